@@ -1,0 +1,716 @@
+/*
+ * cliparse.h - command-line parsing and line editing for device shells.
+ *
+ * This is the library's only public header and its reference manual.  A
+ * client describes its command language as static trees of typed nodes
+ * (parser_node_t and the typed records that begin with one), hands a line to
+ * the parser through a parse context (parser_config_t), and receives typed
+ * results in its end-of-line actions.  The line editor (editor_config_t)
+ * reads lines on a raw terminal with completion, help and history.
+ *
+ * Every record here is laid out exactly as documented: clients allocate the
+ * records and build grammars statically, so field order is interface.  All
+ * character input and output passes through the I/O vector (parser_io).
+ *
+ * The header is valid C99 and C++ and needs only standard and POSIX headers.
+ */
+#ifndef CLIPARSE_H
+#define CLIPARSE_H
+
+#include <stdarg.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <termios.h>
+
+#if defined(__GNUC__) || defined(__clang__)
+#define CLIPARSE_API __attribute__((visibility("default")))
+#define CLIPARSE_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#define CLIPARSE_ALIGN8 __attribute__((aligned(8)))
+#else
+#define CLIPARSE_API
+#define CLIPARSE_PRINTF(fmt, args)
+#define CLIPARSE_ALIGN8
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ------------------------------------------------------------------------
+ * Constants
+ * ------------------------------------------------------------------------ */
+
+/* Limits of the fixed-size arrays in the records below. */
+#define PARSER_MAX_WORDS 50        /* words per line, terminator word included */
+#define PARSER_STACK_DEPTH 10      /* nested subtree descents per parse */
+#define PARSER_MAX_RESULTS 20      /* entries per results block */
+#define PARSER_MAX_BREADCRUMBS 20  /* subtrees remembered per parse */
+#define PARSER_MAX_CANDIDATES 85   /* completion candidates of a dynamic level */
+#define PARSER_DYN_KEYWORD_SIZE 32 /* keyword text of a dynamic entry */
+#define PARSER_DYN_HELP_SIZE 64    /* help text of a dynamic entry */
+
+/* Match kinds, written through the match-kind argument of parse and expand. */
+#define PARSER_MATCH_EXACT 1   /* the word matches fully / the node can complete it */
+#define PARSER_MATCH_PARTIAL 2 /* possible but not full / nothing to complete */
+#define PARSER_MATCH_NONE 3    /* no match */
+#define PARSER_MATCH_SUBTREE 4 /* the node is a subtree: match inside it */
+
+/* Parse statuses, returned by the parse functions and kept in `status`. */
+#define PARSER_SUCCESS 1       /* accepted (or only tokenised) */
+#define PARSER_AMBIGUOUS 2     /* "Ambiguous match" */
+#define PARSER_SYNTAX_ERROR 3  /* "Syntax error" */
+#define PARSER_INCOMPLETE 4    /* "More information is needed" */
+#define PARSER_RESULT_ERROR 5  /* a chosen node could not store its result */
+#define PARSER_BAD_INPUT 6     /* the tokenizer refused the line */
+
+/* Node type numbers that the library itself tests; all others are the
+ * client's choice (they only select a row of the operations table). */
+#define PARSER_NODE_DYNAMIC 1     /* heads a list: one dynamic level */
+#define PARSER_NODE_DYN_SUBTREE 4 /* replaced by its generated subtree */
+#define PARSER_NODE_KEYWORD 9     /* row of the keywords of generated subtrees */
+
+/* Result kinds, in parser_result_t.kind. */
+#define PARSER_VALUE_KEYWORD 0     /* value: the keyword's result_value */
+#define PARSER_VALUE_SIGNED 1      /* value.s64 */
+#define PARSER_VALUE_UNSIGNED 2    /* value.u64 */
+#define PARSER_VALUE_BOOLEAN 3     /* value.u32: 1 or 0 */
+#define PARSER_VALUE_STRING 4      /* value.string: the word in the buffer */
+#define PARSER_VALUE_IPADDRESS 5   /* value.u64: the address, first octet highest */
+#define PARSER_VALUE_IPMASK 6      /* value.u64: the mask */
+#define PARSER_VALUE_SUBTREE 7     /* value.u64: subtree id; subtree: its block */
+#define PARSER_VALUE_ETHADDRESS 8  /* value.bytes[0..5], in typed order */
+#define PARSER_VALUE_ADDRESS 9     /* value.address */
+
+/* Identifier of every generated subtree: "dYNA" as a big-endian number. */
+#define PARSER_DYN_SUBTREE_ID 1683574337
+
+/* Magic word of a valid list header. */
+#define MAGIC_LIST 0x48746162u
+
+/* ------------------------------------------------------------------------
+ * Intrusive doubly linked list
+ *
+ * Each element embeds a list_node_t at the byte offset the header records.
+ * Insertion and removal take the element's link; lookups return the element
+ * (link minus offset).  Every operation but list_create and list_init checks
+ * the header's magic word and ends the process through the platform's
+ * assertion failure when it is wrong.  Nothing here allocates elements.
+ * ------------------------------------------------------------------------ */
+
+typedef struct list_node {
+    struct list_node *next; /* following element's link; null at the tail */
+    struct list_node *prev; /* preceding element's link; null at the head */
+} list_node_t;
+
+typedef struct list {
+    uint32_t magic;    /* MAGIC_LIST while valid */
+    uint32_t offset;   /* byte position of the link inside each element */
+    list_node_t *head; /* first element's link, or null */
+    list_node_t *tail; /* last element's link, or null */
+    uint32_t count;    /* number of elements */
+    const char *name;  /* label for diagnostics; not copied */
+} list_t;
+
+/* A new, empty, heap-allocated header; null when memory is short. */
+CLIPARSE_API list_t *list_create(const char *name, uint32_t offset);
+/* Prepares a caller-owned header whose head and tail are already null;
+ * a null header is ignored.  Never pass such a header to list_destroy. */
+CLIPARSE_API void list_init(const char *name, uint32_t offset, list_t *list);
+/* Releases an empty header from list_create; a non-empty list is left
+ * intact with a diagnostic on standard error. */
+CLIPARSE_API void list_destroy(list_t *list);
+CLIPARSE_API void list_append(list_t *list, list_node_t *link);
+CLIPARSE_API void list_prepend(list_t *list, list_node_t *link);
+/* Unlinks a link that is on this list (null is ignored). */
+CLIPARSE_API void list_yank(list_t *list, list_node_t *link);
+/* Remove and return the first / last element, or null when empty. */
+CLIPARSE_API void *list_yank_head(list_t *list);
+CLIPARSE_API void *list_yank_tail(list_t *list);
+/* First / last element, or null. */
+CLIPARSE_API void *list_get_head(const list_t *list);
+CLIPARSE_API void *list_get_tail(const list_t *list);
+/* Neighbours of an element (null element or no neighbour gives null). */
+CLIPARSE_API void *list_get_next(const list_t *list, const void *element);
+CLIPARSE_API void *list_get_prev(const list_t *list, const void *element);
+
+/* ------------------------------------------------------------------------
+ * Grammar, parse context and results
+ * ------------------------------------------------------------------------ */
+
+typedef struct parser_config parser_config_t;
+typedef struct editor_config editor_config_t;
+typedef struct parser_results parser_results_t;
+typedef struct parser_result parser_result_t;
+
+/* The 8-byte value of a result entry and of a keyword's result_value.  The
+ * first member is the unsigned 64-bit view, so a C initialiser { 5 } sets it. */
+typedef union parser_value {
+    uint64_t u64;        /* unsigned numbers, keyword values, IPv4, subtree ids */
+    int64_t s64;         /* signed numbers */
+    uint32_t u32;        /* booleans: 1 or 0 in the first 32 bits */
+    uintptr_t address;   /* address nodes */
+    const char *string;  /* string nodes: the word inside the context's buffer */
+    void *pointer;       /* free for client node types */
+    uint8_t bytes[8];    /* Ethernet addresses: six octets in typed order */
+} parser_value_t;
+
+/* Common header of every node.  A node list is a chain through
+ * `alternative`; once a node matched, the next word is matched against its
+ * `next` list.  Nodes above the context's `level` are invisible. */
+typedef struct parser_node {
+    uint32_t type;                        /* row of the tree's ops table */
+    const struct parser_node *next;        /* list for the following word */
+    const struct parser_node *alternative; /* next node of this list */
+    const char *help;                      /* help text beside the syntax */
+    int32_t level;                         /* privilege needed to use it */
+} parser_node_t;
+
+/* One row of the operations table: the five operations of a node type.
+ *   parse        probe call (results null) or results call; returns nonzero
+ *                when the word is accepted and writes a PARSER_MATCH_* kind
+ *   expand       completion text for the word (or null) and a match kind
+ *   display_help hands the node's help lines to parser_display_help_text
+ *   display_debug prints the node's one debug line
+ *   cleanup      releases what a result entry made by the node owns */
+typedef struct parser_node_ops {
+    int (*parse)(const char *word, const parser_node_t *node,
+                 parser_config_t *context, parser_results_t *results,
+                 int *match);
+    const char *(*expand)(const char *word, const parser_node_t *node,
+                          parser_config_t *context, int *match);
+    void (*display_help)(const parser_node_t *node, parser_config_t *context);
+    void (*display_debug)(const parser_node_t *node);
+    void (*cleanup)(parser_result_t *entry, parser_config_t *context);
+} parser_node_ops_t;
+
+/* A grammar: the root node list and the operations table (row N serves
+ * every node whose type is N).  Never written by the library. */
+typedef struct parser_tree {
+    const parser_node_t *root;
+    const parser_node_ops_t *ops;
+} parser_tree_t;
+
+/* Subtree record: a reusable node list and its number. */
+typedef struct parser_subtree {
+    const parser_node_t *root;
+    int32_t id;
+} parser_subtree_t;
+
+/* One result entry. */
+struct parser_result {
+    uint32_t kind;                     /* PARSER_VALUE_* */
+    parser_value_t value CLIPARSE_ALIGN8;
+    const parser_node_t *node;         /* the node that produced the entry */
+    parser_results_t *subtree;         /* kind 7: the subtree's own block */
+};
+
+/* A results block: the entries of one level of a parsed command. */
+struct parser_results {
+    uint32_t count;                               /* entries in use */
+    parser_result_t entries[PARSER_MAX_RESULTS];
+};
+
+/* State saved when the search descends into a subtree. */
+typedef struct parser_state {
+    const char *word;
+    int32_t word_index;
+    const parser_node_t *node;    /* node list at the descent */
+    const parser_node_t *subtree; /* the subtree node descended into */
+    parser_results_t *results;    /* the parent results block */
+} parser_state_t;
+
+/* Breadcrumbs: the subtrees the current line has entered. */
+typedef struct parser_breadcrumb {
+    int32_t type; /* always PARSER_VALUE_SUBTREE */
+    int32_t id;   /* the subtree record's id */
+} parser_breadcrumb_t;
+
+typedef struct parser_breadcrumbs {
+    int32_t count;
+    parser_breadcrumb_t crumbs[PARSER_MAX_BREADCRUMBS];
+} parser_breadcrumbs_t;
+
+/* One collected help line (one allocation: the two texts follow `help`). */
+typedef struct parser_help_line {
+    struct parser_help_line *next; /* next line in sorted order */
+    char *help;                    /* the help copy, after the syntax copy */
+#if defined(__cplusplus) && defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#endif
+    char syntax[];                 /* the syntax copy, then the help copy */
+#if defined(__cplusplus) && defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+} parser_help_line_t;
+
+/* The parse context: one line's way through tokenising, matching, results,
+ * errors, help and completion.  Allocate it, call parser_init_config, then
+ * set buffer, buffer_size, level and tree (and alt_tree, alt_syntax and
+ * error_hook where used).  One caller at a time. */
+struct parser_config {
+    char *buffer;          /* client: line buffer; a line needs length + 3 */
+    uint32_t buffer_size;  /* client: size of buffer in bytes */
+    uint32_t reserved1;
+    int32_t level;         /* client: the user's privilege level */
+    char *words[PARSER_MAX_WORDS];           /* tokenizer: words in buffer */
+    uint16_t word_offsets[PARSER_MAX_WORDS]; /* tokenizer: offsets in buffer */
+    int32_t word_count;    /* tokenizer: words stored, terminator included */
+    const parser_tree_t *tree;     /* client: the grammar */
+    const parser_tree_t *alt_tree; /* client: grammar of the retry */
+    parser_state_t stack[PARSER_STACK_DEPTH]; /* search: descents under way */
+    int32_t stack_depth;
+    int32_t word_limit;    /* driver: word limit of the running parse */
+    const char *word;      /* driver: the word being (last) matched */
+    int32_t word_index;
+    const parser_node_t *node;       /* the list the word is matched against */
+    parser_results_t *results;       /* the block receiving the next entry */
+    parser_breadcrumbs_t *breadcrumbs; /* breadcrumbs of the last parse */
+    const parser_node_t *best_match;
+    const parser_node_t *possible_match;
+    const parser_node_t *expansion_match;
+    uint32_t reserved2;
+    int32_t stop_index;    /* where the parse stopped: word index, */
+    int32_t stop_offset;   /* offset in buffer, */
+    const parser_node_t *stop_level; /* and the list it was matched against */
+    int32_t status;        /* PARSER_SUCCESS .. PARSER_BAD_INPUT */
+    const char *error_text;
+    void (*error_hook)(parser_config_t *context); /* before the first message */
+    int32_t error_hook_done;
+    editor_config_t *editor;
+    parser_help_line_t *help_list; /* help table: collected lines */
+    int32_t help_collecting;
+    uint32_t reserved3;
+    uint32_t reserved4;
+    uint32_t reserved5;
+    uint32_t reserved6;    /* first word of the dynamic answer area */
+    int32_t dyn_exact;     /* dynamic level: exact-match count */
+    int32_t dyn_possible;  /* possible-match count = candidates stored */
+    int32_t dyn_no_match;  /* no-match count */
+    uint32_t reserved7;
+    const char *dyn_candidates[PARSER_MAX_CANDIDATES];
+    list_t dyn_subtrees;   /* "Dynamic Subtree List" of generated subtrees */
+    uint32_t reserved8;
+    int32_t word_kind;     /* alternate-syntax classification, -1 if none */
+    int32_t reserved9;
+    int32_t in_parens;
+    int32_t alt_syntax;    /* client: 1 turns the alternate syntax on */
+    int32_t chassis_line;
+    /* Library storage: the record `breadcrumbs` points to after a parse. */
+    parser_breadcrumbs_t breadcrumb_store;
+};
+
+/* Prepares a context; leaves buffer_size and level as they are. */
+CLIPARSE_API void parser_init_config(parser_config_t *context);
+/* The block of a subtree entry (kind 7) at index, or null. */
+CLIPARSE_API parser_results_t *parser_get_result_subtree(
+    const parser_results_t *results, uint32_t index);
+
+/* ------------------------------------------------------------------------
+ * Typed node records.  Each begins with the common header `node`; grammars
+ * link them through &record.node and may be declared const.
+ * ------------------------------------------------------------------------ */
+
+/* A fixed word, matched by prefix. */
+typedef struct parser_keyword_node {
+    parser_node_t node;
+    const char *keyword;
+    int32_t hidden;              /* parses, but no help and no completion */
+    int32_t save_result;         /* nonzero: leave a PARSER_VALUE_KEYWORD entry */
+    parser_value_t result_value; /* value of that entry */
+    int32_t ignore_case;
+} parser_keyword_node_t;
+
+/* One of two words ("on"/"off" when null). */
+typedef struct parser_boolean_node {
+    parser_node_t node;
+    const char *true_text;
+    const char *false_text;
+} parser_boolean_node_t;
+
+/* End-of-line action: runs while the line is accepted, with the results
+ * block of the current level and the node's action_arg. */
+typedef void (*parser_action_t)(parser_config_t *context,
+                                parser_results_t *results, void *arg);
+
+/* Matches the end of the line and runs the command's action. */
+typedef struct parser_end_of_line_node {
+    parser_node_t node;
+    parser_action_t action; /* null: only the newline is written */
+    void *action_arg;
+} parser_end_of_line_node_t;
+
+/* Numbers in any base (strtoull/strtoll, base 0), bounds inclusive. */
+typedef struct parser_unsigned_number_node {
+    parser_node_t node;
+    uint64_t max;
+    uint64_t min;
+} parser_unsigned_number_node_t;
+
+typedef struct parser_signed_number_node {
+    parser_node_t node;
+    int64_t max;
+    int64_t min;
+} parser_signed_number_node_t;
+
+/* A pointer-sized unsigned value shown in pointer notation. */
+typedef struct parser_address_node {
+    parser_node_t node;
+    uintptr_t max;
+    uintptr_t min;
+} parser_address_node_t;
+
+/* An IPv4 address; allow_names advertises host names (still refused). */
+typedef struct parser_ipaddress_node {
+    parser_node_t node;
+    int32_t allow_names;
+} parser_ipaddress_node_t;
+
+/* String, ipmask and ethaddress nodes are a bare parser_node_t. */
+
+/* Callbacks of a dynamic node, with the signatures of the node operations. */
+typedef struct parser_dynamic_ops {
+    int (*parse)(const char *word, const parser_node_t *node,
+                 parser_config_t *context, parser_results_t *results,
+                 int *match);
+    const char *(*expand)(const char *word, const parser_node_t *node,
+                          parser_config_t *context, int *match);
+    void (*display_help)(const parser_node_t *node, parser_config_t *context);
+    void (*display_debug)(const parser_node_t *node);
+} parser_dynamic_ops_t;
+
+/* A node answered by client callbacks; as the first node of a list (type
+ * PARSER_NODE_DYNAMIC) it answers for the whole level through the
+ * context's dyn_exact, dyn_possible, dyn_no_match and dyn_candidates. */
+typedef struct parser_dynamic_node {
+    parser_node_t node;
+    const parser_dynamic_ops_t *callbacks;
+} parser_dynamic_node_t;
+
+/* Matches the word inside another node list.  With loop_check set it is
+ * refused once the line has entered a subtree with the same id. */
+typedef struct parser_subtree_node {
+    parser_node_t node;
+    const parser_subtree_t *subtree;
+    int32_t loop_check;
+} parser_subtree_node_t;
+
+/* Generator of a dyn_subtree node: returns 0 and stores a header (usually
+ * from parser_construct_dyn_subtree), which the library then owns. */
+typedef int (*parser_generate_t)(const parser_node_t *node,
+                                 parser_config_t *context,
+                                 parser_node_t **header);
+
+/* A subtree generated when the engine reaches the node (type
+ * PARSER_NODE_DYN_SUBTREE). */
+typedef struct parser_dyn_subtree_node {
+    parser_node_t node;
+    const parser_subtree_t *subtree; /* unused in the client's node */
+    int32_t loop_check;
+    parser_generate_t generate;
+    int32_t generated;               /* 1 in a generated header */
+    int32_t dyn_id;                  /* distinct per dyn_subtree node */
+} parser_dyn_subtree_node_t;
+
+/* One keyword of a generated subtree. */
+typedef struct parser_dyn_entry {
+    char keyword[PARSER_DYN_KEYWORD_SIZE]; /* not empty */
+    char help[PARSER_DYN_HELP_SIZE];       /* not empty */
+    parser_value_t result_value;
+    int32_t save_result;
+} parser_dyn_entry_t;
+
+/* ------------------------------------------------------------------------
+ * Library settings and the I/O vector
+ * ------------------------------------------------------------------------ */
+
+/* Hooks for all character I/O; a null hook falls back to stdin/stdout. */
+typedef struct parser_io_vector {
+    int (*io_getchar)(void);          /* next character, or negative at end */
+    int (*io_putchar)(int c);         /* the character, or EOF on failure */
+    int (*io_vprintf)(const char *format, va_list args);
+} parser_io_vector_t;
+
+CLIPARSE_API extern parser_io_vector_t parser_io;
+CLIPARSE_API extern int32_t parser_debug_level; /* trace level; <= 0: none */
+CLIPARSE_API extern int32_t parser_fips_flag;   /* kept for the client */
+CLIPARSE_API extern int32_t parser_log_cmds;    /* log accepted console lines */
+
+/* Release and build of the library, filled in by its build. */
+typedef struct parser_build_stamp {
+    const char *release; /* version, e.g. "0.1.0" */
+    const char *build;   /* source revision the library was built from */
+} parser_build_stamp_t;
+
+CLIPARSE_API extern const parser_build_stamp_t parser_build_stamp;
+
+/* Resets the trace level and the FIPS flag; returns 0. */
+CLIPARSE_API int parser_init(void);
+/* End-of-line action: the trace level becomes the low 32 bits of entry 0's
+ * value (the command's first stored number).  The third argument is ignored. */
+CLIPARSE_API void parser_debug(parser_config_t *context,
+                               parser_results_t *results, void *arg);
+CLIPARSE_API void parser_set_fips_flag(int flag);
+CLIPARSE_API int parser_get_fips_flag(void);
+CLIPARSE_API void parser_log_console_cmds(int on);
+/* Copies the three hooks (null clears them all). */
+CLIPARSE_API void parser_io_vector_set(const parser_io_vector_t *vector);
+
+CLIPARSE_API int parser_getchar(void);
+CLIPARSE_API int parser_putchar(int c);
+CLIPARSE_API int parser_vprintf(const char *format, va_list args)
+    CLIPARSE_PRINTF(1, 0);
+CLIPARSE_API int parser_printf(const char *format, ...) CLIPARSE_PRINTF(1, 2);
+
+/* Prints a message and a newline; first runs the context's error_hook while
+ * error_hook_done is 0.  Never pass user text as the format. */
+CLIPARSE_API void parser_error(parser_config_t *context, const char *format,
+                               ...) CLIPARSE_PRINTF(2, 3);
+
+/* ------------------------------------------------------------------------
+ * Tokenising and parsing
+ * ------------------------------------------------------------------------ */
+
+/* Splits a line into the context's words (quotes, \" and \\ escapes, the
+ * terminator word "\r" last); returns PARSER_SUCCESS or PARSER_BAD_INPUT. */
+CLIPARSE_API int parser_convert_to_words(const char *line,
+                                         parser_config_t *context);
+/* The words of a line as separately allocated copies (release each and the
+ * array with free); returns their number, 0 when none or on failure. */
+CLIPARSE_API int parser_string_to_argv(const char *line, char ***argv);
+
+/* Matches the tokenised words; match_only nonzero stores nothing and runs
+ * no action; a nonzero word_limit ends with success after that many words. */
+CLIPARSE_API int parser_parse_words(parser_config_t *context, int match_only,
+                                    int word_limit);
+/* Tokenises and parses a line (retrying a failed alternate-syntax line
+ * against alt_tree in ordinary syntax). */
+CLIPARSE_API int parser_parse_string(const char *line,
+                                     parser_config_t *context, int match_only);
+/* Parses a line and prints the standard message (and with verbose the
+ * choices) when it fails. */
+CLIPARSE_API int parser_parse_line_simple(const char *line,
+                                          parser_config_t *context,
+                                          int verbose);
+
+/* ------------------------------------------------------------------------
+ * Completion and help
+ * ------------------------------------------------------------------------ */
+
+/* Counts the nodes of a list that can complete the context's word; returns
+ * the single matching node, or null unless exactly one matches. */
+CLIPARSE_API const parser_node_t *parser_count_expansions(
+    const char *word, const parser_node_t *list, parser_config_t *context,
+    int *no_match, int *match, int *possible);
+/* A node's completion text for the context's word (the word argument is
+ * not used), or null; null also for a node above the context's level. */
+CLIPARSE_API const char *parser_expand_node(const char *word,
+                                            const parser_node_t *node,
+                                            parser_config_t *context,
+                                            int *match);
+/* Longest completion that all matching nodes share, into buffer; returns
+ * the buffer, or null (buffer empty) when there is none. */
+CLIPARSE_API char *parser_expand_maximal(const char *word,
+                                         const parser_node_t *list,
+                                         parser_config_t *context,
+                                         char *buffer, size_t size);
+
+/* The help text table: lines are printed at once, or, between start and
+ * stop, collected and printed sorted by syntax when the table closes. */
+CLIPARSE_API void parser_start_help_text(parser_config_t *context);
+CLIPARSE_API void parser_display_help_text(const char *syntax, int reserved,
+                                           const char *help,
+                                           parser_config_t *context);
+CLIPARSE_API void parser_stop_help_text(parser_config_t *context);
+
+/* Sorted help of every node of a list, subtrees flattened. */
+CLIPARSE_API void parser_display_help_for_level(const parser_node_t *list,
+                                                parser_config_t *context);
+/* Lists (sorted) the nodes of a list that accept the context's word;
+ * returns how many were listed. */
+CLIPARSE_API int parser_display_expansions(const char *word,
+                                           const parser_node_t *list,
+                                           parser_config_t *context,
+                                           int include_partial);
+
+/* ------------------------------------------------------------------------
+ * Node-type operations, for the rows of a client's operations table.
+ * ------------------------------------------------------------------------ */
+
+#define PARSER_DECLARE_NODE_OPS(type)                                        \
+    CLIPARSE_API int parser_sub_parse_##type(                                \
+        const char *word, const parser_node_t *node,                         \
+        parser_config_t *context, parser_results_t *results, int *match);    \
+    CLIPARSE_API const char *parser_sub_expand_##type(                       \
+        const char *word, const parser_node_t *node,                         \
+        parser_config_t *context, int *match);                               \
+    CLIPARSE_API void parser_sub_display_help_##type(                        \
+        const parser_node_t *node, parser_config_t *context);                \
+    CLIPARSE_API void parser_sub_display_debug_##type(                       \
+        const parser_node_t *node);                                          \
+    CLIPARSE_API void parser_sub_cleanup_##type(parser_result_t *entry,      \
+                                                parser_config_t *context)
+
+PARSER_DECLARE_NODE_OPS(keyword);
+PARSER_DECLARE_NODE_OPS(string);
+PARSER_DECLARE_NODE_OPS(boolean);
+PARSER_DECLARE_NODE_OPS(end_of_line);
+PARSER_DECLARE_NODE_OPS(unsigned_number);
+PARSER_DECLARE_NODE_OPS(signed_number);
+PARSER_DECLARE_NODE_OPS(address);
+PARSER_DECLARE_NODE_OPS(ipaddress);
+PARSER_DECLARE_NODE_OPS(ipmask);
+PARSER_DECLARE_NODE_OPS(ethaddress);
+PARSER_DECLARE_NODE_OPS(dynamic);
+PARSER_DECLARE_NODE_OPS(dyn_subtree);
+PARSER_DECLARE_NODE_OPS(subtree);
+
+/* Builds a generated subtree of keywords from an entry array (copied), for
+ * a generator to hand back; null on bad input or short memory. */
+CLIPARSE_API parser_node_t *parser_construct_dyn_subtree(
+    const parser_node_t *tmpl, parser_config_t *context, uint32_t count,
+    const parser_dyn_entry_t *entries);
+/* Generates the subtree of a dyn_subtree node and records it on the
+ * context's list; null when the generator gives nothing. */
+CLIPARSE_API const parser_node_t *parser_get_dynamic_subtree(
+    const parser_node_t *node, parser_config_t *context);
+/* Releases the generated subtree of a node's dyn_id, or all of them when
+ * node is null. */
+CLIPARSE_API void parser_cleanup_dyn_subtree_memory(const parser_node_t *node,
+                                                    parser_config_t *context);
+
+/* ------------------------------------------------------------------------
+ * Text converters: 1 on success with the output written, 0 otherwise.
+ * ------------------------------------------------------------------------ */
+
+/* Dotted decimal, one to four octets, missing ones zero. */
+CLIPARSE_API int ascii_to_ipaddress(const char *text, uint32_t *address);
+/* "0x" and up to 8 hex digits, dotted, or a prefix length 0..32. */
+CLIPARSE_API int ascii_to_ipmask(const char *text, uint32_t *mask);
+/* Six colon-separated groups of one or two hex digits. */
+CLIPARSE_API int ascii_to_ethaddress(const char *text, uint8_t address[6]);
+/* Decimal or 0x/0X hexadecimal, modulo 2^32; *base is 10 or 16 on success
+ * and 0 on failure (then the result is 0). */
+CLIPARSE_API uint32_t ascii_to_unsigned(const char *text, uint32_t *base);
+
+/* ------------------------------------------------------------------------
+ * Line editor
+ * ------------------------------------------------------------------------ */
+
+/* One history entry. */
+typedef struct editor_history_entry {
+    list_node_t link; /* first, so the entry is its own link */
+    char *text;       /* heap copy of the line */
+} editor_history_entry_t;
+
+/* The editor record: one per terminal.  Call editor_init_config, then set
+ * line, line_max and dot_mode (and prompt, header, idle_hook, keys and
+ * history_max if wanted).  Key fields hold characters (0: key off). */
+struct editor_config {
+    const char *prompt;      /* before the line; null for none */
+    const char *header;      /* own line before each synchronous read */
+    char *line;              /* client: holds line_max characters + NUL */
+    int32_t line_max;        /* client */
+    uint32_t history_max;    /* entries kept (default 10) */
+    int32_t screen_width;
+    int32_t scroll_step;     /* screen_width / 4 */
+    int32_t screen_height;
+    int8_t backspace_key;
+    int8_t backspace2_key;
+    int8_t word_erase_key;
+    int8_t kill_key;
+    int8_t end_key;          /* ^E */
+    int8_t home_key;         /* ^A */
+    int8_t delete_key;       /* ^D */
+    int8_t back_key;         /* ^B */
+    int8_t forward_key;      /* ^F */
+    int8_t kill_to_end_key;  /* ^K */
+    int8_t redraw_key;       /* ^L */
+    int8_t redraw2_key;      /* ^R */
+    int8_t history_prev_key; /* ^P */
+    int8_t history_next_key; /* ^N */
+    int8_t complete_key;     /* TAB */
+    int8_t help_key;         /* '?' */
+    int8_t complete2_key;    /* 0; when set, Enter completes first */
+    int8_t spare_key;
+    int32_t line_len;
+    int32_t cursor;
+    int32_t cursor_col;
+    int32_t window_start;    /* first character shown */
+    int32_t text_col;        /* column of that character */
+    int32_t drawn_end;
+    int32_t in_quotes;
+    int32_t spare;
+    int32_t eof;             /* set when a read ended at end of input */
+    int32_t error_shown;
+    int32_t in_parens;
+    int32_t dot_mode;        /* client: '.' separates words */
+    char *saved_line;
+    list_t *history;
+    editor_history_entry_t *history_pos;
+    struct termios saved_tty;
+    void (*idle_hook)(void); /* before every synchronous read of a key */
+};
+
+CLIPARSE_API int editor_init_config(editor_config_t *editor);
+/* Reads the window size: 0 when read (or no terminal), 1 on defaults. */
+CLIPARSE_API int editor_set_screen(editor_config_t *editor);
+/* Frees the history. */
+CLIPARSE_API void editor_cleanup_config(editor_config_t *editor);
+CLIPARSE_API int editor_save_tty_state(editor_config_t *editor);
+CLIPARSE_API int editor_set_tty_raw(editor_config_t *editor);
+CLIPARSE_API int editor_restore_tty_state(editor_config_t *editor);
+
+/* Terminal queries; they always act on descriptor 0. */
+CLIPARSE_API int tty_get_winsize(int fd, int *rows, int *columns);
+CLIPARSE_API int tty_set_winsize(int fd, int rows, int columns);
+CLIPARSE_API int tty_get_backspace_key(int fd);
+CLIPARSE_API int tty_get_word_erase_key(int fd);
+CLIPARSE_API int tty_get_kill_key(int fd);
+
+/* Redraws the row, scrolling the shown part by shift characters. */
+CLIPARSE_API int editor_scroll_display(int shift, editor_config_t *editor);
+/* Writes the bell; the argument is ignored. */
+CLIPARSE_API int editor_beep(int unused);
+
+/* Reads one line (raw mode, all keys); returns editor->line. */
+CLIPARSE_API char *editor_readline(parser_config_t *context,
+                                   editor_config_t *editor);
+/* Consumes one character; returns editor->line when it ended the line,
+ * else null.  *new_line must be nonzero before the first call. */
+CLIPARSE_API char *editor_readline_async(parser_config_t *context,
+                                         editor_config_t *editor,
+                                         int *new_line);
+CLIPARSE_API int editor_check_for_enter_key(parser_config_t *context,
+                                            editor_config_t *editor);
+
+/* Offers a line to the history (blank lines and repeats are skipped). */
+CLIPARSE_API void editor_history_add_entry(editor_config_t *editor,
+                                           const char *line);
+
+CLIPARSE_API int editor_in_middle_of_word(int pos, editor_config_t *editor);
+CLIPARSE_API int editor_trim_line(editor_config_t *editor);
+CLIPARSE_API int editor_handle_expansion(parser_config_t *context,
+                                         editor_config_t *editor, int flag);
+CLIPARSE_API void editor_simulate_expansion(const char *text, int end,
+                                            parser_config_t *context,
+                                            editor_config_t *editor,
+                                            int add_separator);
+CLIPARSE_API int editor_list_expansions(parser_config_t *context,
+                                        editor_config_t *editor);
+CLIPARSE_API void editor_show_parse_error(parser_config_t *context);
+CLIPARSE_API void editor_show_syntax_error(parser_config_t *context);
+
+/* Read a line, remember it, parse it, report the outcome. */
+CLIPARSE_API int editor_read_and_parse(parser_config_t *context,
+                                       editor_config_t *editor);
+/* The same, one character per call: 0 until the line is complete. */
+CLIPARSE_API int editor_read_and_parse_async(parser_config_t *context,
+                                             editor_config_t *editor,
+                                             int *new_line);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* CLIPARSE_H */
