@@ -24,6 +24,10 @@ void parser_init_config(parser_config_t *context) {
     context->reserved9 = -1;
     memset(&context->dyn_subtrees, 0, sizeof context->dyn_subtrees);
     list_init("Dynamic Subtree List", 0, &context->dyn_subtrees);
+    // An empty help table, so that releasing the lines of an unclosed
+    // listing never meets an unset pointer.
+    context->help_list = nullptr;
+    context->help_collecting = 0;
     // An empty breadcrumb record, so that help and completion run before
     // the first parse see no breadcrumbs instead of an unset pointer.
     context->breadcrumb_store.count = 0;

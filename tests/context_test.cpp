@@ -33,6 +33,8 @@ TEST(ContextInit, SetsItsFieldsAndKeepsTheClientsOwn) {
     EXPECT_EQ(ctx.dyn_subtrees.count, 0u);
     EXPECT_STREQ(ctx.dyn_subtrees.name, "Dynamic Subtree List");
     EXPECT_EQ(list_get_head(&ctx.dyn_subtrees), nullptr);
+    EXPECT_EQ(ctx.help_list, nullptr);
+    EXPECT_EQ(ctx.help_collecting, 0);
     ASSERT_NE(ctx.breadcrumbs, nullptr);
     EXPECT_EQ(ctx.breadcrumbs->count, 0);
 }
