@@ -794,26 +794,27 @@ namespace {
 const char *expansion_node_expand(const char *word, const parser_node_t *node,
                                   parser_config_t *context, int *match) {
     *match = PARSER_MATCH_NONE;
-    return context->tree->ops[node->type].expand(word, node, context, match);
+    return node_ops(context, node).expand(word, node, context, match);
 }
 
-// A subtree met at the depth limit is not entered: it answers as a subtree
-// that refuses the word.
+// A subtree whose list would lie at the depth limit is not entered: it
+// answers as a subtree that refuses the word.
 void expansion_bound_depth(int depth, int *match) {
-    if (*match == PARSER_MATCH_SUBTREE && depth >= parser_expansion_depth_limit)
+    if (*match == PARSER_MATCH_SUBTREE &&
+        depth + 1 >= parser_expansion_depth_limit)
         *match = PARSER_MATCH_NONE;
 }
 
 void expansion_node_debug(const parser_node_t *node,
                           const parser_config_t *context) {
     if (parser_trace(5))
-        context->tree->ops[node->type].display_debug(node);
+        node_ops(context, node).display_debug(node);
 }
 
 // The list a subtree node (or a generated header) stands for, or null.
 const parser_node_t *expansion_subtree_root(const parser_node_t *node) {
-    const auto *sub = reinterpret_cast<const parser_subtree_node_t *>(node);
-    return sub->subtree != nullptr ? sub->subtree->root : nullptr;
+    const parser_subtree_t *sub = node_subtree(node);
+    return sub != nullptr ? sub->root : nullptr;
 }
 
 // The node a walk treats in place of `node`: a dyn_subtree node's generated
@@ -1051,8 +1052,7 @@ const char *parser_expand_node(const char * /*word*/,
     if (node == nullptr || context->tree == nullptr ||
         node->level > context->level)
         return nullptr;
-    return context->tree->ops[node->type].expand(context->word, node, context,
-                                                 match);
+    return node_ops(context, node).expand(context->word, node, context, match);
 }
 
 // Longest text that every exact candidate of the list shares, at most

@@ -151,8 +151,6 @@ void parser_display_help_for_level(const parser_node_t *list,
  * Expansion listing and the simple line front end
  * ------------------------------------------------------------------------ */
 
-void display_node_help(const parser_node_t *node, parser_config_t *context);
-
 namespace {
 
 // Whether a node's answer puts it into the listing.
@@ -209,12 +207,11 @@ void list_level_expansions(const char *word, int *count,
         if (expansion_listed(match, include_partial)) {
             list_expansion(node, count, context);
         } else if (text == nullptr && match == PARSER_MATCH_SUBTREE &&
-                   depth < parser_expansion_depth_limit) {
-            const auto *sub =
-                reinterpret_cast<const parser_subtree_node_t *>(node);
-            if (sub->subtree != nullptr)
-                list_level_expansions(word, count, sub->subtree->root,
-                                      context, include_partial, depth + 1);
+                   depth + 1 < parser_expansion_depth_limit) {
+            const parser_subtree_t *sub = node_subtree(node);
+            if (sub != nullptr)
+                list_level_expansions(word, count, sub->root, context,
+                                      include_partial, depth + 1);
         }
     }
 }

@@ -54,10 +54,11 @@ inline bool parser_trace(int threshold) {
     return parser_debug_level >= threshold;
 }
 
-// Expansion counting, maximal expansion and the expansion listing.  Each
-// walk enters subtrees at most parser_expansion_depth_limit levels below
-// the list it starts from (`depth` counts the levels already entered), so
-// a grammar whose subtrees contain themselves still ends.
+// Expansion counting, maximal expansion and the expansion listing.  Like
+// the help for a level, each walk visits at most
+// parser_expansion_depth_limit nested lists, the one it starts from
+// included (`depth` counts the subtree levels already entered), so a
+// grammar whose subtrees contain themselves still ends.
 constexpr int parser_expansion_depth_limit = 32;
 
 // Adds the list's no-match, match and possible counts for the word;

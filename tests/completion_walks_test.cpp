@@ -397,10 +397,10 @@ protected:
 };
 
 TEST_F(SelfContaining, CountingEndsAtTheDepthLimit) {
-    // The list itself and the 32 levels below it each count status once;
-    // the subtree met at the limit refuses the word.
+    // Each of the 32 nested lists, the first included, counts status once;
+    // the subtree met in the last one refuses the word.
     Counts c = count("st", root);
-    EXPECT_EQ(c.match, parser_expansion_depth_limit + 1);
+    EXPECT_EQ(c.match, parser_expansion_depth_limit);
     EXPECT_EQ(c.no_match, 1);
 }
 
@@ -409,13 +409,13 @@ TEST_F(SelfContaining, MaximalExpansionEndsAtTheDepthLimit) {
 }
 
 TEST_F(SelfContaining, ListingEndsAtTheDepthLimit) {
-    EXPECT_EQ(listing("st", root, 0), parser_expansion_depth_limit + 1);
+    EXPECT_EQ(listing("st", root, 0), parser_expansion_depth_limit);
     std::string out = io.take();
     size_t lines = 0;
     for (size_t p = out.find("status"); p != std::string::npos;
          p = out.find("status", p + 1))
         lines++;
-    EXPECT_EQ(lines, 2u * (parser_expansion_depth_limit + 1));
+    EXPECT_EQ(lines, 2u * parser_expansion_depth_limit);
 }
 
 /* ---- dynamic heads ---------------------------------------------------- */
