@@ -186,6 +186,29 @@ TEST_F(Completing, OptionsAlreadyUsedAreNotListed) {
               "\n");
 }
 
+TEST_F(Completing, LeavesTheParsesStateAsItFoundIt) {
+    EXPECT_EQ(parser_convert_to_words("interface eth0 mtu 1500 d", &t.ctx),
+              PARSER_SUCCESS);
+    parser_parse_words(&t.ctx, 1, t.ctx.word_count - 1);
+    const parser_config_t before = t.ctx;
+    const parser_breadcrumbs_t crumbs = *t.ctx.breadcrumbs;
+    int none = 0, match = 0, possible = 0;
+    parser_count_expansions(t.ctx.word, t.ctx.stop_level, &t.ctx, &none,
+                            &match, &possible);
+    char buffer[80];
+    parser_expand_maximal(t.ctx.word, t.ctx.stop_level, &t.ctx, buffer,
+                          sizeof buffer);
+    parser_display_expansions(t.ctx.word, t.ctx.stop_level, &t.ctx, 1);
+    EXPECT_EQ(t.ctx.stack_depth, before.stack_depth);
+    EXPECT_EQ(t.ctx.results, before.results);
+    EXPECT_EQ(t.ctx.word, before.word);
+    EXPECT_EQ(t.ctx.stop_level, before.stop_level);
+    EXPECT_EQ(t.ctx.status, before.status);
+    EXPECT_EQ(t.ctx.breadcrumbs, before.breadcrumbs);
+    ASSERT_EQ(t.ctx.breadcrumbs->count, crumbs.count);
+    EXPECT_EQ(memcmp(t.ctx.breadcrumbs, &crumbs, sizeof crumbs), 0);
+}
+
 /* ---- a generated subtree --------------------------------------------- */
 
 int generated;

@@ -216,9 +216,7 @@ protected:
         char *r = parser_expand_maximal(word, list, &t.ctx, buffer.data(),
                                         size);
         if (r == nullptr) {
-            if (size > 0) {
-                EXPECT_EQ(buffer[0], '\0');
-            }
+            EXPECT_EQ(buffer[0], size > 0 ? '\0' : 'X');
             return "(null)";
         }
         EXPECT_EQ(r, buffer.data());
