@@ -538,6 +538,16 @@ TEST_F(Walks, PrivilegedDynamicHeadIsNoMatchEverywhere) {
     EXPECT_EQ(dyn.calls, 1);
 }
 
+TEST_F(Walks, PrivilegedDynamicHeadTracesAsASecurityViolation) {
+    parser_node_t *head = g.dynamic(15);
+    parser_debug_level = 5;
+    count("e", head);
+    EXPECT_EQ(io.take(),
+              "*** counting expansions:\n"
+              "count_expansions: [security violation]\n"
+              "count_expansions: result: 0 matches, 0 possible, 0 not\n");
+}
+
 TEST_F(Walks, ADynamicNodeFurtherDownIsAnOrdinaryNode) {
     const parser_node_t *l = g.list({g.word("show"), g.dynamic()});
     dyn.match = PARSER_MATCH_EXACT;
