@@ -335,7 +335,7 @@ TEST_F(Walks, AnEmptyOrAbsentSubtreeAddsNothing) {
     EXPECT_EQ(listing("s", l, 0), 1);
 }
 
-TEST_F(Walks, NodesAbovetheContextsLevelAreInvisible) {
+TEST_F(Walks, NodesAboveTheContextsLevelAreInvisible) {
     parser_node_t *secret = g.word("secret", 15);
     parser_node_t *sub = g.subtree(g.list({g.word("session")}), 7, 15);
     const parser_node_t *l = g.list({secret, sub, g.word("show")});
