@@ -54,4 +54,29 @@ inline bool parser_trace(int threshold) {
     return parser_debug_level >= threshold;
 }
 
+// Expansion counting, maximal expansion and the expansion listing.  Like
+// the help for a level, each walk visits at most
+// parser_expansion_depth_limit nested lists, the one it starts from
+// included (`depth` counts the subtree levels already entered), so a
+// grammar whose subtrees contain themselves still ends.
+constexpr int parser_expansion_depth_limit = 32;
+
+// Adds the list's no-match, match and possible counts for the word;
+// expansion_match becomes the first exact node while the match count is 0.
+void count_list_expansions(const char *word, const parser_node_t *list,
+                           parser_config_t *context, int *no_match,
+                           int *match, int *possible, int depth = 0);
+// Writes into buffer the common prefix of the texts of the list's exact
+// candidates (subtrees included), at most size - 1 characters.
+void maximal_expand_list(const char *word, const parser_node_t *list,
+                         parser_config_t *context, char *buffer, size_t size,
+                         int depth = 0);
+// Raises *count for, and puts the help of, every node of the list that
+// expands to the context's word exactly (or partially, with
+// include_partial); writes a newline before the first node of the listing.
+void list_level_expansions(const char *word, int *count,
+                           const parser_node_t *list,
+                           parser_config_t *context, int include_partial,
+                           int depth = 0);
+
 #endif  // CLIPARSE_PARSER_PRIVATE_H

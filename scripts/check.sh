@@ -19,3 +19,4 @@ echo "== sanitizer build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCLIPARSE_SANITIZE=ON
+./scripts/check-install.sh

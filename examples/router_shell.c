@@ -1,0 +1,894 @@
+/*
+ * router_shell.c - a small router-like device shell built on cliparse.
+ *
+ * Plain C11: the whole command language is static const data, the state the
+ * commands change lives in a few tables, and the library's editor reads the
+ * lines (history, TAB, '?', the error caret).  Standard input may also be a
+ * pipe or a file, so a command file can be replayed:
+ *
+ *     ./router-shell < session.txt
+ *
+ * Commands at level 0 (user mode):
+ *     show version | interfaces [<name>] [brief] | hosts | clock
+ *     ping <ip address | host> [count <1-100>] [size <36-18024>]
+ *     enable, exit
+ * and at level 15 (after `enable`) also:
+ *     interface <name> | loopback <0-7>  followed by
+ *         ip address <ip address> <ip mask | prefix length>
+ *         mac-address <Ethernet address> | mtu <68-9216>
+ *         description "<free text>" | shutdown
+ *     no interface <name> shutdown, no ip host <host>
+ *     ip host <word> <ip address>, hostname <word>
+ *     clock timezone <word> <-12-14>, show running-config, show memory <address>
+ *     logging console-commands on|off, debug parser <0-9>, disable
+ */
+#define _POSIX_C_SOURCE 200809L /* gmtime_r, strncasecmp, isatty */
+
+#include <ctype.h>
+#include <inttypes.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "cliparse.h"
+
+#define USER_LEVEL 0
+#define PRIVILEGED 15
+
+/* ------------------------------------------------------------------------
+ * The shell's state
+ * ------------------------------------------------------------------------ */
+
+enum { MAX_INTERFACES = 12, MAX_HOSTS = 8, NAME_SIZE = 16 };
+
+struct interface {
+    char name[NAME_SIZE];
+    char description[PARSER_DYN_HELP_SIZE];
+    uint32_t address, mask;
+    uint8_t mac[6];
+    uint32_t mtu;
+    int shutdown;
+    int in_use;
+};
+
+struct host {
+    char name[PARSER_DYN_KEYWORD_SIZE];
+    uint32_t address;
+    int in_use;
+};
+
+static struct interface interfaces[MAX_INTERFACES] = {
+    { "eth0", "", 0, 0, { 0x02, 0x00, 0x5e, 0x10, 0x00, 0x01 }, 1500, 0, 1 },
+    { "eth1", "", 0, 0, { 0x02, 0x00, 0x5e, 0x10, 0x00, 0x02 }, 1500, 1, 1 },
+    { "eth2", "", 0, 0, { 0x02, 0x00, 0x5e, 0x10, 0x00, 0x03 }, 1500, 1, 1 },
+    { "mgmt0", "Management port", 0xC0A80001u, 0xFFFFFF00u,
+      { 0x02, 0x00, 0x5e, 0x10, 0x00, 0x04 }, 1500, 0, 1 },
+};
+static struct host hosts[MAX_HOSTS];
+static char hostname[NAME_SIZE] = "router";
+static char timezone_name[NAME_SIZE] = "UTC";
+static int64_t timezone_hours;
+static int running = 1;
+
+/* ------------------------------------------------------------------------
+ * Reading the results of a command
+ * ------------------------------------------------------------------------ */
+
+/* Values that keywords leave in the results (save_result set). */
+enum { TAG_LOOPBACK = 1, TAG_BRIEF, TAG_COUNT, TAG_SIZE };
+
+/* The last entry of a kind in a block, or null. */
+static const parser_result_t *last_entry(const parser_results_t *results,
+                                         uint32_t kind) {
+    const parser_result_t *found = NULL;
+    for (uint32_t i = 0; i < results->count; i++)
+        if (results->entries[i].kind == kind)
+            found = &results->entries[i];
+    return found;
+}
+
+static int has_keyword(const parser_results_t *results, uint64_t tag) {
+    for (uint32_t i = 0; i < results->count; i++)
+        if (results->entries[i].kind == PARSER_VALUE_KEYWORD &&
+            results->entries[i].value.u64 == tag)
+            return 1;
+    return 0;
+}
+
+static struct interface *loopback(uint64_t number) {
+    char name[NAME_SIZE];
+    snprintf(name, sizeof name, "lo%" PRIu64, number);
+    struct interface *free_slot = NULL;
+    for (int i = 0; i < MAX_INTERFACES; i++) {
+        if (interfaces[i].in_use && strcmp(interfaces[i].name, name) == 0)
+            return &interfaces[i];
+        if (!interfaces[i].in_use && free_slot == NULL)
+            free_slot = &interfaces[i];
+    }
+    if (free_slot != NULL) {
+        memset(free_slot, 0, sizeof *free_slot);
+        snprintf(free_slot->name, sizeof free_slot->name, "%s", name);
+        free_slot->mtu = 1514;
+        free_slot->in_use = 1;
+    }
+    return free_slot;
+}
+
+/* The interface a command names: a generated name keyword (its value is the
+ * table index, inside the generated subtree's own block) or `loopback N`. */
+static struct interface *chosen_interface(const parser_results_t *results) {
+    for (uint32_t i = 0; i < results->count; i++) {
+        const parser_result_t *entry = &results->entries[i];
+        if (entry->kind == PARSER_VALUE_SUBTREE &&
+            entry->value.u64 == PARSER_DYN_SUBTREE_ID) {
+            const parser_results_t *names = parser_get_result_subtree(results, i);
+            if (names != NULL && names->count > 0)
+                return &interfaces[names->entries[0].value.u64];
+        }
+        if (entry->kind == PARSER_VALUE_KEYWORD &&
+            entry->value.u64 == TAG_LOOPBACK && i + 1 < results->count) {
+            struct interface *lo = loopback(results->entries[i + 1].value.u64);
+            if (lo == NULL)
+                parser_printf("%% No room for another interface\n");
+            return lo;
+        }
+    }
+    return NULL;
+}
+
+static void format_ip(uint32_t address, char text[16]) {
+    snprintf(text, 16, "%u.%u.%u.%u", (unsigned)(address >> 24),
+             (unsigned)(address >> 16 & 255), (unsigned)(address >> 8 & 255),
+             (unsigned)(address & 255));
+}
+
+static int prefix_length(uint32_t mask) {
+    int bits = 0;
+    while (bits < 32 && (mask & (0x80000000u >> bits)))
+        bits++;
+    return bits;
+}
+
+/* ------------------------------------------------------------------------
+ * The host table as a dynamic node
+ *
+ * The callbacks answer for the names in `hosts`: a name matches a word that
+ * is a prefix of it (ignoring case).  Heading a list (`no ip host <host>`)
+ * they report through the context's dynamic answer fields; inside a list
+ * (`ping <host>`) through the match kind, beside the ipaddress node.
+ * ------------------------------------------------------------------------ */
+
+/* Hosts whose name begins with the word; the first one's index in *first,
+ * and *exact set when a name equals the word. */
+static int matching_hosts(const char *word, int *first, int *exact) {
+    size_t length = strlen(word);
+    int count = 0;
+    *first = -1;
+    *exact = 0;
+    for (int i = 0; i < MAX_HOSTS; i++) {
+        if (!hosts[i].in_use || strncasecmp(hosts[i].name, word, length) != 0)
+            continue;
+        if (hosts[i].name[length] == '\0') {
+            *first = i;
+            *exact = 1;
+            return 1;
+        }
+        if (count++ == 0)
+            *first = i;
+    }
+    return count;
+}
+
+/* The matching names become the level's completion candidates. */
+static int collect_candidates(const char *word, parser_config_t *context) {
+    size_t length = strlen(word);
+    int count = 0;
+    for (int i = 0; i < MAX_HOSTS && count < PARSER_MAX_CANDIDATES; i++)
+        if (hosts[i].in_use && strncasecmp(hosts[i].name, word, length) == 0)
+            context->dyn_candidates[count++] = hosts[i].name;
+    return count;
+}
+
+/* Stores the chosen host: its index for `no ip host`, its address (as an
+ * ipaddress node would) for `ping`. */
+static int store_host(const char *word, parser_config_t *context,
+                      parser_results_t *results, uint32_t kind) {
+    int first, exact;
+    int count = matching_hosts(word, &first, &exact);
+    if (count != 1) {
+        parser_error(context, "%% Host name '%s' is %s.", word,
+                     count == 0 ? "unknown" : "ambiguous");
+        return 0;
+    }
+    if (results->count < PARSER_MAX_RESULTS) {
+        parser_result_t *entry = &results->entries[results->count++];
+        entry->kind = kind;
+        entry->value.u64 = kind == PARSER_VALUE_IPADDRESS
+                               ? hosts[first].address : (uint64_t)first;
+    }
+    return 1;
+}
+
+static int host_level_parse(const char *word, const parser_node_t *node,
+                            parser_config_t *context,
+                            parser_results_t *results, int *match) {
+    (void)node;
+    int first, exact;
+    int count = matching_hosts(word, &first, &exact);
+    *match = count > 0 ? PARSER_MATCH_EXACT : PARSER_MATCH_NONE;
+    if (results != NULL)
+        return store_host(word, context, results, PARSER_VALUE_UNSIGNED);
+    /* A unique prefix counts as exact; several make the word ambiguous. */
+    context->dyn_exact = count;
+    context->dyn_possible = collect_candidates(word, context);
+    context->dyn_no_match = 0;
+    return count > 0;
+}
+
+static const char *host_level_expand(const char *word,
+                                     const parser_node_t *node,
+                                     parser_config_t *context, int *match) {
+    (void)node;
+    int count = collect_candidates(word, context);
+    context->dyn_exact = count;
+    context->dyn_possible = count;
+    *match = count > 0 ? PARSER_MATCH_EXACT : PARSER_MATCH_NONE;
+    return count == 1 ? context->dyn_candidates[0] : NULL;
+}
+
+/* Help lists the hosts the context's word selects, or all of them. */
+static void host_help(const parser_node_t *node, parser_config_t *context) {
+    int first, exact;
+    const char *word = context->word;
+    if (word == NULL || word[0] == '\r' || word[0] == '<' ||
+        matching_hosts(word, &first, &exact) == 0)
+        word = "";
+    for (int i = 0; i < MAX_HOSTS; i++) {
+        char help[PARSER_DYN_HELP_SIZE], ip[16];
+        if (!hosts[i].in_use ||
+            strncasecmp(hosts[i].name, word, strlen(word)) != 0)
+            continue;
+        format_ip(hosts[i].address, ip);
+        snprintf(help, sizeof help, "%s (%s)", node->help, ip);
+        parser_display_help_text(hosts[i].name, 0, help, context);
+    }
+}
+
+static void host_debug(const parser_node_t *node) {
+    (void)node;
+    parser_printf("NODE: Host table\n");
+}
+
+static int host_choice_parse(const char *word, const parser_node_t *node,
+                             parser_config_t *context,
+                             parser_results_t *results, int *match) {
+    (void)node;
+    int first, exact;
+    int count = matching_hosts(word, &first, &exact);
+    *match = exact ? PARSER_MATCH_EXACT
+             : count > 0 ? PARSER_MATCH_PARTIAL : PARSER_MATCH_NONE;
+    if (results != NULL)
+        return store_host(word, context, results, PARSER_VALUE_IPADDRESS);
+    return count > 0;
+}
+
+static const char *host_choice_expand(const char *word,
+                                      const parser_node_t *node,
+                                      parser_config_t *context, int *match) {
+    (void)node;
+    (void)context;
+    int first, exact;
+    int count = matching_hosts(word, &first, &exact);
+    *match = count == 1 ? PARSER_MATCH_EXACT
+             : count > 1 ? PARSER_MATCH_PARTIAL : PARSER_MATCH_NONE;
+    return count == 1 ? hosts[first].name : NULL;
+}
+
+static const parser_dynamic_ops_t host_level_ops = {
+    host_level_parse, host_level_expand, host_help, host_debug };
+static const parser_dynamic_ops_t host_choice_ops = {
+    host_choice_parse, host_choice_expand, host_help, host_debug };
+
+/* ------------------------------------------------------------------------
+ * Interface names as a generated subtree
+ * ------------------------------------------------------------------------ */
+
+/* Builds one keyword per interface in use; each leaves its table index. */
+static int generate_interface_names(const parser_node_t *node,
+                                    parser_config_t *context,
+                                    parser_node_t **header) {
+    parser_dyn_entry_t entries[MAX_INTERFACES];
+    uint32_t count = 0;
+    memset(entries, 0, sizeof entries);
+    for (int i = 0; i < MAX_INTERFACES; i++) {
+        const struct interface *intf = &interfaces[i];
+        if (!intf->in_use)
+            continue;
+        parser_dyn_entry_t *entry = &entries[count++];
+        snprintf(entry->keyword, sizeof entry->keyword, "%s", intf->name);
+        snprintf(entry->help, sizeof entry->help, "%s",
+                 intf->description[0] != '\0' ? intf->description
+                 : strncmp(intf->name, "lo", 2) == 0 ? "Loopback interface"
+                                                     : "Ethernet interface");
+        entry->result_value.u64 = (uint64_t)i;
+        entry->save_result = 1;
+    }
+    *header = parser_construct_dyn_subtree(node, context, count, entries);
+    return *header != NULL ? 0 : 1;
+}
+
+/* ------------------------------------------------------------------------
+ * Actions
+ * ------------------------------------------------------------------------ */
+
+static void show_version(parser_config_t *context, parser_results_t *results,
+                         void *arg) {
+    (void)context, (void)results, (void)arg;
+    int count = 0;
+    for (int i = 0; i < MAX_INTERFACES; i++)
+        count += interfaces[i].in_use;
+    parser_printf("cliparse demo router, cliparse %s (%s)\n",
+                  parser_build_stamp.release, parser_build_stamp.build);
+    parser_printf("%s has %d interfaces\n", hostname, count);
+}
+
+static void print_interface(const struct interface *intf, int brief) {
+    char ip[16] = "unassigned";
+    if (intf->address != 0)
+        format_ip(intf->address, ip);
+    if (brief) {
+        parser_printf("%-8s %-15s %s\n", intf->name, ip,
+                      intf->shutdown ? "administratively down" : "up");
+        return;
+    }
+    parser_printf("%s is %s\n", intf->name,
+                  intf->shutdown ? "administratively down" : "up");
+    if (intf->description[0] != '\0')
+        parser_printf("  Description: %s\n", intf->description);
+    parser_printf("  Hardware address %02x:%02x:%02x:%02x:%02x:%02x, MTU %u\n",
+                  intf->mac[0], intf->mac[1], intf->mac[2], intf->mac[3],
+                  intf->mac[4], intf->mac[5], (unsigned)intf->mtu);
+    if (intf->address != 0)
+        parser_printf("  Internet address %s/%d\n", ip, prefix_length(intf->mask));
+}
+
+static void show_interfaces(parser_config_t *context, parser_results_t *results,
+                            void *arg) {
+    (void)context, (void)arg;
+    const struct interface *only = chosen_interface(results);
+    int brief = has_keyword(results, TAG_BRIEF);
+    if (brief)
+        parser_printf("%-8s %-15s %s\n", "Name", "Address", "Status");
+    for (int i = 0; i < MAX_INTERFACES; i++)
+        if (interfaces[i].in_use && (only == NULL || only == &interfaces[i]))
+            print_interface(&interfaces[i], brief);
+}
+
+static void show_hosts(parser_config_t *context, parser_results_t *results,
+                       void *arg) {
+    (void)context, (void)results, (void)arg;
+    for (int i = 0; i < MAX_HOSTS; i++) {
+        char ip[16];
+        if (!hosts[i].in_use)
+            continue;
+        format_ip(hosts[i].address, ip);
+        parser_printf("%-31s %s\n", hosts[i].name, ip);
+    }
+}
+
+static void show_clock(parser_config_t *context, parser_results_t *results,
+                       void *arg) {
+    (void)context, (void)results, (void)arg;
+    time_t now = time(NULL) + (time_t)(timezone_hours * 3600);
+    struct tm tm;
+    char text[64];
+    gmtime_r(&now, &tm);
+    strftime(text, sizeof text, "%H:%M:%S %a %b %d %Y", &tm);
+    parser_printf("%s %s\n", text, timezone_name);
+}
+
+/* The configuration as the commands that recreate it. */
+static void show_running_config(parser_config_t *context,
+                                parser_results_t *results, void *arg) {
+    (void)context, (void)results, (void)arg;
+    parser_printf("hostname %s\n", hostname);
+    if (timezone_hours != 0 || strcmp(timezone_name, "UTC") != 0)
+        parser_printf("clock timezone %s %" PRId64 "\n", timezone_name,
+                      timezone_hours);
+    parser_printf("logging console-commands %s\n", parser_log_cmds ? "on" : "off");
+    for (int i = 0; i < MAX_HOSTS; i++) {
+        char ip[16];
+        if (!hosts[i].in_use)
+            continue;
+        format_ip(hosts[i].address, ip);
+        parser_printf("ip host %s %s\n", hosts[i].name, ip);
+    }
+    for (int i = 0; i < MAX_INTERFACES; i++) {
+        const struct interface *intf = &interfaces[i];
+        char ip[16], mask[16];
+        if (!intf->in_use)
+            continue;
+        parser_printf("interface %s mtu %u\n", intf->name, (unsigned)intf->mtu);
+        if (intf->address != 0) {
+            format_ip(intf->address, ip);
+            format_ip(intf->mask, mask);
+            parser_printf("interface %s ip address %s %s\n", intf->name, ip, mask);
+        }
+        if (intf->description[0] != '\0')
+            parser_printf("interface %s description \"%s\"\n", intf->name,
+                          intf->description);
+        if (intf->shutdown)
+            parser_printf("interface %s shutdown\n", intf->name);
+    }
+}
+
+/* Reports where an address lies; the address is never dereferenced. */
+static void show_memory(parser_config_t *context, parser_results_t *results,
+                        void *arg) {
+    (void)context, (void)arg;
+    const parser_result_t *entry = last_entry(results, PARSER_VALUE_ADDRESS);
+    uintptr_t address = entry->value.address;
+    uintptr_t table = (uintptr_t)interfaces;
+    if (address >= table && address < table + sizeof interfaces) {
+        size_t offset = (size_t)(address - table);
+        parser_printf("%p: interface table, %s + %zu\n", (void *)address,
+                      interfaces[offset / sizeof interfaces[0]].name,
+                      offset % sizeof interfaces[0]);
+    } else {
+        parser_printf("%p: outside the shell's tables (interface table at %p)\n",
+                      (void *)address, (void *)interfaces);
+    }
+}
+
+static void set_ip_address(parser_config_t *context, parser_results_t *results,
+                           void *arg) {
+    (void)context, (void)arg;
+    struct interface *intf = chosen_interface(results);
+    if (intf == NULL)
+        return;
+    intf->address = (uint32_t)last_entry(results, PARSER_VALUE_IPADDRESS)->value.u64;
+    intf->mask = (uint32_t)last_entry(results, PARSER_VALUE_IPMASK)->value.u64;
+}
+
+static void set_mac_address(parser_config_t *context, parser_results_t *results,
+                            void *arg) {
+    (void)context, (void)arg;
+    struct interface *intf = chosen_interface(results);
+    if (intf != NULL)
+        memcpy(intf->mac, last_entry(results, PARSER_VALUE_ETHADDRESS)->value.bytes, 6);
+}
+
+static void set_mtu(parser_config_t *context, parser_results_t *results,
+                    void *arg) {
+    (void)context, (void)arg;
+    struct interface *intf = chosen_interface(results);
+    if (intf != NULL)
+        intf->mtu = (uint32_t)last_entry(results, PARSER_VALUE_UNSIGNED)->value.u64;
+}
+
+static void set_description(parser_config_t *context, parser_results_t *results,
+                            void *arg) {
+    (void)context, (void)arg;
+    struct interface *intf = chosen_interface(results);
+    if (intf != NULL)
+        snprintf(intf->description, sizeof intf->description, "%s",
+                 last_entry(results, PARSER_VALUE_STRING)->value.string);
+}
+
+/* `shutdown` and `no ... shutdown`: the action's argument is the new state. */
+static int down = 1, up = 0;
+
+static void set_shutdown(parser_config_t *context, parser_results_t *results,
+                         void *arg) {
+    (void)context;
+    struct interface *intf = chosen_interface(results);
+    if (intf != NULL)
+        intf->shutdown = *(const int *)arg;
+}
+
+static int valid_name(const char *name, size_t size) {
+    if (!isalpha((unsigned char)name[0]) || strlen(name) >= size)
+        return 0;
+    for (; *name != '\0'; name++)
+        if (!isalnum((unsigned char)*name) && *name != '-' && *name != '_' &&
+            *name != '.')
+            return 0;
+    return 1;
+}
+
+static void set_hostname(parser_config_t *context, parser_results_t *results,
+                         void *arg) {
+    (void)context, (void)arg;
+    const char *name = last_entry(results, PARSER_VALUE_STRING)->value.string;
+    if (!valid_name(name, sizeof hostname)) {
+        parser_printf("%% A host name begins with a letter and has at most %d "
+                      "letters, digits, '-', '_' or '.'\n", NAME_SIZE - 1);
+        return;
+    }
+    snprintf(hostname, sizeof hostname, "%s", name);
+}
+
+static void set_timezone(parser_config_t *context, parser_results_t *results,
+                         void *arg) {
+    (void)context, (void)arg;
+    const char *name = last_entry(results, PARSER_VALUE_STRING)->value.string;
+    if (!valid_name(name, sizeof timezone_name)) {
+        parser_printf("%% A time zone name begins with a letter and has at "
+                      "most %d characters\n", NAME_SIZE - 1);
+        return;
+    }
+    snprintf(timezone_name, sizeof timezone_name, "%s", name);
+    timezone_hours = last_entry(results, PARSER_VALUE_SIGNED)->value.s64;
+}
+
+static void add_host(parser_config_t *context, parser_results_t *results,
+                     void *arg) {
+    (void)context, (void)arg;
+    const char *name = last_entry(results, PARSER_VALUE_STRING)->value.string;
+    uint32_t address = (uint32_t)last_entry(results, PARSER_VALUE_IPADDRESS)->value.u64;
+    struct host *slot = NULL;
+    if (!valid_name(name, sizeof slot->name)) {
+        parser_printf("%% A host name begins with a letter and has at most %d "
+                      "letters, digits, '-', '_' or '.'\n",
+                      PARSER_DYN_KEYWORD_SIZE - 1);
+        return;
+    }
+    for (int i = 0; i < MAX_HOSTS; i++) {
+        if (hosts[i].in_use && strcasecmp(hosts[i].name, name) == 0) {
+            slot = &hosts[i];
+            break;
+        }
+        if (!hosts[i].in_use && slot == NULL)
+            slot = &hosts[i];
+    }
+    if (slot == NULL) {
+        parser_printf("%% The host table is full\n");
+        return;
+    }
+    snprintf(slot->name, sizeof slot->name, "%s", name);
+    slot->address = address;
+    slot->in_use = 1;
+}
+
+static void remove_host(parser_config_t *context, parser_results_t *results,
+                        void *arg) {
+    (void)context, (void)arg;
+    hosts[last_entry(results, PARSER_VALUE_UNSIGNED)->value.u64].in_use = 0;
+}
+
+/* An echo is answered when an interface that is up is on the target's
+ * subnet, or owns the target address. */
+static int reachable(uint32_t target) {
+    for (int i = 0; i < MAX_INTERFACES; i++) {
+        const struct interface *intf = &interfaces[i];
+        if (intf->in_use && !intf->shutdown && intf->address != 0 &&
+            (intf->address == target ||
+             (intf->address & intf->mask) == (target & intf->mask)))
+            return 1;
+    }
+    return 0;
+}
+
+/* Option values sit in the blocks of the option subtrees. */
+static uint64_t ping_option(const parser_results_t *results, uint64_t tag,
+                            uint64_t fallback) {
+    for (uint32_t i = 0; i < results->count; i++) {
+        const parser_results_t *option = parser_get_result_subtree(results, i);
+        if (option != NULL && has_keyword(option, tag))
+            return last_entry(option, PARSER_VALUE_UNSIGNED)->value.u64;
+    }
+    return fallback;
+}
+
+static void ping(parser_config_t *context, parser_results_t *results, void *arg) {
+    (void)context, (void)arg;
+    uint32_t target = (uint32_t)last_entry(results, PARSER_VALUE_IPADDRESS)->value.u64;
+    uint64_t count = ping_option(results, TAG_COUNT, 5);
+    uint64_t size = ping_option(results, TAG_SIZE, 100);
+    int answered = reachable(target);
+    char ip[16];
+    format_ip(target, ip);
+    parser_printf("Sending %" PRIu64 ", %" PRIu64 "-byte ICMP Echos to %s:\n",
+                  count, size, ip);
+    for (uint64_t i = 0; i < count; i++)
+        parser_putchar(answered ? '!' : '.');
+    parser_printf("\nSuccess rate is %d percent (%" PRIu64 "/%" PRIu64 ")\n",
+                  answered ? 100 : 0, answered ? count : 0, count);
+}
+
+static void set_logging(parser_config_t *context, parser_results_t *results,
+                        void *arg) {
+    (void)context, (void)arg;
+    parser_log_console_cmds((int)last_entry(results, PARSER_VALUE_BOOLEAN)->value.u32);
+}
+
+static void enable(parser_config_t *context, parser_results_t *results, void *arg) {
+    (void)results, (void)arg;
+    context->level = PRIVILEGED;
+}
+
+static void disable(parser_config_t *context, parser_results_t *results, void *arg) {
+    (void)results, (void)arg;
+    context->level = USER_LEVEL;
+}
+
+static void leave(parser_config_t *context, parser_results_t *results, void *arg) {
+    (void)context, (void)results, (void)arg;
+    running = 0;
+}
+
+/* ------------------------------------------------------------------------
+ * The grammar
+ *
+ * Row N of the operations table serves every node of type N.  Three type
+ * numbers are fixed by the library (dynamic 1, dyn_subtree 4, keyword 9);
+ * the others are this shell's choice.
+ * ------------------------------------------------------------------------ */
+
+enum node_type {
+    T_DYNAMIC = PARSER_NODE_DYNAMIC,         /* 1 */
+    T_EOL = 2,
+    T_UNSIGNED = 3,
+    T_DYN_SUBTREE = PARSER_NODE_DYN_SUBTREE, /* 4 */
+    T_STRING = 5,
+    T_BOOLEAN = 6,
+    T_IPADDRESS = 7,
+    T_IPMASK = 8,
+    T_KEYWORD = PARSER_NODE_KEYWORD,         /* 9 */
+    T_ETHADDRESS = 10,
+    T_SUBTREE = 11,
+    T_SIGNED = 12,
+    T_ADDRESS = 13,
+    T_COUNT
+};
+
+#define OPS(t) { parser_sub_parse_##t, parser_sub_expand_##t, \
+    parser_sub_display_help_##t, parser_sub_display_debug_##t, \
+    parser_sub_cleanup_##t }
+
+static const parser_node_ops_t node_ops[T_COUNT] = {
+    [T_DYNAMIC] = OPS(dynamic),         [T_EOL] = OPS(end_of_line),
+    [T_UNSIGNED] = OPS(unsigned_number), [T_DYN_SUBTREE] = OPS(dyn_subtree),
+    [T_STRING] = OPS(string),           [T_BOOLEAN] = OPS(boolean),
+    [T_IPADDRESS] = OPS(ipaddress),     [T_IPMASK] = OPS(ipmask),
+    [T_KEYWORD] = OPS(keyword),         [T_ETHADDRESS] = OPS(ethaddress),
+    [T_SUBTREE] = OPS(subtree),         [T_SIGNED] = OPS(signed_number),
+    [T_ADDRESS] = OPS(address),
+};
+
+/* One node per line: the variable, then the node's own fields, then where
+ * the next word goes (next), the next choice at this word (alt), the help
+ * text and the privilege level. */
+#define KEYWORD(var, text, next, alt, help, level)                          \
+    static const parser_keyword_node_t var = {                              \
+        { T_KEYWORD, next, alt, help, level }, text, 0, 0, { 0 }, 1 }
+#define TAGGED_KEYWORD(var, text, tag, next, alt, help, level)              \
+    static const parser_keyword_node_t var = {                              \
+        { T_KEYWORD, next, alt, help, level }, text, 0, 1, { tag }, 1 }
+#define EOL(var, action, arg)                                               \
+    static const parser_end_of_line_node_t var = {                          \
+        { T_EOL, NULL, NULL, "", 0 }, action, arg }
+#define UNSIGNED(var, min, max, next, alt, help)                            \
+    static const parser_unsigned_number_node_t var = {                      \
+        { T_UNSIGNED, next, alt, help, 0 }, max, min }
+#define SIGNED(var, min, max, next, alt, help)                              \
+    static const parser_signed_number_node_t var = {                        \
+        { T_SIGNED, next, alt, help, 0 }, max, min }
+#define PLAIN(var, type, next, alt, help)                                   \
+    static const parser_node_t var = { type, next, alt, help, 0 }
+#define INTERFACE_NAME(var, id, next, alt)                                  \
+    static const parser_dyn_subtree_node_t var = {                          \
+        { T_DYN_SUBTREE, next, alt, "Interface name", 0 }, NULL, 0,         \
+        generate_interface_names, 0, id }
+
+#define N(var) (&(var).node)
+
+/* interface <name> | loopback <0-7>, then one setting. */
+EOL(eol_ip, set_ip_address, NULL);
+PLAIN(if_mask, T_IPMASK, N(eol_ip), NULL, "Subnet mask or prefix length");
+static const parser_ipaddress_node_t if_ip = {
+    { T_IPADDRESS, &if_mask, NULL, "Interface address", 0 }, 0 };
+KEYWORD(kw_address, "address", N(if_ip), NULL, "Set the IP address", 0);
+EOL(eol_mac, set_mac_address, NULL);
+PLAIN(if_mac, T_ETHADDRESS, N(eol_mac), NULL, "Hardware address");
+EOL(eol_mtu, set_mtu, NULL);
+UNSIGNED(if_mtu, 68, 9216, N(eol_mtu), NULL, "Bytes per frame");
+EOL(eol_description, set_description, NULL);
+PLAIN(if_description, T_STRING, N(eol_description), NULL,
+      "Free text (quote it to include blanks)");
+EOL(eol_shutdown, set_shutdown, &down);
+KEYWORD(kw_shutdown, "shutdown", N(eol_shutdown), NULL,
+        "Take the interface down", 0);
+KEYWORD(kw_description, "description", &if_description, N(kw_shutdown),
+        "Describe the interface", 0);
+KEYWORD(kw_mtu, "mtu", N(if_mtu), N(kw_description), "Set the MTU", 0);
+KEYWORD(kw_mac, "mac-address", &if_mac, N(kw_mtu),
+        "Set the hardware address", 0);
+KEYWORD(kw_if_ip, "ip", N(kw_address), N(kw_mac), "Internet protocol", 0);
+UNSIGNED(loopback_number, 0, 7, N(kw_if_ip), NULL, "Loopback number");
+TAGGED_KEYWORD(kw_loopback, "loopback", TAG_LOOPBACK, N(loopback_number), NULL,
+               "Create or change a loopback interface", 0);
+INTERFACE_NAME(if_name, 1, N(kw_if_ip), N(kw_loopback));
+
+/* no interface <name> shutdown | no ip host <host> */
+EOL(eol_no_shutdown, set_shutdown, &up);
+KEYWORD(kw_no_shutdown, "shutdown", N(eol_no_shutdown), NULL,
+        "Bring the interface up", 0);
+INTERFACE_NAME(no_if_name, 2, N(kw_no_shutdown), NULL);
+EOL(eol_no_host, remove_host, NULL);
+static const parser_dynamic_node_t no_host_name = {
+    { T_DYNAMIC, N(eol_no_host), NULL, "Remove this host", 0 },
+    &host_level_ops };
+KEYWORD(kw_no_host, "host", N(no_host_name), NULL, "A host table entry", 0);
+KEYWORD(kw_no_ip, "ip", N(kw_no_host), NULL, "Internet protocol", 0);
+KEYWORD(kw_no_interface, "interface", N(no_if_name), N(kw_no_ip),
+        "Interface settings", 0);
+
+/* show ... */
+EOL(eol_show_interfaces, show_interfaces, NULL);
+TAGGED_KEYWORD(kw_brief_after_name, "brief", TAG_BRIEF, N(eol_show_interfaces),
+               N(eol_show_interfaces), "One line per interface", 0);
+TAGGED_KEYWORD(kw_brief, "brief", TAG_BRIEF, N(eol_show_interfaces),
+               N(eol_show_interfaces), "One line per interface", 0);
+INTERFACE_NAME(show_if_name, 3, N(kw_brief_after_name), N(kw_brief));
+EOL(eol_show_version, show_version, NULL);
+EOL(eol_show_hosts, show_hosts, NULL);
+EOL(eol_show_clock, show_clock, NULL);
+EOL(eol_show_running, show_running_config, NULL);
+EOL(eol_show_memory, show_memory, NULL);
+static const parser_address_node_t memory_address = {
+    { T_ADDRESS, N(eol_show_memory), NULL, "Address to look up", 0 },
+    UINTPTR_MAX, 0 };
+KEYWORD(kw_memory, "memory", N(memory_address), NULL,
+        "Which table an address lies in", PRIVILEGED);
+KEYWORD(kw_running, "running-config", N(eol_show_running), N(kw_memory),
+        "The configuration as commands", PRIVILEGED);
+KEYWORD(kw_clock, "clock", N(eol_show_clock), N(kw_running),
+        "The time of day", 0);
+KEYWORD(kw_hosts, "hosts", N(eol_show_hosts), N(kw_clock),
+        "The host table", 0);
+KEYWORD(kw_interfaces, "interfaces", N(show_if_name), N(kw_hosts),
+        "Interface status and settings", 0);
+KEYWORD(kw_version, "version", N(eol_show_version), N(kw_interfaces),
+        "Software version", 0);
+
+/* ping <ip address | host> [count <1-100>] [size <36-18024>]: each option is
+ * a subtree with loop_check set, and every path inside one ends, so the line
+ * goes back to the option list until an option has been used once. */
+EOL(eol_ping, ping, NULL);
+static const parser_subtree_node_t opt_size;
+UNSIGNED(count_value, 1, 100, NULL, NULL, "Echos to send");
+TAGGED_KEYWORD(kw_count, "count", TAG_COUNT, N(count_value), NULL,
+               "Number of echos", 0);
+static const parser_subtree_t count_subtree = { N(kw_count), 1 };
+static const parser_subtree_node_t opt_count = {
+    { T_SUBTREE, N(opt_count), N(opt_size), "", 0 }, &count_subtree, 1 };
+UNSIGNED(size_value, 36, 18024, NULL, NULL, "Bytes per echo");
+TAGGED_KEYWORD(kw_size, "size", TAG_SIZE, N(size_value), NULL,
+               "Size of each echo", 0);
+static const parser_subtree_t size_subtree = { N(kw_size), 2 };
+static const parser_subtree_node_t opt_size = {
+    { T_SUBTREE, N(opt_count), N(eol_ping), "", 0 }, &size_subtree, 1 };
+static const parser_dynamic_node_t ping_host = {
+    { T_DYNAMIC, N(opt_count), NULL, "Host", 0 }, &host_choice_ops };
+static const parser_ipaddress_node_t ping_target = {
+    { T_IPADDRESS, N(opt_count), N(ping_host), "Destination", 0 }, 0 };
+
+/* The remaining commands. */
+EOL(eol_logging, set_logging, NULL);
+static const parser_boolean_node_t logging_state = {
+    { T_BOOLEAN, N(eol_logging), NULL, "Log accepted commands to syslog", 0 },
+    NULL, NULL };
+KEYWORD(kw_console_commands, "console-commands", N(logging_state), NULL,
+        "Accepted console commands", PRIVILEGED);
+
+EOL(eol_debug, parser_debug, NULL);
+UNSIGNED(debug_level, 0, 9, N(eol_debug), NULL, "Trace level (0: off)");
+KEYWORD(kw_debug_parser, "parser", N(debug_level), NULL,
+        "Trace the command parser", PRIVILEGED);
+
+EOL(eol_hostname, set_hostname, NULL);
+PLAIN(hostname_value, T_STRING, N(eol_hostname), NULL, "This device's name");
+
+EOL(eol_ip_host, add_host, NULL);
+static const parser_ipaddress_node_t host_address = {
+    { T_IPADDRESS, N(eol_ip_host), NULL, "Address of the host", 0 }, 0 };
+PLAIN(host_name, T_STRING, N(host_address), NULL, "Name of the host");
+KEYWORD(kw_ip_host, "host", &host_name, NULL, "Add a host table entry", 0);
+
+EOL(eol_timezone, set_timezone, NULL);
+SIGNED(timezone_offset, -12, 14, N(eol_timezone), NULL, "Hours from UTC");
+PLAIN(timezone_label, T_STRING, N(timezone_offset), NULL, "Zone name");
+KEYWORD(kw_timezone, "timezone", &timezone_label, NULL, "Set the time zone", 0);
+
+EOL(eol_enable, enable, NULL);
+EOL(eol_disable, disable, NULL);
+EOL(eol_exit, leave, NULL);
+
+/* The top level, in the order `?` does not care about (help is sorted). */
+KEYWORD(kw_exit, "exit", N(eol_exit), NULL, "Leave the shell", 0);
+KEYWORD(kw_disable, "disable", N(eol_disable), N(kw_exit),
+        "Back to user mode", PRIVILEGED);
+KEYWORD(kw_enable, "enable", N(eol_enable), N(kw_disable),
+        "Privileged mode", 0);
+KEYWORD(kw_debug, "debug", N(kw_debug_parser), N(kw_enable), "Debugging",
+        PRIVILEGED);
+KEYWORD(kw_logging, "logging", N(kw_console_commands), N(kw_debug),
+        "Logging settings", PRIVILEGED);
+KEYWORD(kw_clock_set, "clock", N(kw_timezone), N(kw_logging), "Clock settings",
+        PRIVILEGED);
+KEYWORD(kw_hostname, "hostname", &hostname_value, N(kw_clock_set),
+        "Name this device", PRIVILEGED);
+KEYWORD(kw_ip, "ip", N(kw_ip_host), N(kw_hostname), "Internet protocol",
+        PRIVILEGED);
+KEYWORD(kw_no, "no", N(kw_no_interface), N(kw_ip), "Undo a setting",
+        PRIVILEGED);
+KEYWORD(kw_interface, "interface", N(if_name), N(kw_no),
+        "Configure an interface", PRIVILEGED);
+KEYWORD(kw_ping, "ping", N(ping_target), N(kw_interface),
+        "Send echo messages", 0);
+KEYWORD(kw_show, "show", N(kw_version), N(kw_ping), "Show running system "
+        "information", 0);
+
+static const parser_tree_t grammar = { N(kw_show), node_ops };
+
+/* ------------------------------------------------------------------------
+ * The command loop
+ * ------------------------------------------------------------------------ */
+
+static editor_config_t editor;
+
+/* The library never flushes standard output: flush before each key read so
+ * the echo and the listings show at once. */
+static void flush_output(void) {
+    fflush(stdout);
+}
+
+/* Leave the terminal as we found it when interrupted in raw mode. */
+static void on_signal(int number) {
+    editor_restore_tty_state(&editor);
+    signal(number, SIG_DFL);
+    raise(number);
+}
+
+int main(void) {
+    static char buffer[300];
+    static char line[256];
+    static char prompt[NAME_SIZE + 3];
+    static parser_config_t context;
+
+    parser_init();
+    parser_init_config(&context);
+    context.buffer = buffer;
+    context.buffer_size = sizeof buffer;
+    context.level = USER_LEVEL;
+    context.tree = &grammar;
+
+    editor_init_config(&editor);
+    editor.line = line;
+    editor.line_max = (int32_t)sizeof line - 1;
+    editor.dot_mode = 0;
+    editor.prompt = prompt;
+    editor.idle_hook = flush_output;
+    editor_save_tty_state(&editor);
+    signal(SIGINT, on_signal);
+    signal(SIGTERM, on_signal);
+
+    if (isatty(0))
+        parser_printf("cliparse demo router.  Type '?' for help, TAB to "
+                      "complete, 'enable' for configuration.\n");
+    while (running && !editor.eof) {
+        snprintf(prompt, sizeof prompt, "%s%c ", hostname,
+                 context.level >= PRIVILEGED ? '#' : '>');
+        editor_set_screen(&editor);
+        editor_read_and_parse(&context, &editor);
+    }
+    fflush(stdout);
+    editor_cleanup_config(&editor);
+    parser_cleanup_dyn_subtree_memory(NULL, &context);
+    return 0;
+}
