@@ -545,6 +545,26 @@ void clear_dynamic_answers(parser_config_t *context) {
     memset(context->dyn_candidates, 0, sizeof context->dyn_candidates);
 }
 
+const parser_node_t *no_match(parser_config_t *context) {
+    context->status = PARSER_SYNTAX_ERROR;
+    context->error_text = "Syntax error";
+    return nullptr;
+}
+
+// A dynamic head answers through the context's counts.
+void ask_dynamic_head(parser_config_t *context, const parser_node_t *head,
+                      int *exact, int *possible) {
+    int match = PARSER_MATCH_NONE;
+    node_ops(context, head).parse(context->word, head, context, nullptr,
+                                  &match);
+    *exact = context->dyn_exact;
+    *possible = context->dyn_possible;
+    if (*exact == 1)
+        context->best_match = head;
+    else if (*possible > 0)
+        context->possible_match = head;
+}
+
 // The node the current word selects in the list, or null with the status
 // set when it selects none or several.
 const parser_node_t *choose_node(parser_config_t *context) {
@@ -554,15 +574,10 @@ const parser_node_t *choose_node(parser_config_t *context) {
     context->possible_match = nullptr;
     const parser_node_t *list = context->node;
     if (list != nullptr && list->type == PARSER_NODE_DYNAMIC) {
-        int match = PARSER_MATCH_NONE;
-        node_ops(context, list)
-            .parse(context->word, list, context, nullptr, &match);
-        exact = context->dyn_exact;
-        possible = context->dyn_possible;
-        if (exact == 1)
-            context->best_match = list;
-        else if (possible > 0)
-            context->possible_match = list;
+        // A privileged dynamic level is as invisible as any privileged
+        // node: no match, without asking its callbacks.
+        if (list->level <= context->level)
+            ask_dynamic_head(context, list, &exact, &possible);
     } else if (list != nullptr) {
         find_best_match(context->word, list, context, &exact);
         if (context->status == PARSER_RESULT_ERROR)
@@ -593,9 +608,7 @@ const parser_node_t *choose_node(parser_config_t *context) {
     }
     if (trace)
         parser_printf("No matches found.\n");
-    context->status = PARSER_SYNTAX_ERROR;
-    context->error_text = "Syntax error";
-    return nullptr;
+    return no_match(context);
 }
 
 // The results call of the chosen node; false ends the parse with status 5.
