@@ -763,7 +763,8 @@ int parser_parse_words(parser_config_t *context, int match_only,
     bool success = match_words(context, match_only, &crumbs_at_stop);
     end_parse(context, &top, match_only);
     context->breadcrumb_store.count = crumbs_at_stop;
-    if (context->word != nullptr && context->word[0] == '\r') {
+    // The word is this parse's only when it examined one.
+    if (context->word_count > 1 && context->word[0] == '\r') {
         context->word = kEndOfLineWord;
         if (context->status == PARSER_SYNTAX_ERROR) {
             context->status = PARSER_INCOMPLETE;
