@@ -250,7 +250,7 @@ void drop_descents_to(parser_config_t *context, int32_t depth) {
 // parse's status.
 bool save_state(parser_config_t *context, const parser_node_t *subtree_node) {
     if (context->stack_depth >= PARSER_STACK_DEPTH) {
-        parser_printf(kSubtreeParseFailed);
+        parser_printf("%s", kSubtreeParseFailed);
         return false;
     }
     parser_results_t *parent = context->results;
@@ -278,7 +278,7 @@ bool save_state(parser_config_t *context, const parser_node_t *subtree_node) {
     auto *block =
         static_cast<parser_results_t *>(calloc(1, sizeof(parser_results_t)));
     if (block == nullptr) {
-        parser_printf(kSubtreeParseFailed);
+        parser_printf("%s", kSubtreeParseFailed);
         return false;
     }
     const parser_subtree_t *subtree = node_subtree(subtree_node);
