@@ -236,12 +236,15 @@ void add_breadcrumb(parser_config_t *context, int32_t id) {
     crumbs->count++;
 }
 
-// Undoes every descent made since the stack held `depth` states, nested
-// kept descents first, so that the block current at that depth is current
-// again.
-void drop_descents_to(parser_config_t *context, int32_t depth) {
+// Undoes every descent made since the stack held `depth` states and the
+// breadcrumb record `crumbs` crumbs, nested kept descents first, so that
+// the block current then is current again and no undone descent leaves a
+// breadcrumb.
+void drop_descents_to(parser_config_t *context, int32_t depth,
+                      int32_t crumbs) {
     while (context->stack_depth > depth)
         restore_state(context, 1);
+    context->breadcrumbs->count = crumbs;
 }
 
 // Pushes the state for a descent into the subtree node and makes a new,
@@ -298,6 +301,7 @@ bool save_state(parser_config_t *context, const parser_node_t *subtree_node) {
 bool descend(const char *word, const parser_node_t *subtree_node,
              parser_config_t *context, int *count) {
     int32_t depth = context->stack_depth;
+    int32_t crumbs = context->breadcrumbs->count;
     if (!save_state(context, subtree_node))
         return false;
     int inner = 0;
@@ -305,7 +309,7 @@ bool descend(const char *word, const parser_node_t *subtree_node,
     find_best_match(word, subtree->root, context, &inner);
     *count += inner;
     if (context->status == PARSER_RESULT_ERROR) {
-        drop_descents_to(context, depth);
+        drop_descents_to(context, depth, crumbs);
         return false;
     }
     if (inner == 1) {
@@ -314,7 +318,7 @@ bool descend(const char *word, const parser_node_t *subtree_node,
         add_breadcrumb(context, subtree->id);
         return true;
     }
-    drop_descents_to(context, depth);
+    drop_descents_to(context, depth, crumbs);
     return true;
 }
 
@@ -337,14 +341,15 @@ const parser_node_t *walk_node(const parser_node_t *node,
 }  // namespace
 
 // One probe per visible node.  An exact match wins at once: it undoes the
-// descents kept earlier in this list, so that its result goes into the
-// block that was current when the list was entered.
+// descents kept earlier in this list (and their breadcrumbs), so that its
+// result goes into the block that was current when the list was entered.
 void find_best_match(const char *word, const parser_node_t *list,
                      parser_config_t *context, int *count) {
     if (parser_trace(4))
         parser_printf("*** finding best match:  node = %p, word = '%s'\n",
                       static_cast<const void *>(list), word);
     int32_t depth = context->stack_depth;
+    int32_t crumbs = context->breadcrumbs->count;
     const parser_node_t *node = list;
     while (node != nullptr) {
         const parser_node_t *candidate = walk_node(node, context);
@@ -367,7 +372,7 @@ void find_best_match(const char *word, const parser_node_t *list,
                 parser_printf("[matched] ");
                 parser_printf("%p ", static_cast<const void *>(candidate));
             }
-            drop_descents_to(context, depth);
+            drop_descents_to(context, depth, crumbs);
             *count = 1;
             context->best_match = candidate;
             return;
@@ -391,6 +396,8 @@ void find_best_match(const char *word, const parser_node_t *list,
 }
 
 const parser_node_t *restore_state(parser_config_t *context, int drop) {
+    if (context->stack_depth <= 0)
+        return nullptr;
     context->stack_depth--;
     parser_state_t &state = context->stack[context->stack_depth];
     if (drop != 0) {
