@@ -264,6 +264,31 @@ TEST_F(Router, TwentyFirstResultOfABlockIsRefused) {
     EXPECT_EQ(parse(repeat("x", 21).c_str(), 1), PARSER_INCOMPLETE);
 }
 
+// The same loop with a subtree beside it: a descent into a full block.
+const parser_keyword_node_t full_y = {
+    {fixture::kKeyword, nullptr, nullptr, "", 0}, "y", 0, 1, {8}, 0};
+const parser_subtree_t full_tree = {&full_y.node, 12};
+extern const parser_keyword_node_t full_x;
+const parser_subtree_node_t full_sub = {
+    {fixture::kSubtree, &full_x.node, &loop_eol.node, "", 0}, &full_tree, 0};
+const parser_keyword_node_t full_x = {
+    {fixture::kKeyword, &full_x.node, &full_sub.node, "", 0}, "x", 0, 1, {7},
+    0};
+const parser_tree_t kFull = {&full_x.node, fixture::kOps};
+
+TEST_F(Router, DescentIntoAFullBlockEndsTheParseWithFive) {
+    t.ctx.tree = &kFull;
+    EXPECT_EQ(parse((repeat("x", 18) + " y").c_str()), PARSER_SUCCESS);
+    ASSERT_EQ(actions().size(), 1u);
+    EXPECT_EQ(actions()[0], "loop: " + repeat("K7", 18) + " T12{K8}");
+    EXPECT_EQ(parse((repeat("x", 20) + " y").c_str()), PARSER_RESULT_ERROR);
+    EXPECT_STREQ(t.ctx.error_text, "Results memory is full.");
+    EXPECT_STREQ(t.ctx.word, "y");
+    EXPECT_EQ(t.ctx.stop_index, 20);
+    EXPECT_EQ(actions().size(), 1u);
+    EXPECT_EQ(parse((repeat("x", 20) + " y").c_str(), 1), PARSER_INCOMPLETE);
+}
+
 TEST_F(Router, FiftyWordLineEndsWithoutTerminatorOrAction) {
     // the block would overflow, so the loop keyword stores nothing here
     static const parser_keyword_node_t quiet = {
