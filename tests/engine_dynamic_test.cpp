@@ -182,16 +182,16 @@ struct Ledger {
     }
 };
 
-class Generated : public ::testing::Test {
+class GeneratedSubtrees : public ::testing::Test {
 protected:
-    Generated() {
+    GeneratedSubtrees() {
         generated = 0;
         port_names = {"eth0", "eth1"};
         fixture::actions().clear();
         t.ctx.tree = &tree;
         parser_debug_level = 6;
     }
-    ~Generated() override { parser_debug_level = 0; }
+    ~GeneratedSubtrees() override { parser_debug_level = 0; }
     void settle() {
         parser_debug_level = 6;
         ledger.read(io.take());
@@ -216,7 +216,7 @@ protected:
     Ledger ledger;
 };
 
-TEST_F(Generated, ResultsParseReleasesEveryHeaderOnce) {
+TEST_F(GeneratedSubtrees, ResultsParseReleasesEveryHeaderOnce) {
     EXPECT_EQ(parse("port ETH1"), PARSER_SUCCESS);
     ASSERT_EQ(fixture::actions().size(), 1u);
     EXPECT_EQ(fixture::actions()[0], "ports: K9 T1683574337{K101}");
@@ -229,7 +229,7 @@ TEST_F(Generated, ResultsParseReleasesEveryHeaderOnce) {
 
 // Meeting the same node for several words: headers the parse still refers
 // to survive the later generations and go at its end.
-TEST_F(Generated, SameNodeMetForSeveralWordsInOneLine) {
+TEST_F(GeneratedSubtrees, SameNodeMetForSeveralWordsInOneLine) {
     EXPECT_EQ(parse("port eth0 eth1 eth0"), PARSER_SUCCESS);
     ASSERT_EQ(fixture::actions().size(), 1u);
     EXPECT_EQ(fixture::actions()[0],
@@ -254,7 +254,7 @@ TEST_F(Generated, SameNodeMetForSeveralWordsInOneLine) {
     EXPECT_FALSE(ledger.twice);
 }
 
-TEST_F(Generated, FailedParsesReleaseTooInTheResultsMode) {
+TEST_F(GeneratedSubtrees, FailedParsesReleaseTooInTheResultsMode) {
     EXPECT_EQ(parse("port eth0 bogus"), PARSER_SYNTAX_ERROR);
     EXPECT_EQ(parse("port eth"), PARSER_AMBIGUOUS);
     EXPECT_EQ(ledger.outstanding(), 0);
@@ -262,7 +262,7 @@ TEST_F(Generated, FailedParsesReleaseTooInTheResultsMode) {
     EXPECT_TRUE(fixture::actions().empty());
 }
 
-TEST_F(Generated, MatchOnlyParseLeavesHeadersForHelpAndCompletion) {
+TEST_F(GeneratedSubtrees, MatchOnlyParseLeavesHeadersForHelpAndCompletion) {
     EXPECT_EQ(parse("port eth0", 1), PARSER_INCOMPLETE);
     EXPECT_EQ(t.ctx.dyn_subtrees.count, 2u);  // eth0's, and the terminator's
     parser_display_help_for_level(t.ctx.stop_level, &t.ctx);
@@ -279,7 +279,7 @@ TEST_F(Generated, MatchOnlyParseLeavesHeadersForHelpAndCompletion) {
     EXPECT_FALSE(ledger.twice);
 }
 
-TEST_F(Generated, RegenerationReleasesTheEarlierHeaderFirst) {
+TEST_F(GeneratedSubtrees, RegenerationReleasesTheEarlierHeaderFirst) {
     parser_debug_level = 6;
     const parser_node_t *first =
         parser_get_dynamic_subtree(&ports.node, &t.ctx);
@@ -297,7 +297,7 @@ TEST_F(Generated, RegenerationReleasesTheEarlierHeaderFirst) {
     EXPECT_EQ(t.ctx.dyn_subtrees.count, 1u);
 }
 
-TEST_F(Generated, GeneratorsThatGiveNothingAddNothing) {
+TEST_F(GeneratedSubtrees, GeneratorsThatGiveNothingAddNothing) {
     parser_dyn_subtree_node_t failing = ports;
     failing.generate = failing_generator;
     parser_dyn_subtree_node_t empty = ports;
@@ -317,7 +317,7 @@ TEST_F(Generated, GeneratorsThatGiveNothingAddNothing) {
     EXPECT_EQ(t.ctx.best_match, &eol.node);
 }
 
-TEST_F(Generated, CleanupWithANodeReleasesOnlyTheFirstOfItsId) {
+TEST_F(GeneratedSubtrees, CleanupWithANodeReleasesOnlyTheFirstOfItsId) {
     parser_dyn_subtree_node_t other = ports;
     other.dyn_id = 2;
     parser_get_dynamic_subtree(&ports.node, &t.ctx);
@@ -335,7 +335,7 @@ TEST_F(Generated, CleanupWithANodeReleasesOnlyTheFirstOfItsId) {
 
 // An action that releases every generated subtree mid-parse: the headers
 // the parse still refers to are left for its own clean-up.
-TEST_F(Generated, ReleaseFromAnActionSparesHeadersInUse) {
+TEST_F(GeneratedSubtrees, ReleaseFromAnActionSparesHeadersInUse) {
     eol.action = [](parser_config_t *context, parser_results_t *, void *) {
         parser_cleanup_dyn_subtree_memory(nullptr, context);
     };
