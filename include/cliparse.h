@@ -165,22 +165,32 @@ typedef struct parser_node {
     int32_t level;                         /* privilege needed to use it */
 } parser_node_t;
 
-/* One row of the operations table: the five operations of a node type.
+/* The five operations of a node type, as function types.
  *   parse        probe call (results null) or results call; returns nonzero
  *                when the word is accepted and writes a PARSER_MATCH_* kind
  *   expand       completion text for the word (or null) and a match kind
  *   display_help hands the node's help lines to parser_display_help_text
  *   display_debug prints the node's one debug line
  *   cleanup      releases what a result entry made by the node owns */
+typedef int parser_parse_fn(const char *word, const parser_node_t *node,
+                            parser_config_t *context,
+                            parser_results_t *results, int *match);
+typedef const char *parser_expand_fn(const char *word,
+                                     const parser_node_t *node,
+                                     parser_config_t *context, int *match);
+typedef void parser_display_help_fn(const parser_node_t *node,
+                                    parser_config_t *context);
+typedef void parser_display_debug_fn(const parser_node_t *node);
+typedef void parser_cleanup_fn(parser_result_t *entry,
+                               parser_config_t *context);
+
+/* One row of the operations table: the five operations of a node type. */
 typedef struct parser_node_ops {
-    int (*parse)(const char *word, const parser_node_t *node,
-                 parser_config_t *context, parser_results_t *results,
-                 int *match);
-    const char *(*expand)(const char *word, const parser_node_t *node,
-                          parser_config_t *context, int *match);
-    void (*display_help)(const parser_node_t *node, parser_config_t *context);
-    void (*display_debug)(const parser_node_t *node);
-    void (*cleanup)(parser_result_t *entry, parser_config_t *context);
+    parser_parse_fn *parse;
+    parser_expand_fn *expand;
+    parser_display_help_fn *display_help;
+    parser_display_debug_fn *display_debug;
+    parser_cleanup_fn *cleanup;
 } parser_node_ops_t;
 
 /* A grammar: the root node list and the operations table (row N serves
@@ -370,13 +380,10 @@ typedef struct parser_ipaddress_node {
 
 /* Callbacks of a dynamic node, with the signatures of the node operations. */
 typedef struct parser_dynamic_ops {
-    int (*parse)(const char *word, const parser_node_t *node,
-                 parser_config_t *context, parser_results_t *results,
-                 int *match);
-    const char *(*expand)(const char *word, const parser_node_t *node,
-                          parser_config_t *context, int *match);
-    void (*display_help)(const parser_node_t *node, parser_config_t *context);
-    void (*display_debug)(const parser_node_t *node);
+    parser_parse_fn *parse;
+    parser_expand_fn *expand;
+    parser_display_help_fn *display_help;
+    parser_display_debug_fn *display_debug;
 } parser_dynamic_ops_t;
 
 /* A node answered by client callbacks; as the first node of a list (type
@@ -538,18 +545,11 @@ CLIPARSE_API int parser_display_expansions(const char *word,
  * ------------------------------------------------------------------------ */
 
 #define PARSER_DECLARE_NODE_OPS(type)                                        \
-    CLIPARSE_API int parser_sub_parse_##type(                                \
-        const char *word, const parser_node_t *node,                         \
-        parser_config_t *context, parser_results_t *results, int *match);    \
-    CLIPARSE_API const char *parser_sub_expand_##type(                       \
-        const char *word, const parser_node_t *node,                         \
-        parser_config_t *context, int *match);                               \
-    CLIPARSE_API void parser_sub_display_help_##type(                        \
-        const parser_node_t *node, parser_config_t *context);                \
-    CLIPARSE_API void parser_sub_display_debug_##type(                       \
-        const parser_node_t *node);                                          \
-    CLIPARSE_API void parser_sub_cleanup_##type(parser_result_t *entry,      \
-                                                parser_config_t *context)
+    CLIPARSE_API parser_parse_fn parser_sub_parse_##type;                    \
+    CLIPARSE_API parser_expand_fn parser_sub_expand_##type;                  \
+    CLIPARSE_API parser_display_help_fn parser_sub_display_help_##type;      \
+    CLIPARSE_API parser_display_debug_fn parser_sub_display_debug_##type;    \
+    CLIPARSE_API parser_cleanup_fn parser_sub_cleanup_##type
 
 PARSER_DECLARE_NODE_OPS(keyword);
 PARSER_DECLARE_NODE_OPS(string);
