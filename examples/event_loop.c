@@ -84,7 +84,8 @@ static void show_ticks(parser_config_t *context, parser_results_t *results,
     parser_printf("%lu idle seconds so far\n", ticks);
 }
 
-static void say(parser_config_t *context, parser_results_t *results, void *arg) {
+static void say(parser_config_t *context, parser_results_t *results,
+                void *arg) {
     (void)context, (void)arg;
     parser_printf("%s\n", results->entries[0].value.string);
 }
