@@ -829,7 +829,8 @@ KEYWORD(kw_ip_host, "host", &host_name, NULL, "Add a host table entry", 0);
 EOL(eol_timezone, set_timezone, NULL);
 SIGNED(timezone_offset, -12, 14, N(eol_timezone), NULL, "Hours from UTC");
 PLAIN(timezone_label, T_STRING, N(timezone_offset), NULL, "Zone name");
-KEYWORD(kw_timezone, "timezone", &timezone_label, NULL, "Set the time zone", 0);
+KEYWORD(kw_timezone, "timezone", &timezone_label, NULL, "Set the time zone",
+        0);
 
 EOL(eol_enable, enable, NULL);
 EOL(eol_disable, disable, NULL);
