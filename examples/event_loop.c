@@ -25,14 +25,18 @@ static int pending_input; /* the byte the loop read, 0 for none, -1 at end */
 static char output[4096];
 static size_t output_length;
 
-static void flush_output(void) {
-    size_t done = 0;
-    while (done < output_length) {
-        ssize_t n = write(1, output + done, output_length - done);
+static void write_all(const char *text, size_t length) {
+    while (length > 0) {
+        ssize_t n = write(1, text, length);
         if (n <= 0)
-            break;
-        done += (size_t)n;
+            return;
+        text += n;
+        length -= (size_t)n;
     }
+}
+
+static void flush_output(void) {
+    write_all(output, output_length);
     output_length = 0;
 }
 
@@ -40,8 +44,7 @@ static void append_output(const char *text, size_t length) {
     if (output_length + length > sizeof output)
         flush_output();
     if (length > sizeof output) {
-        if (write(1, text, length) < 0)
-            return;
+        write_all(text, length);
         return;
     }
     memcpy(output + output_length, text, length);
@@ -84,7 +87,8 @@ static void show_ticks(parser_config_t *context, parser_results_t *results,
     parser_printf("%lu idle seconds so far\n", ticks);
 }
 
-static void say(parser_config_t *context, parser_results_t *results, void *arg) {
+static void say(parser_config_t *context, parser_results_t *results,
+                void *arg) {
     (void)context, (void)arg;
     parser_printf("%s\n", results->entries[0].value.string);
 }

@@ -19,7 +19,8 @@
  *         description "<free text>" | shutdown
  *     no interface <name> shutdown, no ip host <host>
  *     ip host <word> <ip address>, hostname <word>
- *     clock timezone <word> <-12-14>, show running-config, show memory <address>
+ *     clock timezone <word> <-12-14>, show running-config,
+ *     show memory <address>
  *     logging console-commands on|off, debug parser <0-9>, disable
  */
 #define _POSIX_C_SOURCE 200809L /* gmtime_r, strncasecmp, isatty */
@@ -43,7 +44,12 @@
  * The shell's state
  * ------------------------------------------------------------------------ */
 
-enum { MAX_INTERFACES = 12, MAX_HOSTS = 8, NAME_SIZE = 16 };
+enum {
+    MAX_INTERFACES = 12,
+    MAX_HOSTS = 8,
+    NAME_SIZE = 16,
+    DEFAULT_MTU = 1500
+};
 
 struct interface {
     char name[NAME_SIZE];
@@ -62,11 +68,11 @@ struct host {
 };
 
 static struct interface interfaces[MAX_INTERFACES] = {
-    { "eth0", "", 0, 0, { 0x02, 0x00, 0x5e, 0x10, 0x00, 0x01 }, 1500, 0, 1 },
-    { "eth1", "", 0, 0, { 0x02, 0x00, 0x5e, 0x10, 0x00, 0x02 }, 1500, 1, 1 },
-    { "eth2", "", 0, 0, { 0x02, 0x00, 0x5e, 0x10, 0x00, 0x03 }, 1500, 1, 1 },
+    { "eth0", "", 0, 0, { 2, 0, 0x5e, 0x10, 0, 1 }, DEFAULT_MTU, 0, 1 },
+    { "eth1", "", 0, 0, { 2, 0, 0x5e, 0x10, 0, 2 }, DEFAULT_MTU, 1, 1 },
+    { "eth2", "", 0, 0, { 2, 0, 0x5e, 0x10, 0, 3 }, DEFAULT_MTU, 1, 1 },
     { "mgmt0", "Management port", 0xC0A80001u, 0xFFFFFF00u,
-      { 0x02, 0x00, 0x5e, 0x10, 0x00, 0x04 }, 1500, 0, 1 },
+      { 2, 0, 0x5e, 0x10, 0, 4 }, DEFAULT_MTU, 0, 1 },
 };
 static struct host hosts[MAX_HOSTS];
 static char hostname[NAME_SIZE] = "router";
@@ -91,6 +97,11 @@ static const parser_result_t *last_entry(const parser_results_t *results,
     return found;
 }
 
+/* The 64-bit value of that entry; the grammar guarantees it is there. */
+static uint64_t last_value(const parser_results_t *results, uint32_t kind) {
+    return last_entry(results, kind)->value.u64;
+}
+
 static int has_keyword(const parser_results_t *results, uint64_t tag) {
     for (uint32_t i = 0; i < results->count; i++)
         if (results->entries[i].kind == PARSER_VALUE_KEYWORD &&
@@ -112,7 +123,7 @@ static struct interface *loopback(uint64_t number) {
     if (free_slot != NULL) {
         memset(free_slot, 0, sizeof *free_slot);
         snprintf(free_slot->name, sizeof free_slot->name, "%s", name);
-        free_slot->mtu = 1514;
+        free_slot->mtu = DEFAULT_MTU;
         free_slot->in_use = 1;
     }
     return free_slot;
@@ -125,7 +136,8 @@ static struct interface *chosen_interface(const parser_results_t *results) {
         const parser_result_t *entry = &results->entries[i];
         if (entry->kind == PARSER_VALUE_SUBTREE &&
             entry->value.u64 == PARSER_DYN_SUBTREE_ID) {
-            const parser_results_t *names = parser_get_result_subtree(results, i);
+            const parser_results_t *names =
+                parser_get_result_subtree(results, i);
             if (names != NULL && names->count > 0)
                 return &interfaces[names->entries[0].value.u64];
         }
@@ -353,7 +365,8 @@ static void print_interface(const struct interface *intf, int brief) {
                   intf->mac[0], intf->mac[1], intf->mac[2], intf->mac[3],
                   intf->mac[4], intf->mac[5], (unsigned)intf->mtu);
     if (intf->address != 0)
-        parser_printf("  Internet address %s/%d\n", ip, prefix_length(intf->mask));
+        parser_printf("  Internet address %s/%d\n", ip,
+                      prefix_length(intf->mask));
 }
 
 static void show_interfaces(parser_config_t *context, parser_results_t *results,
@@ -399,7 +412,8 @@ static void show_running_config(parser_config_t *context,
     if (timezone_hours != 0 || strcmp(timezone_name, "UTC") != 0)
         parser_printf("clock timezone %s %" PRId64 "\n", timezone_name,
                       timezone_hours);
-    parser_printf("logging console-commands %s\n", parser_log_cmds ? "on" : "off");
+    parser_printf("logging console-commands %s\n",
+                  parser_log_cmds ? "on" : "off");
     for (int i = 0; i < MAX_HOSTS; i++) {
         char ip[16];
         if (!hosts[i].in_use)
@@ -409,20 +423,26 @@ static void show_running_config(parser_config_t *context,
     }
     for (int i = 0; i < MAX_INTERFACES; i++) {
         const struct interface *intf = &interfaces[i];
-        char ip[16], mask[16];
+        char name[NAME_SIZE + 16], ip[16], mask[16];
         if (!intf->in_use)
             continue;
-        parser_printf("interface %s mtu %u\n", intf->name, (unsigned)intf->mtu);
+        /* Loopbacks are written the way that creates them. */
+        if (strncmp(intf->name, "lo", 2) == 0)
+            snprintf(name, sizeof name, "loopback %s", intf->name + 2);
+        else
+            snprintf(name, sizeof name, "%s", intf->name);
+        if (intf->mtu != DEFAULT_MTU)
+            parser_printf("interface %s mtu %u\n", name, (unsigned)intf->mtu);
         if (intf->address != 0) {
             format_ip(intf->address, ip);
             format_ip(intf->mask, mask);
-            parser_printf("interface %s ip address %s %s\n", intf->name, ip, mask);
+            parser_printf("interface %s ip address %s %s\n", name, ip, mask);
         }
         if (intf->description[0] != '\0')
-            parser_printf("interface %s description \"%s\"\n", intf->name,
+            parser_printf("interface %s description \"%s\"\n", name,
                           intf->description);
         if (intf->shutdown)
-            parser_printf("interface %s shutdown\n", intf->name);
+            parser_printf("interface %s shutdown\n", name);
     }
 }
 
@@ -439,7 +459,7 @@ static void show_memory(parser_config_t *context, parser_results_t *results,
                       interfaces[offset / sizeof interfaces[0]].name,
                       offset % sizeof interfaces[0]);
     } else {
-        parser_printf("%p: outside the shell's tables (interface table at %p)\n",
+        parser_printf("%p: outside the shell's tables (interfaces at %p)\n",
                       (void *)address, (void *)interfaces);
     }
 }
@@ -450,8 +470,8 @@ static void set_ip_address(parser_config_t *context, parser_results_t *results,
     struct interface *intf = chosen_interface(results);
     if (intf == NULL)
         return;
-    intf->address = (uint32_t)last_entry(results, PARSER_VALUE_IPADDRESS)->value.u64;
-    intf->mask = (uint32_t)last_entry(results, PARSER_VALUE_IPMASK)->value.u64;
+    intf->address = (uint32_t)last_value(results, PARSER_VALUE_IPADDRESS);
+    intf->mask = (uint32_t)last_value(results, PARSER_VALUE_IPMASK);
 }
 
 static void set_mac_address(parser_config_t *context, parser_results_t *results,
@@ -459,7 +479,8 @@ static void set_mac_address(parser_config_t *context, parser_results_t *results,
     (void)context, (void)arg;
     struct interface *intf = chosen_interface(results);
     if (intf != NULL)
-        memcpy(intf->mac, last_entry(results, PARSER_VALUE_ETHADDRESS)->value.bytes, 6);
+        memcpy(intf->mac,
+               last_entry(results, PARSER_VALUE_ETHADDRESS)->value.bytes, 6);
 }
 
 static void set_mtu(parser_config_t *context, parser_results_t *results,
@@ -467,7 +488,7 @@ static void set_mtu(parser_config_t *context, parser_results_t *results,
     (void)context, (void)arg;
     struct interface *intf = chosen_interface(results);
     if (intf != NULL)
-        intf->mtu = (uint32_t)last_entry(results, PARSER_VALUE_UNSIGNED)->value.u64;
+        intf->mtu = (uint32_t)last_value(results, PARSER_VALUE_UNSIGNED);
 }
 
 static void set_description(parser_config_t *context, parser_results_t *results,
@@ -529,7 +550,7 @@ static void add_host(parser_config_t *context, parser_results_t *results,
                      void *arg) {
     (void)context, (void)arg;
     const char *name = last_entry(results, PARSER_VALUE_STRING)->value.string;
-    uint32_t address = (uint32_t)last_entry(results, PARSER_VALUE_IPADDRESS)->value.u64;
+    uint32_t address = (uint32_t)last_value(results, PARSER_VALUE_IPADDRESS);
     struct host *slot = NULL;
     if (!valid_name(name, sizeof slot->name)) {
         parser_printf("%% A host name begins with a letter and has at most %d "
@@ -557,7 +578,7 @@ static void add_host(parser_config_t *context, parser_results_t *results,
 static void remove_host(parser_config_t *context, parser_results_t *results,
                         void *arg) {
     (void)context, (void)arg;
-    hosts[last_entry(results, PARSER_VALUE_UNSIGNED)->value.u64].in_use = 0;
+    hosts[last_value(results, PARSER_VALUE_UNSIGNED)].in_use = 0;
 }
 
 /* An echo is answered when an interface that is up is on the target's
@@ -579,14 +600,15 @@ static uint64_t ping_option(const parser_results_t *results, uint64_t tag,
     for (uint32_t i = 0; i < results->count; i++) {
         const parser_results_t *option = parser_get_result_subtree(results, i);
         if (option != NULL && has_keyword(option, tag))
-            return last_entry(option, PARSER_VALUE_UNSIGNED)->value.u64;
+            return last_value(option, PARSER_VALUE_UNSIGNED);
     }
     return fallback;
 }
 
-static void ping(parser_config_t *context, parser_results_t *results, void *arg) {
+static void ping(parser_config_t *context, parser_results_t *results,
+                 void *arg) {
     (void)context, (void)arg;
-    uint32_t target = (uint32_t)last_entry(results, PARSER_VALUE_IPADDRESS)->value.u64;
+    uint32_t target = (uint32_t)last_value(results, PARSER_VALUE_IPADDRESS);
     uint64_t count = ping_option(results, TAG_COUNT, 5);
     uint64_t size = ping_option(results, TAG_SIZE, 100);
     int answered = reachable(target);
@@ -603,20 +625,24 @@ static void ping(parser_config_t *context, parser_results_t *results, void *arg)
 static void set_logging(parser_config_t *context, parser_results_t *results,
                         void *arg) {
     (void)context, (void)arg;
-    parser_log_console_cmds((int)last_entry(results, PARSER_VALUE_BOOLEAN)->value.u32);
+    parser_log_console_cmds(
+        (int)last_entry(results, PARSER_VALUE_BOOLEAN)->value.u32);
 }
 
-static void enable(parser_config_t *context, parser_results_t *results, void *arg) {
+static void enable(parser_config_t *context, parser_results_t *results,
+                   void *arg) {
     (void)results, (void)arg;
     context->level = PRIVILEGED;
 }
 
-static void disable(parser_config_t *context, parser_results_t *results, void *arg) {
+static void disable(parser_config_t *context, parser_results_t *results,
+                    void *arg) {
     (void)results, (void)arg;
     context->level = USER_LEVEL;
 }
 
-static void leave(parser_config_t *context, parser_results_t *results, void *arg) {
+static void leave(parser_config_t *context, parser_results_t *results,
+                  void *arg) {
     (void)context, (void)results, (void)arg;
     running = 0;
 }
@@ -803,7 +829,8 @@ KEYWORD(kw_ip_host, "host", &host_name, NULL, "Add a host table entry", 0);
 EOL(eol_timezone, set_timezone, NULL);
 SIGNED(timezone_offset, -12, 14, N(eol_timezone), NULL, "Hours from UTC");
 PLAIN(timezone_label, T_STRING, N(timezone_offset), NULL, "Zone name");
-KEYWORD(kw_timezone, "timezone", &timezone_label, NULL, "Set the time zone", 0);
+KEYWORD(kw_timezone, "timezone", &timezone_label, NULL, "Set the time zone",
+        0);
 
 EOL(eol_enable, enable, NULL);
 EOL(eol_disable, disable, NULL);
