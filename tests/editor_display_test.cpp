@@ -265,6 +265,7 @@ TEST_P(RandomEdits, TheRowAlwaysShowsTheLine) {
             return static_cast<int>(rng() % static_cast<unsigned>(n));
         };
         EditorBench b(g.width, g.prompt, 40 + pick(200));
+        editor_history_create(&b.ed);
         b.start();
         static const char kKeys[] = {5, 1, 2, 6, 12, 18};
         for (int step = 0; step < 1500; step++) {
@@ -289,6 +290,11 @@ TEST_P(RandomEdits, TheRowAlwaysShowsTheLine) {
                 int repeat = key == 2 || key == 6 ? 1 + pick(20) : 1;
                 for (int i = 0; i < repeat; i++)
                     editor_motion_key(key, nullptr, &b.ed);
+            } else if (what < 97) {
+                op = "recall";
+                std::string line = pattern(pick(250), pick(36));
+                editor_history_add_entry(&b.ed, line.c_str());
+                editor_history_key(16, nullptr, &b.ed);
             } else if (what < 98) {
                 op = "cut at cursor";
                 b.ed.line_len = b.ed.cursor;
