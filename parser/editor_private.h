@@ -19,6 +19,15 @@ void editor_delete_under_cursor(editor_config_t *editor);
 void editor_motion_key(int c, parser_config_t *context,
                        editor_config_t *editor);
 
+// The delete, erase, word-erase, kill-to-end and kill keys.
+void editor_delete_key(int c, parser_config_t *context,
+                       editor_config_t *editor);
+
+// The completion keys (flag 0 or 1; redraw 0 at Enter) and the help key.
+void editor_complete_key(parser_config_t *context, editor_config_t *editor,
+                         int flag, int redraw);
+void editor_help_key(parser_config_t *context, editor_config_t *editor);
+
 // Error hook of the read-and-parse front ends: marks the failing word.
 void editor_show_error_caret(parser_config_t *context);
 

@@ -1,8 +1,10 @@
 // The line editor: the editor record, the one-row scrolling display and its
 // editing primitives, the command history, and (below) the keys, the read
 // loops, completion and the read-and-parse front ends.
+#include <ctype.h>
 #include <stdlib.h>
 #include <string.h>
+#include <syslog.h>
 
 #include "cliparse.h"
 #include "editor_private.h"
@@ -398,8 +400,32 @@ void editor_delete_under_cursor(editor_config_t *editor) {
     editor->cursor_col = saved;
 }
 
-// Cursor steps move with backspaces or by rewriting the characters passed
-// over; a step that would leave the comfortable part of the row redraws.
+namespace {
+
+// Moves the cursor to target: with backspaces or by rewriting the
+// characters passed over, or by a redraw when the step would leave the
+// comfortable part of the row.
+void step_cursor_to(int target, editor_config_t *editor) {
+    if (editor_scroll_needed(target, editor) != 0) {
+        editor_move_to(target, editor);
+        return;
+    }
+    while (editor->cursor > target) {
+        parser_putchar('\b');
+        editor->cursor--;
+        editor->cursor_col--;
+    }
+    while (editor->cursor < target) {
+        parser_putchar(static_cast<unsigned char>(editor->line[editor->cursor]));
+        editor->cursor++;
+        editor->cursor_col++;
+    }
+}
+
+}  // namespace
+
+// The keys are tested in a fixed order and a later match replaces an
+// earlier target; the redraw keys have none and redraw the row.
 void editor_motion_key(int c, parser_config_t * /*context*/,
                        editor_config_t *editor) {
     bool has_target = false;
@@ -428,20 +454,7 @@ void editor_motion_key(int c, parser_config_t * /*context*/,
         editor_scroll_display(0, editor);
         return;
     }
-    if (editor_scroll_needed(target, editor) != 0) {
-        editor_move_to(target, editor);
-        return;
-    }
-    while (editor->cursor > target) {
-        parser_putchar('\b');
-        editor->cursor--;
-        editor->cursor_col--;
-    }
-    while (editor->cursor < target) {
-        parser_putchar(static_cast<unsigned char>(editor->line[editor->cursor]));
-        editor->cursor++;
-        editor->cursor_col++;
-    }
+    step_cursor_to(target, editor);
 }
 
 // The caret goes under the character where the parse stopped, on the line
@@ -651,4 +664,503 @@ void editor_history_key(int c, parser_config_t * /*context*/,
         history_back(editor);
     else if (editor_key_is(c, editor->history_next_key))
         history_forward(editor);
+}
+
+/* ------------------------------------------------------------------------
+ * Editing keys and the read loops
+ * ------------------------------------------------------------------------ */
+
+namespace {
+
+bool is_space_or_end(char c) { return c == ' ' || c == '\0'; }
+
+// Start of the word before the cursor: the separators between the cursor
+// and the word go with it, the separator before the word stays.
+int word_start_before_cursor(const editor_config_t *editor) {
+    int q = editor->cursor - 1;
+    while (q > 0 && is_space_or_end(editor->line[q]))
+        q--;
+    while (q > 0 && !is_space_or_end(editor->line[q]))
+        q--;
+    return is_space_or_end(editor->line[q]) ? q + 1 : q;
+}
+
+// Cuts the line at index `at` and redraws with the cursor there; the flags
+// follow what is left of the line.
+void cut_line(editor_config_t *editor, int at) {
+    editor->line_len = at;
+    editor->line[at] = '\0';
+    editor_recompute_flags(editor);
+    editor_move_to(at, editor);
+}
+
+bool in_delete_group(int c, const editor_config_t *editor) {
+    return editor_key_is(c, editor->delete_key) ||
+           editor_key_is(c, editor->backspace_key) ||
+           editor_key_is(c, editor->backspace2_key) ||
+           editor_key_is(c, editor->word_erase_key) ||
+           editor_key_is(c, editor->kill_to_end_key) ||
+           editor_key_is(c, editor->kill_key);
+}
+
+bool in_motion_group(int c, const editor_config_t *editor) {
+    return editor_key_is(c, editor->end_key) ||
+           editor_key_is(c, editor->home_key) ||
+           editor_key_is(c, editor->back_key) ||
+           editor_key_is(c, editor->forward_key) ||
+           editor_key_is(c, editor->redraw_key) ||
+           editor_key_is(c, editor->redraw2_key);
+}
+
+bool is_history_key(int c, const editor_config_t *editor) {
+    return editor_key_is(c, editor->history_prev_key) ||
+           editor_key_is(c, editor->history_next_key);
+}
+
+// A '"' typed right after a backslash is an ordinary character.
+void note_typed_quote(editor_config_t *editor) {
+    if (!(editor->cursor > 0 && editor->line[editor->cursor - 1] == '\\'))
+        flip_quotes(editor);
+}
+
+// In dot mode a parenthesis opens or closes a group before it is handled.
+void track_parens(int c, editor_config_t *editor) {
+    if (editor->dot_mode != 1)
+        return;
+    if (c == '(')
+        editor->in_parens = 1;
+    else if (c == ')' && editor->in_parens != 0)
+        editor->in_parens = 0;
+}
+
+// Handles one character; true when it ends the line.  End of input ends
+// the line before any key is compared, so a key field holding the byte
+// 0xff cannot swallow it.
+bool dispatch_char(int c, parser_config_t *context, editor_config_t *editor) {
+    if (c == -1)
+        return true;
+    if (in_delete_group(c, editor)) {
+        editor_delete_key(c, context, editor);
+    } else if (in_motion_group(c, editor)) {
+        editor_motion_key(c, context, editor);
+    } else if (editor->in_quotes == 0 && editor_key_is(c, editor->help_key)) {
+        editor_help_key(context, editor);
+    } else if (is_history_key(c, editor)) {
+        editor_history_key(c, context, editor);
+    } else if (editor->in_quotes == 0 &&
+               editor_key_is(c, editor->complete_key)) {
+        editor_complete_key(context, editor, 0, 1);
+    } else if (editor->in_quotes == 0 &&
+               editor_key_is(c, editor->complete2_key)) {
+        editor_complete_key(context, editor, 1, 1);
+    } else if (c == '"') {
+        note_typed_quote(editor);
+        editor_insert_char(c, editor);
+    } else if (c == '\r' || c == '\n') {
+        return true;
+    } else if (isprint(c)) {
+        editor_insert_char(c, editor);
+    }
+    return false;
+}
+
+// With complete2_key set, Enter at the end of the line first completes the
+// last word; an error found there is marked for the front end.
+void complete_at_enter(parser_config_t *context, editor_config_t *editor) {
+    if (editor->cursor == 0 || editor->complete2_key == 0 ||
+        editor->cursor != editor->line_len)
+        return;
+    if (editor->line[editor->cursor - 1] != ' ') {
+        context->status = PARSER_SUCCESS;
+        editor_complete_key(context, editor, 1, 0);
+        if (context->status != PARSER_SUCCESS) {
+            editor->error_shown = 1;
+            return;
+        }
+    }
+    context->status = PARSER_SUCCESS;
+    editor_check_for_enter_key(context, editor);
+    if (context->status != PARSER_SUCCESS)
+        editor->error_shown = 1;
+}
+
+void end_line(parser_config_t *context, editor_config_t *editor,
+              bool input_ended) {
+    free(editor->saved_line);
+    editor->saved_line = nullptr;
+    if (input_ended)
+        editor->eof = 1;
+    complete_at_enter(context, editor);
+}
+
+}  // namespace
+
+void editor_delete_key(int c, parser_config_t * /*context*/,
+                       editor_config_t *editor) {
+    if (editor_key_is(c, editor->delete_key)) {
+        editor_delete_under_cursor(editor);
+    } else if (editor_key_is(c, editor->backspace_key) ||
+               editor_key_is(c, editor->backspace2_key)) {
+        editor_erase_before(1, editor);
+    } else if (editor_key_is(c, editor->word_erase_key)) {
+        if (editor->cursor == 0)
+            editor_beep(0);
+        else
+            editor_erase_before(
+                editor->cursor - word_start_before_cursor(editor), editor);
+    } else if (editor_key_is(c, editor->kill_to_end_key)) {
+        if (editor->cursor != editor->line_len)
+            cut_line(editor, editor->cursor);
+    } else if (editor_key_is(c, editor->kill_key)) {
+        editor->cursor = 0;
+        cut_line(editor, 0);
+    }
+}
+
+int editor_check_for_enter_key(parser_config_t * /*context*/,
+                               editor_config_t * /*editor*/) {
+    return 1;
+}
+
+char *editor_readline(parser_config_t *context, editor_config_t *editor) {
+    editor_start_line(editor);
+    if (editor->header != nullptr)
+        parser_printf("%s\n", editor->header);
+    if (editor->prompt != nullptr)
+        parser_printf("%s", editor->prompt);
+    editor_save_tty_state(editor);
+    editor_set_tty_raw(editor);
+    int c;
+    for (;;) {
+        if (editor->idle_hook != nullptr)
+            editor->idle_hook();
+        c = parser_getchar();
+        if (c == 0)
+            continue;
+        track_parens(c, editor);
+        if (dispatch_char(c, context, editor))
+            break;
+    }
+    end_line(context, editor, c == -1);
+    editor_restore_tty_state(editor);
+    return editor->line;
+}
+
+char *editor_readline_async(parser_config_t *context, editor_config_t *editor,
+                            int *new_line) {
+    if (*new_line != 0) {
+        editor_start_line(editor);
+        *new_line = 0;
+    }
+    int c = parser_getchar();
+    if (c == 0)
+        return nullptr;
+    track_parens(c, editor);
+    if (!dispatch_char(c, context, editor))
+        return nullptr;
+    end_line(context, editor, c == -1);
+    *new_line = 1;
+    return editor->line;
+}
+
+/* ------------------------------------------------------------------------
+ * Completion and listing in the editor
+ * ------------------------------------------------------------------------ */
+
+namespace {
+
+char separator_of(const editor_config_t *editor) {
+    return editor->dot_mode == 1 ? '.' : ' ';
+}
+
+bool trims(char c, const editor_config_t *editor) {
+    return c == ' ' || (editor->dot_mode == 1 && c == '.');
+}
+
+const char *text_or_empty(const char *text) {
+    return text != nullptr ? text : "";
+}
+
+int word_length(const parser_config_t *context) {
+    return context->word != nullptr ? static_cast<int>(strlen(context->word))
+                                    : 0;
+}
+
+// After a completion or a listing the row comes back under the output:
+// after the word where the parse stopped when an error was reported.
+void redraw_after(int reported, parser_config_t *context,
+                  editor_config_t *editor) {
+    if (reported == 1)
+        editor_move_to(context->stop_offset + word_length(context), editor);
+    else
+        editor_move_to(editor->cursor, editor);
+}
+
+// The tokenizer refused the line: its message, and the row again.
+int report_tokenizer_refusal(parser_config_t *context,
+                             editor_config_t *editor) {
+    parser_error(context, "%s", text_or_empty(context->error_text));
+    editor_scroll_display(0, editor);
+    return 0;
+}
+
+// End index of the word at the cursor.
+int word_end(const editor_config_t *editor) {
+    char sep = separator_of(editor);
+    int end = editor->cursor;
+    while (editor->line[end] != sep && editor->line[end] != '\0')
+        end++;
+    return end;
+}
+
+// The word before `end` tokenised and matched up to itself, storing
+// nothing; returns the parse's status.
+int tokenize_up_to(int end, parser_config_t *context, editor_config_t *editor,
+                   bool *refused) {
+    char saved = editor->line[end];
+    editor->line[end] = '\0';
+    int rc = parser_convert_to_words(editor->line, context);
+    editor->line[end] = saved;
+    *refused = rc != PARSER_SUCCESS;
+    if (*refused)
+        return rc;
+    return parser_parse_words(context, 1, context->word_count - 1);
+}
+
+// Several candidates: the longest text they share is typed in, when there
+// is one.
+int complete_common_prefix(int end, parser_config_t *context,
+                           editor_config_t *editor) {
+    char prefix[80];
+    if (parser_expand_maximal(context->word, context->stop_level, context,
+                              prefix, sizeof prefix) == nullptr)
+        return 1;
+    editor_simulate_expansion(prefix, end, context, editor, 0);
+    return 0;
+}
+
+}  // namespace
+
+int editor_in_middle_of_word(int pos, editor_config_t *editor) {
+    if (editor->line_len == 0)
+        return 0;
+    char sep = separator_of(editor);
+    char c = editor->line[pos];
+    if (c != sep && c != '\0')
+        return 1;
+    return pos > 0 && editor->line[pos - 1] != sep ? 1 : 0;
+}
+
+// Removes separators after the cursor from the end of the line; returns
+// how many went.  Position 0 is never removed.
+int editor_trim_line(editor_config_t *editor) {
+    int removed = 0;
+    if (editor->line_len <= 1 || editor->cursor == editor->line_len)
+        return 0;
+    while (editor->line_len - 1 >= editor->cursor && editor->line_len - 1 > 0 &&
+           trims(editor->line[editor->line_len - 1], editor)) {
+        editor->line_len--;
+        editor->line[editor->line_len] = '\0';
+        removed++;
+    }
+    if (editor->cursor > editor->line_len)
+        editor->cursor = editor->line_len;
+    return removed;
+}
+
+void editor_simulate_expansion(const char *text, int end,
+                               parser_config_t *context,
+                               editor_config_t *editor, int add_separator) {
+    while (editor->cursor < end)
+        step_cursor_to(editor->cursor + 1, editor);
+    int typed = end - context->stop_offset;
+    if (typed < 0)
+        typed = 0;
+    size_t length = strlen(text);
+    for (size_t i = static_cast<size_t>(typed); i < length; i++)
+        editor_insert_char(static_cast<unsigned char>(text[i]), editor);
+    char sep = separator_of(editor);
+    if (add_separator != 0 && editor->line[editor->cursor] != sep)
+        editor_insert_char(sep, editor);
+}
+
+// Completes the word at the cursor: a single candidate is typed in with a
+// separator, a possible one is listed, several share their common prefix;
+// anything else is reported.  Returns 1 when an error was reported.
+int editor_handle_expansion(parser_config_t *context, editor_config_t *editor,
+                            int /*flag*/) {
+    editor_trim_line(editor);
+    int end = word_end(editor);
+    bool refused = false;
+    int status = tokenize_up_to(end, context, editor, &refused);
+    if (refused)
+        return report_tokenizer_refusal(context, editor);
+    if (context->stop_index + 1 != context->word_count - 1) {
+        editor_show_parse_error(context);
+        return status != PARSER_SUCCESS ? 1 : 0;
+    }
+    int no_match = 0, match = 0, possible = 0;
+    const parser_node_t *single =
+        parser_count_expansions(context->word, context->stop_level, context,
+                                &no_match, &match, &possible);
+    if (single != nullptr) {
+        int kind = PARSER_MATCH_NONE;
+        const char *text =
+            parser_expand_node(context->word, single, context, &kind);
+        if (text != nullptr)
+            editor_simulate_expansion(text, end, context, editor,
+                                      editor->in_parens == 0);
+        return 0;
+    }
+    if (match == 1 || (match == 0 && possible != 0)) {
+        parser_display_expansions(context->word, context->stop_level, context,
+                                  1);
+        return 0;
+    }
+    editor_show_parse_error(context);
+    if (match < 2)
+        return 1;
+    return complete_common_prefix(end, context, editor);
+}
+
+// Lists what may follow the line: the candidates for a partial last word,
+// or the help of the next level after a complete one.  Returns 1 when an
+// error was reported.
+int editor_list_expansions(parser_config_t *context, editor_config_t *editor) {
+    editor_trim_line(editor);
+    if (parser_convert_to_words(editor->line, context) != PARSER_SUCCESS)
+        return report_tokenizer_refusal(context, editor);
+    bool partial = editor_in_middle_of_word(editor->line_len, editor) == 1;
+    int limit = partial ? context->word_count - 1 : context->word_count;
+    parser_parse_words(context, 1, limit);
+    if (limit > context->stop_index + 1) {
+        editor_show_parse_error(context);
+        return 1;
+    }
+    if (partial) {
+        if (parser_display_expansions(context->word, context->stop_level,
+                                      context, 0) == 0 &&
+            parser_display_expansions(context->word, context->stop_level,
+                                      context, 1) == 0) {
+            editor_show_syntax_error(context);
+            return 1;
+        }
+        return 0;
+    }
+    parser_putchar('\n');
+    parser_display_help_for_level(context->stop_level, context);
+    parser_putchar('\n');
+    return 0;
+}
+
+void editor_complete_key(parser_config_t *context, editor_config_t *editor,
+                         int flag, int redraw) {
+    if (editor_in_middle_of_word(editor->cursor, editor) == 0) {
+        editor_beep(0);
+        return;
+    }
+    int reported = editor_handle_expansion(context, editor, flag);
+    if (redraw == 1)
+        redraw_after(reported, context, editor);
+}
+
+void editor_help_key(parser_config_t *context, editor_config_t *editor) {
+    redraw_after(editor_list_expansions(context, editor), context, editor);
+}
+
+// The message for a parse status; texts that already end with a full stop
+// (the tokenizer's) get no second one.
+void editor_show_parse_error(parser_config_t *context) {
+    const char *word = text_or_empty(context->word);
+    const char *text = text_or_empty(context->error_text);
+    size_t length = strlen(text);
+    switch (context->status) {
+    case PARSER_SUCCESS:
+    case PARSER_RESULT_ERROR:
+        break;
+    case PARSER_AMBIGUOUS:
+        parser_error(context, "'%s' is ambiguous.  Possible choices:", word);
+        parser_display_expansions(context->word, context->stop_level, context,
+                                  0);
+        break;
+    case PARSER_SYNTAX_ERROR:
+        editor_show_syntax_error(context);
+        break;
+    case PARSER_INCOMPLETE:
+        parser_error(context, "%s.\n", text);
+        break;
+    case PARSER_BAD_INPUT:
+        if (length > 0 && text[length - 1] == '.')
+            parser_error(context, "%s\n", text);
+        else
+            parser_error(context, "%s.\n", text);
+        break;
+    default:
+        parser_error(context, "%s at '%s'\n", text, word);
+        break;
+    }
+}
+
+void editor_show_syntax_error(parser_config_t *context) {
+    if (context->word != nullptr)
+        parser_error(context, "Syntax error%s%s%s.\n", " at `", context->word,
+                     "'");
+    else
+        parser_error(context, "Syntax error%s%s%s.\n", "", "", "");
+}
+
+/* ------------------------------------------------------------------------
+ * Read-and-parse front ends
+ * ------------------------------------------------------------------------ */
+
+namespace {
+
+void wire_context(parser_config_t *context, editor_config_t *editor) {
+    context->error_hook = editor_show_error_caret;
+    context->editor = editor;
+    if (editor->history == nullptr)
+        editor_history_create(editor);
+}
+
+// Remembers the line and parses it unless the completion at Enter already
+// reported an error; returns the status and whether it parsed.
+int remember_and_parse(const char *line, parser_config_t *context,
+                       editor_config_t *editor, bool *parsed) {
+    editor_history_add_entry(editor, line);
+    *parsed = false;
+    if (editor->error_shown != 0) {
+        editor->error_shown = 0;
+        return PARSER_SUCCESS;
+    }
+    *parsed = true;
+    int status = parser_parse_string(line, context, 0);
+    if (status == PARSER_SUCCESS)
+        parser_printf("\n");
+    else
+        editor_show_parse_error(context);
+    return status;
+}
+
+}  // namespace
+
+int editor_read_and_parse(parser_config_t *context, editor_config_t *editor) {
+    wire_context(context, editor);
+    char *line = editor_readline(context, editor);
+    bool parsed = false;
+    int status = remember_and_parse(line, context, editor, &parsed);
+    // The line is the argument, never the format.
+    if (parsed && status == PARSER_SUCCESS && parser_log_cmds != 0 &&
+        context->word_count > 1)
+        syslog(LOG_INFO, "ConsoleCmd: %s \n", line);
+    return status;
+}
+
+int editor_read_and_parse_async(parser_config_t *context,
+                                editor_config_t *editor, int *new_line) {
+    wire_context(context, editor);
+    char *line = editor_readline_async(context, editor, new_line);
+    if (line == nullptr)
+        return 0;
+    bool parsed = false;
+    return remember_and_parse(line, context, editor, &parsed);
 }

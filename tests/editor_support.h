@@ -4,7 +4,9 @@
 #ifndef CLIPARSE_TESTS_EDITOR_SUPPORT_H
 #define CLIPARSE_TESTS_EDITOR_SUPPORT_H
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <vterm.h>
 
 #include <string>
@@ -15,6 +17,32 @@
 #include "support.h"
 
 namespace test {
+
+// Puts a descriptor on standard input for the lifetime of the object.
+class StdinFrom {
+public:
+    explicit StdinFrom(int fd) : saved_(dup(0)) { dup2(fd, 0); }
+    ~StdinFrom() {
+        dup2(saved_, 0);
+        close(saved_);
+    }
+    StdinFrom(const StdinFrom &) = delete;
+    StdinFrom &operator=(const StdinFrom &) = delete;
+
+private:
+    int saved_;
+};
+
+// Standard input from /dev/null: no terminal, whatever runs the tests.
+class NoTerminal {
+public:
+    NoTerminal() : fd_(open("/dev/null", O_RDONLY)), stdin_(fd_) {}
+    ~NoTerminal() { close(fd_); }
+
+private:
+    int fd_;
+    StdinFrom stdin_;
+};
 
 // A terminal of rows x columns fed with raw bytes.
 class VtScreen {
@@ -93,11 +121,33 @@ struct EditorBench {
             parser_printf("%s", ed.prompt);
         flush();
     }
-    // What the editor wrote since the last flush, also fed to the screen.
+    // What the editor wrote since the last flush, also fed to the screen
+    // with each newline taken as carriage return and line feed, as a
+    // terminal's output processing does.
     std::string flush() {
         std::string bytes = io.take();
-        screen.feed(bytes);
+        std::string shown;
+        for (char ch : bytes) {
+            if (ch == '\n')
+                shown += '\r';
+            shown += ch;
+        }
+        screen.feed(shown);
         return bytes;
+    }
+    // The screen's rows up to the cursor's, trailing blanks and the
+    // markers of the first row removed.
+    std::vector<std::string> transcript() {
+        flush();
+        std::vector<std::string> rows;
+        for (int r = 0; r <= screen.cursor().row; r++) {
+            std::string row = screen.row(r);
+            if (r == 0)
+                row = row.substr(0, row.size() - 2);
+            row.erase(row.find_last_not_of(' ') + 1);
+            rows.push_back(row);
+        }
+        return rows;
     }
     void type(const std::string &text) {
         for (char c : text)

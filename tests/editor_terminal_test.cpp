@@ -6,24 +6,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "cliparse.h"
+#include "editor_support.h"
 
 namespace {
 
-// Puts a descriptor on standard input for the lifetime of the object.
-class StdinFrom {
-public:
-    explicit StdinFrom(int fd) : saved_(dup(0)) { dup2(fd, 0); }
-    ~StdinFrom() {
-        dup2(saved_, 0);
-        close(saved_);
-    }
-    StdinFrom(const StdinFrom &) = delete;
-    StdinFrom &operator=(const StdinFrom &) = delete;
-
-private:
-    int saved_;
-};
+using test::StdinFrom;
 
 class OnPipe : public testing::Test {
 protected:
