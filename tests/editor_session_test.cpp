@@ -181,6 +181,14 @@ INSTANTIATE_TEST_SUITE_P(Lines, WordErase,
                                          WordEraseCase{"   ", " "},
                                          WordEraseCase{"show", ""}));
 
+// Without a terminal the word-erase and kill keys are both 23: the word
+// erase, tried first, wins.
+TEST_F(Session, WithoutATerminalTwentyThreeErasesAWord) {
+    editor_init_config(&b.ed);
+    ASSERT_EQ(b.ed.kill_key, 23);
+    EXPECT_EQ(read("show  interfaces\x17\r"), "show  ");
+}
+
 TEST_F(Session, WordEraseAfterALeadingSpaceRingsTheBell) {
     EXPECT_EQ(read(" a\x01\x06\x17\r"), " a");
     EXPECT_EQ(out(), "> " + std::string(" a") + "\b\b" + " " + "\a");
