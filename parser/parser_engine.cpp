@@ -828,15 +828,19 @@ const parser_node_t *expansion_walk_node(const parser_node_t *node,
 
 // Calls visit(node) for every node of the list that the context may see,
 // in alternative order, with dyn_subtree nodes replaced by their generated
-// headers; `label` starts each node's trace.
+// headers; `label` starts each node's trace.  The next node is taken before
+// the visit, which may generate the same subtree again and so release the
+// header being visited.
 template <typename Visit>
 void expansion_walk(const parser_node_t *list, parser_config_t *context,
                     const char *label, Visit visit) {
-    for (const parser_node_t *n = list; n != nullptr; n = n->alternative) {
+    const parser_node_t *next = nullptr;
+    for (const parser_node_t *n = list; n != nullptr; n = next) {
+        next = n->alternative;
         const parser_node_t *node = expansion_walk_node(n, context);
         if (node == nullptr)
             continue;
-        n = node;
+        next = node->alternative;
         if (parser_trace(5))
             parser_printf("%s", label);
         if (node->level > context->level) {

@@ -205,13 +205,17 @@ void list_level_expansions(const char *word, int *count,
                            const parser_node_t *list,
                            parser_config_t *context, int include_partial,
                            int depth) {
-    for (const parser_node_t *n = list; n != nullptr; n = n->alternative) {
+    // The next node is taken before the visit, which may generate the same
+    // subtree again and so release the header being visited.
+    const parser_node_t *next = nullptr;
+    for (const parser_node_t *n = list; n != nullptr; n = next) {
+        next = n->alternative;
         const parser_node_t *node = n;
         if (node->type == PARSER_NODE_DYN_SUBTREE) {
             node = parser_get_dynamic_subtree(n, context);
             if (node == nullptr)
                 continue;
-            n = node;
+            next = node->alternative;
         }
         int match = PARSER_MATCH_NONE;
         const char *text = parser_expand_node(word, node, context, &match);
