@@ -223,7 +223,7 @@ void list_level_expansions(const char *word, int *count,
             list_expansion(node, count, context);
         } else if (text == nullptr && match == PARSER_MATCH_SUBTREE &&
                    depth + 1 < parser_expansion_depth_limit) {
-            const parser_subtree_t *sub = node_subtree(node);
+            const parser_subtree_t *sub = engine_subtree(node);
             if (sub != nullptr)
                 list_level_expansions(word, count, sub->root, context,
                                       include_partial, depth + 1);
