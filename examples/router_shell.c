@@ -906,8 +906,8 @@ int main(void) {
     signal(SIGTERM, on_signal);
 
     if (isatty(0))
-        parser_printf("cliparse demo router.  Type '?' for help, TAB to "
-                      "complete, 'enable' for configuration.\n");
+        parser_printf("cliparse demo router: '?' for help, TAB to complete, "
+                      "'enable' to configure.\n");
     while (running && !editor.eof) {
         snprintf(prompt, sizeof prompt, "%s%c ", hostname,
                  context.level >= PRIVILEGED ? '#' : '>');

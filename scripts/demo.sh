@@ -1,0 +1,30 @@
+#!/bin/bash
+# Builds the demo shell in build/ (configuring the tree first when needed)
+# and starts it on this terminal.  Standard input may also be a command
+# file, which the shell then replays:  ./scripts/demo.sh < file
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
+# Keep the output of a step to itself unless the step fails.
+quietly() {
+    if ! "$@" >"$log" 2>&1; then
+        cat "$log" >&2
+        echo "demo: '$*' failed" >&2
+        exit 1
+    fi
+}
+
+echo "== building the demo shell in $build/" >&2
+# The examples are on by default; naming the option also turns them on in a
+# build tree that was configured without them.
+if [ ! -f "$build/CMakeCache.txt" ] ||
+   ! grep -q '^CLIPARSE_EXAMPLES:BOOL=ON$' "$build/CMakeCache.txt"; then
+    quietly cmake -S . -B "$build" -DCLIPARSE_EXAMPLES=ON
+fi
+quietly cmake --build "$build" --target router_shell -j 8
+rm -f "$log"
+trap - EXIT
+exec "$build/examples/router-shell"

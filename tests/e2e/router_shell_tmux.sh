@@ -1,0 +1,292 @@
+#!/bin/bash
+# Types a session into the demo shell running in a real terminal (a tmux pane
+# of 80 columns and 24 rows) and checks the screen after every step: the
+# rows the shell drew, the cursor's place, and at the end its exit status.
+#
+#   router_shell_tmux.sh <router-shell binary>
+#
+# The tmux server is private to this run (its own socket directory and
+# socket name) and is killed on every way out.  Each check polls the screen
+# until it shows what is expected or E2E_WAIT seconds (default 60) have
+# passed, so a slow build (sanitizers, a loaded machine) only takes longer.
+set -euo pipefail
+shell=$1
+wait_seconds=${E2E_WAIT:-60}
+
+if ! command -v tmux >/dev/null; then
+    echo "tmux is needed for this test (.ci/run installs it)" >&2
+    exit 1
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/cliparse-e2e.XXXXXX")
+socket="cliparse-e2e-$$"
+pane="demo"
+unset TMUX
+export TMUX_TMPDIR="$work"
+tmux_() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
+cleanup() {
+    tmux_ kill-server >/dev/null 2>&1 || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A bare pane: no status row, so the pane is the whole 80x24; a fixed TERM;
+# the pane stays after the shell exits so its last screen and exit status
+# can be read.
+cat > "$work/tmux.conf" <<'CONF'
+set -g default-size 80x24
+set -g status off
+set -g default-terminal screen
+set -g remain-on-exit on
+set -g history-limit 2000
+CONF
+
+# The visible screen, wrapped rows joined (so a row the shell let wrap would
+# show as one line longer than the pane), trailing blanks and blank rows at
+# the bottom removed.
+screen() {
+    tmux_ capture-pane -p -J -t "$pane" |
+        sed 's/ *$//' |
+        awk '{ row[NR] = $0 } NF { last = NR }
+             END { for (i = 1; i <= last; i++) print row[i] }'
+}
+
+cursor() { tmux_ display-message -p -t "$pane" '#{cursor_x}'; }
+
+# 0 when the last rows of the screen match the patterns (bash patterns:
+# escape '?', '*' and '[' to match them literally).
+bottom_matches() {
+    local rows=() i pattern
+    mapfile -t rows <<< "$(screen)"
+    i=$((${#rows[@]} - $#))
+    [ "$i" -ge 0 ] || return 1
+    for pattern; do
+        # shellcheck disable=SC2053  # the right side is a pattern
+        [[ ${rows[i]} == $pattern ]] || return 1
+        i=$((i + 1))
+    done
+}
+
+fail() {
+    local step=$1; shift
+    echo "FAIL at step: $step" >&2
+    printf '  %s\n' "$@" >&2
+    echo "--- screen (cursor at column $(cursor 2>/dev/null || echo '?')):" >&2
+    screen | cat -n >&2 || true
+    exit 1
+}
+
+# expect STEP [--cursor COLUMN] ROW...: waits until the bottom rows of the
+# screen match ROW... (and the cursor stands at COLUMN).
+expect() {
+    local step=$1; shift
+    local column=""
+    if [ "${1-}" = "--cursor" ]; then
+        column=$2
+        shift 2
+    fi
+    local deadline=$((SECONDS + wait_seconds))
+    until bottom_matches "$@" && { [ -z "$column" ] || [ "$(cursor)" = "$column" ]; }; do
+        [ "$SECONDS" -lt "$deadline" ] ||
+            fail "$step" "expected the bottom rows:" "$@" \
+                 ${column:+"and the cursor at column $column"}
+        sleep 0.1
+    done
+    echo "ok: $step"
+}
+
+# The last row, for checks on its shape rather than its exact text.
+last_row() { screen | tail -n 1; }
+
+type_keys() { tmux_ send-keys -t "$pane" "$@"; }
+type_text() { tmux_ send-keys -t "$pane" -l "$1"; }
+
+tmux_ new-session -d -s "$pane" -x 80 -y 24 "$shell"
+size=$(tmux_ display-message -p -t "$pane" '#{pane_width}x#{pane_height}')
+[ "$size" = "80x24" ] || fail "start" "the pane is $size, not 80x24"
+
+# Keys are sent only once the prompt shows: the shell flushes its output
+# just before it reads a key, by which time the terminal is in raw mode.
+expect "start" --cursor 8 \
+    "cliparse demo router: '?' for help, TAB to complete, 'enable' to configure." \
+    "router>"
+
+# A command.
+type_text "show version"; type_keys Enter
+expect "a command" --cursor 8 \
+    "router> show version" \
+    "cliparse demo router, cliparse *" \
+    "router has 4 interfaces" \
+    "" \
+    "router>"
+
+# Abbreviated words.
+type_text "sh int br"; type_keys Enter
+expect "an abbreviated command" --cursor 8 \
+    "router> sh int br" \
+    "Name     Address         Status" \
+    "eth0     unassigned      up" \
+    "eth1     unassigned      administratively down" \
+    "eth2     unassigned      administratively down" \
+    "mgmt0    192.168.0.1     up" \
+    "" \
+    "router>"
+
+# TAB on a unique word completes it and adds the blank.
+type_text "sh"; type_keys Tab
+expect "TAB on a unique keyword" --cursor 13 "router> show"
+type_text "int"; type_keys Tab
+expect "TAB on a unique keyword after another" --cursor 24 \
+    "router> show interfaces"
+
+# TAB on an ambiguous word (the generated interface names): the choices,
+# and their common prefix typed in.
+type_text "e"; type_keys Tab
+expect "TAB on an ambiguous word" --cursor 27 \
+    "router> show interfaces e" \
+    "                        ^" \
+    "'e' is ambiguous.  Possible choices:" \
+    "" \
+    "    eth0                  Ethernet interface" \
+    "    eth1                  Ethernet interface" \
+    "    eth2                  Ethernet interface" \
+    "" \
+    "router> show interfaces eth"
+type_text "1"; type_keys Enter
+expect "the completed command" --cursor 8 \
+    "router> show interfaces eth1" \
+    "eth1 is administratively down" \
+    "  Hardware address 02:00:5e:10:00:02, MTU 1500" \
+    "" \
+    "router>"
+
+# '?' after a word lists what may follow, then redraws the line.
+type_text "show ?"
+expect "'?' after a word" --cursor 13 \
+    "router> show" \
+    "    clock                 The time of day" \
+    "    hosts                 The host table" \
+    "    interfaces            Interface status and settings" \
+    "    version               Software version" \
+    "" \
+    "router> show"
+
+# The kill key empties the line; '?' on the empty line lists the user
+# commands only.
+type_keys C-u
+expect "the kill key" --cursor 8 "router>"
+type_text "?"
+expect "'?' in user mode" --cursor 8 \
+    "router>" \
+    "    enable                Privileged mode" \
+    "    exit                  Leave the shell" \
+    "    ping                  Send echo messages" \
+    "    show                  Show running system information" \
+    "" \
+    "router>"
+
+# A syntax error: the caret stands under the word.
+type_text "show foo"; type_keys Enter
+expect "a syntax error and its caret" --cursor 8 \
+    "router> show foo" \
+    "             ^" \
+    "Syntax error at \`foo'." \
+    "" \
+    "router>"
+
+# History: back twice, forward once, edit the recalled line and enter it.
+type_keys C-p
+expect "history: the newest line" --cursor 16 "router> show foo"
+type_keys C-p
+expect "history: the line before" --cursor 28 "router> show interfaces eth1"
+type_keys C-n
+expect "history: forward again" --cursor 16 "router> show foo"
+type_keys BSpace BSpace BSpace; type_text "version"; type_keys Enter
+expect "an edited line from the history" --cursor 8 \
+    "router> show version" \
+    "cliparse demo router, cliparse *" \
+    "router has 4 interfaces" \
+    "" \
+    "router>"
+
+# 'enable' reveals the privileged commands.
+type_text "enable"; type_keys Enter
+expect "enable" --cursor 8 "router> enable" "" "router#"
+type_text "?"
+expect "'?' in privileged mode" --cursor 8 \
+    "router#" \
+    "    clock                 Clock settings" \
+    "    debug                 Debugging" \
+    "    disable               Back to user mode" \
+    "    enable                Privileged mode" \
+    "    exit                  Leave the shell" \
+    "    hostname              Name this device" \
+    "    interface             Configure an interface" \
+    "    ip                    Internet protocol" \
+    "    logging               Logging settings" \
+    "    no                    Undo a setting" \
+    "    ping                  Send echo messages" \
+    "    show                  Show running system information" \
+    "" \
+    "router#"
+
+# A line longer than the row scrolls sideways instead of wrapping: "..."
+# marks the hidden start, and the home key shows the start with "..." at
+# the right instead.
+description="Uplink to the core switch in rack 12, port 48, via patch 7"
+long="interface eth1 description \"$description\""
+type_text "$long"
+expect "a long line scrolls" "router# ...*via patch 7\""
+row=$(last_row)
+[ "${#row}" -le 78 ] && [ "$(cursor)" = "${#row}" ] ||
+    fail "a long line scrolls" "expected one row of at most 78 columns," \
+         "the cursor after its last character"
+# The row shows the line's tail exactly: the "..." stands for what is cut.
+tail_shown=${row#router# ...}
+[ "${long: -${#tail_shown}}" = "$tail_shown" ] ||
+    fail "a long line scrolls" "the row does not show the line's tail"
+type_keys C-a
+expect "the home key on a long line" --cursor 8 \
+    "router# interface eth1 description \"Uplink to the core switch in rack 12,*..."
+row=$(last_row)
+[ "${#row}" -le 78 ] || fail "the home key on a long line" "the row wrapped"
+type_keys C-e
+expect "the end key on a long line" "router# ...*via patch 7\""
+type_keys Enter
+expect "the long line entered" --cursor 8 "" "router#"
+type_text "no interface eth1 shutdown"; type_keys Enter
+expect "a second setting" --cursor 8 "router# no interface eth1 shutdown" "" \
+    "router#"
+type_text "show interfaces eth1"; type_keys Enter
+expect "the settings shown" --cursor 8 \
+    "router# show interfaces eth1" \
+    "eth1 is up" \
+    "  Description: $description" \
+    "  Hardware address 02:00:5e:10:00:02, MTU 1500" \
+    "" \
+    "router#"
+
+# A recalled long line shows its end, the cursor 7 columns from the edge.
+type_keys C-p C-p C-p
+expect "a long line from the history" --cursor 73 "router# ...*via patch 7\""
+type_keys C-u
+expect "the kill key on a long line" --cursor 8 "router#"
+
+# Back to user mode, then leave.
+type_text "disable"; type_keys Enter
+expect "disable" --cursor 8 "router# disable" "" "router>"
+type_text "exit"; type_keys Enter
+deadline=$((SECONDS + wait_seconds))
+until [ "$(tmux_ display-message -p -t "$pane" '#{pane_dead}')" = 1 ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "exit" "the shell did not end"
+    sleep 0.1
+done
+status=$(tmux_ display-message -p -t "$pane" '#{pane_dead_status}')
+[ "$status" = 0 ] || fail "exit" "the shell ended with status $status"
+# Nothing after the last command: no diagnostics from the shell or a
+# sanitizer on the way out.
+history=$(tmux_ capture-pane -p -J -S - -t "$pane")
+if grep -Eq 'Sanitizer|runtime error|XXX' <<< "$history"; then
+    fail "exit" "diagnostics on the screen"
+fi
+echo "ok: exit (status 0)"
