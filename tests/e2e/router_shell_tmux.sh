@@ -31,8 +31,7 @@ cleanup() {
 trap cleanup EXIT
 
 # A bare pane: no status row, so the pane is the whole 80x24; a fixed TERM;
-# the pane stays after the shell exits so its last screen and exit status
-# can be read.
+# the pane stays after the shell exits so that its last screen can be read.
 cat > "$work/tmux.conf" <<'CONF'
 set -g default-size 80x24
 set -g status off
@@ -101,7 +100,16 @@ last_row() { screen | tail -n 1; }
 type_keys() { tmux_ send-keys -t "$pane" "$@"; }
 type_text() { tmux_ send-keys -t "$pane" -l "$1"; }
 
-tmux_ new-session -d -s "$pane" -x 80 -y 24 "$shell"
+# The pane runs the shell under a small wrapper that records its exit status
+# (tmux itself may be slow to reap it).
+cat > "$work/run" <<'RUN'
+#!/bin/sh
+"$1"
+status=$?
+echo "$status" > "$2.new" && mv "$2.new" "$2"
+RUN
+chmod +x "$work/run"
+tmux_ new-session -d -s "$pane" -x 80 -y 24 "$work/run" "$shell" "$work/status"
 size=$(tmux_ display-message -p -t "$pane" '#{pane_width}x#{pane_height}')
 [ "$size" = "80x24" ] || fail "start" "the pane is $size, not 80x24"
 
@@ -277,12 +285,12 @@ type_text "disable"; type_keys Enter
 expect "disable" --cursor 8 "router# disable" "" "router>"
 type_text "exit"; type_keys Enter
 deadline=$((SECONDS + wait_seconds))
-until [ "$(tmux_ display-message -p -t "$pane" '#{pane_dead}')" = 1 ]; do
+until [ -f "$work/status" ]; do
     [ "$SECONDS" -lt "$deadline" ] || fail "exit" "the shell did not end"
     sleep 0.1
 done
-status=$(tmux_ display-message -p -t "$pane" '#{pane_dead_status}')
-[ "$status" = 0 ] || fail "exit" "the shell ended with status $status"
+ending=$(cat "$work/status")
+[ "$ending" = 0 ] || fail "exit" "the shell ended with status $ending"
 # Nothing after the last command: no diagnostics from the shell or a
 # sanitizer on the way out.
 history=$(tmux_ capture-pane -p -J -S - -t "$pane")
