@@ -136,6 +136,17 @@ TEST_F(Session, OptionWordsCompleteInsideALoop) {
               "interface e0 mtu 5 description ");
 }
 
+// The option word being completed is offered although its own match
+// entered the option; an option used by an earlier word is not.
+TEST_F(Session, AnOptionIsOfferedToTheWordThatEntersIt) {
+    EXPECT_EQ(read("interface e0 mt\t\r"), "interface e0 mtu ");
+    EXPECT_EQ(read("interface e0 mt?\r"), "interface e0 mt");
+    EXPECT_NE(b.io.output().find(help("mtu", "Maximum transfer unit")),
+              std::string::npos);
+    EXPECT_EQ(b.transcript().back(), "> interface e0 mt");
+    EXPECT_EQ(read("interface e0 mtu 5 mt\t\r"), "interface e0 mtu 5 mt");
+}
+
 TEST_F(Session, InsideQuotesHelpAndCompletionAreOrdinary) {
     EXPECT_EQ(read("set hostname \"a?\tb\r"), "set hostname \"a?b");
     EXPECT_EQ(b.ed.in_quotes, 1);
