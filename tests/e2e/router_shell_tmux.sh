@@ -246,9 +246,10 @@ long="interface eth1 description \"$description\""
 type_text "$long"
 expect "a long line scrolls" "router# ...*via patch 7\""
 row=$(last_row)
-[ "${#row}" -le 78 ] && [ "$(cursor)" = "${#row}" ] ||
+if [ "${#row}" -gt 78 ] || [ "$(cursor)" != "${#row}" ]; then
     fail "a long line scrolls" "expected one row of at most 78 columns," \
          "the cursor after its last character"
+fi
 # The row shows the line's tail exactly: the "..." stands for what is cut.
 tail_shown=${row#router# ...}
 [ "${long: -${#tail_shown}}" = "$tail_shown" ] ||
