@@ -82,6 +82,10 @@ struct Context {
         ctx.buffer_size = size;
         ctx.level = 0;
     }
+    // Generated subtrees left by match-only parses go with the context.
+    ~Context() { parser_cleanup_dyn_subtree_memory(nullptr, &ctx); }
+    Context(const Context &) = delete;
+    Context &operator=(const Context &) = delete;
     std::vector<std::string> words() const {
         std::vector<std::string> w;
         for (int i = 0; i < ctx.word_count; i++)
