@@ -136,8 +136,19 @@ void BM_ListWideLevel(benchmark::State &state, const char *line) {
     }
     state.counters["listed"] = listed;
 }
-BENCHMARK_CAPTURE(BM_ListWideLevel, all_1000, "");
+BENCHMARK_CAPTURE(BM_ListWideLevel, nine_hundred, "a");
 BENCHMARK_CAPTURE(BM_ListWideLevel, hundred, "acco");
+
+// What the help key costs after a complete word (here: on an empty line):
+// the sorted help of the whole level.
+void BM_HelpForWideLevel(benchmark::State &state) {
+    NullIo io;
+    Context c(wide().tree());
+    parser_parse_string("", &c.ctx, 1);
+    for (auto _ : state)
+        parser_display_help_for_level(c.ctx.stop_level, &c.ctx);
+}
+BENCHMARK(BM_HelpForWideLevel);
 
 // A chain of subtrees nested `depth` deep around one keyword; the line is
 // that keyword followed by a word, parsed with results (one results block
