@@ -181,7 +181,8 @@ void *list_get_prev(const list_t *list, const void *element) {
 }
 
 /* ------------------------------------------------------------------------
- * Text converters: pure functions that write their output only on success.
+ * Text converters: pure functions that write their output only on success
+ * (a null text is refused like a malformed one).
  * ------------------------------------------------------------------------ */
 
 namespace {
@@ -231,7 +232,7 @@ bool parse_dotted(const char *text, uint32_t *out) {
 
 int ascii_to_ipaddress(const char *text, uint32_t *address) {
     uint32_t value;
-    if (!parse_dotted(text, &value))
+    if (text == nullptr || !parse_dotted(text, &value))
         return 0;
     *address = value;
     return 1;
@@ -239,6 +240,8 @@ int ascii_to_ipaddress(const char *text, uint32_t *address) {
 
 int ascii_to_ipmask(const char *text, uint32_t *mask) {
     uint32_t value = 0;
+    if (text == nullptr)
+        return 0;
     if (text[0] == '0' && text[1] == 'x') {
         int digits = 0;
         const char *p = text + 2;
@@ -264,6 +267,8 @@ int ascii_to_ipmask(const char *text, uint32_t *mask) {
 int ascii_to_ethaddress(const char *text, uint8_t address[6]) {
     uint8_t bytes[6];
     const char *p = text;
+    if (p == nullptr)
+        return 0;
     for (int group = 0; group < 6; group++) {
         int high = hex_value(*p);
         if (high < 0)
@@ -291,7 +296,11 @@ int ascii_to_ethaddress(const char *text, uint8_t address[6]) {
 uint32_t ascii_to_unsigned(const char *text, uint32_t *base) {
     uint32_t radix = 10;
     const char *p = text;
-    if (strlen(text) > 1 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+    if (p == nullptr) {
+        *base = 0;
+        return 0;
+    }
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
         radix = 16;
         p += 2;
     }

@@ -41,7 +41,14 @@ INSTANTIATE_TEST_SUITE_P(
                       IpCase{"1.2.3.", 0, 0}, IpCase{"1..2", 0, 0},
                       IpCase{"256.1.1.1", 0, 0}, IpCase{"", 0, 0},
                       IpCase{".1", 0, 0}, IpCase{"1.2.3.4x", 0, 0},
-                      IpCase{"host", 0, 0}, IpCase{"1.-2", 0, 0}));
+                      IpCase{"host", 0, 0}, IpCase{"1.-2", 0, 0},
+                      IpCase{"0.0.0.0", 1, 0},
+                      IpCase{"00000000255.1", 1, ip(255, 1, 0, 0)},
+                      IpCase{"1.2.3.4..", 1, ip(1, 2, 3, 4)},
+                      IpCase{"1.2.3.4.x", 1, ip(1, 2, 3, 4)},
+                      IpCase{"1.2.3.4 5", 0, 0}, IpCase{"2550", 0, 0},
+                      IpCase{"1.256", 0, 0}, IpCase{".", 0, 0},
+                      IpCase{" 1", 0, 0}, IpCase{"1 ", 0, 0}));
 
 class IpMask : public ::testing::TestWithParam<IpCase> {};
 
@@ -67,7 +74,15 @@ INSTANTIATE_TEST_SUITE_P(
                       IpCase{"0xFFFFFF00", 1, ip(255, 255, 255, 0)},
                       IpCase{"0x123456789", 0, 0}, IpCase{"0xfg", 0, 0},
                       IpCase{"0Xff", 0, 0}, IpCase{"1..2", 0, 0},
-                      IpCase{"", 0, 0}));
+                      IpCase{"", 0, 0}, IpCase{"1", 1, ip(128, 0, 0, 0)},
+                      IpCase{"0.0.0.0", 1, 0},
+                      IpCase{"24.0.0.0.junk", 1, ip(255, 255, 255, 0)},
+                      IpCase{"32.0.0.1", 1, ip(32, 0, 0, 1)},
+                      IpCase{"0x1", 1, ip(16, 0, 0, 0)},
+                      IpCase{"0x00000000", 1, 0},
+                      IpCase{"0xffffffff", 1, 0xffffffffu},
+                      IpCase{"0xfffffffff", 0, 0}, IpCase{"0x.", 0, 0},
+                      IpCase{"0xff ", 0, 0}, IpCase{"256", 0, 0}));
 
 struct EthCase {
     const char *text;
@@ -94,7 +109,14 @@ INSTANTIATE_TEST_SUITE_P(
         EthCase{"00:11:22:33:44:55xyz", 1, {0, 0x11, 0x22, 0x33, 0x44, 0x55}},
         EthCase{"00:11:22:33:44", 0, {}}, EthCase{"00::22:33:44:55", 0, {}},
         EthCase{"001:1:2:3:4:5", 0, {}}, EthCase{"0g:1:2:3:4:5", 0, {}},
-        EthCase{"00:11:22:33:44:", 0, {}}, EthCase{"", 0, {}}));
+        EthCase{"00:11:22:33:44:", 0, {}}, EthCase{"", 0, {}},
+        // The character after a group's first digit is its second digit
+        // unless it ends the group, in the sixth group too.
+        EthCase{"0:1:2:3:4:5f", 1, {0, 1, 2, 3, 4, 0x5f}},
+        EthCase{"0:1:2:3:4:567", 1, {0, 1, 2, 3, 4, 0x56}},
+        EthCase{"0:1:2:3:4:5:", 1, {0, 1, 2, 3, 4, 5}},
+        EthCase{"0:1:2:3:4:5x", 0, {}}, EthCase{":0:1:2:3:4", 0, {}},
+        EthCase{"0:1:2:3:4", 0, {}}, EthCase{"0-1:2:3:4:5", 0, {}}));
 
 struct UnsignedCase {
     const char *text;
@@ -119,6 +141,27 @@ INSTANTIATE_TEST_SUITE_P(
                       UnsignedCase{"0x100000001", 1, 16},
                       UnsignedCase{"0X", 0, 0}, UnsignedCase{"0x", 0, 0},
                       UnsignedCase{"12a", 0, 0}, UnsignedCase{"-1", 0, 0},
-                      UnsignedCase{"", 0, 0}, UnsignedCase{"0xg", 0, 0}));
+                      UnsignedCase{"", 0, 0}, UnsignedCase{"0xg", 0, 0},
+                      UnsignedCase{"00", 0, 10}, UnsignedCase{"0x0", 0, 16},
+                      UnsignedCase{"0xFfFf", 65535, 16},
+                      UnsignedCase{"0xffffffff", 4294967295u, 16},
+                      UnsignedCase{"99999999999", 1215752191u, 10},  // wraps
+                      UnsignedCase{"ffff", 0, 0}, UnsignedCase{"x1", 0, 0},
+                      UnsignedCase{" 1", 0, 0}, UnsignedCase{"1 ", 0, 0},
+                      UnsignedCase{"0x-1", 0, 0}, UnsignedCase{"+1", 0, 0}));
+
+// A null text is refused like a malformed one, outputs untouched.
+TEST(Converters, NullTextIsRefused) {
+    uint32_t value = kUntouched;
+    EXPECT_EQ(ascii_to_ipaddress(nullptr, &value), 0);
+    EXPECT_EQ(ascii_to_ipmask(nullptr, &value), 0);
+    EXPECT_EQ(value, kUntouched);
+    std::array<uint8_t, 6> bytes{1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(ascii_to_ethaddress(nullptr, bytes.data()), 0);
+    EXPECT_EQ(bytes, (std::array<uint8_t, 6>{1, 2, 3, 4, 5, 6}));
+    uint32_t base = 99;
+    EXPECT_EQ(ascii_to_unsigned(nullptr, &base), 0u);
+    EXPECT_EQ(base, 0u);
+}
 
 }  // namespace
