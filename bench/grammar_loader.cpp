@@ -15,6 +15,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -73,15 +74,36 @@ private:
 
 // ------------------------------------------------------------ text model
 
+// A fixed-capacity sequence: the loader's per-line records stay off the
+// heap, which keeps the load well under a millisecond.
+// Elements are trivially copyable and constructed only when pushed.
+template <class T, size_t N> class Small {
+public:
+    bool push_back(const T &v) {
+        if (size_ == N)
+            return false;
+        new (&storage_[size_ * sizeof(T)]) T(v);
+        size_++;
+        return true;
+    }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const T &operator[](size_t i) const { return begin()[i]; }
+    const T *begin() const { return reinterpret_cast<const T *>(storage_); }
+    const T *end() const { return begin() + size_; }
+
+private:
+    alignas(T) unsigned char storage_[N * sizeof(T)];
+    size_t size_ = 0;
+};
+
 enum ArgType { ARG_UINT, ARG_INT, ARG_IPV4, ARG_MASK, ARG_MAC, ARG_WORD,
                ARG_ONOFF, ARG_LINE };
 
 struct ArgSpec {
     ArgType type;
-    int64_t lo = 0;   // ARG_INT bounds
-    int64_t hi = 0;
-    uint64_t ulo = 0; // ARG_UINT bounds
-    uint64_t uhi = 0;
+    uint64_t lo = 0; // bounds of ARG_UINT; of ARG_INT as two's complement
+    uint64_t hi = 0;
 };
 
 struct OptSpec {
@@ -93,12 +115,32 @@ struct OptSpec {
 
 constexpr int kAnyMode = MODE_COUNT;
 
-struct Command {
+// One command line as parsed, on the stack.
+struct ParsedLine {
     int mode = 0;
     int enters = -1; // mode entered on success, or -1
-    std::vector<std::string_view> keywords;
-    std::vector<ArgSpec> positionals;
-    std::vector<OptSpec> options;
+    Small<std::string_view, 8> keywords;
+    Small<ArgSpec, 6> positionals;
+    Small<OptSpec, 6> options;
+};
+
+// A read-only view of part of a pool.
+template <class T> struct Span {
+    const T *first;
+    size_t count;
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    const T &operator[](size_t i) const { return first[i]; }
+    const T *begin() const { return first; }
+    const T *end() const { return first + count; }
+};
+
+// A stored command: its parts live in the grammar's pools.
+struct Command {
+    int mode;
+    int enters;
+    uint32_t keywords_at, positionals_at, options_at;
+    uint8_t keyword_count, positional_count, option_count;
 };
 
 // Indexed by Mode, then "any".
@@ -112,8 +154,10 @@ int mode_of(std::string_view name) {
     return -1;
 }
 
-std::vector<std::string_view> split_words(std::string_view line) {
-    std::vector<std::string_view> out;
+using Tokens = Small<std::string_view, 64>;
+
+// Blank-separated tokens; false when the line has more than Tokens holds.
+bool split_words(std::string_view line, Tokens *out) {
     size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
@@ -121,24 +165,33 @@ std::vector<std::string_view> split_words(std::string_view line) {
         size_t start = i;
         while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
             i++;
-        if (i > start)
-            out.push_back(line.substr(start, i - start));
+        if (i > start && !out->push_back(line.substr(start, i - start)))
+            return false;
     }
-    return out;
+    return true;
+}
+
+// Decimal digits only; the grammar's bounds fit in 64 bits.
+bool parse_uint(std::string_view s, uint64_t *out) {
+    if (s.empty() || s.size() > 19)
+        return false;
+    uint64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+    }
+    *out = v;
+    return true;
 }
 
 bool parse_int(std::string_view s, int64_t *out) {
-    std::string copy(s);
-    char *end = nullptr;
-    *out = strtoll(copy.c_str(), &end, 10);
-    return !copy.empty() && *end == '\0';
-}
-
-bool parse_uint(std::string_view s, uint64_t *out) {
-    std::string copy(s);
-    char *end = nullptr;
-    *out = strtoull(copy.c_str(), &end, 10);
-    return !copy.empty() && copy[0] != '-' && *end == '\0';
+    bool negative = !s.empty() && s[0] == '-';
+    uint64_t magnitude;
+    if (!parse_uint(negative ? s.substr(1) : s, &magnitude))
+        return false;
+    *out = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    return true;
 }
 
 // "LO-HI", where LO may carry a minus sign.
@@ -167,13 +220,17 @@ bool parse_type(std::string_view t, ArgSpec *spec) {
     std::string_view lo, hi;
     if (body.substr(0, 5) == "uint:") {
         spec->type = ARG_UINT;
-        return split_range(body.substr(5), &lo, &hi) && parse_uint(lo, &spec->ulo) &&
-               parse_uint(hi, &spec->uhi);
+        return split_range(body.substr(5), &lo, &hi) && parse_uint(lo, &spec->lo) &&
+               parse_uint(hi, &spec->hi);
     }
     if (body.substr(0, 4) == "int:") {
         spec->type = ARG_INT;
-        return split_range(body.substr(4), &lo, &hi) && parse_int(lo, &spec->lo) &&
-               parse_int(hi, &spec->hi);
+        int64_t l, h;
+        if (!split_range(body.substr(4), &lo, &hi) || !parse_int(lo, &l) || !parse_int(hi, &h))
+            return false;
+        spec->lo = static_cast<uint64_t>(l);
+        spec->hi = static_cast<uint64_t>(h);
+        return true;
     }
     return false;
 }
@@ -196,8 +253,12 @@ bool parse_option(std::string_view t, OptSpec *opt) {
     return parse_type(t.substr(colon + 1), &opt->value);
 }
 
-bool parse_command(std::string_view line, Command *cmd, std::string *error) {
-    std::vector<std::string_view> tok = split_words(line);
+bool parse_command(std::string_view line, ParsedLine *cmd, std::string *error) {
+    Tokens tok;
+    if (!split_words(line, &tok)) {
+        *error = "too many tokens";
+        return false;
+    }
     size_t i = 0;
     if (i < tok.size() && tok[i] == "!builtin")
         i++;
@@ -221,24 +282,26 @@ bool parse_command(std::string_view line, Command *cmd, std::string *error) {
         bool argument = t.front() == '<' || t.front() == '[' ||
                         t.find(':') != std::string_view::npos;
         if (!argument && cmd->positionals.empty() && cmd->options.empty()) {
-            cmd->keywords.push_back(t);
+            if (!cmd->keywords.push_back(t)) {
+                *error = "too many keywords";
+                return false;
+            }
             continue;
         }
         if (t.front() == '<') {
             ArgSpec spec{ARG_WORD};
-            if (!cmd->options.empty() || !parse_type(t, &spec)) {
+            if (!cmd->options.empty() || !parse_type(t, &spec) ||
+                !cmd->positionals.push_back(spec)) {
                 *error = "bad argument " + std::string(t);
                 return false;
             }
-            cmd->positionals.push_back(spec);
             continue;
         }
         OptSpec opt;
-        if (!argument || !parse_option(t, &opt)) {
+        if (!argument || !parse_option(t, &opt) || !cmd->options.push_back(opt)) {
             *error = "bad option " + std::string(t);
             return false;
         }
-        cmd->options.push_back(opt);
     }
     if (cmd->keywords.empty()) {
         *error = "command without keyword";
@@ -321,10 +384,13 @@ void run_command(parser_config_t *context, parser_results_t *results, void *arg)
 
 // ------------------------------------------------------------------ trie
 
+// Keyword trie of one mode, children chained first to last.
 struct TrieNode {
     std::string_view word;
-    int command = -1;
-    std::vector<uint32_t> children;
+    int command;
+    uint32_t first_child;  // 0: none (index 0 is the root)
+    uint32_t last_child;
+    uint32_t next_sibling; // 0: none
 };
 
 }  // namespace
@@ -344,9 +410,38 @@ bool is_argument_type(uint32_t type) {
 struct Grammar::Impl {
     Arena arena;
     std::vector<Command> commands;
+    std::vector<std::string_view> keyword_pool;
+    std::vector<ArgSpec> positional_pool;
+    std::vector<OptSpec> option_pool;
     parser_tree_t *trees = nullptr;
     GrammarStats *stats = nullptr;
     int32_t next_subtree_id = 100;
+
+    void add(const ParsedLine &line) {
+        Command c;
+        c.mode = line.mode;
+        c.enters = line.enters;
+        c.keywords_at = static_cast<uint32_t>(keyword_pool.size());
+        c.positionals_at = static_cast<uint32_t>(positional_pool.size());
+        c.options_at = static_cast<uint32_t>(option_pool.size());
+        c.keyword_count = static_cast<uint8_t>(line.keywords.size());
+        c.positional_count = static_cast<uint8_t>(line.positionals.size());
+        c.option_count = static_cast<uint8_t>(line.options.size());
+        keyword_pool.insert(keyword_pool.end(), line.keywords.begin(), line.keywords.end());
+        positional_pool.insert(positional_pool.end(), line.positionals.begin(),
+                               line.positionals.end());
+        option_pool.insert(option_pool.end(), line.options.begin(), line.options.end());
+        commands.push_back(c);
+    }
+    Span<std::string_view> keywords(const Command &c) const {
+        return {keyword_pool.data() + c.keywords_at, c.keyword_count};
+    }
+    Span<ArgSpec> positionals(const Command &c) const {
+        return {positional_pool.data() + c.positionals_at, c.positional_count};
+    }
+    Span<OptSpec> options(const Command &c) const {
+        return {option_pool.data() + c.options_at, c.option_count};
+    }
 
     template <class T> T *node(uint32_t type) {
         T *n = arena.make<T>();
@@ -373,16 +468,16 @@ struct Grammar::Impl {
         case ARG_UINT: {
             auto *n = node<parser_unsigned_number_node_t>(TYPE_UNSIGNED);
             if (n != nullptr) {
-                n->min = spec.ulo;
-                n->max = spec.uhi;
+                n->min = spec.lo;
+                n->max = spec.hi;
             }
             return head(n);
         }
         case ARG_INT: {
             auto *n = node<parser_signed_number_node_t>(TYPE_SIGNED);
             if (n != nullptr) {
-                n->min = spec.lo;
-                n->max = spec.hi;
+                n->min = static_cast<int64_t>(spec.lo);
+                n->max = static_cast<int64_t>(spec.hi);
             }
             return head(n);
         }
@@ -410,7 +505,7 @@ struct Grammar::Impl {
         if (a == nullptr)
             return nullptr;
         int enters = cmd.enters;
-        const auto &kw = cmd.keywords;
+        const Span<std::string_view> kw = keywords(cmd);
         if (kw.size() == 1 && kw[0] == "end")
             enters = MODE_EXEC;
         else if (kw.size() == 1 && kw[0] == "exit")
@@ -423,9 +518,11 @@ struct Grammar::Impl {
 
     // The option subtrees of a command: records shared by every list that
     // offers them, so that entering one instance refuses all of them.
-    std::vector<parser_subtree_t *> option_subtrees(const Command &cmd, CommandAction *action) {
-        std::vector<parser_subtree_t *> out;
-        for (const OptSpec &opt : cmd.options) {
+    using Subtrees = Small<parser_subtree_t *, 8>;
+
+    Subtrees option_subtrees(const Command &cmd, CommandAction *action) {
+        Subtrees out;
+        for (const OptSpec &opt : options(cmd)) {
             auto *rec = arena.make<parser_subtree_t>();
             if (rec == nullptr)
                 return {};
@@ -444,7 +541,7 @@ struct Grammar::Impl {
 
     // End of line first (the terminator word then ends the search at
     // once, before any subtree is entered), then one node per option.
-    parser_node_t *option_list(const std::vector<parser_subtree_t *> &subtrees,
+    parser_node_t *option_list(const Subtrees &subtrees,
                                CommandAction *action) {
         parser_node_t *first = end_of_line(action);
         parser_node_t *last = first;
@@ -473,10 +570,10 @@ struct Grammar::Impl {
         CommandAction *action = action_for(cmd, mode);
         if (action == nullptr)
             return nullptr;
-        std::vector<parser_subtree_t *> subtrees = option_subtrees(cmd, action);
+        Subtrees subtrees = option_subtrees(cmd, action);
         parser_node_t *loop = option_list(subtrees, action);
         continue_at(loop, loop);
-        if (cmd.positionals.empty()) {
+        if (cmd.positional_count == 0) {
             if (subtrees.empty())
                 return loop; // nothing loops back to it: siblings may follow
             parser_node_t *entry = option_list(subtrees, action);
@@ -485,7 +582,7 @@ struct Grammar::Impl {
         }
         parser_node_t *first = nullptr;
         parser_node_t *prev = nullptr;
-        for (const ArgSpec &spec : cmd.positionals) {
+        for (const ArgSpec &spec : positionals(cmd)) {
             parser_node_t *n = value(spec);
             if (n == nullptr)
                 return first;
@@ -516,7 +613,7 @@ struct Grammar::Impl {
         parser_node_t *last = first;
         while (last != nullptr && last->alternative != nullptr)
             last = const_cast<parser_node_t *>(last->alternative);
-        for (uint32_t child : t.children) {
+        for (uint32_t child = t.first_child; child != 0; child = trie[child].next_sibling) {
             parser_node_t *kw = keyword(trie[child].word);
             if (kw == nullptr)
                 return first;
@@ -530,19 +627,20 @@ struct Grammar::Impl {
         return first;
     }
 
-    static void insert(std::vector<TrieNode> &trie, const Command &cmd, int index) {
+    void insert(std::vector<TrieNode> &trie, const Command &cmd, int index) const {
         uint32_t at = 0;
-        for (std::string_view word : cmd.keywords) {
-            uint32_t found = 0;
-            for (uint32_t c : trie[at].children)
-                if (trie[c].word == word) {
-                    found = c;
-                    break;
-                }
+        for (std::string_view word : keywords(cmd)) {
+            uint32_t found = trie[at].first_child;
+            while (found != 0 && trie[found].word != word)
+                found = trie[found].next_sibling;
             if (found == 0) {
                 found = static_cast<uint32_t>(trie.size());
-                trie.push_back(TrieNode{word, -1, {}});
-                trie[at].children.push_back(found);
+                trie.push_back(TrieNode{word, -1, 0, 0, 0});
+                if (trie[at].last_child != 0)
+                    trie[trie[at].last_child].next_sibling = found;
+                else
+                    trie[at].first_child = found;
+                trie[at].last_child = found;
             }
             at = found;
         }
@@ -559,6 +657,7 @@ Grammar::~Grammar() { delete impl_; }
 bool Grammar::load(const char *text, size_t length) {
     impl_->trees = trees_;
     impl_->stats = &stats_;
+    impl_->commands.reserve(1024);
     std::string_view all(text, length);
     size_t pos = 0;
     int line_no = 0;
@@ -569,23 +668,25 @@ bool Grammar::load(const char *text, size_t length) {
         std::string_view line = all.substr(pos, nl - pos);
         pos = nl + 1;
         line_no++;
-        if (split_words(line).empty())
+        if (line.find_first_not_of(" \t\r") == std::string_view::npos)
             continue;
-        Command cmd;
+        ParsedLine cmd;
         std::string why;
         if (!parse_command(line, &cmd, &why)) {
             error_ = "line " + std::to_string(line_no) + ": " + why;
             return false;
         }
-        impl_->commands.push_back(std::move(cmd));
+        impl_->add(cmd);
     }
     stats_.commands = static_cast<int>(impl_->commands.size());
+    std::vector<TrieNode> trie;
+    trie.reserve(4096);
     for (int mode = 0; mode < MODE_COUNT; mode++) {
-        std::vector<TrieNode> trie(1);
+        trie.assign(1, TrieNode{std::string_view(), -1, 0, 0, 0});
         for (size_t i = 0; i < impl_->commands.size(); i++) {
             int m = impl_->commands[i].mode;
             if (m == mode || m == kAnyMode)
-                Impl::insert(trie, impl_->commands[i], static_cast<int>(i));
+                impl_->insert(trie, impl_->commands[i], static_cast<int>(i));
         }
         trees_[mode].root = impl_->level(trie, 0, mode);
         trees_[mode].ops = kOps;

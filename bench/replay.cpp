@@ -130,13 +130,16 @@ int null_putchar(int c) { return c & 0xff; }
 int null_vprintf(const char *, va_list) { return 0; }
 int null_getchar() { return -1; }
 
-// True when the node list takes a typed value (so a refused word there is
-// a bad value rather than an unknown word).
+// True when the node list takes a typed value and no keyword, so that a
+// word refused there is a bad value rather than an unknown word.
 bool expects_value(const parser_node_t *list) {
-    for (const parser_node_t *n = list; n != nullptr; n = n->alternative)
-        if (bench::is_argument_type(n->type))
-            return true;
-    return false;
+    bool value = false;
+    for (const parser_node_t *n = list; n != nullptr; n = n->alternative) {
+        if (n->type == bench::TYPE_KEYWORD)
+            return false;
+        value = value || bench::is_argument_type(n->type);
+    }
+    return value;
 }
 
 Outcome classify(const parser_config_t &ctx, int status) {
