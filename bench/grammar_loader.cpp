@@ -332,6 +332,44 @@ int parse_contiguous_mask(const char *word, const parser_node_t *node,
     return parser_sub_parse_ipmask(word, node, context, results, match);
 }
 
+// Exactly four dotted octets of one to three digits each, nothing after.
+bool dotted_quad(const char *word) {
+    int groups = 0;
+    for (const char *p = word;; p++) {
+        int digits = 0;
+        while (*p >= '0' && *p <= '9' && digits < 4) {
+            p++;
+            digits++;
+        }
+        if (digits == 0 || digits > 3)
+            return false;
+        groups++;
+        if (*p == '\0')
+            return groups == 4;
+        if (*p != '.' || groups == 4)
+            return false;
+    }
+}
+
+int parse_dotted_quad(const char *word, const parser_node_t *node, parser_config_t *context,
+                      parser_results_t *results, int *match) {
+    if (results != nullptr && word[0] != '\r' && !dotted_quad(word)) {
+        parser_error(context, "Malformed IP address.");
+        *match = PARSER_MATCH_NONE;
+        return 0;
+    }
+    return parser_sub_parse_ipaddress(word, node, context, results, match);
+}
+
+int parse_on_off(const char *word, const parser_node_t *node, parser_config_t *context,
+                 parser_results_t *results, int *match) {
+    if (strcmp(word, "on") != 0 && strcmp(word, "off") != 0) {
+        *match = PARSER_MATCH_NONE;
+        return 0;
+    }
+    return parser_sub_parse_boolean(word, node, context, results, match);
+}
+
 #define NODE_OPS(type)                                                        \
     {parser_sub_parse_##type, parser_sub_expand_##type,                       \
      parser_sub_display_help_##type, parser_sub_display_debug_##type,         \
@@ -353,6 +391,10 @@ const parser_node_ops_t kOps[TYPE_COUNT] = {
               parser_sub_cleanup_ipmask},
     /* 11 */ NODE_OPS(ethaddress),
     /* 12 */ NODE_OPS(subtree),
+    /* 13 */ {parse_dotted_quad, parser_sub_expand_ipaddress, parser_sub_display_help_ipaddress,
+              parser_sub_display_debug_ipaddress, parser_sub_cleanup_ipaddress},
+    /* 14 */ {parse_on_off, parser_sub_expand_boolean, parser_sub_display_help_boolean,
+              parser_sub_display_debug_boolean, parser_sub_cleanup_boolean},
 };
 
 // What a command's end-of-line action does.
@@ -400,7 +442,8 @@ const parser_node_ops_t contiguous_mask_ops = kOps[TYPE_MASK];
 bool is_argument_type(uint32_t type) {
     switch (type) {
     case TYPE_STRING: case TYPE_BOOLEAN: case TYPE_UNSIGNED: case TYPE_SIGNED:
-    case TYPE_IPADDRESS: case TYPE_MASK: case TYPE_ETHADDRESS:
+    case TYPE_IPADDRESS: case TYPE_MASK: case TYPE_ETHADDRESS: case TYPE_DOTTED_QUAD:
+    case TYPE_ON_OFF:
         return true;
     default:
         return false;
@@ -416,6 +459,7 @@ struct Grammar::Impl {
     parser_tree_t *trees = nullptr;
     GrammarStats *stats = nullptr;
     int32_t next_subtree_id = 100;
+    bool exact_values = false;
 
     void add(const ParsedLine &line) {
         Command c;
@@ -481,10 +525,13 @@ struct Grammar::Impl {
             }
             return head(n);
         }
-        case ARG_IPV4: return head(node<parser_ipaddress_node_t>(TYPE_IPADDRESS));
+        case ARG_IPV4:
+            return head(node<parser_ipaddress_node_t>(exact_values ? TYPE_DOTTED_QUAD
+                                                                   : TYPE_IPADDRESS));
         case ARG_MASK: return node<parser_node_t>(TYPE_MASK);
         case ARG_MAC: return node<parser_node_t>(TYPE_ETHADDRESS);
-        case ARG_ONOFF: return head(node<parser_boolean_node_t>(TYPE_BOOLEAN));
+        case ARG_ONOFF:
+            return head(node<parser_boolean_node_t>(exact_values ? TYPE_ON_OFF : TYPE_BOOLEAN));
         case ARG_WORD:
         case ARG_LINE: return node<parser_node_t>(TYPE_STRING);
         }
@@ -654,7 +701,8 @@ Grammar::Grammar() : impl_(new Impl) {
 
 Grammar::~Grammar() { delete impl_; }
 
-bool Grammar::load(const char *text, size_t length) {
+bool Grammar::load(const char *text, size_t length, bool exact_values) {
+    impl_->exact_values = exact_values;
     impl_->trees = trees_;
     impl_->stats = &stats_;
     impl_->commands.reserve(1024);

@@ -29,6 +29,8 @@ enum NodeType : uint32_t {
     TYPE_MASK = 10,
     TYPE_ETHADDRESS = 11,
     TYPE_SUBTREE = 12,
+    TYPE_DOTTED_QUAD = 13,
+    TYPE_ON_OFF = 14,
     TYPE_COUNT
 };
 
@@ -58,8 +60,12 @@ public:
     Grammar &operator=(const Grammar &) = delete;
 
     // Parses the text and builds the trees; false with a message in
-    // error() when the text is malformed.
-    bool load(const char *text, size_t length);
+    // error() when the text is malformed.  With exact_values, <ipv4> takes
+    // only four dotted octets and <onoff> only the two whole words, as the
+    // grammar's format defines them; otherwise the library's own ipaddress
+    // node (one to four octets, text after a fourth dot ignored) and
+    // boolean node (abbreviations accepted) serve.
+    bool load(const char *text, size_t length, bool exact_values = false);
     const std::string &error() const { return error_; }
 
     const parser_tree_t *tree(Mode mode) const { return &trees_[mode]; }

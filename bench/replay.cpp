@@ -1,17 +1,20 @@
 // Replays a device configuration through the parser:
 //
-//   replay GRAMMAR LINES [-n N] [-r REPEAT] [-v]
+//   replay GRAMMAR LINES [-n N] [-r REPEAT] [-v] [-x]
 //
 // Loads GRAMMAR (one tree per mode), parses every line of LINES in the
 // results mode starting in exec mode, compares each outcome with
 // LINES.expect and prints throughput, heap calls per line and the
 // grammar's load time.  -n replays only the first N lines, -r repeats the
-// replay, -v lists every mismatch instead of the first ten.
+// replay, -v lists every mismatch instead of the first ten, -x builds
+// <ipv4> and <onoff> as exact client types instead of the library's
+// lenient nodes.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,7 @@ struct Options {
     long limit = -1;
     long repeat = 1;
     bool verbose = false;
+    bool exact_values = false;
 };
 
 bool parse_options(int argc, char **argv, Options *o) {
@@ -54,6 +58,8 @@ bool parse_options(int argc, char **argv, Options *o) {
             o->repeat = atol(argv[++i]);
         else if (strcmp(argv[i], "-v") == 0)
             o->verbose = true;
+        else if (strcmp(argv[i], "-x") == 0)
+            o->exact_values = true;
         else
             return false;
     }
@@ -64,6 +70,22 @@ double now() {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Median time of loading the grammar again, once the process is warm:
+// reading the file and building every tree, as the first load did.
+double warm_load_time(const char *path, bool exact_values, int times) {
+    std::vector<double> t;
+    for (int i = 0; i < times; i++) {
+        double t0 = now();
+        std::string text;
+        bench::Grammar g;
+        if (!bench::read_file(path, &text) || !g.load(text.data(), text.size(), exact_values))
+            return -1;
+        t.push_back(now() - t0);
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
 }
 
 // The lines to replay (NUL-separated in one buffer) and their expected
@@ -181,7 +203,7 @@ void report_mismatch(long index, Outcome expected, Outcome got, const char *line
 int main(int argc, char **argv) {
     Options opt;
     if (!parse_options(argc, argv, &opt)) {
-        fprintf(stderr, "usage: %s GRAMMAR LINES [-n N] [-r REPEAT] [-v]\n", argv[0]);
+        fprintf(stderr, "usage: %s GRAMMAR LINES [-n N] [-r REPEAT] [-v] [-x]\n", argv[0]);
         return 2;
     }
 
@@ -192,7 +214,7 @@ int main(int argc, char **argv) {
         perror(opt.grammar);
         return 2;
     }
-    if (!grammar.load(grammar_text.data(), grammar_text.size())) {
+    if (!grammar.load(grammar_text.data(), grammar_text.size(), opt.exact_values)) {
         fprintf(stderr, "%s: %s\n", opt.grammar, grammar.error().c_str());
         return 2;
     }
@@ -252,8 +274,10 @@ int main(int argc, char **argv) {
 
     const bench::GrammarStats &gs = grammar.stats();
     double lines = static_cast<double>(work.size()) * static_cast<double>(opt.repeat);
-    printf("grammar: %d commands, %d nodes, %d option subtrees, %zu arena bytes, load %.3f ms\n",
-           gs.commands, gs.nodes, gs.subtrees, gs.arena_bytes, t_load * 1e3);
+    printf("grammar: %d commands, %d nodes, %d option subtrees, %zu arena bytes, load %.3f ms "
+           "(warm: %.3f ms)\n",
+           gs.commands, gs.nodes, gs.subtrees, gs.arena_bytes, t_load * 1e3,
+           warm_load_time(opt.grammar, opt.exact_values, 21) * 1e3);
     printf("replayed %zu lines x %ld (%ld words/pass): ok %ld, error %ld, mismatches vs expect %ld\n",
            work.size(), opt.repeat, work.words, tally.outcomes[OUT_OK],
            static_cast<long>(lines) - tally.outcomes[OUT_OK], tally.mismatches);
