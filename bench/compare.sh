@@ -95,6 +95,11 @@ grep -E '^(grammar|replayed|outcomes|mismatch|mode changes|heap)' "$out/ours.1" 
 grep -E '^(grammar|replayed|mode changes)' "$out/peer.1" | sed 's/^/   libcli:   /'
 grep -E '^heap' "$out/peer.count" | sed 's/^/   libcli:   /'
 
+# The same replay with exact <ipv4> and <onoff> types: the outcomes the
+# grammar's format defines, without the library nodes' leniency.
+"$ours" "$grammar" "$lines" -x > "$out/ours.exact" 2>/dev/null
+grep -E '^(replayed|mismatch)' "$out/ours.exact" | sed 's/^/   cliparse -x: /'
+
 # ---- instructions per line
 cg_ours="" ; cg_peer=""
 if command -v valgrind >/dev/null; then
