@@ -236,12 +236,15 @@ void add_breadcrumb(parser_config_t *context, int32_t id) {
     crumbs->count++;
 }
 
-// Undoes every descent made since the stack held `depth` states, nested
-// kept descents first, so that the block current at that depth is current
-// again.
-void drop_descents_to(parser_config_t *context, int32_t depth) {
+// Undoes every descent made since the stack held `depth` states and the
+// breadcrumb record `crumbs` crumbs, nested kept descents first, so that
+// the block current then is current again and no undone descent leaves a
+// breadcrumb.
+void drop_descents_to(parser_config_t *context, int32_t depth,
+                      int32_t crumbs) {
     while (context->stack_depth > depth)
         restore_state(context, 1);
+    context->breadcrumbs->count = crumbs;
 }
 
 // Pushes the state for a descent into the subtree node and makes a new,
@@ -250,7 +253,7 @@ void drop_descents_to(parser_config_t *context, int32_t depth) {
 // parse's status.
 bool save_state(parser_config_t *context, const parser_node_t *subtree_node) {
     if (context->stack_depth >= PARSER_STACK_DEPTH) {
-        parser_printf(kSubtreeParseFailed);
+        parser_printf("%s", kSubtreeParseFailed);
         return false;
     }
     parser_results_t *parent = context->results;
@@ -278,7 +281,7 @@ bool save_state(parser_config_t *context, const parser_node_t *subtree_node) {
     auto *block =
         static_cast<parser_results_t *>(calloc(1, sizeof(parser_results_t)));
     if (block == nullptr) {
-        parser_printf(kSubtreeParseFailed);
+        parser_printf("%s", kSubtreeParseFailed);
         return false;
     }
     const parser_subtree_t *subtree = node_subtree(subtree_node);
@@ -298,6 +301,7 @@ bool save_state(parser_config_t *context, const parser_node_t *subtree_node) {
 bool descend(const char *word, const parser_node_t *subtree_node,
              parser_config_t *context, int *count) {
     int32_t depth = context->stack_depth;
+    int32_t crumbs = context->breadcrumbs->count;
     if (!save_state(context, subtree_node))
         return false;
     int inner = 0;
@@ -305,7 +309,7 @@ bool descend(const char *word, const parser_node_t *subtree_node,
     find_best_match(word, subtree->root, context, &inner);
     *count += inner;
     if (context->status == PARSER_RESULT_ERROR) {
-        drop_descents_to(context, depth);
+        drop_descents_to(context, depth, crumbs);
         return false;
     }
     if (inner == 1) {
@@ -314,7 +318,7 @@ bool descend(const char *word, const parser_node_t *subtree_node,
         add_breadcrumb(context, subtree->id);
         return true;
     }
-    drop_descents_to(context, depth);
+    drop_descents_to(context, depth, crumbs);
     return true;
 }
 
@@ -337,14 +341,15 @@ const parser_node_t *walk_node(const parser_node_t *node,
 }  // namespace
 
 // One probe per visible node.  An exact match wins at once: it undoes the
-// descents kept earlier in this list, so that its result goes into the
-// block that was current when the list was entered.
+// descents kept earlier in this list (and their breadcrumbs), so that its
+// result goes into the block that was current when the list was entered.
 void find_best_match(const char *word, const parser_node_t *list,
                      parser_config_t *context, int *count) {
     if (parser_trace(4))
         parser_printf("*** finding best match:  node = %p, word = '%s'\n",
                       static_cast<const void *>(list), word);
     int32_t depth = context->stack_depth;
+    int32_t crumbs = context->breadcrumbs->count;
     const parser_node_t *node = list;
     while (node != nullptr) {
         const parser_node_t *candidate = walk_node(node, context);
@@ -367,7 +372,7 @@ void find_best_match(const char *word, const parser_node_t *list,
                 parser_printf("[matched] ");
                 parser_printf("%p ", static_cast<const void *>(candidate));
             }
-            drop_descents_to(context, depth);
+            drop_descents_to(context, depth, crumbs);
             *count = 1;
             context->best_match = candidate;
             return;
@@ -391,6 +396,8 @@ void find_best_match(const char *word, const parser_node_t *list,
 }
 
 const parser_node_t *restore_state(parser_config_t *context, int drop) {
+    if (context->stack_depth <= 0)
+        return nullptr;
     context->stack_depth--;
     parser_state_t &state = context->stack[context->stack_depth];
     if (drop != 0) {
@@ -545,6 +552,26 @@ void clear_dynamic_answers(parser_config_t *context) {
     memset(context->dyn_candidates, 0, sizeof context->dyn_candidates);
 }
 
+const parser_node_t *no_match(parser_config_t *context) {
+    context->status = PARSER_SYNTAX_ERROR;
+    context->error_text = "Syntax error";
+    return nullptr;
+}
+
+// A dynamic head answers through the context's counts.
+void ask_dynamic_head(parser_config_t *context, const parser_node_t *head,
+                      int *exact, int *possible) {
+    int match = PARSER_MATCH_NONE;
+    node_ops(context, head).parse(context->word, head, context, nullptr,
+                                  &match);
+    *exact = context->dyn_exact;
+    *possible = context->dyn_possible;
+    if (*exact == 1)
+        context->best_match = head;
+    else if (*possible > 0)
+        context->possible_match = head;
+}
+
 // The node the current word selects in the list, or null with the status
 // set when it selects none or several.
 const parser_node_t *choose_node(parser_config_t *context) {
@@ -554,15 +581,10 @@ const parser_node_t *choose_node(parser_config_t *context) {
     context->possible_match = nullptr;
     const parser_node_t *list = context->node;
     if (list != nullptr && list->type == PARSER_NODE_DYNAMIC) {
-        int match = PARSER_MATCH_NONE;
-        node_ops(context, list)
-            .parse(context->word, list, context, nullptr, &match);
-        exact = context->dyn_exact;
-        possible = context->dyn_possible;
-        if (exact == 1)
-            context->best_match = list;
-        else if (possible > 0)
-            context->possible_match = list;
+        // A privileged dynamic level is as invisible as any privileged
+        // node: no match, without asking its callbacks.
+        if (list->level <= context->level)
+            ask_dynamic_head(context, list, &exact, &possible);
     } else if (list != nullptr) {
         find_best_match(context->word, list, context, &exact);
         if (context->status == PARSER_RESULT_ERROR)
@@ -593,9 +615,7 @@ const parser_node_t *choose_node(parser_config_t *context) {
     }
     if (trace)
         parser_printf("No matches found.\n");
-    context->status = PARSER_SYNTAX_ERROR;
-    context->error_text = "Syntax error";
-    return nullptr;
+    return no_match(context);
 }
 
 // The results call of the chosen node; false ends the parse with status 5.
@@ -750,7 +770,8 @@ int parser_parse_words(parser_config_t *context, int match_only,
     bool success = match_words(context, match_only, &crumbs_at_stop);
     end_parse(context, &top, match_only);
     context->breadcrumb_store.count = crumbs_at_stop;
-    if (context->word != nullptr && context->word[0] == '\r') {
+    // The word is this parse's only when it examined one.
+    if (context->word_count > 1 && context->word[0] == '\r') {
         context->word = kEndOfLineWord;
         if (context->status == PARSER_SYNTAX_ERROR) {
             context->status = PARSER_INCOMPLETE;
