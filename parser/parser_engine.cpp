@@ -847,14 +847,30 @@ const parser_node_t *expansion_walk_node(const parser_node_t *node,
     return node;
 }
 
-// Whether a node is above the context's privilege; prints the trace word.
-bool expansion_refused(const parser_node_t *node,
-                       const parser_config_t *context) {
-    if (node->level <= context->level)
-        return false;
-    if (parser_trace(5))
-        parser_printf("[security violation]\n");
-    return true;
+// Calls visit(node) for every node of the list that the context may see,
+// in alternative order, with dyn_subtree nodes replaced by their generated
+// headers; `label` starts each node's trace.  The next node is taken before
+// the visit, which may generate the same subtree again and so release the
+// header being visited.
+template <typename Visit>
+void expansion_walk(const parser_node_t *list, parser_config_t *context,
+                    const char *label, Visit visit) {
+    const parser_node_t *next = nullptr;
+    for (const parser_node_t *n = list; n != nullptr; n = next) {
+        next = n->alternative;
+        const parser_node_t *node = expansion_walk_node(n, context);
+        if (node == nullptr)
+            continue;
+        next = node->alternative;
+        if (parser_trace(5))
+            parser_printf("%s", label);
+        if (node->level > context->level) {
+            if (parser_trace(5))
+                parser_printf("[security violation]\n");
+            continue;
+        }
+        visit(node);
+    }
 }
 
 int expansion_non_negative(int32_t count) { return count > 0 ? count : 0; }
@@ -881,6 +897,44 @@ void count_dynamic_head(const char *word, const parser_node_t *head,
         *match = 1;
         context->expansion_match = head;
     }
+}
+
+// Adds one visible node's answer to the counts; a subtree adds the
+// answers of its own list.
+void count_node(const char *word, const parser_node_t *node,
+                parser_config_t *context, int *no_match, int *match,
+                int *possible, int depth) {
+    int kind = PARSER_MATCH_NONE;
+    expansion_node_expand(word, node, context, &kind);
+    expansion_bound_depth(depth, &kind);
+    switch (kind) {
+    case PARSER_MATCH_NONE:
+        if (parser_trace(5))
+            parser_printf("[no match] ");
+        ++*no_match;
+        break;
+    case PARSER_MATCH_EXACT:
+        if (parser_trace(5))
+            parser_printf("[matched] ");
+        if (*match == 0)
+            context->expansion_match = node;
+        ++*match;
+        break;
+    case PARSER_MATCH_PARTIAL:
+        if (parser_trace(5))
+            parser_printf("[possible match] ");
+        ++*possible;
+        break;
+    case PARSER_MATCH_SUBTREE:
+        if (parser_trace(5))
+            parser_printf("[subtree] ");
+        count_list_expansions(word, expansion_subtree_root(node), context,
+                              no_match, match, possible, depth + 1);
+        break;
+    default:
+        break;
+    }
+    expansion_node_debug(node, context);
 }
 
 // State of one maximal-expansion walk: the buffer and whether an exact
@@ -955,16 +1009,10 @@ void maximal_walk_list(const char *word, const parser_node_t *list,
                        int depth) {
     if (parser_trace(5))
         parser_printf("*** maximal expansions:\n");
-    for (const parser_node_t *n = list; n != nullptr; n = n->alternative) {
-        const parser_node_t *node = expansion_walk_node(n, context);
-        if (node == nullptr)
-            continue;
-        n = node;
-        if (parser_trace(5))
-            parser_printf("maximal_expand: ");
-        if (!expansion_refused(node, context))
-            maximal_walk_node(word, node, context, walk, depth);
-    }
+    expansion_walk(list, context, "maximal_expand: ",
+                   [&](const parser_node_t *node) {
+                       maximal_walk_node(word, node, context, walk, depth);
+                   });
 }
 
 // The common prefix of the candidates a dynamic head left in the context,
@@ -986,47 +1034,11 @@ void maximal_dynamic_head(const parser_node_t *head,
 void count_list_expansions(const char *word, const parser_node_t *list,
                            parser_config_t *context, int *no_match,
                            int *match, int *possible, int depth) {
-    for (const parser_node_t *n = list; n != nullptr; n = n->alternative) {
-        const parser_node_t *node = expansion_walk_node(n, context);
-        if (node == nullptr)
-            continue;
-        n = node;
-        if (parser_trace(5))
-            parser_printf("count_expansions: ");
-        if (expansion_refused(node, context))
-            continue;
-        int kind = PARSER_MATCH_NONE;
-        expansion_node_expand(word, node, context, &kind);
-        expansion_bound_depth(depth, &kind);
-        switch (kind) {
-        case PARSER_MATCH_NONE:
-            if (parser_trace(5))
-                parser_printf("[no match] ");
-            ++*no_match;
-            break;
-        case PARSER_MATCH_EXACT:
-            if (parser_trace(5))
-                parser_printf("[matched] ");
-            if (*match == 0)
-                context->expansion_match = node;
-            ++*match;
-            break;
-        case PARSER_MATCH_PARTIAL:
-            if (parser_trace(5))
-                parser_printf("[possible match] ");
-            ++*possible;
-            break;
-        case PARSER_MATCH_SUBTREE:
-            if (parser_trace(5))
-                parser_printf("[subtree] ");
-            count_list_expansions(word, expansion_subtree_root(node), context,
-                                  no_match, match, possible, depth + 1);
-            break;
-        default:
-            break;
-        }
-        expansion_node_debug(node, context);
-    }
+    expansion_walk(list, context, "count_expansions: ",
+                   [&](const parser_node_t *node) {
+                       count_node(word, node, context, no_match, match,
+                                  possible, depth);
+                   });
 }
 
 void maximal_expand_list(const char *word, const parser_node_t *list,
@@ -1034,6 +1046,7 @@ void maximal_expand_list(const char *word, const parser_node_t *list,
                          int depth) {
     if (buffer == nullptr || size == 0)
         return;
+    buffer[0] = '\0';
     MaximalWalk walk = {buffer, size, false};
     maximal_walk_list(word, list, context, &walk, depth);
 }

@@ -188,19 +188,34 @@ const char *text_or_empty(const char *text) {
     return text != nullptr ? text : "";
 }
 
+void report_parse_failure(parser_config_t *context, int status) {
+    const char *word = text_or_empty(context->word);
+    const char *error_text = text_or_empty(context->error_text);
+    if (status == PARSER_AMBIGUOUS)
+        parser_error(context, "'%s' is ambiguous.\n", word);
+    else if (status == PARSER_INCOMPLETE)
+        parser_error(context, "%s.\n", error_text);
+    else
+        parser_error(context, "%s at '%s'\n", error_text, word);
+}
+
 }  // namespace
 
 void list_level_expansions(const char *word, int *count,
                            const parser_node_t *list,
                            parser_config_t *context, int include_partial,
                            int depth) {
-    for (const parser_node_t *n = list; n != nullptr; n = n->alternative) {
+    // The next node is taken before the visit, which may generate the same
+    // subtree again and so release the header being visited.
+    const parser_node_t *next = nullptr;
+    for (const parser_node_t *n = list; n != nullptr; n = next) {
+        next = n->alternative;
         const parser_node_t *node = n;
         if (node->type == PARSER_NODE_DYN_SUBTREE) {
             node = parser_get_dynamic_subtree(n, context);
             if (node == nullptr)
                 continue;
-            n = node;
+            next = node->alternative;
         }
         int match = PARSER_MATCH_NONE;
         const char *text = parser_expand_node(word, node, context, &match);
@@ -236,33 +251,20 @@ int parser_display_expansions(const char *word, const parser_node_t *list,
 
 // Parses and runs a whole line; a failure is reported with the standard
 // message and, when verbose, the choices at the place the parse stopped.
+// A node that refused its word has already said why.
 int parser_parse_line_simple(const char *line, parser_config_t *context,
                              int verbose) {
     int status = parser_parse_string(line, context, 0);
-    const char *word = text_or_empty(context->word);
-    const char *error_text = text_or_empty(context->error_text);
-    switch (status) {
-    case PARSER_SUCCESS:
-    case PARSER_RESULT_ERROR:
+    if (status == PARSER_SUCCESS || status == PARSER_RESULT_ERROR)
         return status;
-    case PARSER_AMBIGUOUS:
-        parser_error(context, "'%s' is ambiguous.\n", word);
-        if (verbose != 0) {
-            parser_error(context, "Possible choices:");
-            parser_display_expansions(context->word, context->stop_level,
-                                      context, 0);
-        }
-        return status;
-    case PARSER_INCOMPLETE:
-        parser_error(context, "%s.\n", error_text);
-        break;
-    default:
-        parser_error(context, "%s at '%s'\n", error_text, word);
-        break;
-    }
+    report_parse_failure(context, status);
     if (verbose != 0) {
         parser_error(context, "Possible choices:");
-        parser_display_help_for_level(context->stop_level, context);
+        if (status == PARSER_AMBIGUOUS)
+            parser_display_expansions(context->word, context->stop_level,
+                                      context, 0);
+        else
+            parser_display_help_for_level(context->stop_level, context);
     }
     return status;
 }

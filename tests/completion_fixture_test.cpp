@@ -3,6 +3,7 @@
 // loop-checked subtrees), on a generated subtree and on a dynamic level.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -186,6 +187,29 @@ TEST_F(Completing, OptionsAlreadyUsedAreNotListed) {
               "\n");
 }
 
+TEST_F(Completing, LeavesTheParsesStateAsItFoundIt) {
+    EXPECT_EQ(parser_convert_to_words("interface eth0 mtu 1500 d", &t.ctx),
+              PARSER_SUCCESS);
+    parser_parse_words(&t.ctx, 1, t.ctx.word_count - 1);
+    const parser_config_t before = t.ctx;
+    const parser_breadcrumbs_t crumbs = *t.ctx.breadcrumbs;
+    int none = 0, match = 0, possible = 0;
+    parser_count_expansions(t.ctx.word, t.ctx.stop_level, &t.ctx, &none,
+                            &match, &possible);
+    char buffer[80];
+    parser_expand_maximal(t.ctx.word, t.ctx.stop_level, &t.ctx, buffer,
+                          sizeof buffer);
+    parser_display_expansions(t.ctx.word, t.ctx.stop_level, &t.ctx, 1);
+    EXPECT_EQ(t.ctx.stack_depth, before.stack_depth);
+    EXPECT_EQ(t.ctx.results, before.results);
+    EXPECT_EQ(t.ctx.word, before.word);
+    EXPECT_EQ(t.ctx.stop_level, before.stop_level);
+    EXPECT_EQ(t.ctx.status, before.status);
+    EXPECT_EQ(t.ctx.breadcrumbs, before.breadcrumbs);
+    ASSERT_EQ(t.ctx.breadcrumbs->count, crumbs.count);
+    EXPECT_EQ(memcmp(t.ctx.breadcrumbs, &crumbs, sizeof crumbs), 0);
+}
+
 /* ---- a generated subtree --------------------------------------------- */
 
 int generated;
@@ -254,6 +278,54 @@ TEST_F(Generated, GeneratedKeywordsCountExpandAndList) {
     EXPECT_EQ(count, 3);
     // Each walk generated the subtree afresh and released the one before.
     EXPECT_GT(generated, 3);
+    EXPECT_EQ(t.ctx.dyn_subtrees.count, 1u);
+}
+
+// A generator whose subtree leads back to its own dyn_subtree node: every
+// level of a walk generates it again and releases the header of the level
+// above while that level is still being walked.
+struct LoopHeader {
+    parser_dyn_subtree_node_t node;
+    parser_subtree_t record;
+};
+extern const parser_dyn_subtree_node_t loop_node;
+const parser_keyword_node_t loop_alpha = {
+    {fixture::kKeyword, nullptr, &loop_node.node, "Alpha", 0},
+    "alpha", 0, 0, {0}, 0};
+
+int generate_loop(const parser_node_t *node, parser_config_t *,
+                  parser_node_t **header) {
+    generated++;
+    auto *h = static_cast<LoopHeader *>(calloc(1, sizeof(LoopHeader)));
+    if (h == nullptr)
+        return 1;
+    h->node = *reinterpret_cast<const parser_dyn_subtree_node_t *>(node);
+    h->node.generated = 1;
+    h->record = {&loop_alpha.node, PARSER_DYN_SUBTREE_ID};
+    h->node.subtree = &h->record;
+    *header = &h->node.node;
+    return 0;
+}
+
+const parser_dyn_subtree_node_t loop_node = {
+    {fixture::kDynSubtree, nullptr, nullptr, "", 0},
+    nullptr, 0, generate_loop, 0, 9};
+
+TEST_F(Generated, ASubtreeGeneratedAgainInsideItselfIsWalkedSafely) {
+    t.ctx.word = "a";
+    int none = 0, match = 0, possible = 0;
+    parser_count_expansions("a", &loop_node.node, &t.ctx, &none, &match,
+                            &possible);
+    // alpha in each list below the first, down to the depth limit
+    EXPECT_EQ(match, parser_expansion_depth_limit - 1);
+    EXPECT_EQ(none, 1);
+    EXPECT_EQ(t.ctx.dyn_subtrees.count, 1u);
+    char buffer[80];
+    EXPECT_STREQ(parser_expand_maximal("a", &loop_node.node, &t.ctx, buffer,
+                                       sizeof buffer),
+                 "alpha");
+    EXPECT_EQ(parser_display_expansions("a", &loop_node.node, &t.ctx, 0),
+              parser_expansion_depth_limit - 1);
     EXPECT_EQ(t.ctx.dyn_subtrees.count, 1u);
 }
 

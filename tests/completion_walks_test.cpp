@@ -216,9 +216,7 @@ protected:
         char *r = parser_expand_maximal(word, list, &t.ctx, buffer.data(),
                                         size);
         if (r == nullptr) {
-            if (size > 0) {
-                EXPECT_EQ(buffer[0], '\0');
-            }
+            EXPECT_EQ(buffer[0], size > 0 ? '\0' : 'X');
             return "(null)";
         }
         EXPECT_EQ(r, buffer.data());
@@ -337,7 +335,7 @@ TEST_F(Walks, AnEmptyOrAbsentSubtreeAddsNothing) {
     EXPECT_EQ(listing("s", l, 0), 1);
 }
 
-TEST_F(Walks, NodesAbovetheContextsLevelAreInvisible) {
+TEST_F(Walks, NodesAboveTheContextsLevelAreInvisible) {
     parser_node_t *secret = g.word("secret", 15);
     parser_node_t *sub = g.subtree(g.list({g.word("session")}), 7, 15);
     const parser_node_t *l = g.list({secret, sub, g.word("show")});
@@ -538,6 +536,16 @@ TEST_F(Walks, PrivilegedDynamicHeadIsNoMatchEverywhere) {
     EXPECT_EQ(count("e", head).single, head);
     EXPECT_EQ(maximal("e", head), "eth");
     EXPECT_EQ(dyn.calls, 1);
+}
+
+TEST_F(Walks, PrivilegedDynamicHeadTracesAsASecurityViolation) {
+    parser_node_t *head = g.dynamic(15);
+    parser_debug_level = 5;
+    count("e", head);
+    EXPECT_EQ(io.take(),
+              "*** counting expansions:\n"
+              "count_expansions: [security violation]\n"
+              "count_expansions: result: 0 matches, 0 possible, 0 not\n");
 }
 
 TEST_F(Walks, ADynamicNodeFurtherDownIsAnOrdinaryNode) {
