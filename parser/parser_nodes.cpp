@@ -681,7 +681,7 @@ struct GeneratedHeader {
     parser_subtree_t subtree;
 };
 
-size_t align_up(size_t size, size_t alignment) {
+size_t dyn_align_up(size_t size, size_t alignment) {
     return (size + alignment - 1) / alignment * alignment;
 }
 
@@ -789,10 +789,10 @@ parser_node_t *parser_construct_dyn_subtree(
     const parser_dyn_entry_t *entries) {
     if (tmpl == nullptr || !entries_are_valid(count, entries))
         return nullptr;
-    size_t nodes_at = align_up(sizeof(GeneratedHeader),
+    size_t nodes_at = dyn_align_up(sizeof(GeneratedHeader),
                                alignof(parser_keyword_node_t));
     size_t entries_at =
-        align_up(nodes_at + sizeof(parser_keyword_node_t) * count,
+        dyn_align_up(nodes_at + sizeof(parser_keyword_node_t) * count,
                  alignof(parser_dyn_entry_t));
     size_t size = entries_at + sizeof(parser_dyn_entry_t) * count;
     char *block = static_cast<char *>(calloc(1, size));

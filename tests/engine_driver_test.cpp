@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"interface eth0", "interface: K4 S'eth0'"},
         // options in any order, each in its own block, nested subtrees
         CommandCase{"interface eth0 state up mtu 1500",
-                    "interface: K4 S'eth0' T43{K52 T60{K61}} T41{K50 S'1500'}"},
+                    "interface: K4 S'eth0' T43{K52 T60{K61}} "
+                    "T41{K50 S'1500'}"},
         CommandCase{"interface e1 description uplink state down mtu 9000",
                     "interface: K4 S'e1' T42{K51 S'uplink'} T43{K52 T60{K62}} "
                     "T41{K50 S'9000'}"}));
@@ -361,7 +362,8 @@ TEST_F(Router, ActionSeesNestedBlocksThroughTheAccessor) {
         {fixture::kEndOfLine, nullptr, nullptr, "", 0},
         [](parser_config_t *, parser_results_t *results, void *) {
             parser_results_t *inner = parser_get_result_subtree(results, 1);
-            inner_count = inner != nullptr ? static_cast<int>(inner->count) : -1;
+            inner_count =
+                inner != nullptr ? static_cast<int>(inner->count) : -1;
         },
         nullptr};
     static const parser_keyword_node_t in = {
@@ -370,7 +372,8 @@ TEST_F(Router, ActionSeesNestedBlocksThroughTheAccessor) {
     static const parser_subtree_node_t subnode = {
         {fixture::kSubtree, &eol.node, nullptr, "", 0}, &sub, 0};
     static const parser_keyword_node_t head = {
-        {fixture::kKeyword, &subnode.node, nullptr, "", 0}, "go", 0, 1, {1}, 0};
+        {fixture::kKeyword, &subnode.node, nullptr, "", 0}, "go", 0, 1, {1},
+        0};
     static const parser_tree_t tree = {&head.node, fixture::kOps};
     t.ctx.tree = &tree;
     // the line continues after the subtree in the top-level block

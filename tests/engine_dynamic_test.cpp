@@ -27,7 +27,7 @@ std::vector<parser_dyn_entry_t> entries(std::vector<const char *> keywords) {
 
 const parser_keyword_node_t *keyword_at(const parser_node_t *header,
                                         int index) {
-    const parser_node_t *node = node_subtree(header)->root;
+    const parser_node_t *node = engine_subtree(header)->root;
     for (int i = 0; i < index && node != nullptr; i++)
         node = node->alternative;
     return reinterpret_cast<const parser_keyword_node_t *>(node);
@@ -65,7 +65,8 @@ TEST(ConstructDynSubtree, BuildsOneBlockOfHeaderKeywordsAndEntryCopy) {
         parser_construct_dyn_subtree(&tmpl.node, &t.ctx, 3, list.data());
     ASSERT_NE(header, nullptr);
     list = entries({"xxxx", "yyyy", "zzzz"});  // the copy is independent
-    const auto *h = reinterpret_cast<const parser_dyn_subtree_node_t *>(header);
+    const auto *h =
+        reinterpret_cast<const parser_dyn_subtree_node_t *>(header);
     EXPECT_EQ(h->node.type, uint32_t{PARSER_NODE_DYN_SUBTREE});
     EXPECT_EQ(h->node.next, &next.node);
     EXPECT_EQ(h->node.alternative, &alt.node);
@@ -280,7 +281,8 @@ TEST_F(Generated, MatchOnlyParseLeavesHeadersForHelpAndCompletion) {
 
 TEST_F(Generated, RegenerationReleasesTheEarlierHeaderFirst) {
     parser_debug_level = 6;
-    const parser_node_t *first = parser_get_dynamic_subtree(&ports.node, &t.ctx);
+    const parser_node_t *first =
+        parser_get_dynamic_subtree(&ports.node, &t.ctx);
     const parser_node_t *second =
         parser_get_dynamic_subtree(&ports.node, &t.ctx);
     char expected[256];
