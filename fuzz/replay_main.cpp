@@ -5,6 +5,7 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -28,9 +29,17 @@ bool replay_file(const fs::path &path) {
     }
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
                             std::istreambuf_iterator<char>());
-    // An exact-size copy, so that a read past the input is caught.
-    std::vector<uint8_t> data(bytes.begin(), bytes.end());
-    LLVMFuzzerTestOneInput(data.data(), data.size());
+    // An exact-size heap copy, so that a read past the input is caught;
+    // like libFuzzer, never a null pointer, even for an empty input.
+    uint8_t *data =
+        static_cast<uint8_t *>(malloc(bytes.empty() ? 1 : bytes.size()));
+    if (data == nullptr) {
+        fprintf(stderr, "out of memory for %s\n", path.c_str());
+        return false;
+    }
+    std::copy(bytes.begin(), bytes.end(), data);
+    LLVMFuzzerTestOneInput(data, bytes.size());
+    free(data);
     return true;
 }
 

@@ -8,13 +8,16 @@ cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-60}"
 jobs=8
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCLIPARSE_FUZZ=ON -DCLIPARSE_TESTS=OFF >/dev/null
+CC=clang CXX=clang++ cmake -S . -B build-fuzz \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCLIPARSE_FUZZ=ON \
+    -DCLIPARSE_TESTS=OFF >/dev/null
 cmake --build build-fuzz --target fuzz -j "$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
+# What a run that recovered from a finding would still have printed.
+findings='ERROR: (Address|Leak)Sanitizer|runtime error:|invariant failed'
 failed=0
 summary=()
 while read -r name corpus; do
@@ -29,8 +32,7 @@ while read -r name corpus; do
         -artifact_prefix="build-fuzz/$name-" "$work" "$corpus" \
         >"$log" 2>&1 || status=$?
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-    if [ "$status" -ne 0 ] ||
-       grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|invariant failed' "$log"; then
+    if [ "$status" -ne 0 ] || grep -qE "$findings" "$log"; then
         echo "FAIL $name (exit $status); see $log:"
         tail -40 "$log"
         failed=1
