@@ -120,7 +120,7 @@ else
 fi
 
 # ---- summary
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "-" }'; }
 echo
 echo "== medians of $runs runs, pinned to core $core of $(nproc)"
 printf '   %-26s %14s %14s %10s\n' figure cliparse libcli "ours/peer"
