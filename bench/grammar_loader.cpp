@@ -15,6 +15,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -156,14 +157,17 @@ int mode_of(std::string_view name) {
 
 using Tokens = Small<std::string_view, 64>;
 
-// Blank-separated tokens; false when the line has more than Tokens holds.
+bool is_blank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+// Tokens separated by blanks (any control character counts as one);
+// false when the line has more than Tokens holds.
 bool split_words(std::string_view line, Tokens *out) {
     size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
+        while (i < line.size() && is_blank(line[i]))
             i++;
         size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+        while (i < line.size() && !is_blank(line[i]))
             i++;
         if (i > start && !out->push_back(line.substr(start, i - start)))
             return false;
@@ -678,7 +682,7 @@ struct Grammar::Impl {
         uint32_t at = 0;
         for (std::string_view word : keywords(cmd)) {
             uint32_t found = trie[at].first_child;
-            while (found != 0 && trie[found].word != word)
+            while (found != 0 && (trie[found].word[0] != word[0] || trie[found].word != word))
                 found = trie[found].next_sibling;
             if (found == 0) {
                 found = static_cast<uint32_t>(trie.size());
@@ -716,7 +720,7 @@ bool Grammar::load(const char *text, size_t length, bool exact_values) {
         std::string_view line = all.substr(pos, nl - pos);
         pos = nl + 1;
         line_no++;
-        if (line.find_first_not_of(" \t\r") == std::string_view::npos)
+        if (std::all_of(line.begin(), line.end(), is_blank))
             continue;
         ParsedLine cmd;
         std::string why;
