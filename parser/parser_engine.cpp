@@ -818,7 +818,7 @@ namespace {
 const char *expansion_node_expand(const char *word, const parser_node_t *node,
                                   parser_config_t *context, int *match) {
     *match = PARSER_MATCH_NONE;
-    return node_ops(context, node).expand(word, node, context, match);
+    return engine_ops(context, node).expand(word, node, context, match);
 }
 
 // A subtree whose list would lie at the depth limit is not entered: it
@@ -832,12 +832,12 @@ void expansion_bound_depth(int depth, int *match) {
 void expansion_node_debug(const parser_node_t *node,
                           const parser_config_t *context) {
     if (parser_trace(5))
-        node_ops(context, node).display_debug(node);
+        engine_ops(context, node).display_debug(node);
 }
 
 // The list a subtree node (or a generated header) stands for, or null.
 const parser_node_t *expansion_subtree_root(const parser_node_t *node) {
-    const parser_subtree_t *sub = node_subtree(node);
+    const parser_subtree_t *sub = engine_subtree(node);
     return sub != nullptr ? sub->root : nullptr;
 }
 
@@ -852,15 +852,19 @@ const parser_node_t *expansion_walk_node(const parser_node_t *node,
 
 // Calls visit(node) for every node of the list that the context may see,
 // in alternative order, with dyn_subtree nodes replaced by their generated
-// headers; `label` starts each node's trace.
+// headers; `label` starts each node's trace.  The next node is taken before
+// the visit, which may generate the same subtree again and so release the
+// header being visited.
 template <typename Visit>
 void expansion_walk(const parser_node_t *list, parser_config_t *context,
                     const char *label, Visit visit) {
-    for (const parser_node_t *n = list; n != nullptr; n = n->alternative) {
+    const parser_node_t *next = nullptr;
+    for (const parser_node_t *n = list; n != nullptr; n = next) {
+        next = n->alternative;
         const parser_node_t *node = expansion_walk_node(n, context);
         if (node == nullptr)
             continue;
-        n = node;
+        next = node->alternative;
         if (parser_trace(5))
             parser_printf("%s", label);
         if (node->level > context->level) {
@@ -1085,7 +1089,7 @@ const char *parser_expand_node(const char * /*word*/,
     if (node == nullptr || context->tree == nullptr ||
         node->level > context->level)
         return nullptr;
-    return node_ops(context, node).expand(context->word, node, context, match);
+    return engine_ops(context, node).expand(context->word, node, context, match);
 }
 
 // Longest text that every exact candidate of the list shares, at most

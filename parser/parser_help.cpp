@@ -205,13 +205,17 @@ void list_level_expansions(const char *word, int *count,
                            const parser_node_t *list,
                            parser_config_t *context, int include_partial,
                            int depth) {
-    for (const parser_node_t *n = list; n != nullptr; n = n->alternative) {
+    // The next node is taken before the visit, which may generate the same
+    // subtree again and so release the header being visited.
+    const parser_node_t *next = nullptr;
+    for (const parser_node_t *n = list; n != nullptr; n = next) {
+        next = n->alternative;
         const parser_node_t *node = n;
         if (node->type == PARSER_NODE_DYN_SUBTREE) {
             node = parser_get_dynamic_subtree(n, context);
             if (node == nullptr)
                 continue;
-            n = node;
+            next = node->alternative;
         }
         int match = PARSER_MATCH_NONE;
         const char *text = parser_expand_node(word, node, context, &match);
@@ -219,7 +223,7 @@ void list_level_expansions(const char *word, int *count,
             list_expansion(node, count, context);
         } else if (text == nullptr && match == PARSER_MATCH_SUBTREE &&
                    depth + 1 < parser_expansion_depth_limit) {
-            const parser_subtree_t *sub = node_subtree(node);
+            const parser_subtree_t *sub = engine_subtree(node);
             if (sub != nullptr)
                 list_level_expansions(word, count, sub->root, context,
                                       include_partial, depth + 1);
