@@ -136,6 +136,17 @@ TEST_F(Session, OptionWordsCompleteInsideALoop) {
               "interface e0 mtu 5 description ");
 }
 
+// The option word being completed is offered although its own match
+// entered the option; an option used by an earlier word is not.
+TEST_F(Session, AnOptionIsOfferedToTheWordThatEntersIt) {
+    EXPECT_EQ(read("interface e0 mt\t\r"), "interface e0 mtu ");
+    EXPECT_EQ(read("interface e0 mt?\r"), "interface e0 mt");
+    EXPECT_NE(b.io.output().find(help("mtu", "Maximum transfer unit")),
+              std::string::npos);
+    EXPECT_EQ(b.transcript().back(), "> interface e0 mt");
+    EXPECT_EQ(read("interface e0 mtu 5 mt\t\r"), "interface e0 mtu 5 mt");
+}
+
 TEST_F(Session, InsideQuotesHelpAndCompletionAreOrdinary) {
     EXPECT_EQ(read("set hostname \"a?\tb\r"), "set hostname \"a?b");
     EXPECT_EQ(b.ed.in_quotes, 1);
@@ -180,6 +191,14 @@ INSTANTIATE_TEST_SUITE_P(Lines, WordErase,
                                          WordEraseCase{"show  ", ""},
                                          WordEraseCase{"   ", " "},
                                          WordEraseCase{"show", ""}));
+
+// Without a terminal the word-erase and kill keys are both 23: the word
+// erase, tried first, wins.
+TEST_F(Session, WithoutATerminalTwentyThreeErasesAWord) {
+    editor_init_config(&b.ed);
+    ASSERT_EQ(b.ed.kill_key, 23);
+    EXPECT_EQ(read("show  interfaces\x17\r"), "show  ");
+}
 
 TEST_F(Session, WordEraseAfterALeadingSpaceRingsTheBell) {
     EXPECT_EQ(read(" a\x01\x06\x17\r"), " a");
