@@ -508,6 +508,8 @@ void parser_sub_cleanup_subtree(parser_result_t *entry,
 namespace {
 
 const char kDriverEndOfLine[] = "<end of line>";
+// The word of an empty line: nothing typed, so every completion applies.
+const char kDriverNoWord[] = "";
 
 const parser_node_t *driver_root(const parser_tree_t *tree) {
     return tree != nullptr ? tree->root : nullptr;
@@ -762,6 +764,8 @@ int parser_parse_words(parser_config_t *context, int match_only,
     if (context->word_count == 1) {
         context->status = PARSER_SUCCESS;
         context->stop_index = 0;
+        context->stop_offset = 0;
+        context->word = kDriverNoWord;
         return PARSER_SUCCESS;
     }
     driver_clear_dynamic_answers(context);

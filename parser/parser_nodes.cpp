@@ -7,6 +7,7 @@
  * Keyword, string, boolean and end-of-line nodes
  * ------------------------------------------------------------------------ */
 
+#include <ctype.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -32,12 +33,25 @@ const char *basic_help_text(const parser_node_t *node) {
     return node->help != nullptr ? node->help : "";
 }
 
-// The word is a prefix of the text (the empty word and the whole text
-// included), compared with or without letter case.
+// Where the text goes on after the word when the word is a prefix of it
+// (the empty word and the whole text included), compared with or without
+// letter case; null when it is not.  One pass, no length taken first: this
+// is the probe every keyword of a level answers for every word.
+const char *basic_prefix_rest(const char *word, const char *text,
+                              bool ignore_case) {
+    for (; *word != '\0'; word++, text++) {
+        if (*word == *text)
+            continue;
+        if (!ignore_case || *text == '\0' ||
+            tolower(static_cast<unsigned char>(*word)) !=
+                tolower(static_cast<unsigned char>(*text)))
+            return nullptr;
+    }
+    return text;
+}
+
 bool basic_is_prefix(const char *word, const char *text, bool ignore_case) {
-    size_t n = strlen(word);
-    return ignore_case ? strncasecmp(word, text, n) == 0
-                       : strncmp(word, text, n) == 0;
+    return basic_prefix_rest(word, text, ignore_case) != nullptr;
 }
 
 bool basic_is_end_of_line(const char *word) { return word[0] == '\r'; }
@@ -78,12 +92,13 @@ int parser_sub_parse_keyword(const char *word, const parser_node_t *node,
                              parser_config_t * /*context*/,
                              parser_results_t *results, int *match) {
     const parser_keyword_node_t *kw = basic_keyword(node);
-    if (!basic_is_prefix(word, kw->keyword, kw->ignore_case != 0)) {
+    const char *rest =
+        basic_prefix_rest(word, kw->keyword, kw->ignore_case != 0);
+    if (rest == nullptr) {
         *match = PARSER_MATCH_NONE;
         return 0;
     }
-    *match = kw->keyword[strlen(word)] == '\0' ? PARSER_MATCH_EXACT
-                                               : PARSER_MATCH_PARTIAL;
+    *match = *rest == '\0' ? PARSER_MATCH_EXACT : PARSER_MATCH_PARTIAL;
     if (results != nullptr && kw->save_result != 0)
         append_basic_result(results, PARSER_VALUE_KEYWORD, kw->result_value);
     return 1;

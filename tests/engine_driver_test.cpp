@@ -144,6 +144,19 @@ TEST_F(Router, EmptyLineSucceedsAtOnceInBothModes) {
     }
 }
 
+TEST_F(Router, ListingAfterAnEmptyLineOffersTheWholeRootLevel) {
+    // A fresh context has never had a word: the empty line gives it the
+    // empty one, so a listing that follows completes nothing in particular.
+    t.ctx.word = nullptr;
+    ASSERT_EQ(parse(""), PARSER_SUCCESS);
+    ASSERT_NE(t.ctx.word, nullptr);
+    EXPECT_STREQ(t.ctx.word, "");
+    int listed = parser_display_expansions(t.ctx.word, t.ctx.stop_level,
+                                           &t.ctx, 0);
+    EXPECT_GT(listed, 3);
+    EXPECT_NE(io.take().find("    show "), std::string::npos);
+}
+
 TEST_F(Router, WordLimitEndsWithSuccessInBothModes) {
     for (int match_only = 0; match_only <= 1; match_only++) {
         ASSERT_EQ(parser_convert_to_words("show interfaces brief", &t.ctx),

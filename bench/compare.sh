@@ -1,0 +1,133 @@
+#!/bin/bash
+# Replays the device configuration through cliparse (bench/replay) and
+# through the libcli peer harness on the same files, alternately, pinned
+# to one core, and prints the medians and the cliparse/libcli ratios; then
+# the instructions per line of both under callgrind.
+#
+# usage: bench/compare.sh [-r RUNS] [-c CORE] [-n CALLGRIND_LINES] [-d DATA_DIR]
+#   RUNS             replays per harness (default 5)
+#   CORE             the core both harnesses are pinned to (default: the last)
+#   CALLGRIND_LINES  lines replayed under callgrind (default 10000)
+#   DATA_DIR         grammar.txt, lines.txt and libcli/ (default ../shared/bench/replay)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=5
+core=$(( $(nproc) - 1 ))
+cg_lines=10000
+data="$root/../shared/bench/replay"
+while getopts "r:c:n:d:" opt; do
+    case $opt in
+        r) runs=$OPTARG ;;
+        c) core=$OPTARG ;;
+        n) cg_lines=$OPTARG ;;
+        d) data=$OPTARG ;;
+        *) sed -n '8,12p' "$0" >&2; exit 2 ;;
+    esac
+done
+data=$(cd "$data" && pwd)
+grammar="$data/grammar.txt"
+lines="$data/lines.txt"
+build="$root/build-bench"
+peer_dir="$build/libcli-peer"
+out="$build/compare"
+
+need() { command -v "$1" >/dev/null || { echo "compare.sh: $1 is required" >&2; exit 2; }; }
+need cmake
+need taskset
+need awk
+
+# ---- build both harnesses
+echo "== building cliparse's replay (Release, $build)"
+cmake -S "$root" -B "$build" -DCLIPARSE_BENCH=ON -DCLIPARSE_TESTS=OFF \
+      -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j 8 --target replay >/dev/null
+ours="$build/bench/replay"
+
+if ! dpkg -s libcli-dev >/dev/null 2>&1; then
+    echo "== installing libcli-dev"
+    sudo_cmd=""
+    [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+    $sudo_cmd apt-get install -y libcli-dev >/dev/null
+fi
+echo "== building the libcli peer harness ($peer_dir)"
+mkdir -p "$peer_dir" "$out"
+cp "$data/libcli/bench.c" "$data/libcli/Makefile" "$peer_dir/"
+make -s -C "$peer_dir" bench bench_count >/dev/null
+peer="$peer_dir/bench"
+
+# ---- timed replays, alternating, pinned
+field() { # field FILE PATTERN INDEX: word INDEX of the first line matching PATTERN
+    awk -v pat="$2" -v i="$3" '$0 ~ pat { print $i; exit }' "$1"
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2];
+                                             else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+echo "== $runs replays each of $(wc -l < "$lines") lines, alternating, pinned to core $core (nproc $(nproc))"
+: > "$out/ours.lps"; : > "$out/peer.lps"; : > "$out/ours.wps"; : > "$out/peer.wps"
+: > "$out/ours.load"; : > "$out/peer.load"
+for i in $(seq 1 "$runs"); do
+    taskset -c "$core" "$ours" "$grammar" "$lines" > "$out/ours.$i" 2> "$out/ours.$i.err"
+    taskset -c "$core" "$peer" "$grammar" "$lines" > "$out/peer.$i" 2> "$out/peer.$i.err"
+    for who in ours peer; do
+        f="$out/$who.$i"
+        field "$f" '^time ' 4 >> "$out/$who.lps"
+        field "$f" '^time ' 6 >> "$out/$who.wps"
+        awk '/^grammar:/ { for (k = 1; k < NF; k++) if ($k == "load") print $(k + 1) }' "$f" \
+            >> "$out/$who.load"
+    done
+    printf '   run %d: cliparse %s lines/s, libcli %s lines/s\n' "$i" \
+        "$(tail -1 "$out/ours.lps")" "$(tail -1 "$out/peer.lps")"
+done
+
+ours_lps=$(median < "$out/ours.lps"); peer_lps=$(median < "$out/peer.lps")
+ours_wps=$(median < "$out/ours.wps"); peer_wps=$(median < "$out/peer.wps")
+ours_load=$(median < "$out/ours.load"); peer_load=$(median < "$out/peer.load")
+
+# Heap calls: ours counts in every run; the peer has a counting build.
+taskset -c "$core" "$peer_dir/bench_count" "$grammar" "$lines" > "$out/peer.count" 2>/dev/null
+ours_heap=$(field "$out/ours.1" '^heap: .*allocs/line' 2)
+peer_heap=$(field "$out/peer.count" '^heap: .*allocs/line' 2)
+
+echo
+echo "== outcomes (first run)"
+grep -E '^(grammar|replayed|outcomes|mismatch|mode changes|heap)' "$out/ours.1" | sed 's/^/   cliparse: /'
+grep -E '^(grammar|replayed|mode changes)' "$out/peer.1" | sed 's/^/   libcli:   /'
+grep -E '^heap' "$out/peer.count" | sed 's/^/   libcli:   /'
+
+# The same replay with exact <ipv4> and <onoff> types: the outcomes the
+# grammar's format defines, without the library nodes' leniency.
+"$ours" "$grammar" "$lines" -x > "$out/ours.exact" 2>/dev/null
+grep -E '^(replayed|mismatch)' "$out/ours.exact" | sed 's/^/   cliparse -x: /'
+
+# ---- instructions per line
+cg_ours="" ; cg_peer=""
+if command -v valgrind >/dev/null; then
+    echo
+    echo "== callgrind, first $cg_lines lines"
+    collected() { awk '/Collected :/ { print $NF }' "$1"; }
+    valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.ours" \
+             --toggle-collect=parser_parse_string \
+             "$ours" "$grammar" "$lines" -n "$cg_lines" > /dev/null 2> "$out/callgrind.ours.log"
+    valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.peer" \
+             --toggle-collect=cli_run_command \
+             "$peer" "$grammar" "$lines" -n "$cg_lines" > /dev/null 2> "$out/callgrind.peer.log"
+    cg_ours=$(awk -v n="$(collected "$out/callgrind.ours.log")" -v l="$cg_lines" 'BEGIN { printf "%.0f", n / l }')
+    cg_peer=$(awk -v n="$(collected "$out/callgrind.peer.log")" -v l="$cg_lines" 'BEGIN { printf "%.0f", n / l }')
+    echo "   profiles: $out/callgrind.ours, $out/callgrind.peer (callgrind_annotate)"
+else
+    echo "compare.sh: valgrind not found, no instruction counts" >&2
+fi
+
+# ---- summary
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "-" }'; }
+echo
+echo "== medians of $runs runs, pinned to core $core of $(nproc)"
+printf '   %-26s %14s %14s %10s\n' figure cliparse libcli "ours/peer"
+printf '   %-26s %14.0f %14.0f %10s\n' "lines per second" "$ours_lps" "$peer_lps" "$(ratio "$ours_lps" "$peer_lps")"
+printf '   %-26s %14.0f %14.0f %10s\n' "words per second" "$ours_wps" "$peer_wps" "$(ratio "$ours_wps" "$peer_wps")"
+printf '   %-26s %14s %14s %10s\n' "heap allocations per line" "$ours_heap" "$peer_heap" "$(ratio "$ours_heap" "$peer_heap")"
+printf '   %-26s %14s %14s %10s\n' "grammar load (ms)" "$ours_load" "$peer_load" "$(ratio "$ours_load" "$peer_load")"
+if [ -n "$cg_ours" ]; then
+    printf '   %-26s %14s %14s %10s\n' "instructions per line" "$cg_ours" "$cg_peer" "$(ratio "$cg_ours" "$cg_peer")"
+fi
