@@ -758,7 +758,8 @@ bool dispatch_char(int c, parser_config_t *context, editor_config_t *editor) {
         editor_insert_char(c, editor);
     } else if (c == '\r' || c == '\n') {
         return true;
-    } else if (isprint(c)) {
+    } else if (isprint(static_cast<unsigned char>(c))) {
+        // A hook may hand back any int: only its byte value is a character.
         editor_insert_char(c, editor);
     }
     return false;

@@ -777,10 +777,11 @@ int parser_parse_words(parser_config_t *context, int match_only,
     bool success = driver_match_words(context, match_only, &crumbs_at_stop);
     driver_end_parse(context, &top, match_only);
     context->breadcrumb_store.count = crumbs_at_stop;
-    // The word is this parse's only when it examined one.
+    // The word is this parse's only when it examined one.  A line that
+    // ended in success keeps its error text as it was.
     if (context->word_count > 1 && context->word[0] == '\r') {
         context->word = kDriverEndOfLine;
-        if (context->status == PARSER_SYNTAX_ERROR) {
+        if (!success && context->status == PARSER_SYNTAX_ERROR) {
             context->status = PARSER_INCOMPLETE;
             context->error_text = "More information is needed";
         }

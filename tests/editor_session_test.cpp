@@ -586,3 +586,28 @@ TEST(PtySession, ReadsRawKeysAndRestoresTheTerminal) {
 }
 
 }  // namespace pty_session
+
+namespace {
+
+// An input hook may return any int; the editor judges only its byte.
+int odd_keys_left = 0;
+int odd_key_hook() {
+    static const int keys[] = {1000, -2, 'o', 'k', '\r'};
+    return keys[5 - odd_keys_left--];
+}
+
+TEST_F(Session, KeysOutsideTheByteRangeAreJudgedByTheirByte) {
+    parser_io_vector_t v = parser_io;
+    v.io_getchar = odd_key_hook;
+    parser_io_vector_set(&v);
+    odd_keys_left = 5;
+    std::string line = editor_readline(&c.ctx, &b.ed);
+    EXPECT_EQ(line, "ok");  // 1000 and -2 are not printable in the C locale
+}
+
+TEST_F(Session, ASuccessfulLineKeepsItsErrorTextUnchanged) {
+    EXPECT_EQ(enter("show version\r"), PARSER_SUCCESS);
+    EXPECT_STREQ(c.ctx.error_text, "Unspecified Error");
+}
+
+}  // namespace
