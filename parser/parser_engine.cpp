@@ -89,6 +89,9 @@ int read_word(parser_config_t *context, char **scan, const char *scan_start,
         if (c == '\0') {
             if (quoted) {
                 context->buffer[line_len + 1] = '\0';
+                // The word reads as resolved so far, without the blank and
+                // carriage return that the open quote swallowed.
+                out[-2] = '\0';
                 context->word = scan_start;
                 return refuse_line(context, "No closing quote found in line.");
             }
@@ -109,6 +112,7 @@ int read_word(parser_config_t *context, char **scan, const char *scan_start,
             *out++ = c;
         } else if (c == '\\') {
             if (*p != '"' && *p != '\\') {
+                *out = '\0';  // the word reads as resolved so far
                 context->word = scan_start;
                 return refuse_line(context, "Invalid '' escape.");
             }

@@ -177,7 +177,7 @@ const std::string kIncompleteChoices = std::string(
     "    interfaces            Interface status\n"
     "    ip                    IP information\n");
 const std::string kEscapeChoices =
-    std::string("Invalid '' escape. at 'a\\x \r'\n\nPossible choices:\n") +
+    std::string("Invalid '' escape. at 'a'\n\nPossible choices:\n") +
     kRootHelp;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
         SimpleCase{"ResultErrorVerbose", "limit 99", 1, PARSER_RESULT_ERROR,
                    "Valid numbers are from 1 to 10.\n\n", ""},
         SimpleCase{"BadInput", "set a\\x", 0, PARSER_BAD_INPUT,
-                   "Invalid '' escape. at 'a\\x \r'\n\n", ""},
+                   "Invalid '' escape. at 'a'\n\n", ""},
         SimpleCase{"BadInputVerbose", "set a\\x", 1, PARSER_BAD_INPUT,
                    kEscapeChoices.c_str(), ""}),
     [](const ::testing::TestParamInfo<SimpleCase> &info) {

@@ -76,7 +76,8 @@ struct RefusalCase {
     const char *line;
     const char *text;
     int words_kept;
-    int word_at;  // offset of ctx.word in the buffer
+    int word_at;       // offset of ctx.word in the buffer
+    const char *word;  // what ctx.word reads: the failing word so far
 };
 
 class Refusal : public ::testing::TestWithParam<RefusalCase> {};
@@ -90,16 +91,20 @@ TEST_P(Refusal, StopsWithStatusSix) {
     EXPECT_STREQ(t.ctx.error_text, c.text);
     EXPECT_EQ(t.ctx.word_count, c.words_kept);
     EXPECT_EQ(t.ctx.word, t.ctx.buffer + c.word_at);
+    EXPECT_STREQ(t.ctx.word, c.word);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, Refusal,
     ::testing::Values(
-        RefusalCase{"a\\b", "Invalid '' escape.", 0, 0},
+        RefusalCase{"a\\b", "Invalid '' escape.", 0, 0, "a"},
         // The appended blank follows a final backslash.
-        RefusalCase{"show x\\", "Invalid '' escape.", 1, 5},
-        RefusalCase{"say \"hello", "No closing quote found in line.", 1, 4},
-        RefusalCase{"\"", "No closing quote found in line.", 0, 0}));
+        RefusalCase{"show x\\", "Invalid '' escape.", 1, 5, "x"},
+        RefusalCase{"say \"hello", "No closing quote found in line.", 1, 4,
+                    "hello"},
+        RefusalCase{"\"", "No closing quote found in line.", 0, 0, ""},
+        RefusalCase{"x  \"a b", "No closing quote found in line.", 1, 2,
+                    " a b"}));
 
 TEST(Tokenizer, SixtyWordsKeepFiftyAndNoTerminator) {
     std::string line;
