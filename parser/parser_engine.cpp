@@ -309,22 +309,24 @@ bool search_descend(const char *word, const parser_node_t *subtree_node,
     int32_t crumbs = context->breadcrumbs->count;
     if (!search_save_state(context, subtree_node))
         return false;
+    // A generated header stays alive while its subtree is searched (the
+    // search may meet its dyn_subtree node again) and, once kept, until the
+    // parse ends.
+    bool generated = subtree_node->type == PARSER_NODE_DYN_SUBTREE;
+    if (generated)
+        dyn_subtree_hold(context, subtree_node);
     int inner = 0;
     const parser_subtree_t *subtree = engine_subtree(subtree_node);
     find_best_match(word, subtree->root, context, &inner);
     *count += inner;
-    if (context->status == PARSER_RESULT_ERROR) {
-        search_drop_descents_to(context, depth, crumbs);
-        return false;
-    }
-    if (inner == 1) {
-        if (subtree_node->type == PARSER_NODE_DYN_SUBTREE)
-            dyn_subtree_hold(context, subtree_node);
+    bool keep = inner == 1 && context->status != PARSER_RESULT_ERROR;
+    if (keep)
         search_add_breadcrumb(context, subtree->id);
-        return true;
-    }
-    search_drop_descents_to(context, depth, crumbs);
-    return true;
+    else
+        search_drop_descents_to(context, depth, crumbs);
+    if (generated && !keep)
+        dyn_subtree_unhold(context, subtree_node);
+    return context->status != PARSER_RESULT_ERROR;
 }
 
 void search_trace_node(const parser_node_t *node, parser_config_t *context) {
@@ -881,7 +883,14 @@ void expansion_walk(const parser_node_t *list, parser_config_t *context,
                 parser_printf("[security violation]\n");
             continue;
         }
+        if (node == n) {
+            visit(node);
+            continue;
+        }
+        // A generated header outlives any regeneration inside its subtree.
+        dyn_subtree_hold(context, node);
         visit(node);
+        dyn_subtree_unhold(context, node);
     }
 }
 

@@ -121,6 +121,7 @@ void list_level_help(const parser_node_t *list, parser_config_t *context) {
     level_help_depth++;
     const parser_node_t *node = list;
     while (node != nullptr) {
+        const parser_node_t *node_as_given = node;
         const parser_node_t *shown = node;
         if (node->type == PARSER_NODE_DYN_SUBTREE)
             shown = parser_get_dynamic_subtree(node, context);
@@ -129,7 +130,14 @@ void list_level_help(const parser_node_t *list, parser_config_t *context) {
             continue;
         }
         node = shown->alternative;
+        if (shown == node_as_given) {
+            display_node_help(shown, context);
+            continue;
+        }
+        // A generated header outlives any regeneration inside its subtree.
+        dyn_subtree_hold(context, shown);
         display_node_help(shown, context);
+        dyn_subtree_unhold(context, shown);
     }
     level_help_depth--;
 }

@@ -842,8 +842,9 @@ parser_node_t *parser_construct_dyn_subtree(
 
 namespace {
 
-// One recorded generated subtree.  `held` marks a header that the running
-// parse still refers to (a kept descent's entry or saved state).
+// One recorded generated subtree.  `held` counts the uses of the header
+// still under way: kept descents of the running parse, descents being
+// tried, and walks inside the header's subtree.
 struct DynSubtreeElement {
     list_node_t link;
     parser_node_t *header;
@@ -937,7 +938,20 @@ void parser_cleanup_dyn_subtree_memory(const parser_node_t *node,
 void dyn_subtree_hold(parser_config_t *context, const parser_node_t *header) {
     DynSubtreeElement *e = element_of(context, header);
     if (e != nullptr)
-        e->held = 1;
+        e->held++;
+}
+
+void dyn_subtree_unhold(parser_config_t *context,
+                        const parser_node_t *header) {
+    DynSubtreeElement *e = element_of(context, header);
+    if (e == nullptr || e->held == 0 || --e->held != 0)
+        return;
+    for (DynSubtreeElement *later = next_element(context, e); later != nullptr;
+         later = next_element(context, later))
+        if (dyn_id_of(later->header) == dyn_id_of(e->header)) {
+            release_element(context, e);
+            return;
+        }
 }
 
 void dyn_subtree_release_holds(parser_config_t *context) {

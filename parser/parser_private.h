@@ -50,9 +50,13 @@ inline const parser_subtree_t *node_subtree(const parser_node_t *node) {
     return engine_subtree(node);
 }
 
-// Generated headers that the running parse still refers to are held: a held
-// header survives the regeneration of its dyn_id until the parse ends.
+// Generated headers that the running parse or a walk still refers to are
+// held: a held header survives the regeneration of its dyn_id.  Holds
+// nest; each hold is ended by an unhold or, for a parse, by the end of the
+// parse.  A header that is no longer held and has been superseded by a newer
+// generation of its dyn_id is released by the unhold.
 void dyn_subtree_hold(parser_config_t *context, const parser_node_t *header);
+void dyn_subtree_unhold(parser_config_t *context, const parser_node_t *header);
 // Ends every hold (the parse refers to no header any more).
 void dyn_subtree_release_holds(parser_config_t *context);
 // Releases one recorded header, held or not; an unknown one is ignored.

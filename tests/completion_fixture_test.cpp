@@ -329,6 +329,34 @@ TEST_F(CompletionGenerated, ASubtreeGeneratedAgainInsideItselfIsWalkedSafely) {
     EXPECT_EQ(t.ctx.dyn_subtrees.count, 1u);
 }
 
+TEST_F(CompletionGenerated, ASubtreeGeneratedAgainInsideItselfSurvivesTracesAndParses) {
+    // At debug level 5 every walk prints the header's debug line after its
+    // subtree, which regenerated the header's dyn_id: the header must still
+    // be alive then.  The search and the help walk meet the same loop.
+    t.ctx.word = "a";
+    parser_debug_level = 5;
+    int none = 0, match = 0, possible = 0;
+    parser_count_expansions("a", &loop_node.node, &t.ctx, &none, &match,
+                            &possible);
+    char buffer[80];
+    parser_expand_maximal("a", &loop_node.node, &t.ctx, buffer, sizeof buffer);
+    parser_display_expansions("a", &loop_node.node, &t.ctx, 1);
+    parser_display_help_for_level(&loop_node.node, &t.ctx);
+    parser_debug_level = 0;
+    EXPECT_EQ(match, parser_expansion_depth_limit - 1);
+    EXPECT_EQ(t.ctx.dyn_subtrees.count, 1u);  // superseded headers went
+
+    const parser_tree_t loop_tree = {&loop_node.node, fixture::kOps};
+    t.ctx.tree = &loop_tree;
+    for (int match_only = 0; match_only <= 1; match_only++) {
+        EXPECT_EQ(parser_parse_string("alpha", &t.ctx, match_only),
+                  PARSER_INCOMPLETE);
+        EXPECT_EQ(parser_parse_string("zzz", &t.ctx, match_only),
+                  PARSER_SYNTAX_ERROR);
+    }
+    EXPECT_NE(io.take().find("Subtree parse failed"), std::string::npos);
+}
+
 /* ---- a dynamic level -------------------------------------------------- */
 
 int dynamic_expands;
