@@ -79,6 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IpCase{"24.0.0.0.junk", 1, ip(255, 255, 255, 0)},
                       IpCase{"32.0.0.1", 1, ip(32, 0, 0, 1)},
                       IpCase{"0x1", 1, ip(16, 0, 0, 0)},
+                      IpCase{"0x18", 1, ip(24, 0, 0, 0)},  // not a prefix
                       IpCase{"0x00000000", 1, 0},
                       IpCase{"0xffffffff", 1, 0xffffffffu},
                       IpCase{"0xfffffffff", 0, 0}, IpCase{"0x.", 0, 0},

@@ -243,9 +243,11 @@ TEST_P(EveryNetworkType, FullBlockGetsNoEntryButTheWordIsAccepted) {
 
 TEST_P(EveryNetworkType, ExpandIsPartialWithNothingToComplete) {
     const parser_node_t *node = info(GetParam()).node;
-    const auto expand = GetParam() == Type::kMask  ? parser_sub_expand_ipmask
-                        : GetParam() == Type::kEth ? parser_sub_expand_ethaddress
-                                                   : parser_sub_expand_ipaddress;
+    auto expand = parser_sub_expand_ipaddress;
+    if (GetParam() == Type::kMask)
+        expand = parser_sub_expand_ipmask;
+    if (GetParam() == Type::kEth)
+        expand = parser_sub_expand_ethaddress;
     for (const char *word : {"1.2.3.4", "", "zz", "\r"}) {
         int match = 0;
         EXPECT_EQ(expand(word, node, &t.ctx, &match), nullptr);
@@ -288,9 +290,9 @@ TEST(NetworkNodeLines, CleanupLeavesTheEntryAlone) {
     test::Context t;
     parser_results_t block = prepared_block(&kIp.node, 0);
     int match = 0;
-    ASSERT_EQ(
-        parser_sub_parse_ipaddress("1.2.3.4", &kIp.node, &t.ctx, &block, &match),
-        1);
+    ASSERT_EQ(parser_sub_parse_ipaddress("1.2.3.4", &kIp.node, &t.ctx, &block,
+                                         &match),
+              1);
     parser_sub_cleanup_ipaddress(&block.entries[0], &t.ctx);
     parser_sub_cleanup_ipmask(&block.entries[0], &t.ctx);
     parser_sub_cleanup_ethaddress(&block.entries[0], &t.ctx);

@@ -396,7 +396,8 @@ TEST(NumberNodeLines, DebugLinesGiveTheLowerBoundFirst) {
                          "max=9223372036854775807\n");
     parser_sub_display_debug_address(&a.node);
     char expected[128];
-    snprintf(expected, sizeof expected, "NODE: Unsigned number, min=%p, max=%p\n",
+    snprintf(expected, sizeof expected,
+             "NODE: Unsigned number, min=%p, max=%p\n",
              static_cast<void *>(nullptr), reinterpret_cast<void *>(0xffff));
     EXPECT_EQ(io.take(), expected);
 }
