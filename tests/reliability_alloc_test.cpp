@@ -262,15 +262,16 @@ std::string parse_session(parser_config_t *ctx, test::IoCapture &io) {
 }
 
 // Keys of an editing session: commands with completion, help, history
-// recall while a line is half typed, and Enter.
+// recall while a line is half typed, and Enter.  No line reaches the depth
+// limit, so that every notice comes from a failed allocation.
 const char kKeys[] =
     "show int\t\r"
     "set mtu 1500\r"
     "vlan v\t2\t\r"
     "interface eth0 ?mtu 64\r"
     "port e?\t\r"
-    "loop again ag\t\r"
-    "deep a1 a2\r"
+    "show ver\t?\r"
+    "interface e s\tu\t\r"
     "sh\x10\x10\x10\x0e\x0e\x0e\r"
     "\x10\x10\r"
     "set logging on\r"

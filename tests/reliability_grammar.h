@@ -265,9 +265,10 @@ const parser_dyn_subtree_node_t vlan_names = {
 const parser_dynamic_node_t port_names = {
     {kDynamic, &eol.node, nullptr, "", 0}, &kPortCallbacks};
 
-// loop {again}...: the subtree's list holds "again" and the subtree itself.
+// loop {again}...: the subtree's list holds "again" and the subtree itself,
+// and the list after the subtree is the subtree again or the end.
 extern const parser_subtree_node_t loop_self;
-KW(loop_again, &eol.node, &loop_self.node, "again", 71);
+KW(loop_again, nullptr, &loop_self.node, "again", 71);
 const parser_subtree_t loop_tree = {&loop_again.node, 70};
 const parser_subtree_node_t loop_self = {
     {kSubtree, &loop_self.node, &eol.node, "", 0}, &loop_tree, 0};
