@@ -695,7 +695,9 @@ bool match_words(parser_config_t *context, int match_only,
 
 // A tokenizer refusal points the stop fields at the failing word: the
 // start of the line for a line too long, else the first word character
-// after the scan position the tokenizer left in `word`.
+// after the scan position the tokenizer left in `word`.  A line too long
+// has no word: `word` would still name one of an earlier line, perhaps in
+// a buffer that is gone.
 int refuse_tokens(parser_config_t *context, int status) {
     context->stop_level = root_of(context->tree);
     context->error_hook_done = 0;
@@ -711,6 +713,8 @@ int refuse_tokens(parser_config_t *context, int status) {
             word++;
         context->stop_index = context->word_count;
         context->stop_offset = static_cast<int32_t>(word - buffer);
+    } else {
+        context->word = nullptr;
     }
     return status;
 }
