@@ -297,6 +297,19 @@ TEST_F(Hostile, ATooLongLineNeverNamesAWordOfAnEarlierLine) {
     EXPECT_EQ(io.take(), "Line too long. at ''\n\n");
 }
 
+// An empty line stops at once at its terminator word; `word` must say so
+// rather than keep pointing into the line before.
+TEST_F(Hostile, AnEmptyLineNeverKeepsTheWordOfAnEarlierLine) {
+    for (int match_only = 0; match_only <= 1; match_only++) {
+        EXPECT_EQ(parser_parse_string("show bogus", &t.ctx, match_only),
+                  PARSER_SYNTAX_ERROR);
+        EXPECT_EQ(parser_parse_string("  ", &t.ctx, match_only),
+                  PARSER_SUCCESS);
+        EXPECT_STREQ(t.ctx.word, "<end of line>");
+        EXPECT_EQ(t.ctx.stop_index, 0);
+    }
+}
+
 /* ---- bytes 128 to 255 and control characters ------------------------- */
 
 // Every byte but NUL, inside words and as words of its own.
