@@ -741,8 +741,10 @@ int parser_parse_words(parser_config_t *context, int match_only,
     parser_results_t top;
     reset_for_parse(context, &top);
     if (context->word_count == 1) {
+        // Stopped at the terminator word: no word of an earlier line.
         context->status = PARSER_SUCCESS;
         context->stop_index = 0;
+        context->word = kEndOfLineWord;
         return PARSER_SUCCESS;
     }
     clear_dynamic_answers(context);
