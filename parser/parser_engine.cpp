@@ -210,18 +210,18 @@ int parser_string_to_argv(const char *line, char ***argv) {
 
 namespace {
 
-const char kSubtreeParseFailed[] =
+const char kSearchSubtreeFailed[] =
     "XXX Little memory remains.  Subtree parse failed\n";
-const char kResultsFull[] = "Results memory is full.";
+const char kSearchResultsFull[] = "Results memory is full.";
 
 // A match kind outside 1 to 4 selects nothing.
-int valid_match(int match) {
+int search_valid_match(int match) {
     return match >= PARSER_MATCH_EXACT && match <= PARSER_MATCH_SUBTREE
                ? match
                : PARSER_MATCH_NONE;
 }
 
-void add_breadcrumb(parser_config_t *context, int32_t id) {
+void search_add_breadcrumb(parser_config_t *context, int32_t id) {
     parser_breadcrumbs_t *crumbs = context->breadcrumbs;
     if (crumbs->count >= PARSER_MAX_BREADCRUMBS) {
         if (parser_trace(1))
@@ -236,26 +236,30 @@ void add_breadcrumb(parser_config_t *context, int32_t id) {
     crumbs->count++;
 }
 
-// Undoes every descent made since the stack held `depth` states, nested
-// kept descents first, so that the block current at that depth is current
-// again.
-void drop_descents_to(parser_config_t *context, int32_t depth) {
+// Undoes every descent made since the stack held `depth` states and the
+// breadcrumb record `crumbs` crumbs, nested kept descents first, so that
+// the block current then is current again and no undone descent leaves a
+// breadcrumb.
+void search_drop_descents_to(parser_config_t *context, int32_t depth,
+                      int32_t crumbs) {
     while (context->stack_depth > depth)
         restore_state(context, 1);
+    context->breadcrumbs->count = crumbs;
 }
 
 // Pushes the state for a descent into the subtree node and makes a new,
 // empty results block current.  False (nothing saved) when the stack or
 // memory is exhausted or the current block is full; the last sets the
 // parse's status.
-bool save_state(parser_config_t *context, const parser_node_t *subtree_node) {
+bool search_save_state(parser_config_t *context,
+                       const parser_node_t *subtree_node) {
     if (context->stack_depth >= PARSER_STACK_DEPTH) {
-        parser_printf(kSubtreeParseFailed);
+        parser_printf("%s", kSearchSubtreeFailed);
         return false;
     }
     parser_results_t *parent = context->results;
     if (parent->count >= PARSER_MAX_RESULTS) {
-        context->error_text = kResultsFull;
+        context->error_text = kSearchResultsFull;
         context->status = PARSER_RESULT_ERROR;
         return false;
     }
@@ -278,10 +282,10 @@ bool save_state(parser_config_t *context, const parser_node_t *subtree_node) {
     auto *block =
         static_cast<parser_results_t *>(calloc(1, sizeof(parser_results_t)));
     if (block == nullptr) {
-        parser_printf(kSubtreeParseFailed);
+        parser_printf("%s", kSearchSubtreeFailed);
         return false;
     }
-    const parser_subtree_t *subtree = node_subtree(subtree_node);
+    const parser_subtree_t *subtree = engine_subtree(subtree_node);
     parser_result_t &entry = parent->entries[parent->count++];
     entry.kind = PARSER_VALUE_SUBTREE;
     entry.value.u64 = static_cast<uint32_t>(subtree->id);
@@ -295,39 +299,40 @@ bool save_state(parser_config_t *context, const parser_node_t *subtree_node) {
 // Matches the word inside the subtree: a single match keeps the descent
 // (with a breadcrumb), anything else undoes it completely.  False when the
 // walk of the enclosing list must end.
-bool descend(const char *word, const parser_node_t *subtree_node,
+bool search_descend(const char *word, const parser_node_t *subtree_node,
              parser_config_t *context, int *count) {
     int32_t depth = context->stack_depth;
-    if (!save_state(context, subtree_node))
+    int32_t crumbs = context->breadcrumbs->count;
+    if (!search_save_state(context, subtree_node))
         return false;
     int inner = 0;
-    const parser_subtree_t *subtree = node_subtree(subtree_node);
+    const parser_subtree_t *subtree = engine_subtree(subtree_node);
     find_best_match(word, subtree->root, context, &inner);
     *count += inner;
     if (context->status == PARSER_RESULT_ERROR) {
-        drop_descents_to(context, depth);
+        search_drop_descents_to(context, depth, crumbs);
         return false;
     }
     if (inner == 1) {
         if (subtree_node->type == PARSER_NODE_DYN_SUBTREE)
             dyn_subtree_hold(context, subtree_node);
-        add_breadcrumb(context, subtree->id);
+        search_add_breadcrumb(context, subtree->id);
         return true;
     }
-    drop_descents_to(context, depth);
+    search_drop_descents_to(context, depth, crumbs);
     return true;
 }
 
-void trace_node(const parser_node_t *node, parser_config_t *context) {
+void search_trace_node(const parser_node_t *node, parser_config_t *context) {
     if (parser_trace(5)) {
         parser_printf("%p ", static_cast<const void *>(node));
-        node_ops(context, node).display_debug(node);
+        engine_ops(context, node).display_debug(node);
     }
 }
 
 // The node itself, or the generated header that takes a dyn_subtree
 // node's place (null: nothing generated).
-const parser_node_t *walk_node(const parser_node_t *node,
+const parser_node_t *search_walk_node(const parser_node_t *node,
                                parser_config_t *context) {
     if (node->type == PARSER_NODE_DYN_SUBTREE)
         return parser_get_dynamic_subtree(node, context);
@@ -337,17 +342,18 @@ const parser_node_t *walk_node(const parser_node_t *node,
 }  // namespace
 
 // One probe per visible node.  An exact match wins at once: it undoes the
-// descents kept earlier in this list, so that its result goes into the
-// block that was current when the list was entered.
+// descents kept earlier in this list (and their breadcrumbs), so that its
+// result goes into the block that was current when the list was entered.
 void find_best_match(const char *word, const parser_node_t *list,
                      parser_config_t *context, int *count) {
     if (parser_trace(4))
         parser_printf("*** finding best match:  node = %p, word = '%s'\n",
                       static_cast<const void *>(list), word);
     int32_t depth = context->stack_depth;
+    int32_t crumbs = context->breadcrumbs->count;
     const parser_node_t *node = list;
     while (node != nullptr) {
-        const parser_node_t *candidate = walk_node(node, context);
+        const parser_node_t *candidate = search_walk_node(node, context);
         if (candidate == nullptr) {
             node = node->alternative;
             continue;
@@ -359,15 +365,15 @@ void find_best_match(const char *word, const parser_node_t *list,
             continue;
         }
         int match = PARSER_MATCH_NONE;
-        node_ops(context, candidate)
+        engine_ops(context, candidate)
             .parse(word, candidate, context, nullptr, &match);
-        match = valid_match(match);
+        match = search_valid_match(match);
         if (match == PARSER_MATCH_EXACT) {
             if (parser_trace(5)) {
                 parser_printf("[matched] ");
                 parser_printf("%p ", static_cast<const void *>(candidate));
             }
-            drop_descents_to(context, depth);
+            search_drop_descents_to(context, depth, crumbs);
             *count = 1;
             context->best_match = candidate;
             return;
@@ -383,14 +389,16 @@ void find_best_match(const char *word, const parser_node_t *list,
         }
         if (match == PARSER_MATCH_SUBTREE && parser_trace(5))
             parser_printf("[subtree] ");
-        trace_node(candidate, context);
+        search_trace_node(candidate, context);
         if (match == PARSER_MATCH_SUBTREE &&
-            !descend(word, candidate, context, count))
+            !search_descend(word, candidate, context, count))
             return;
     }
 }
 
 const parser_node_t *restore_state(parser_config_t *context, int drop) {
+    if (context->stack_depth <= 0)
+        return nullptr;
     context->stack_depth--;
     parser_state_t &state = context->stack[context->stack_depth];
     if (drop != 0) {
@@ -423,9 +431,9 @@ void clean_up_results(parser_results_t *results, parser_config_t *context) {
         const parser_node_t *node = entry->node;
         if (parser_trace(9)) {
             parser_printf("clean_up: ");
-            node_ops(context, node).display_debug(node);
+            engine_ops(context, node).display_debug(node);
         }
-        node_ops(context, node).cleanup(entry, context);
+        engine_ops(context, node).cleanup(entry, context);
     }
 }
 
@@ -444,7 +452,7 @@ int check_breadcrumb(parser_config_t *context, int type, int id) {
 namespace {
 
 // A loop-checked subtree is refused once the line has entered its id.
-bool subtree_refused(const parser_node_t *node, parser_config_t *context) {
+bool subtree_is_refused(const parser_node_t *node, parser_config_t *context) {
     const auto *sub = reinterpret_cast<const parser_subtree_node_t *>(node);
     return sub->loop_check != 0 &&
            check_breadcrumb(context, PARSER_VALUE_SUBTREE, sub->subtree->id) !=
@@ -456,7 +464,7 @@ bool subtree_refused(const parser_node_t *node, parser_config_t *context) {
 int parser_sub_parse_subtree(const char * /*word*/, const parser_node_t *node,
                              parser_config_t *context,
                              parser_results_t * /*results*/, int *match) {
-    if (subtree_refused(node, context)) {
+    if (subtree_is_refused(node, context)) {
         *match = PARSER_MATCH_NONE;
         return 0;
     }
@@ -467,19 +475,19 @@ int parser_sub_parse_subtree(const char * /*word*/, const parser_node_t *node,
 const char *parser_sub_expand_subtree(const char * /*word*/,
                                       const parser_node_t *node,
                                       parser_config_t *context, int *match) {
-    *match = subtree_refused(node, context) ? PARSER_MATCH_NONE
+    *match = subtree_is_refused(node, context) ? PARSER_MATCH_NONE
                                             : PARSER_MATCH_SUBTREE;
     return nullptr;
 }
 
 void parser_sub_display_help_subtree(const parser_node_t *node,
                                      parser_config_t *context) {
-    if (!subtree_refused(node, context))
-        list_level_help(node_subtree(node)->root, context);
+    if (!subtree_is_refused(node, context))
+        list_level_help(engine_subtree(node)->root, context);
 }
 
 void parser_sub_display_debug_subtree(const parser_node_t *node) {
-    parser_printf("NODE: Subtree %d\n", node_subtree(node)->id);
+    parser_printf("NODE: Subtree %d\n", engine_subtree(node)->id);
 }
 
 void parser_sub_cleanup_subtree(parser_result_t *entry,
@@ -499,32 +507,32 @@ void parser_sub_cleanup_subtree(parser_result_t *entry,
 
 namespace {
 
-const char kEndOfLineWord[] = "<end of line>";
+const char kDriverEndOfLine[] = "<end of line>";
 
-const parser_node_t *root_of(const parser_tree_t *tree) {
+const parser_node_t *driver_root(const parser_tree_t *tree) {
     return tree != nullptr ? tree->root : nullptr;
 }
 
 // Releases the nested blocks of a match-only parse without running node
 // clean-ups: the generated subtrees they name stay for completion and help.
-void free_nested_blocks(parser_results_t *results) {
+void driver_free_nested_blocks(parser_results_t *results) {
     for (uint32_t i = 0; i < results->count; i++) {
         parser_result_t &entry = results->entries[i];
         if (entry.kind == PARSER_VALUE_SUBTREE && entry.subtree != nullptr) {
-            free_nested_blocks(entry.subtree);
+            driver_free_nested_blocks(entry.subtree);
             free(entry.subtree);
             entry.subtree = nullptr;
         }
     }
 }
 
-void reset_for_parse(parser_config_t *context, parser_results_t *top) {
+void driver_reset(parser_config_t *context, parser_results_t *top) {
     // Lines of an unclosed listing are released, not forgotten.
     if (context->help_collecting != 0)
         parser_start_help_text(context);
     context->help_collecting = 0;
     context->help_list = nullptr;
-    context->stop_level = root_of(context->tree);
+    context->stop_level = driver_root(context->tree);
     context->error_hook_done = 0;
     context->status = PARSER_SYNTAX_ERROR;
     context->error_text = "Unspecified Error";
@@ -534,7 +542,7 @@ void reset_for_parse(parser_config_t *context, parser_results_t *top) {
     memset(top, 0, sizeof *top);
 }
 
-void clear_dynamic_answers(parser_config_t *context) {
+void driver_clear_dynamic_answers(parser_config_t *context) {
     context->reserved4 = 0;
     context->reserved5 = 0;
     context->reserved6 = 0;
@@ -545,24 +553,40 @@ void clear_dynamic_answers(parser_config_t *context) {
     memset(context->dyn_candidates, 0, sizeof context->dyn_candidates);
 }
 
+const parser_node_t *driver_no_match(parser_config_t *context) {
+    context->status = PARSER_SYNTAX_ERROR;
+    context->error_text = "Syntax error";
+    return nullptr;
+}
+
+// A dynamic head answers through the context's counts.
+void driver_ask_dynamic_head(parser_config_t *context,
+                             const parser_node_t *head, int *exact,
+                             int *possible) {
+    int match = PARSER_MATCH_NONE;
+    engine_ops(context, head).parse(context->word, head, context, nullptr,
+                                  &match);
+    *exact = context->dyn_exact;
+    *possible = context->dyn_possible;
+    if (*exact == 1)
+        context->best_match = head;
+    else if (*possible > 0)
+        context->possible_match = head;
+}
+
 // The node the current word selects in the list, or null with the status
 // set when it selects none or several.
-const parser_node_t *choose_node(parser_config_t *context) {
+const parser_node_t *driver_choose_node(parser_config_t *context) {
     int exact = 0;
     int possible = 0;
     context->best_match = nullptr;
     context->possible_match = nullptr;
     const parser_node_t *list = context->node;
     if (list != nullptr && list->type == PARSER_NODE_DYNAMIC) {
-        int match = PARSER_MATCH_NONE;
-        node_ops(context, list)
-            .parse(context->word, list, context, nullptr, &match);
-        exact = context->dyn_exact;
-        possible = context->dyn_possible;
-        if (exact == 1)
-            context->best_match = list;
-        else if (possible > 0)
-            context->possible_match = list;
+        // A privileged dynamic level is as invisible as any privileged
+        // node: no match, without asking its callbacks.
+        if (list->level <= context->level)
+            driver_ask_dynamic_head(context, list, &exact, &possible);
     } else if (list != nullptr) {
         find_best_match(context->word, list, context, &exact);
         if (context->status == PARSER_RESULT_ERROR)
@@ -593,16 +617,15 @@ const parser_node_t *choose_node(parser_config_t *context) {
     }
     if (trace)
         parser_printf("No matches found.\n");
-    context->status = PARSER_SYNTAX_ERROR;
-    context->error_text = "Syntax error";
-    return nullptr;
+    return driver_no_match(context);
 }
 
 // The results call of the chosen node; false ends the parse with status 5.
-bool store_result(parser_config_t *context, const parser_node_t *chosen) {
+bool driver_store_result(parser_config_t *context,
+                         const parser_node_t *chosen) {
     parser_results_t *block = context->results;
     if (block->count >= PARSER_MAX_RESULTS) {
-        context->error_text = kResultsFull;
+        context->error_text = kSearchResultsFull;
         context->status = PARSER_RESULT_ERROR;
         return false;
     }
@@ -613,7 +636,7 @@ bool store_result(parser_config_t *context, const parser_node_t *chosen) {
     block->entries[block->count].node = chosen;
     block->entries[block->count].subtree = nullptr;
     int match = PARSER_MATCH_NONE;
-    if (node_ops(context, chosen)
+    if (engine_ops(context, chosen)
             .parse(context->word, chosen, context, block, &match) == 0) {
         context->status = PARSER_RESULT_ERROR;
         return false;
@@ -623,7 +646,7 @@ bool store_result(parser_config_t *context, const parser_node_t *chosen) {
 
 // The list for the following word: the chosen node's next, or the next of
 // the innermost finished subtree that has one.
-const parser_node_t *next_list(parser_config_t *context,
+const parser_node_t *driver_next_list(parser_config_t *context,
                                const parser_node_t *chosen) {
     if (parser_trace(5))
         parser_printf("*** Next node from current = %p\n",
@@ -646,7 +669,7 @@ const parser_node_t *next_list(parser_config_t *context,
 
 // Releases everything the parse allocated; in the results mode the node
 // clean-ups run and every generated subtree goes.
-void end_parse(parser_config_t *context, parser_results_t *top,
+void driver_end_parse(parser_config_t *context, parser_results_t *top,
                int match_only) {
     if (match_only == 0) {
         clean_up_results(top, context);
@@ -655,7 +678,7 @@ void end_parse(parser_config_t *context, parser_results_t *top,
         dyn_subtree_release_holds(context);
         parser_cleanup_dyn_subtree_memory(nullptr, context);
     } else {
-        free_nested_blocks(top);
+        driver_free_nested_blocks(top);
         dyn_subtree_release_holds(context);
     }
     // The saved states and blocks are gone with the parse.
@@ -664,7 +687,7 @@ void end_parse(parser_config_t *context, parser_results_t *top,
 }
 
 // Matches the words from word_index on; true when the parse succeeded.
-bool match_words(parser_config_t *context, int match_only,
+bool driver_match_words(parser_config_t *context, int match_only,
                  int32_t *crumbs_at_stop) {
     bool stored = false;
     while (context->word_index < context->word_count) {
@@ -676,10 +699,10 @@ bool match_words(parser_config_t *context, int match_only,
         *crumbs_at_stop = context->breadcrumbs->count;
         if (parser_trace(4))
             parser_printf("\n\n");
-        const parser_node_t *chosen = choose_node(context);
+        const parser_node_t *chosen = driver_choose_node(context);
         if (chosen == nullptr)
             return false;
-        stored = match_only == 0 && store_result(context, chosen);
+        stored = match_only == 0 && driver_store_result(context, chosen);
         if (match_only == 0 && !stored)
             return false;
         context->word_index++;
@@ -688,7 +711,7 @@ bool match_words(parser_config_t *context, int match_only,
         if (context->word_limit != 0 &&
             context->word_index >= context->word_limit)
             return true;
-        context->node = next_list(context, chosen);
+        context->node = driver_next_list(context, chosen);
     }
     return false;
 }
@@ -698,8 +721,8 @@ bool match_words(parser_config_t *context, int match_only,
 // after the scan position the tokenizer left in `word`.  A line too long
 // has no word: `word` would still name one of an earlier line, perhaps in
 // a buffer that is gone.
-int refuse_tokens(parser_config_t *context, int status) {
-    context->stop_level = root_of(context->tree);
+int driver_refuse_tokens(parser_config_t *context, int status) {
+    context->stop_level = driver_root(context->tree);
     context->error_hook_done = 0;
     context->stop_index = 0;
     context->stop_offset = 0;
@@ -720,12 +743,12 @@ int refuse_tokens(parser_config_t *context, int status) {
 }
 
 // The tokenizer's status when it refuses the line, else the parse's.
-int tokenize_and_parse(const char *line, parser_config_t *context,
+int driver_tokenize_and_parse(const char *line, parser_config_t *context,
                        int match_only, bool *refused) {
     int status = parser_convert_to_words(line, context);
     *refused = status != PARSER_SUCCESS;
     if (*refused)
-        return refuse_tokens(context, status);
+        return driver_refuse_tokens(context, status);
     return parser_parse_words(context, match_only, 0);
 }
 
@@ -739,25 +762,26 @@ int tokenize_and_parse(const char *line, parser_config_t *context,
 int parser_parse_words(parser_config_t *context, int match_only,
                        int word_limit) {
     parser_results_t top;
-    reset_for_parse(context, &top);
+    driver_reset(context, &top);
     if (context->word_count == 1) {
         // Stopped at the terminator word: no word of an earlier line.
         context->status = PARSER_SUCCESS;
         context->stop_index = 0;
-        context->word = kEndOfLineWord;
+        context->word = kDriverEndOfLine;
         return PARSER_SUCCESS;
     }
-    clear_dynamic_answers(context);
+    driver_clear_dynamic_answers(context);
     context->results = &top;
-    context->node = root_of(context->tree);
+    context->node = driver_root(context->tree);
     context->word_index = 0;
     context->word_limit = word_limit;
     int32_t crumbs_at_stop = 0;
-    bool success = match_words(context, match_only, &crumbs_at_stop);
-    end_parse(context, &top, match_only);
+    bool success = driver_match_words(context, match_only, &crumbs_at_stop);
+    driver_end_parse(context, &top, match_only);
     context->breadcrumb_store.count = crumbs_at_stop;
-    if (context->word != nullptr && context->word[0] == '\r') {
-        context->word = kEndOfLineWord;
+    // The word is this parse's only when it examined one.
+    if (context->word_count > 1 && context->word[0] == '\r') {
+        context->word = kDriverEndOfLine;
         if (context->status == PARSER_SYNTAX_ERROR) {
             context->status = PARSER_INCOMPLETE;
             context->error_text = "More information is needed";
@@ -776,20 +800,20 @@ int parser_parse_words(parser_config_t *context, int match_only,
 int parser_parse_string(const char *line, parser_config_t *context,
                         int match_only) {
     bool refused = false;
-    int status = tokenize_and_parse(line, context, match_only, &refused);
+    int status =
+        driver_tokenize_and_parse(line, context, match_only, &refused);
     if (refused || status == PARSER_SUCCESS || context->alt_syntax != 1)
         return status;
     const parser_tree_t *tree = context->tree;
     context->alt_syntax = 0;
     context->tree = context->alt_tree;
     context->alt_tree = tree;
-    status = tokenize_and_parse(line, context, match_only, &refused);
+    status = driver_tokenize_and_parse(line, context, match_only, &refused);
     context->alt_tree = context->tree;
     context->tree = tree;
     context->alt_syntax = 1;
     return status;
 }
-
 
 /* ------------------------------------------------------------------------
  * Expansion counting and maximal expansion
@@ -800,7 +824,7 @@ namespace {
 const char *expansion_node_expand(const char *word, const parser_node_t *node,
                                   parser_config_t *context, int *match) {
     *match = PARSER_MATCH_NONE;
-    return node_ops(context, node).expand(word, node, context, match);
+    return engine_ops(context, node).expand(word, node, context, match);
 }
 
 // A subtree whose list would lie at the depth limit is not entered: it
@@ -814,12 +838,12 @@ void expansion_bound_depth(int depth, int *match) {
 void expansion_node_debug(const parser_node_t *node,
                           const parser_config_t *context) {
     if (parser_trace(5))
-        node_ops(context, node).display_debug(node);
+        engine_ops(context, node).display_debug(node);
 }
 
 // The list a subtree node (or a generated header) stands for, or null.
 const parser_node_t *expansion_subtree_root(const parser_node_t *node) {
-    const parser_subtree_t *sub = node_subtree(node);
+    const parser_subtree_t *sub = engine_subtree(node);
     return sub != nullptr ? sub->root : nullptr;
 }
 
@@ -834,15 +858,19 @@ const parser_node_t *expansion_walk_node(const parser_node_t *node,
 
 // Calls visit(node) for every node of the list that the context may see,
 // in alternative order, with dyn_subtree nodes replaced by their generated
-// headers; `label` starts each node's trace.
+// headers; `label` starts each node's trace.  The next node is taken before
+// the visit, which may generate the same subtree again and so release the
+// header being visited.
 template <typename Visit>
 void expansion_walk(const parser_node_t *list, parser_config_t *context,
                     const char *label, Visit visit) {
-    for (const parser_node_t *n = list; n != nullptr; n = n->alternative) {
+    const parser_node_t *next = nullptr;
+    for (const parser_node_t *n = list; n != nullptr; n = next) {
+        next = n->alternative;
         const parser_node_t *node = expansion_walk_node(n, context);
         if (node == nullptr)
             continue;
-        n = node;
+        next = node->alternative;
         if (parser_trace(5))
             parser_printf("%s", label);
         if (node->level > context->level) {
@@ -1067,7 +1095,7 @@ const char *parser_expand_node(const char * /*word*/,
     if (node == nullptr || context->tree == nullptr ||
         node->level > context->level)
         return nullptr;
-    return node_ops(context, node).expand(context->word, node, context, match);
+    return engine_ops(context, node).expand(context->word, node, context, match);
 }
 
 // Longest text that every exact candidate of the list shares, at most

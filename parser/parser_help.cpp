@@ -103,22 +103,22 @@ namespace {
 
 // Subtrees nested deeper than this are not listed: it ends the listing of
 // a grammar whose subtrees contain themselves.
-constexpr int kMaxHelpDepth = 32;
-thread_local int help_depth = 0;
+constexpr int kMaxLevelHelpDepth = 32;
+thread_local int level_help_depth = 0;
 
 }  // namespace
 
 void display_node_help(const parser_node_t *node, parser_config_t *context) {
     if (node->level <= context->level)
-        node_ops(context, node).display_help(node, context);
+        engine_ops(context, node).display_help(node, context);
 }
 
 // Never follows `next`; a subtree node lists its own subtree through this
 // walk again, so nested subtrees merge into the same table.
 void list_level_help(const parser_node_t *list, parser_config_t *context) {
-    if (help_depth >= kMaxHelpDepth)
+    if (level_help_depth >= kMaxLevelHelpDepth)
         return;
-    help_depth++;
+    level_help_depth++;
     const parser_node_t *node = list;
     while (node != nullptr) {
         const parser_node_t *shown = node;
@@ -131,7 +131,7 @@ void list_level_help(const parser_node_t *list, parser_config_t *context) {
         node = shown->alternative;
         display_node_help(shown, context);
     }
-    help_depth--;
+    level_help_depth--;
 }
 
 void parser_display_help_for_level(const parser_node_t *list,
@@ -205,13 +205,17 @@ void list_level_expansions(const char *word, int *count,
                            const parser_node_t *list,
                            parser_config_t *context, int include_partial,
                            int depth) {
-    for (const parser_node_t *n = list; n != nullptr; n = n->alternative) {
+    // The next node is taken before the visit, which may generate the same
+    // subtree again and so release the header being visited.
+    const parser_node_t *next = nullptr;
+    for (const parser_node_t *n = list; n != nullptr; n = next) {
+        next = n->alternative;
         const parser_node_t *node = n;
         if (node->type == PARSER_NODE_DYN_SUBTREE) {
             node = parser_get_dynamic_subtree(n, context);
             if (node == nullptr)
                 continue;
-            n = node;
+            next = node->alternative;
         }
         int match = PARSER_MATCH_NONE;
         const char *text = parser_expand_node(word, node, context, &match);
@@ -219,7 +223,7 @@ void list_level_expansions(const char *word, int *count,
             list_expansion(node, count, context);
         } else if (text == nullptr && match == PARSER_MATCH_SUBTREE &&
                    depth + 1 < parser_expansion_depth_limit) {
-            const parser_subtree_t *sub = node_subtree(node);
+            const parser_subtree_t *sub = engine_subtree(node);
             if (sub != nullptr)
                 list_level_expansions(word, count, sub->root, context,
                                       include_partial, depth + 1);

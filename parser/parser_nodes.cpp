@@ -63,7 +63,7 @@ const char *basic_false_text(const parser_node_t *node) {
 // The one text of a boolean node that the word agrees with, or null when it
 // agrees with both or neither; *value is 1 for the true text.
 const char *basic_boolean_choice(const char *word, const parser_node_t *node,
-                           uint32_t *value) {
+                                 uint32_t *value) {
     bool is_true = basic_is_prefix(word, basic_true_text(node), false);
     bool is_false = basic_is_prefix(word, basic_false_text(node), false);
     if (is_true == is_false)
@@ -681,7 +681,7 @@ struct GeneratedHeader {
     parser_subtree_t subtree;
 };
 
-size_t align_up(size_t size, size_t alignment) {
+size_t dyn_align_up(size_t size, size_t alignment) {
     return (size + alignment - 1) / alignment * alignment;
 }
 
@@ -715,7 +715,7 @@ int parser_sub_parse_dynamic(const char *word, const parser_node_t *node,
                              parser_results_t *results, int *match) {
     const parser_dynamic_ops_t *ops = dynamic_callbacks(node);
     if (ops == nullptr || ops->parse == nullptr) {
-        parser_error(context, kBadCallbacks);
+        parser_error(context, "%s", kBadCallbacks);
         *match = PARSER_MATCH_NONE;
         return 0;
     }
@@ -727,7 +727,7 @@ const char *parser_sub_expand_dynamic(const char *word,
                                       parser_config_t *context, int *match) {
     const parser_dynamic_ops_t *ops = dynamic_callbacks(node);
     if (ops == nullptr || ops->expand == nullptr) {
-        parser_error(context, kBadCallbacks);
+        parser_error(context, "%s", kBadCallbacks);
         *match = PARSER_MATCH_PARTIAL;
         return nullptr;
     }
@@ -738,7 +738,7 @@ void parser_sub_display_help_dynamic(const parser_node_t *node,
                                      parser_config_t *context) {
     const parser_dynamic_ops_t *ops = dynamic_callbacks(node);
     if (ops == nullptr || ops->display_help == nullptr) {
-        parser_error(context, kBadCallbacks);
+        parser_error(context, "%s", kBadCallbacks);
         return;
     }
     ops->display_help(node, context);
@@ -789,10 +789,10 @@ parser_node_t *parser_construct_dyn_subtree(
     const parser_dyn_entry_t *entries) {
     if (tmpl == nullptr || !entries_are_valid(count, entries))
         return nullptr;
-    size_t nodes_at = align_up(sizeof(GeneratedHeader),
+    size_t nodes_at = dyn_align_up(sizeof(GeneratedHeader),
                                alignof(parser_keyword_node_t));
     size_t entries_at =
-        align_up(nodes_at + sizeof(parser_keyword_node_t) * count,
+        dyn_align_up(nodes_at + sizeof(parser_keyword_node_t) * count,
                  alignof(parser_dyn_entry_t));
     size_t size = entries_at + sizeof(parser_dyn_entry_t) * count;
     char *block = static_cast<char *>(calloc(1, size));

@@ -29,15 +29,25 @@ void display_node_help(const parser_node_t *node, parser_config_t *context);
 void list_level_help(const parser_node_t *list, parser_config_t *context);
 
 // The operations-table row of a node under the context's grammar.
-inline const parser_node_ops_t &node_ops(const parser_config_t *context,
-                                         const parser_node_t *node) {
+inline const parser_node_ops_t &engine_ops(const parser_config_t *context,
+                                           const parser_node_t *node) {
     return context->tree->ops[node->type];
 }
 
 // The subtree record of a subtree node or of a generated header (both
 // records begin with the same three fields).
-inline const parser_subtree_t *node_subtree(const parser_node_t *node) {
+inline const parser_subtree_t *engine_subtree(const parser_node_t *node) {
     return reinterpret_cast<const parser_subtree_node_t *>(node)->subtree;
+}
+
+// The earlier names of the two accessors above, kept for the units that
+// still use them.
+inline const parser_node_ops_t &node_ops(const parser_config_t *context,
+                                         const parser_node_t *node) {
+    return engine_ops(context, node);
+}
+inline const parser_subtree_t *node_subtree(const parser_node_t *node) {
+    return engine_subtree(node);
 }
 
 // Generated headers that the running parse still refers to are held: a held

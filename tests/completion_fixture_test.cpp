@@ -3,6 +3,7 @@
 // loop-checked subtrees), on a generated subtree and on a dynamic level.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -19,7 +20,7 @@ struct Completion {
     std::string prefix;  // the maximal expansion, or "(null)"
 };
 
-class Completing : public ::testing::Test {
+class CompletionAfterParse : public ::testing::Test {
 protected:
     void SetUp() override { t.ctx.tree = &fixture::kRouter; }
 
@@ -69,7 +70,7 @@ struct CompletionCase {
 };
 
 class RouterCompletion
-    : public Completing,
+    : public CompletionAfterParse,
       public ::testing::WithParamInterface<CompletionCase> {};
 
 TEST_P(RouterCompletion, CountsAndExpandsTheLastWord) {
@@ -85,7 +86,7 @@ TEST_P(RouterCompletion, CountsAndExpandsTheLastWord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Router, RouterCompletion,
+    RouterGrammar, RouterCompletion,
     ::testing::Values(
         // shutdown needs level 15
         CompletionCase{"sh", 0, 1, 0, "show", "show"},
@@ -113,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"interface eth0 state u", 0, 1, 0, "up", "up"},
         CompletionCase{"interface eth0 state up s", 0, 0, 1, "", "(null)"}));
 
-TEST_F(Completing, ListsTheKeywordsOfAnAmbiguousWordSorted) {
+TEST_F(CompletionAfterParse, ListsTheKeywordsOfAnAmbiguousWordSorted) {
     t.ctx.level = 15;
     int count = 0;
     EXPECT_EQ(list("s", 0, &count),
@@ -132,7 +133,7 @@ TEST_F(Completing, ListsTheKeywordsOfAnAmbiguousWordSorted) {
     EXPECT_EQ(count, 2);
 }
 
-TEST_F(Completing, ListsSubtreeKeywordsInTheSameBlock) {
+TEST_F(CompletionAfterParse, ListsSubtreeKeywordsInTheSameBlock) {
     int count = 0;
     // version beside clock and users from the unchecked subtree
     t.ctx.level = 0;
@@ -151,7 +152,7 @@ TEST_F(Completing, ListsSubtreeKeywordsInTheSameBlock) {
     EXPECT_EQ(count, 4);
 }
 
-TEST_F(Completing, PossibleMatchesJoinTheListingOnRequest) {
+TEST_F(CompletionAfterParse, PossibleMatchesJoinTheListingOnRequest) {
     int count = 0;
     EXPECT_EQ(list("show interfaces b", 0, &count),
               "\n    brief                 Brief summary\n\n");
@@ -167,7 +168,7 @@ TEST_F(Completing, PossibleMatchesJoinTheListingOnRequest) {
     EXPECT_EQ(count, 0);
 }
 
-TEST_F(Completing, OptionsAlreadyUsedAreNotListed) {
+TEST_F(CompletionAfterParse, OptionsAlreadyUsedAreNotListed) {
     int count = 0;
     EXPECT_EQ(list("interface eth0 mtu 1500 description x st", 0, &count),
               "\n    state                 Administrative state\n\n");
@@ -186,7 +187,7 @@ TEST_F(Completing, OptionsAlreadyUsedAreNotListed) {
               "\n");
 }
 
-TEST_F(Completing, LeavesTheParsesStateAsItFoundIt) {
+TEST_F(CompletionAfterParse, LeavesTheParsesStateAsItFoundIt) {
     EXPECT_EQ(parser_convert_to_words("interface eth0 mtu 1500 d", &t.ctx),
               PARSER_SUCCESS);
     parser_parse_words(&t.ctx, 1, t.ctx.word_count - 1);
@@ -247,7 +248,7 @@ const parser_keyword_node_t vlan_kw = {
     "vlan", 0, 1, {7}, 0};
 const parser_tree_t kVlanTree = {&vlan_kw.node, fixture::kOps};
 
-class Generated : public Completing {
+class CompletionGenerated : public CompletionAfterParse {
 protected:
     void SetUp() override {
         t.ctx.tree = &kVlanTree;
@@ -255,7 +256,7 @@ protected:
     }
 };
 
-TEST_F(Generated, GeneratedKeywordsCountExpandAndList) {
+TEST_F(CompletionGenerated, GeneratedKeywordsCountExpandAndList) {
     Completion c = complete("vlan v");
     EXPECT_EQ(c.match, 3);
     EXPECT_EQ(c.single, nullptr);
@@ -277,6 +278,54 @@ TEST_F(Generated, GeneratedKeywordsCountExpandAndList) {
     EXPECT_EQ(count, 3);
     // Each walk generated the subtree afresh and released the one before.
     EXPECT_GT(generated, 3);
+    EXPECT_EQ(t.ctx.dyn_subtrees.count, 1u);
+}
+
+// A generator whose subtree leads back to its own dyn_subtree node: every
+// level of a walk generates it again and releases the header of the level
+// above while that level is still being walked.
+struct LoopHeader {
+    parser_dyn_subtree_node_t node;
+    parser_subtree_t record;
+};
+extern const parser_dyn_subtree_node_t loop_node;
+const parser_keyword_node_t loop_alpha = {
+    {fixture::kKeyword, nullptr, &loop_node.node, "Alpha", 0},
+    "alpha", 0, 0, {0}, 0};
+
+int generate_loop(const parser_node_t *node, parser_config_t *,
+                  parser_node_t **header) {
+    generated++;
+    auto *h = static_cast<LoopHeader *>(calloc(1, sizeof(LoopHeader)));
+    if (h == nullptr)
+        return 1;
+    h->node = *reinterpret_cast<const parser_dyn_subtree_node_t *>(node);
+    h->node.generated = 1;
+    h->record = {&loop_alpha.node, PARSER_DYN_SUBTREE_ID};
+    h->node.subtree = &h->record;
+    *header = &h->node.node;
+    return 0;
+}
+
+const parser_dyn_subtree_node_t loop_node = {
+    {fixture::kDynSubtree, nullptr, nullptr, "", 0},
+    nullptr, 0, generate_loop, 0, 9};
+
+TEST_F(CompletionGenerated, ASubtreeGeneratedAgainInsideItselfIsWalkedSafely) {
+    t.ctx.word = "a";
+    int none = 0, match = 0, possible = 0;
+    parser_count_expansions("a", &loop_node.node, &t.ctx, &none, &match,
+                            &possible);
+    // alpha in each list below the first, down to the depth limit
+    EXPECT_EQ(match, parser_expansion_depth_limit - 1);
+    EXPECT_EQ(none, 1);
+    EXPECT_EQ(t.ctx.dyn_subtrees.count, 1u);
+    char buffer[80];
+    EXPECT_STREQ(parser_expand_maximal("a", &loop_node.node, &t.ctx, buffer,
+                                       sizeof buffer),
+                 "alpha");
+    EXPECT_EQ(parser_display_expansions("a", &loop_node.node, &t.ctx, 0),
+              parser_expansion_depth_limit - 1);
     EXPECT_EQ(t.ctx.dyn_subtrees.count, 1u);
 }
 
@@ -325,7 +374,7 @@ const parser_keyword_node_t port_kw = {
     "port", 0, 1, {1}, 0};
 const parser_tree_t kPortTree = {&port_kw.node, fixture::kOps};
 
-class Dynamic : public Completing {
+class CompletionDynamic : public CompletionAfterParse {
 protected:
     void SetUp() override {
         t.ctx.tree = &kPortTree;
@@ -333,7 +382,7 @@ protected:
     }
 };
 
-TEST_F(Dynamic, TheHeadsCandidatesGiveTheCommonPrefix) {
+TEST_F(CompletionDynamic, TheHeadsCandidatesGiveTheCommonPrefix) {
     Completion c = complete("port e");
     EXPECT_EQ(c.match, 0);
     EXPECT_EQ(c.possible, 2);
@@ -347,7 +396,7 @@ TEST_F(Dynamic, TheHeadsCandidatesGiveTheCommonPrefix) {
     EXPECT_EQ(count, 2);
 }
 
-TEST_F(Dynamic, APrivilegedDynamicLevelShowsNothingBelowItsLevel) {
+TEST_F(CompletionDynamic, APrivilegedDynamicLevelShowsNothingBelowItsLevel) {
     Completion c = complete("debug e");
     EXPECT_EQ(c.match, 0);
     EXPECT_EQ(c.possible, 0);

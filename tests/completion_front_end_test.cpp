@@ -127,7 +127,7 @@ const char *const kRootHelp =
     "    show                  Show things\n"
     "    shutdown              Stop the device\n";
 
-class FrontEnd : public ::testing::Test {
+class SimpleFrontEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         t.ctx.tree = &kTree;
@@ -149,10 +149,10 @@ struct SimpleCase {
     const char *actions;
 };
 
-class SimpleLine : public FrontEnd,
+class SimpleFrontEndLine : public SimpleFrontEnd,
                    public ::testing::WithParamInterface<SimpleCase> {};
 
-TEST_P(SimpleLine, PrintsExactlyTheMessageOfItsStatus) {
+TEST_P(SimpleFrontEndLine, PrintsExactlyTheMessageOfItsStatus) {
     const SimpleCase &c = GetParam();
     EXPECT_EQ(parser_parse_line_simple(c.line, &t.ctx, c.verbose), c.status);
     EXPECT_EQ(t.ctx.status, c.status);
@@ -181,7 +181,7 @@ const std::string kEscapeChoices =
     kRootHelp;
 
 INSTANTIATE_TEST_SUITE_P(
-    Statuses, SimpleLine,
+    Statuses, SimpleFrontEndLine,
     ::testing::Values(
         SimpleCase{"Success", "show interfaces", 0, PARSER_SUCCESS, "\n",
                    "show:2;"},
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
-TEST_F(FrontEnd, ATooLongLineOnAFreshContextNamesNoWord) {
+TEST_F(SimpleFrontEnd, ATooLongLineOnAFreshContextNamesNoWord) {
     test::Context small(8);
     small.ctx.tree = &kTree;
     EXPECT_EQ(parser_parse_line_simple("show interfaces", &small.ctx, 1),
@@ -228,7 +228,7 @@ void caret_hook(parser_config_t *context) {
     context->error_hook_done = 1;
 }
 
-TEST_F(FrontEnd, TheErrorHookRunsOnceBeforeTheFirstMessage) {
+TEST_F(SimpleFrontEnd, TheErrorHookRunsOnceBeforeTheFirstMessage) {
     hook_calls = 0;
     t.ctx.error_hook = caret_hook;
     EXPECT_EQ(parser_parse_line_simple("sh", &t.ctx, 1), PARSER_AMBIGUOUS);
@@ -240,7 +240,7 @@ TEST_F(FrontEnd, TheErrorHookRunsOnceBeforeTheFirstMessage) {
     EXPECT_EQ(hook_calls, 2);
 }
 
-TEST_F(FrontEnd, APrivilegedCommandIsASyntaxErrorBelowItsLevel) {
+TEST_F(SimpleFrontEnd, APrivilegedCommandIsASyntaxErrorBelowItsLevel) {
     EXPECT_EQ(parser_parse_line_simple("enable", &t.ctx, 0),
               PARSER_SYNTAX_ERROR);
     EXPECT_EQ(io.take(), "Syntax error at 'enable'\n\n");
@@ -258,7 +258,7 @@ void parse_up_to_last_word(parser_config_t *context, const char *line) {
     parser_parse_words(context, 1, context->word_count - 1);
 }
 
-TEST_F(FrontEnd, CompletesTheLastWordAtTheLevelTheParseStoppedAt) {
+TEST_F(SimpleFrontEnd, CompletesTheLastWordAtTheLevelTheParseStoppedAt) {
     parse_up_to_last_word(&t.ctx, "show in");
     ASSERT_EQ(t.ctx.stop_level, &kw_interfaces.node);
     ASSERT_STREQ(t.ctx.word, "in");
@@ -275,7 +275,7 @@ TEST_F(FrontEnd, CompletesTheLastWordAtTheLevelTheParseStoppedAt) {
     EXPECT_EQ(io.take(), "");
 }
 
-TEST_F(FrontEnd, ListsAndPrefixesTheCandidatesOfAnAmbiguousWord) {
+TEST_F(SimpleFrontEnd, ListsAndPrefixesTheCandidatesOfAnAmbiguousWord) {
     parse_up_to_last_word(&t.ctx, "s");
     int none = 0, match = 0, possible = 0;
     EXPECT_EQ(parser_count_expansions(t.ctx.word, t.ctx.stop_level, &t.ctx,
@@ -297,7 +297,7 @@ TEST_F(FrontEnd, ListsAndPrefixesTheCandidatesOfAnAmbiguousWord) {
               "\n");
 }
 
-TEST_F(FrontEnd, SubtreeKeywordsCompleteAsMembersOfTheLevel) {
+TEST_F(SimpleFrontEnd, SubtreeKeywordsCompleteAsMembersOfTheLevel) {
     parse_up_to_last_word(&t.ctx, "clear c");
     int none = 0, match = 0, possible = 0;
     const parser_node_t *single = parser_count_expansions(
@@ -316,7 +316,7 @@ TEST_F(FrontEnd, SubtreeKeywordsCompleteAsMembersOfTheLevel) {
               "\n");
 }
 
-TEST_F(FrontEnd, AFreeWordIsListedOnlyAsAPossibleMatch) {
+TEST_F(SimpleFrontEnd, AFreeWordIsListedOnlyAsAPossibleMatch) {
     parse_up_to_last_word(&t.ctx, "set v");
     int none = 0, match = 0, possible = 0;
     EXPECT_EQ(parser_count_expansions(t.ctx.word, t.ctx.stop_level, &t.ctx,
@@ -334,7 +334,7 @@ TEST_F(FrontEnd, AFreeWordIsListedOnlyAsAPossibleMatch) {
     EXPECT_EQ(io.take(), "\n    <word>                A value\n\n");
 }
 
-TEST_F(FrontEnd, PrivilegedKeywordsAreNotOffered) {
+TEST_F(SimpleFrontEnd, PrivilegedKeywordsAreNotOffered) {
     parse_up_to_last_word(&t.ctx, "e");
     int none = 0, match = 0, possible = 0;
     EXPECT_EQ(parser_count_expansions(t.ctx.word, t.ctx.stop_level, &t.ctx,

@@ -183,7 +183,7 @@ private:
     std::vector<std::unique_ptr<parser_subtree_node_t>> subtrees_;
 };
 
-class Walks : public ::testing::Test {
+class CompletionWalks : public ::testing::Test {
 protected:
     void SetUp() override {
         tree.root = nullptr;
@@ -238,7 +238,7 @@ protected:
 
 /* ---- counting and maximal expansion over a list ---------------------- */
 
-TEST_F(Walks, AmbiguousPrefixCountsEveryCandidateAndReturnsNone) {
+TEST_F(CompletionWalks, AmbiguousPrefixCountsEveryCandidateAndReturnsNone) {
     parser_node_t *show = g.word("show");
     const parser_node_t *l = g.list({show, g.word("shutdown")});
     Counts c = count("sh", l);
@@ -256,7 +256,7 @@ TEST_F(Walks, AmbiguousPrefixCountsEveryCandidateAndReturnsNone) {
     EXPECT_EQ(io.take(), "");
 }
 
-TEST_F(Walks, MaximalExpansionIsTheCommonPrefixCutToTheBuffer) {
+TEST_F(CompletionWalks, MaximalExpansionIsTheCommonPrefixCutToTheBuffer) {
     const parser_node_t *l =
         g.list({g.word("interface"), g.word("interfaces")});
     EXPECT_EQ(maximal("int", l), "interface");
@@ -266,13 +266,13 @@ TEST_F(Walks, MaximalExpansionIsTheCommonPrefixCutToTheBuffer) {
     EXPECT_EQ(maximal("x", l), "(null)");
 }
 
-TEST_F(Walks, TwoCandidatesWithTheSameTextGiveTheWholeText) {
+TEST_F(CompletionWalks, TwoCandidatesWithTheSameTextGiveTheWholeText) {
     const parser_node_t *l = g.list({g.word("clear"), g.word("clear")});
     EXPECT_EQ(maximal("c", l), "clear");
     EXPECT_EQ(count("c", l).match, 2);
 }
 
-TEST_F(Walks, PossibleMatchesNeitherCountAsMatchesNorShortenThePrefix) {
+TEST_F(CompletionWalks, PossibleMatchesNeitherCountAsMatchesNorShortenThePrefix) {
     const parser_node_t *l = g.list(
         {g.placeholder("<word>"), g.word("status"), g.placeholder("<n>")});
     Counts c = count("st", l);
@@ -282,19 +282,19 @@ TEST_F(Walks, PossibleMatchesNeitherCountAsMatchesNorShortenThePrefix) {
     EXPECT_EQ(maximal("st", l), "status");
 }
 
-TEST_F(Walks, AnEmptyFirstCandidateIsAPrefixOfEveryLaterOne) {
+TEST_F(CompletionWalks, AnEmptyFirstCandidateIsAPrefixOfEveryLaterOne) {
     const parser_node_t *l = g.list({g.word(""), g.word("status")});
     EXPECT_EQ(maximal("", l), "(null)");
 }
 
-TEST_F(Walks, AnExactAnswerWithoutTextCountsButOffersNoText) {
+TEST_F(CompletionWalks, AnExactAnswerWithoutTextCountsButOffersNoText) {
     const parser_node_t *l =
         g.list({g.typed(kMute, "mute"), g.word("status")});
     EXPECT_EQ(count("s", l).match, 2);
     EXPECT_EQ(maximal("s", l), "status");
 }
 
-TEST_F(Walks, AMatchKindOutsideTheFourIsCountedNowhere) {
+TEST_F(CompletionWalks, AMatchKindOutsideTheFourIsCountedNowhere) {
     const parser_node_t *l = g.list({g.typed(kOdd, "odd"), g.word("show")});
     Counts c = count("s", l);
     EXPECT_EQ(c.match, 1);
@@ -304,7 +304,7 @@ TEST_F(Walks, AMatchKindOutsideTheFourIsCountedNowhere) {
     EXPECT_EQ(listing("s", l, 1), 1);
 }
 
-TEST_F(Walks, SubtreeNodesCountAsMembersOfTheListHoldingThem) {
+TEST_F(CompletionWalks, SubtreeNodesCountAsMembersOfTheListHoldingThem) {
     parser_node_t *status = g.word("status");
     parser_node_t *outer_status = g.word("stats");
     const parser_node_t *l =
@@ -322,7 +322,7 @@ TEST_F(Walks, SubtreeNodesCountAsMembersOfTheListHoldingThem) {
     EXPECT_EQ(maximal("statu", l), "status");
 }
 
-TEST_F(Walks, AnEmptyOrAbsentSubtreeAddsNothing) {
+TEST_F(CompletionWalks, AnEmptyOrAbsentSubtreeAddsNothing) {
     parser_node_t *sub = g.subtree(nullptr);
     const parser_node_t *l = g.list({sub, g.word("show")});
     EXPECT_EQ(count("s", l).match, 1);
@@ -335,7 +335,7 @@ TEST_F(Walks, AnEmptyOrAbsentSubtreeAddsNothing) {
     EXPECT_EQ(listing("s", l, 0), 1);
 }
 
-TEST_F(Walks, NodesAboveTheContextsLevelAreInvisible) {
+TEST_F(CompletionWalks, NodesAboveTheContextsLevelAreInvisible) {
     parser_node_t *secret = g.word("secret", 15);
     parser_node_t *sub = g.subtree(g.list({g.word("session")}), 7, 15);
     const parser_node_t *l = g.list({secret, sub, g.word("show")});
@@ -359,7 +359,7 @@ TEST_F(Walks, NodesAboveTheContextsLevelAreInvisible) {
     EXPECT_EQ(kind, PARSER_MATCH_EXACT);
 }
 
-TEST_F(Walks, ExpandNodeUsesTheContextsWordNotItsArgument) {
+TEST_F(CompletionWalks, ExpandNodeUsesTheContextsWordNotItsArgument) {
     parser_node_t *show = g.word("show");
     t.ctx.word = "sh";
     int kind = 0;
@@ -370,7 +370,7 @@ TEST_F(Walks, ExpandNodeUsesTheContextsWordNotItsArgument) {
     EXPECT_EQ(kind, PARSER_MATCH_NONE);
 }
 
-TEST_F(Walks, AnEmptyListHasNoCandidates) {
+TEST_F(CompletionWalks, AnEmptyListHasNoCandidates) {
     Counts c = count("s", nullptr);
     EXPECT_EQ(c.match, 0);
     EXPECT_EQ(c.no_match, 0);
@@ -382,10 +382,10 @@ TEST_F(Walks, AnEmptyListHasNoCandidates) {
 /* ---- subtrees that contain themselves -------------------------------- */
 
 // A subtree whose list holds the keyword status and the subtree itself.
-class SelfContaining : public Walks {
+class CompletionSelfContaining : public CompletionWalks {
 protected:
     void SetUp() override {
-        Walks::SetUp();
+        CompletionWalks::SetUp();
         parser_node_t *status = g.word("status");
         parser_node_t *self = g.subtree(nullptr);
         g.last_record().root = g.list({status, self});
@@ -394,7 +394,7 @@ protected:
     const parser_node_t *root = nullptr;
 };
 
-TEST_F(SelfContaining, CountingEndsAtTheDepthLimit) {
+TEST_F(CompletionSelfContaining, CountingEndsAtTheDepthLimit) {
     // Each of the 32 nested lists, the first included, counts status once;
     // the subtree met in the last one refuses the word.
     Counts c = count("st", root);
@@ -402,11 +402,11 @@ TEST_F(SelfContaining, CountingEndsAtTheDepthLimit) {
     EXPECT_EQ(c.no_match, 1);
 }
 
-TEST_F(SelfContaining, MaximalExpansionEndsAtTheDepthLimit) {
+TEST_F(CompletionSelfContaining, MaximalExpansionEndsAtTheDepthLimit) {
     EXPECT_EQ(maximal("st", root), "status");
 }
 
-TEST_F(SelfContaining, ListingEndsAtTheDepthLimit) {
+TEST_F(CompletionSelfContaining, ListingEndsAtTheDepthLimit) {
     EXPECT_EQ(listing("st", root, 0), parser_expansion_depth_limit);
     std::string out = io.take();
     size_t lines = 0;
@@ -418,7 +418,7 @@ TEST_F(SelfContaining, ListingEndsAtTheDepthLimit) {
 
 /* ---- dynamic heads ---------------------------------------------------- */
 
-TEST_F(Walks, DynamicHeadAnswersForItsWholeList) {
+TEST_F(CompletionWalks, DynamicHeadAnswersForItsWholeList) {
     parser_node_t *head = g.dynamic();
     const parser_node_t *l = g.list({head, g.word("status")});
     dyn.exact = 2;
@@ -436,7 +436,7 @@ TEST_F(Walks, DynamicHeadAnswersForItsWholeList) {
     EXPECT_EQ(count("s", l).single, head);
 }
 
-TEST_F(Walks, DynamicHeadWithOnePossibleMatchCountsAsOneMatch) {
+TEST_F(CompletionWalks, DynamicHeadWithOnePossibleMatchCountsAsOneMatch) {
     parser_node_t *head = g.dynamic();
     dyn.exact = 0;
     dyn.possible = 1;
@@ -453,7 +453,7 @@ TEST_F(Walks, DynamicHeadWithOnePossibleMatchCountsAsOneMatch) {
     EXPECT_EQ(t.ctx.expansion_match, nullptr);
 }
 
-TEST_F(Walks, DynamicHeadNegativeCountsCountAsNone) {
+TEST_F(CompletionWalks, DynamicHeadNegativeCountsCountAsNone) {
     parser_node_t *head = g.dynamic();
     dyn.exact = -1;
     dyn.possible = -5;
@@ -473,11 +473,11 @@ struct DynamicPrefixCase {
     const char *expected;
 };
 
-class DynamicPrefix : public Walks,
+class CompletionDynamicPrefix : public CompletionWalks,
                       public ::testing::WithParamInterface<DynamicPrefixCase> {
 };
 
-TEST_P(DynamicPrefix, IsTheCommonPrefixOfTheCandidatesTheHeadLeft) {
+TEST_P(CompletionDynamicPrefix, IsTheCommonPrefixOfTheCandidatesTheHeadLeft) {
     const DynamicPrefixCase &p = GetParam();
     parser_node_t *head = g.dynamic();
     dyn.candidates = p.candidates;
@@ -487,7 +487,7 @@ TEST_P(DynamicPrefix, IsTheCommonPrefixOfTheCandidatesTheHeadLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Candidates, DynamicPrefix,
+    Candidates, CompletionDynamicPrefix,
     ::testing::Values(DynamicPrefixCase{{"eth0", "eth1"}, 80, "eth"},
                       DynamicPrefixCase{{"eth0", "eth01"}, 80, "eth0"},
                       DynamicPrefixCase{{"eth01", "eth0"}, 80, "eth0"},
@@ -498,7 +498,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DynamicPrefixCase{{"eth0", nullptr, "eth1"}, 80,
                                         "eth"}));
 
-TEST_F(Walks, DynamicPrefixNeverReadsPastTheCandidateArray) {
+TEST_F(CompletionWalks, DynamicPrefixNeverReadsPastTheCandidateArray) {
     parser_node_t *head = g.dynamic();
     for (int i = 0; i < PARSER_MAX_CANDIDATES; i++)
         t.ctx.dyn_candidates[i] = "gig0";
@@ -509,7 +509,7 @@ TEST_F(Walks, DynamicPrefixNeverReadsPastTheCandidateArray) {
     EXPECT_EQ(maximal("g", head), "gig");
 }
 
-TEST_F(Walks, PrivilegedDynamicHeadIsNoMatchEverywhere) {
+TEST_F(CompletionWalks, PrivilegedDynamicHeadIsNoMatchEverywhere) {
     parser_node_t *head = g.dynamic(15);
     t.ctx.level = 1;
     dyn.exact = 1;
@@ -538,7 +538,7 @@ TEST_F(Walks, PrivilegedDynamicHeadIsNoMatchEverywhere) {
     EXPECT_EQ(dyn.calls, 1);
 }
 
-TEST_F(Walks, PrivilegedDynamicHeadTracesAsASecurityViolation) {
+TEST_F(CompletionWalks, PrivilegedDynamicHeadTracesAsASecurityViolation) {
     parser_node_t *head = g.dynamic(15);
     parser_debug_level = 5;
     count("e", head);
@@ -548,7 +548,7 @@ TEST_F(Walks, PrivilegedDynamicHeadTracesAsASecurityViolation) {
               "count_expansions: result: 0 matches, 0 possible, 0 not\n");
 }
 
-TEST_F(Walks, ADynamicNodeFurtherDownIsAnOrdinaryNode) {
+TEST_F(CompletionWalks, ADynamicNodeFurtherDownIsAnOrdinaryNode) {
     const parser_node_t *l = g.list({g.word("show"), g.dynamic()});
     dyn.match = PARSER_MATCH_EXACT;
     dyn.exact = 5;
@@ -559,7 +559,7 @@ TEST_F(Walks, ADynamicNodeFurtherDownIsAnOrdinaryNode) {
 
 /* ---- trace lines ------------------------------------------------------ */
 
-TEST_F(Walks, CountingTraceAboveThreeIsTheSummaryOnly) {
+TEST_F(CompletionWalks, CountingTraceAboveThreeIsTheSummaryOnly) {
     const parser_node_t *l = g.list({g.word("show"), g.placeholder("<w>")});
     parser_debug_level = 4;
     count("s", l);
@@ -571,7 +571,7 @@ TEST_F(Walks, CountingTraceAboveThreeIsTheSummaryOnly) {
     EXPECT_EQ(io.take(), "");
 }
 
-TEST_F(Walks, CountingTraceAboveFourShowsEveryNode) {
+TEST_F(CompletionWalks, CountingTraceAboveFourShowsEveryNode) {
     parser_node_t *secret = g.word("secret", 15);
     const parser_node_t *l =
         g.list({g.word("show"), secret, g.word("clear"),
@@ -589,7 +589,7 @@ TEST_F(Walks, CountingTraceAboveFourShowsEveryNode) {
               "count_expansions: result: 1 matches, 1 possible, 1 not\n");
 }
 
-TEST_F(Walks, MaximalTraceAboveFourShowsEveryNodeAndTheExpansion) {
+TEST_F(CompletionWalks, MaximalTraceAboveFourShowsEveryNodeAndTheExpansion) {
     parser_node_t *secret = g.word("secret", 15);
     const parser_node_t *l =
         g.list({g.word("show"), secret, g.word("clear"),
@@ -613,13 +613,13 @@ TEST_F(Walks, MaximalTraceAboveFourShowsEveryNodeAndTheExpansion) {
 
 /* ---- the expansion listing ------------------------------------------- */
 
-TEST_F(Walks, ListingOfANullListWritesNothing) {
+TEST_F(CompletionWalks, ListingOfANullListWritesNothing) {
     EXPECT_EQ(listing("s", nullptr, 1), 0);
     EXPECT_EQ(io.take(), "");
     EXPECT_EQ(t.ctx.help_collecting, 0);
 }
 
-TEST_F(Walks, ListingShowsTheCompletingNodesSortedBetweenNewlines) {
+TEST_F(CompletionWalks, ListingShowsTheCompletingNodesSortedBetweenNewlines) {
     const parser_node_t *l =
         g.list({g.word("show"), g.word("set"), g.word("clear"),
                 g.word("shutdown")});
@@ -634,7 +634,7 @@ TEST_F(Walks, ListingShowsTheCompletingNodesSortedBetweenNewlines) {
     EXPECT_EQ(t.ctx.help_list, nullptr);
 }
 
-TEST_F(Walks, PossibleMatchesAreListedOnlyWhenAskedFor) {
+TEST_F(CompletionWalks, PossibleMatchesAreListedOnlyWhenAskedFor) {
     const parser_node_t *l =
         g.list({g.placeholder("<word>"), g.placeholder("<carriage return>"),
                 g.word("quit")});
@@ -648,7 +648,7 @@ TEST_F(Walks, PossibleMatchesAreListedOnlyWhenAskedFor) {
               "\n");
 }
 
-TEST_F(Walks, ListingMergesSubtreesIntoOneSortedBlockWithOneNewline) {
+TEST_F(CompletionWalks, ListingMergesSubtreesIntoOneSortedBlockWithOneNewline) {
     const parser_node_t *inner =
         g.list({g.word("statistics"), g.subtree(g.list({g.word("status")}))});
     const parser_node_t *l =
@@ -668,11 +668,11 @@ struct DynamicListingCase {
     bool shown;
 };
 
-class DynamicListing
-    : public Walks,
+class CompletionDynamicListing
+    : public CompletionWalks,
       public ::testing::WithParamInterface<DynamicListingCase> {};
 
-TEST_P(DynamicListing, ShowsTheHeadsHelpByItsMatchKind) {
+TEST_P(CompletionDynamicListing, ShowsTheHeadsHelpByItsMatchKind) {
     const DynamicListingCase &p = GetParam();
     const parser_node_t *l = g.list({g.dynamic(), g.word("eth")});
     dyn.match = p.match;
@@ -685,7 +685,7 @@ TEST_P(DynamicListing, ShowsTheHeadsHelpByItsMatchKind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    MatchKinds, DynamicListing,
+    MatchKinds, CompletionDynamicListing,
     ::testing::Values(
         DynamicListingCase{PARSER_MATCH_EXACT, 0, true},
         DynamicListingCase{PARSER_MATCH_EXACT, 1, true},
@@ -696,7 +696,7 @@ INSTANTIATE_TEST_SUITE_P(
         DynamicListingCase{PARSER_MATCH_NONE, 0, false},
         DynamicListingCase{PARSER_MATCH_NONE, 1, false}));
 
-TEST_F(Walks, DynamicListingWithoutPossibleCountPrintsNoClosingNewline) {
+TEST_F(CompletionWalks, DynamicListingWithoutPossibleCountPrintsNoClosingNewline) {
     parser_node_t *head = g.dynamic();
     dyn.match = PARSER_MATCH_EXACT;
     dyn.possible = 0;

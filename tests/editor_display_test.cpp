@@ -316,6 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Geometry{80, "> "}, Geometry{80, ""},
                     Geometry{80, "router(config-if)# "}, Geometry{40, "> "},
                     Geometry{30, "host# "}, Geometry{24, "> "},
-                    Geometry{20, "> "}, Geometry{16, ""}, Geometry{132, "> "}));
+                    Geometry{20, "> "}, Geometry{16, ""}, Geometry{12, ""},
+                    Geometry{26, "ab> "}, Geometry{132, "> "}));
 
 }  // namespace

@@ -2,7 +2,11 @@
 // help, the history, and the read-and-parse front ends, checked on the
 // output and on the emulated screen.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -132,6 +136,17 @@ TEST_F(Session, OptionWordsCompleteInsideALoop) {
               "interface e0 mtu 5 description ");
 }
 
+// The option word being completed is offered although its own match
+// entered the option; an option used by an earlier word is not.
+TEST_F(Session, AnOptionIsOfferedToTheWordThatEntersIt) {
+    EXPECT_EQ(read("interface e0 mt\t\r"), "interface e0 mtu ");
+    EXPECT_EQ(read("interface e0 mt?\r"), "interface e0 mt");
+    EXPECT_NE(b.io.output().find(help("mtu", "Maximum transfer unit")),
+              std::string::npos);
+    EXPECT_EQ(b.transcript().back(), "> interface e0 mt");
+    EXPECT_EQ(read("interface e0 mtu 5 mt\t\r"), "interface e0 mtu 5 mt");
+}
+
 TEST_F(Session, InsideQuotesHelpAndCompletionAreOrdinary) {
     EXPECT_EQ(read("set hostname \"a?\tb\r"), "set hostname \"a?b");
     EXPECT_EQ(b.ed.in_quotes, 1);
@@ -176,6 +191,14 @@ INSTANTIATE_TEST_SUITE_P(Lines, WordErase,
                                          WordEraseCase{"show  ", ""},
                                          WordEraseCase{"   ", " "},
                                          WordEraseCase{"show", ""}));
+
+// Without a terminal the word-erase and kill keys are both 23: the word
+// erase, tried first, wins.
+TEST_F(Session, WithoutATerminalTwentyThreeErasesAWord) {
+    editor_init_config(&b.ed);
+    ASSERT_EQ(b.ed.kill_key, 23);
+    EXPECT_EQ(read("show  interfaces\x17\r"), "show  ");
+}
 
 TEST_F(Session, WordEraseAfterALeadingSpaceRingsTheBell) {
     EXPECT_EQ(read(" a\x01\x06\x17\r"), " a");
@@ -372,6 +395,43 @@ TEST_F(Session, ALongLineStaysOnItsRow) {
     EXPECT_EQ(b.text(), "set htname ");
 }
 
+// Random keys of every editing group (all but completion and help, which
+// print other output) through the asynchronous loop; the row is checked
+// after every key, and Enter starts the next line.
+TEST_F(Session, RandomKeysKeepTheRowShowingTheLine) {
+    static const char kKeys[] = {1, 2, 4, 5, 6, 8, 11, 12, 14, 16, 18, 21,
+                                 23, 127, '"', '\\', '\r'};
+    // Whatever the end of a line printed is wiped, and a new line starts.
+    auto fresh_line = [this]() {
+        b.flush();
+        b.screen.feed("\x1b[H\x1b[2J\x1b[1;" +
+                      std::to_string(b.ed.screen_width - 1) + "H##\r");
+        b.start();
+    };
+    for (unsigned seed = 1; seed <= 8; seed++) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        int new_line = 1;
+        fresh_line();
+        for (int step = 0; step < 1500; step++) {
+            unsigned pick = rng() % 100;
+            char key = pick < 55 ? static_cast<char>('a' + rng() % 26)
+                       : pick < 60 ? ' '
+                                   : kKeys[rng() % sizeof kKeys];
+            if (key == '\r' && rng() % 4 != 0)
+                key = 'x';
+            b.io.feed(std::string(1, key));
+            editor_read_and_parse_async(&c.ctx, &b.ed, &new_line);
+            if (new_line == 1) {
+                fresh_line();
+                continue;
+            }
+            ASSERT_TRUE(b.shows_line()) << "step " << step << " key "
+                                        << static_cast<int>(key);
+        }
+    }
+}
+
 struct ReportCase {
     int status;
     const char *error_text;
@@ -469,3 +529,60 @@ INSTANTIATE_TEST_SUITE_P(Lines, Trim,
                                          TrimCase{" ", 0, 0, " ", 0}));
 
 }  // namespace
+
+// The synchronous front end on a real pseudo-terminal: the keys are typed
+// (by the idle hook, once raw mode is on) into the terminal and read from
+// standard input; the terminal is left as it was found.
+namespace pty_session {
+
+int master_fd = -1;
+const char *typed = nullptr;
+
+void type_next_key() {
+    if (*typed != '\0') {
+        ASSERT_EQ(write(master_fd, typed++, 1), 1);
+    }
+}
+
+TEST(PtySession, ReadsRawKeysAndRestoresTheTerminal) {
+    int slave = -1;
+    ASSERT_EQ(openpty(&master_fd, &slave, nullptr, nullptr, nullptr), 0);
+    struct winsize ws = {24, 80, 0, 0};
+    ASSERT_EQ(ioctl(slave, TIOCSWINSZ, &ws), 0);
+    {
+        test::StdinFrom on_pty(slave);
+        struct termios before;
+        ASSERT_EQ(tcgetattr(0, &before), 0);
+        test::IoCapture io;
+        parser_io.io_getchar = nullptr;  // read the terminal itself
+        clearerr(stdin);
+        editor_config_t ed;
+        ASSERT_EQ(editor_init_config(&ed), 0);
+        std::vector<char> line(128);
+        ed.line = line.data();
+        ed.line_max = 127;
+        ed.dot_mode = 0;
+        ed.idle_hook = type_next_key;
+        typed = "sh\tver\t\r";
+        test::Context c;
+        c.ctx.tree = &fixture::kRouter;
+        fixture::actions().clear();
+        EXPECT_EQ(editor_read_and_parse(&c.ctx, &ed), PARSER_SUCCESS);
+        EXPECT_STREQ(ed.line, "show version ");
+        EXPECT_EQ(fixture::actions(),
+                  (std::vector<std::string>{"show version: K1 K12"}));
+        struct termios after;
+        ASSERT_EQ(tcgetattr(0, &after), 0);
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_iflag, before.c_iflag);
+        // Raw mode typed nothing back: the terminal echoed no key.
+        fcntl(master_fd, F_SETFL, O_NONBLOCK);
+        char echoed[64];
+        EXPECT_EQ(read(master_fd, echoed, sizeof echoed), -1);
+        editor_cleanup_config(&ed);
+    }
+    close(slave);
+    close(master_fd);
+}
+
+}  // namespace pty_session

@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"interface eth0", "interface: K4 S'eth0'"},
         // options in any order, each in its own block, nested subtrees
         CommandCase{"interface eth0 state up mtu 1500",
-                    "interface: K4 S'eth0' T43{K52 T60{K61}} T41{K50 S'1500'}"},
+                    "interface: K4 S'eth0' T43{K52 T60{K61}} "
+                    "T41{K50 S'1500'}"},
         CommandCase{"interface e1 description uplink state down mtu 9000",
                     "interface: K4 S'e1' T42{K51 S'uplink'} T43{K52 T60{K62}} "
                     "T41{K50 S'9000'}"}));
@@ -264,6 +265,31 @@ TEST_F(Router, TwentyFirstResultOfABlockIsRefused) {
     EXPECT_EQ(parse(repeat("x", 21).c_str(), 1), PARSER_INCOMPLETE);
 }
 
+// The same loop with a subtree beside it: a descent into a full block.
+const parser_keyword_node_t full_y = {
+    {fixture::kKeyword, nullptr, nullptr, "", 0}, "y", 0, 1, {8}, 0};
+const parser_subtree_t full_tree = {&full_y.node, 12};
+extern const parser_keyword_node_t full_x;
+const parser_subtree_node_t full_sub = {
+    {fixture::kSubtree, &full_x.node, &loop_eol.node, "", 0}, &full_tree, 0};
+const parser_keyword_node_t full_x = {
+    {fixture::kKeyword, &full_x.node, &full_sub.node, "", 0}, "x", 0, 1, {7},
+    0};
+const parser_tree_t kFull = {&full_x.node, fixture::kOps};
+
+TEST_F(Router, DescentIntoAFullBlockEndsTheParseWithFive) {
+    t.ctx.tree = &kFull;
+    EXPECT_EQ(parse((repeat("x", 18) + " y").c_str()), PARSER_SUCCESS);
+    ASSERT_EQ(actions().size(), 1u);
+    EXPECT_EQ(actions()[0], "loop: " + repeat("K7", 18) + " T12{K8}");
+    EXPECT_EQ(parse((repeat("x", 20) + " y").c_str()), PARSER_RESULT_ERROR);
+    EXPECT_STREQ(t.ctx.error_text, "Results memory is full.");
+    EXPECT_STREQ(t.ctx.word, "y");
+    EXPECT_EQ(t.ctx.stop_index, 20);
+    EXPECT_EQ(actions().size(), 1u);
+    EXPECT_EQ(parse((repeat("x", 20) + " y").c_str(), 1), PARSER_INCOMPLETE);
+}
+
 TEST_F(Router, FiftyWordLineEndsWithoutTerminatorOrAction) {
     // the block would overflow, so the loop keyword stores nothing here
     static const parser_keyword_node_t quiet = {
@@ -336,7 +362,8 @@ TEST_F(Router, ActionSeesNestedBlocksThroughTheAccessor) {
         {fixture::kEndOfLine, nullptr, nullptr, "", 0},
         [](parser_config_t *, parser_results_t *results, void *) {
             parser_results_t *inner = parser_get_result_subtree(results, 1);
-            inner_count = inner != nullptr ? static_cast<int>(inner->count) : -1;
+            inner_count =
+                inner != nullptr ? static_cast<int>(inner->count) : -1;
         },
         nullptr};
     static const parser_keyword_node_t in = {
@@ -345,12 +372,90 @@ TEST_F(Router, ActionSeesNestedBlocksThroughTheAccessor) {
     static const parser_subtree_node_t subnode = {
         {fixture::kSubtree, &eol.node, nullptr, "", 0}, &sub, 0};
     static const parser_keyword_node_t head = {
-        {fixture::kKeyword, &subnode.node, nullptr, "", 0}, "go", 0, 1, {1}, 0};
+        {fixture::kKeyword, &subnode.node, nullptr, "", 0}, "go", 0, 1, {1},
+        0};
     static const parser_tree_t tree = {&head.node, fixture::kOps};
     t.ctx.tree = &tree;
     // the line continues after the subtree in the top-level block
     EXPECT_EQ(parse("go in"), PARSER_SUCCESS);
     EXPECT_EQ(inner_count, 1);
+}
+
+TEST_F(Router, ParseReleasesTheLinesOfAnUnclosedListing) {
+    parser_start_help_text(&t.ctx);
+    parser_display_help_text("lost", 0, "", &t.ctx);
+    EXPECT_EQ(parse("show version"), PARSER_SUCCESS);
+    EXPECT_EQ(t.ctx.help_collecting, 0);
+    EXPECT_EQ(t.ctx.help_list, nullptr);
+    EXPECT_EQ(io.take(), "\n");  // the sanitizer build sees no leak
+}
+
+TEST_F(Router, TraceOfContinuationsAndCleanUp) {
+    parser_debug_level = 7;
+    EXPECT_EQ(parse("show clock"), PARSER_SUCCESS);
+    parser_debug_level = 0;
+    std::string out = io.take();
+    char next[128];
+    snprintf(next, sizeof next, "*** Next node from current = %p\n",
+             static_cast<const void *>(&fixture::show_kw.node));
+    EXPECT_NE(out.find(next), std::string::npos);
+    snprintf(next, sizeof next, "*** Next node = %p\n",
+             static_cast<const void *>(&fixture::show_interfaces.node));
+    EXPECT_NE(out.find(next), std::string::npos);
+    EXPECT_NE(out.find("*** clean up results\n"), std::string::npos);
+    EXPECT_NE(out.find("*** clean up all dynmaic subtrees.\n"),
+              std::string::npos);
+    EXPECT_EQ(out.find("clean_up: "), std::string::npos);
+
+    parser_debug_level = 9;
+    EXPECT_EQ(parse("interface e mtu 1"), PARSER_SUCCESS);
+    parser_debug_level = 0;
+    out = io.take();
+    snprintf(next, sizeof next, "*** Next node (from popped stack) =  %p\n",
+             static_cast<const void *>(&fixture::if_opt_mtu.node));
+    EXPECT_NE(out.find(next), std::string::npos);
+    EXPECT_NE(out.find("clean_up: NODE: Subtree 41\n"), std::string::npos);
+}
+
+// A node that accepts a word when probed and refuses it when asked to
+// store it, with a text of its own.
+int refusing_parse(const char *, const parser_node_t *,
+                   parser_config_t *context, parser_results_t *results,
+                   int *match) {
+    *match = PARSER_MATCH_PARTIAL;
+    if (results == nullptr)
+        return 1;
+    parser_error(context, "Refused here.");
+    context->error_text = "Value refused";
+    return 0;
+}
+
+TEST_F(Router, NodeRefusingItsResultEndsTheParseWithFive) {
+    static parser_node_ops_t rows[16];
+    for (int i = 0; i < 16; i++)
+        rows[i] = fixture::kOps[i];
+    rows[7] = rows[fixture::kString];
+    rows[7].parse = refusing_parse;
+    static const parser_node_t value = {7, &fixture::show_if_eol.node, nullptr,
+                                        "", 0};
+    static const parser_keyword_node_t head = {
+        {fixture::kKeyword, &value, nullptr, "", 0}, "take", 0, 1, {1}, 0};
+    static const parser_tree_t tree = {&head.node, rows};
+    t.ctx.tree = &tree;
+    EXPECT_EQ(parse("take it"), PARSER_RESULT_ERROR);
+    EXPECT_STREQ(t.ctx.error_text, "Value refused");
+    EXPECT_STREQ(t.ctx.word, "it");
+    EXPECT_EQ(t.ctx.stop_index, 1);
+    EXPECT_EQ(io.take(), "Refused here.\n");
+    EXPECT_TRUE(actions().empty());
+    EXPECT_EQ(parse("take it", 1), PARSER_INCOMPLETE);
+}
+
+TEST_F(Router, WordsNeverTokenisedAreASyntaxError) {
+    t.ctx.word_count = 0;
+    t.ctx.word = nullptr;
+    EXPECT_EQ(parser_parse_words(&t.ctx, 0, 0), PARSER_SYNTAX_ERROR);
+    EXPECT_EQ(t.ctx.word, nullptr);
 }
 
 }  // namespace

@@ -198,6 +198,31 @@ TEST_F(Search, ExactMatchAfterAKeptDescentUndoesIt) {
     EXPECT_EQ(t.ctx.stack_depth, 0);
     EXPECT_EQ(t.ctx.results, &top);
     EXPECT_EQ(top.count, 0u);
+    EXPECT_EQ(t.ctx.breadcrumbs->count, 0);
+}
+
+// In a line: the undone option is not used up, and the exact keyword's
+// entry is a top-level one.
+extern const parser_subtree_node_t opt;
+const parser_end_of_line_node_t opt_eol = fixture::end_of_line("opt");
+const parser_keyword_node_t opt_mt = {
+    {fixture::kKeyword, &opt.node, &opt_eol.node, "", 0}, "mt", 0, 1, {2}, 0};
+const parser_keyword_node_t opt_mtu = {
+    {fixture::kKeyword, nullptr, nullptr, "", 0}, "mtu", 0, 1, {1}, 0};
+const parser_subtree_t opt_tree = {&opt_mtu.node, 41};
+const parser_subtree_node_t opt = {
+    {fixture::kSubtree, &opt.node, &opt_mt.node, "", 0}, &opt_tree, 1};
+const parser_tree_t kOpt = {&opt.node, fixture::kOps};
+
+TEST(SearchInALine, ExactMatchBesideAKeptOptionLeavesTheOptionUnused) {
+    test::IoCapture io;
+    test::Context t;
+    t.ctx.tree = &kOpt;
+    fixture::actions().clear();
+    EXPECT_EQ(parser_parse_string("mt mtu", &t.ctx, 0), PARSER_SUCCESS);
+    ASSERT_EQ(fixture::actions().size(), 1u);
+    EXPECT_EQ(fixture::actions()[0], "opt: K2 T41{K1}");
+    EXPECT_EQ(parser_parse_string("mtu mtu", &t.ctx, 0), PARSER_SYNTAX_ERROR);
 }
 
 // Undoing a descent undoes the descents kept inside it as well.
@@ -212,6 +237,7 @@ TEST_F(Search, UndoneDescentTakesItsKeptInnerDescentsAlong) {
     EXPECT_EQ(t.ctx.stack_depth, 0);
     EXPECT_EQ(t.ctx.results, &top);
     EXPECT_EQ(top.count, 0u);
+    EXPECT_EQ(t.ctx.breadcrumbs->count, 0);
 }
 
 // Subtrees nested n deep, each holding the next; the innermost holds x.
