@@ -333,6 +333,7 @@ TEST_F(AllocationFailure, EachSingleAllocationOfAParseSessionMayFail) {
         total = alloc_fail::calls();
     }
     ASSERT_GT(total, 100u);
+    RecordProperty("allocations", static_cast<int>(total));
     EXPECT_EQ(alloc_fail::live(), 0u);
     for (unsigned k = 1; k <= total; k++) {
         SCOPED_TRACE(k);
@@ -382,6 +383,7 @@ TEST(EditorAllocationFailure, EachSingleAllocationOfAnEditingSessionMayFail) {
         EXPECT_EQ(alloc_fail::live(), 0u);
     }
     ASSERT_GT(total, 30u);
+    RecordProperty("allocations", static_cast<int>(total));
     for (unsigned k = 1; k <= total; k++) {
         SCOPED_TRACE(k);
         EditorSession s;
