@@ -12,10 +12,7 @@
 #include <vector>
 
 #include "alloc_fail.h"
-#include "editor_private.h"
-#include "editor_support.h"
-#include "reliability_grammar.h"
-#include "support.h"
+#include "reliability_support.h"
 
 namespace {
 
@@ -279,40 +276,9 @@ const char kKeys[] =
     "mac 0:1:2:3:4:5\r"
     "count a b c\r";
 
-struct EditorSession {
-    explicit EditorSession(int width = 40, int line_max = 64)
-        : line(static_cast<size_t>(line_max) + 1) {
-        ctx.tree = &reliability::kTree;
-        editor_init_config(&ed);
-        ed.line = line.data();
-        ed.line_max = line_max;
-        ed.screen_width = width;
-        ed.scroll_step = width / 4;
-        ed.history_max = 4;
-    }
-    // Feeds the keys one by one through the asynchronous front end; the
-    // line stays well formed after every key.
-    void run(const std::string &keys) {
-        io.feed(keys);
-        int new_line = 1;
-        for (size_t i = 0; i < keys.size(); i++) {
-            editor_read_and_parse_async(&t.ctx, &ed, &new_line);
-            ASSERT_LE(0, ed.cursor);
-            ASSERT_LE(ed.cursor, ed.line_len);
-            ASSERT_LE(ed.line_len, ed.line_max);
-            ASSERT_EQ(ed.line[ed.line_len], '\0');
-        }
-    }
-    void finish() {
-        editor_cleanup_config(&ed);
-        parser_cleanup_dyn_subtree_memory(nullptr, &t.ctx);
-    }
-    test::NoTerminal no_terminal;
-    test::IoCapture io;
-    test::Context t;
-    parser_config_t &ctx = t.ctx;
-    std::vector<char> line;
-    editor_config_t ed{};
+// A small history, so that the session also reuses the oldest entries.
+struct EditingSession : reliability::AsyncEditor {
+    EditingSession() { ed.history_max = 4; }
 };
 
 // At most one notice more than without failures for every failure (the
@@ -374,9 +340,9 @@ TEST(EditorAllocationFailure, EachSingleAllocationOfAnEditingSessionMayFail) {
     unsigned total;
     std::string baseline;
     {
-        EditorSession s;
+        EditingSession s;
         Plan plan(Plan::kCount);
-        s.run(kKeys);
+        s.keys(kKeys);
         s.finish();
         total = alloc_fail::calls();
         baseline = s.io.take();
@@ -386,10 +352,10 @@ TEST(EditorAllocationFailure, EachSingleAllocationOfAnEditingSessionMayFail) {
     RecordProperty("allocations", static_cast<int>(total));
     for (unsigned k = 1; k <= total; k++) {
         SCOPED_TRACE(k);
-        EditorSession s;
+        EditingSession s;
         {
             Plan plan(Plan::kNth, k);
-            s.run(kKeys);
+            s.keys(kKeys);
             ASSERT_EQ(alloc_fail::failures(), 1u);
         }
         s.finish();
@@ -401,17 +367,17 @@ TEST(EditorAllocationFailure, EachSingleAllocationOfAnEditingSessionMayFail) {
 TEST(EditorAllocationFailure, EveryNthAllocationOfAnEditingSessionMayFail) {
     std::string baseline;
     {
-        EditorSession s;
-        s.run(kKeys);
+        EditingSession s;
+        s.keys(kKeys);
         s.finish();
         baseline = s.io.take();
     }
     for (unsigned n = 1; n <= 12; n++) {
         SCOPED_TRACE(n);
-        EditorSession s;
+        EditingSession s;
         {
             Plan plan(Plan::kEvery, n);
-            s.run(kKeys);
+            s.keys(kKeys);
         }
         s.finish();
         ASSERT_EQ(alloc_fail::live(), 0u);
@@ -426,13 +392,13 @@ TEST(EditorAllocationFailure, EveryNthAllocationOfAnEditingSessionMayFail) {
 }
 
 TEST(EditorAllocationFailure, AHistoryThatCannotStoreStillEditsAndParses) {
-    EditorSession s;
-    s.run("set mtu 100\r");  // makes the history and stores the line
+    EditingSession s;
+    s.keys("set mtu 100\r");  // makes the history and stores the line
     s.io.take();
     {
         Plan plan(Plan::kAll);
-        s.run("set mtu 200\r");
-        s.run("\x10\r");  // browsing cannot keep the line: bell only
+        s.keys("set mtu 200\r");
+        s.keys("\x10\r");  // browsing cannot keep the line: bell only
     }
     std::string out = s.io.take();
     EXPECT_EQ(count_of(out, kNotStored), 1u);

@@ -13,10 +13,7 @@
 #include <vector>
 
 #include "alloc_fail.h"
-#include "editor_private.h"
-#include "editor_support.h"
-#include "reliability_grammar.h"
-#include "support.h"
+#include "reliability_support.h"
 
 namespace {
 
@@ -331,35 +328,7 @@ TEST_F(Hostile, EveryByteValueEndsCleanly) {
 
 /* ---- the editor on hostile keys ----------------------------------------- */
 
-struct Editor {
-    explicit Editor(int width = 30, int line_max = 40, uint32_t buffer = 512)
-        : t(buffer), line(static_cast<size_t>(line_max) + 1) {
-        t.ctx.tree = &reliability::kTree;
-        editor_init_config(&ed);
-        ed.line = line.data();
-        ed.line_max = line_max;
-        ed.screen_width = width;
-        ed.scroll_step = width / 4;
-    }
-    ~Editor() { editor_cleanup_config(&ed); }
-    // Feeds keys one at a time through the asynchronous front end.
-    void keys(const std::string &bytes) {
-        io.feed(bytes);
-        for (size_t i = 0; i < bytes.size(); i++) {
-            editor_read_and_parse_async(&t.ctx, &ed, &new_line);
-            ASSERT_LE(0, ed.cursor);
-            ASSERT_LE(ed.cursor, ed.line_len);
-            ASSERT_LE(ed.line_len, ed.line_max);
-            ASSERT_EQ(ed.line[ed.line_len], '\0');
-        }
-    }
-    test::NoTerminal no_terminal;
-    test::IoCapture io;
-    test::Context t;
-    std::vector<char> line;
-    editor_config_t ed{};
-    int new_line = 1;
-};
+using Editor = reliability::AsyncEditor;
 
 TEST(HostileEditor, OnlyPrintableBytesEnterTheLine) {
     Editor e;
