@@ -100,12 +100,6 @@ size_t size_of_call(unsigned i) {
     return i >= 1 && i <= kSizesKept ? state().sizes[i - 1] : 0;
 }
 
-void forget_live() {
-    State &s = state();
-    memset(s.blocks, 0, sizeof s.blocks);
-    s.live = 0;
-}
-
 Plan::Plan(Kind kind, unsigned n) {
     switch (kind) {
     case kCount:

@@ -29,8 +29,6 @@ unsigned failures();  // of those, the ones made to fail
 size_t live();        // blocks allocated while armed and not yet freed
 // Size asked for by the i-th counted allocation (1-based; 0 if unknown).
 size_t size_of_call(unsigned i);
-// Forgets the tracked blocks (after a test hands them back on purpose).
-void forget_live();
 
 // Arms a plan for one scope.
 class Plan {
