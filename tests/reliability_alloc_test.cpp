@@ -16,6 +16,8 @@
 
 namespace {
 
+using reliability::count_of;
+
 using alloc_fail::Plan;
 
 const char kNotice[] = "XXX Little memory remains.";
@@ -27,14 +29,6 @@ const char kHistoryDisabled[] =
     "XXX Little memory remains.  Command history has been disabled.\n";
 const char kNotStored[] =
     "XXX Little memory remains.  Command not stored in history.\n";
-
-size_t count_of(const std::string &text, const std::string &what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos;
-         at = text.find(what, at + 1))
-        n++;
-    return n;
-}
 
 class AllocationFailure : public testing::Test {
 protected:

@@ -17,18 +17,12 @@
 
 namespace {
 
+using reliability::count_of;
+
 using reliability::Hostility;
 
 const char kSubtreeFailed[] =
     "XXX Little memory remains.  Subtree parse failed\n";
-
-size_t count_of(const std::string &text, const std::string &what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos;
-         at = text.find(what, at + 1))
-        n++;
-    return n;
-}
 
 std::string words(int n, const char *prefix = "w") {
     std::string line = "count";

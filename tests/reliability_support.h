@@ -14,6 +14,15 @@
 
 namespace reliability {
 
+// How often a text occurs in the output.
+inline size_t count_of(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos;
+         at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
 struct AsyncEditor {
     explicit AsyncEditor(int width = 40, int line_max = 64,
                          uint32_t buffer = 512)
