@@ -514,8 +514,6 @@ void parser_sub_cleanup_subtree(parser_result_t *entry,
 namespace {
 
 const char kDriverEndOfLine[] = "<end of line>";
-// The word of an empty line: nothing typed, so every completion applies.
-const char kDriverNoWord[] = "";
 
 const parser_node_t *driver_root(const parser_tree_t *tree) {
     return tree != nullptr ? tree->root : nullptr;
@@ -726,7 +724,9 @@ bool driver_match_words(parser_config_t *context, int match_only,
 
 // A tokenizer refusal points the stop fields at the failing word: the
 // start of the line for a line too long, else the first word character
-// after the scan position the tokenizer left in `word`.
+// after the scan position the tokenizer left in `word`.  A line too long
+// has no word: `word` would still name one of an earlier line, perhaps in
+// a buffer that is gone.
 int driver_refuse_tokens(parser_config_t *context, int status) {
     context->stop_level = driver_root(context->tree);
     context->error_hook_done = 0;
@@ -742,6 +742,8 @@ int driver_refuse_tokens(parser_config_t *context, int status) {
             word++;
         context->stop_index = context->word_count;
         context->stop_offset = static_cast<int32_t>(word - buffer);
+    } else {
+        context->word = nullptr;
     }
     return status;
 }
@@ -768,10 +770,11 @@ int parser_parse_words(parser_config_t *context, int match_only,
     parser_results_t top;
     driver_reset(context, &top);
     if (context->word_count == 1) {
+        // Stopped at the terminator word: no word of an earlier line.
         context->status = PARSER_SUCCESS;
         context->stop_index = 0;
         context->stop_offset = 0;
-        context->word = kDriverNoWord;
+        context->word = kDriverEndOfLine;
         return PARSER_SUCCESS;
     }
     driver_clear_dynamic_answers(context);

@@ -6,34 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "alloc_fail.h"
 #include "editor_support.h"
-
-// Allocation failure injection: the test binary is linked with
-// --wrap=malloc and --wrap=calloc, so every allocation of the library (and
-// of this binary) passes through here.  When armed, the allocation counted
-// `fail_at` from the arming fails once.
-extern "C" {
-void *__real_malloc(size_t size);
-void *__real_calloc(size_t count, size_t size);
-}
-
-namespace {
-int fail_countdown = 0;  // 0: disarmed
-
-bool allocation_fails() {
-    if (fail_countdown == 0)
-        return false;
-    return --fail_countdown == 0;
-}
-}  // namespace
-
-extern "C" void *__wrap_malloc(size_t size) {
-    return allocation_fails() ? nullptr : __real_malloc(size);
-}
-
-extern "C" void *__wrap_calloc(size_t count, size_t size) {
-    return allocation_fails() ? nullptr : __real_calloc(count, size);
-}
 
 namespace {
 
@@ -41,8 +15,8 @@ using test::EditorBench;
 
 // Makes the n-th allocation from now fail.
 struct FailAllocation {
-    explicit FailAllocation(int n) { fail_countdown = n; }
-    ~FailAllocation() { fail_countdown = 0; }
+    explicit FailAllocation(unsigned n) { alloc_fail::fail_nth(n); }
+    ~FailAllocation() { alloc_fail::disarm(); }
 };
 
 const char kNotStored[] =

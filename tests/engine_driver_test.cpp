@@ -144,17 +144,16 @@ TEST_F(Router, EmptyLineSucceedsAtOnceInBothModes) {
     }
 }
 
-TEST_F(Router, ListingAfterAnEmptyLineOffersTheWholeRootLevel) {
-    // A fresh context has never had a word: the empty line gives it the
-    // empty one, so a listing that follows completes nothing in particular.
+TEST_F(Router, ListingAfterAnEmptyLineReadsNoUnsetWord) {
+    // A fresh context has never had a word: the empty line stops at its
+    // terminator word, so a listing that follows has a word to read.
     t.ctx.word = nullptr;
     ASSERT_EQ(parse(""), PARSER_SUCCESS);
-    ASSERT_NE(t.ctx.word, nullptr);
-    EXPECT_STREQ(t.ctx.word, "");
-    int listed = parser_display_expansions(t.ctx.word, t.ctx.stop_level,
-                                           &t.ctx, 0);
-    EXPECT_GT(listed, 3);
-    EXPECT_NE(io.take().find("    show "), std::string::npos);
+    EXPECT_STREQ(t.ctx.word, "<end of line>");
+    EXPECT_EQ(t.ctx.stop_offset, 0);
+    EXPECT_EQ(parser_display_expansions(t.ctx.word, t.ctx.stop_level, &t.ctx, 0),
+              0);
+    EXPECT_EQ(io.take(), "");
 }
 
 TEST_F(Router, WordLimitEndsWithSuccessInBothModes) {
