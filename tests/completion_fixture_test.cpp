@@ -22,7 +22,10 @@ struct Completion {
 
 class CompletionAfterParse : public ::testing::Test {
 protected:
-    void SetUp() override { t.ctx.tree = &fixture::kRouter; }
+    void SetUp() override {
+        t.ctx.tree = &fixture::kRouter;
+        fixture::actions().clear();  // whatever earlier tests recorded
+    }
 
     // Matches every word of the line but the last, as the editor does, then
     // counts and expands the last word where the parse stopped.
