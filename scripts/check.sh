@@ -3,6 +3,7 @@
 # one under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+./scripts/deps.sh test
 jobs=$(nproc)
 
 run_suite() {

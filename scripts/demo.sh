@@ -1,10 +1,12 @@
 #!/bin/bash
-# Builds the demo shell in build/ (configuring the tree first when needed)
+# Builds the demo shell in build-demo/ (configuring it first when needed)
 # and starts it on this terminal.  Standard input may also be a command
 # file, which the shell then replays:  ./scripts/demo.sh < file
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=build
+./scripts/deps.sh demo
+# A tree of its own without the tests, so the demo needs only a compiler.
+build=build-demo
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
@@ -22,7 +24,7 @@ echo "== building the demo shell in $build/" >&2
 # build tree that was configured without them.
 if [ ! -f "$build/CMakeCache.txt" ] ||
    ! grep -q '^CLIPARSE_EXAMPLES:BOOL=ON$' "$build/CMakeCache.txt"; then
-    quietly cmake -S . -B "$build" -DCLIPARSE_EXAMPLES=ON
+    quietly cmake -S . -B "$build" -DCLIPARSE_EXAMPLES=ON -DCLIPARSE_TESTS=OFF
 fi
 quietly cmake --build "$build" --target router_shell -j 8
 rm -f "$log"

@@ -1,0 +1,32 @@
+#!/bin/bash
+# Makes sure the Debian packages that the build, the tests, the demo and the
+# fuzzers need are present.  As root it installs what is missing; otherwise
+# it names what is missing and fails.
+#   scripts/deps.sh            everything the test command needs
+#   scripts/deps.sh demo       only what building the demo shell needs
+#   scripts/deps.sh fuzz       the clang toolchain of the fuzzers
+set -euo pipefail
+
+case "${1:-test}" in
+    demo) packages=(cmake g++ make) ;;
+    fuzz) packages=(cmake make clang libclang-rt-14-dev) ;;
+    test) packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev
+                    libbenchmark-dev libvterm-dev tmux) ;;
+    *) echo "usage: $0 [test|demo|fuzz]" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null; then
+    echo "missing packages: ${missing[*]}" >&2
+    echo "install them (apt-get install ${missing[*]}) and run again" >&2
+    exit 1
+fi
+echo "== installing ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
