@@ -694,29 +694,6 @@ void cut_line(editor_config_t *editor, int at) {
     editor_move_to(at, editor);
 }
 
-bool in_delete_group(int c, const editor_config_t *editor) {
-    return editor_key_is(c, editor->delete_key) ||
-           editor_key_is(c, editor->backspace_key) ||
-           editor_key_is(c, editor->backspace2_key) ||
-           editor_key_is(c, editor->word_erase_key) ||
-           editor_key_is(c, editor->kill_to_end_key) ||
-           editor_key_is(c, editor->kill_key);
-}
-
-bool in_motion_group(int c, const editor_config_t *editor) {
-    return editor_key_is(c, editor->end_key) ||
-           editor_key_is(c, editor->home_key) ||
-           editor_key_is(c, editor->back_key) ||
-           editor_key_is(c, editor->forward_key) ||
-           editor_key_is(c, editor->redraw_key) ||
-           editor_key_is(c, editor->redraw2_key);
-}
-
-bool is_history_key(int c, const editor_config_t *editor) {
-    return editor_key_is(c, editor->history_prev_key) ||
-           editor_key_is(c, editor->history_next_key);
-}
-
 // A '"' typed right after a backslash is an ordinary character.
 void note_typed_quote(editor_config_t *editor) {
     if (!(editor->cursor > 0 && editor->line[editor->cursor - 1] == '\\'))
@@ -733,27 +710,61 @@ void track_parens(int c, editor_config_t *editor) {
         editor->in_parens = 0;
 }
 
+void help_key(int, parser_config_t *context, editor_config_t *editor) {
+    editor_help_key(context, editor);
+}
+
+void complete_key(int, parser_config_t *context, editor_config_t *editor) {
+    editor_complete_key(context, editor, 0, 1);
+}
+
+void complete2_key(int, parser_config_t *context, editor_config_t *editor) {
+    editor_complete_key(context, editor, 1, 1);
+}
+
+// Which handler a key field selects, in the order the keys are tried: the
+// first field that holds the character wins.  Help and completion keys are
+// ordinary characters inside quotes.
+struct KeyBinding {
+    int8_t editor_config_t::*key;
+    bool ordinary_in_quotes;
+    void (*handle)(int c, parser_config_t *context, editor_config_t *editor);
+};
+
+const KeyBinding kKeyBindings[] = {
+    {&editor_config_t::delete_key, false, editor_delete_key},
+    {&editor_config_t::backspace_key, false, editor_delete_key},
+    {&editor_config_t::backspace2_key, false, editor_delete_key},
+    {&editor_config_t::word_erase_key, false, editor_delete_key},
+    {&editor_config_t::kill_to_end_key, false, editor_delete_key},
+    {&editor_config_t::kill_key, false, editor_delete_key},
+    {&editor_config_t::end_key, false, editor_motion_key},
+    {&editor_config_t::home_key, false, editor_motion_key},
+    {&editor_config_t::back_key, false, editor_motion_key},
+    {&editor_config_t::forward_key, false, editor_motion_key},
+    {&editor_config_t::redraw_key, false, editor_motion_key},
+    {&editor_config_t::redraw2_key, false, editor_motion_key},
+    {&editor_config_t::help_key, true, help_key},
+    {&editor_config_t::history_prev_key, false, editor_history_key},
+    {&editor_config_t::history_next_key, false, editor_history_key},
+    {&editor_config_t::complete_key, true, complete_key},
+    {&editor_config_t::complete2_key, true, complete2_key},
+};
+
 // Handles one character; true when it ends the line.  End of input ends
 // the line before any key is compared, so a key field holding the byte
 // 0xff cannot swallow it.
 bool dispatch_char(int c, parser_config_t *context, editor_config_t *editor) {
     if (c == -1)
         return true;
-    if (in_delete_group(c, editor)) {
-        editor_delete_key(c, context, editor);
-    } else if (in_motion_group(c, editor)) {
-        editor_motion_key(c, context, editor);
-    } else if (editor->in_quotes == 0 && editor_key_is(c, editor->help_key)) {
-        editor_help_key(context, editor);
-    } else if (is_history_key(c, editor)) {
-        editor_history_key(c, context, editor);
-    } else if (editor->in_quotes == 0 &&
-               editor_key_is(c, editor->complete_key)) {
-        editor_complete_key(context, editor, 0, 1);
-    } else if (editor->in_quotes == 0 &&
-               editor_key_is(c, editor->complete2_key)) {
-        editor_complete_key(context, editor, 1, 1);
-    } else if (c == '"') {
+    for (const KeyBinding &binding : kKeyBindings) {
+        if (!editor_key_is(c, editor->*binding.key) ||
+            (binding.ordinary_in_quotes && editor->in_quotes != 0))
+            continue;
+        binding.handle(c, context, editor);
+        return false;
+    }
+    if (c == '"') {
         note_typed_quote(editor);
         editor_insert_char(c, editor);
     } else if (c == '\r' || c == '\n') {
