@@ -805,6 +805,18 @@ void end_line(parser_config_t *context, editor_config_t *editor,
     complete_at_enter(context, editor);
 }
 
+// The one step of both read loops: a character read (0 means none) is
+// tracked and dispatched; true when it ended the line, which is then ended.
+bool take_char(int c, parser_config_t *context, editor_config_t *editor) {
+    if (c == 0)
+        return false;
+    track_parens(c, editor);
+    if (!dispatch_char(c, context, editor))
+        return false;
+    end_line(context, editor, c == -1);
+    return true;
+}
+
 }  // namespace
 
 void editor_delete_key(int c, parser_config_t * /*context*/,
@@ -842,18 +854,10 @@ char *editor_readline(parser_config_t *context, editor_config_t *editor) {
         parser_printf("%s", editor->prompt);
     editor_save_tty_state(editor);
     editor_set_tty_raw(editor);
-    int c;
-    for (;;) {
+    do {
         if (editor->idle_hook != nullptr)
             editor->idle_hook();
-        c = parser_getchar();
-        if (c == 0)
-            continue;
-        track_parens(c, editor);
-        if (dispatch_char(c, context, editor))
-            break;
-    }
-    end_line(context, editor, c == -1);
+    } while (!take_char(parser_getchar(), context, editor));
     editor_restore_tty_state(editor);
     return editor->line;
 }
@@ -864,13 +868,8 @@ char *editor_readline_async(parser_config_t *context, editor_config_t *editor,
         editor_start_line(editor);
         *new_line = 0;
     }
-    int c = parser_getchar();
-    if (c == 0)
+    if (!take_char(parser_getchar(), context, editor))
         return nullptr;
-    track_parens(c, editor);
-    if (!dispatch_char(c, context, editor))
-        return nullptr;
-    end_line(context, editor, c == -1);
     *new_line = 1;
     return editor->line;
 }
