@@ -209,7 +209,7 @@ bool split_range(std::string_view body, std::string_view *lo, std::string_view *
 }
 
 // One "<type>" token.
-bool parse_type(std::string_view t, ArgSpec *spec) {
+bool parse_type(std::string_view t, ArgSpec *arg_spec) {
     if (t.size() < 3 || t.front() != '<' || t.back() != '>')
         return false;
     std::string_view body = t.substr(1, t.size() - 2);
@@ -218,22 +218,22 @@ bool parse_type(std::string_view t, ArgSpec *spec) {
         {"word", ARG_WORD}, {"onoff", ARG_ONOFF}, {"line", ARG_LINE}};
     for (const auto &p : plain)
         if (body == p.name) {
-            spec->type = p.type;
+            arg_spec->type = p.type;
             return true;
         }
     std::string_view lo, hi;
     if (body.substr(0, 5) == "uint:") {
-        spec->type = ARG_UINT;
-        return split_range(body.substr(5), &lo, &hi) && parse_uint(lo, &spec->lo) &&
-               parse_uint(hi, &spec->hi);
+        arg_spec->type = ARG_UINT;
+        return split_range(body.substr(5), &lo, &hi) && parse_uint(lo, &arg_spec->lo) &&
+               parse_uint(hi, &arg_spec->hi);
     }
     if (body.substr(0, 4) == "int:") {
-        spec->type = ARG_INT;
+        arg_spec->type = ARG_INT;
         int64_t l, h;
         if (!split_range(body.substr(4), &lo, &hi) || !parse_int(lo, &l) || !parse_int(hi, &h))
             return false;
-        spec->lo = static_cast<uint64_t>(l);
-        spec->hi = static_cast<uint64_t>(h);
+        arg_spec->lo = static_cast<uint64_t>(l);
+        arg_spec->hi = static_cast<uint64_t>(h);
         return true;
     }
     return false;
@@ -293,9 +293,9 @@ bool parse_command(std::string_view line, ParsedLine *cmd, std::string *error) {
             continue;
         }
         if (t.front() == '<') {
-            ArgSpec spec{ARG_WORD};
-            if (!cmd->options.empty() || !parse_type(t, &spec) ||
-                !cmd->positionals.push_back(spec)) {
+            ArgSpec arg_spec{ARG_WORD};
+            if (!cmd->options.empty() || !parse_type(t, &arg_spec) ||
+                !cmd->positionals.push_back(arg_spec)) {
                 *error = "bad argument " + std::string(t);
                 return false;
             }
@@ -374,27 +374,22 @@ int parse_on_off(const char *word, const parser_node_t *node, parser_config_t *c
     return parser_sub_parse_boolean(word, node, context, results, match);
 }
 
-#define NODE_OPS(type)                                                        \
-    {parser_sub_parse_##type, parser_sub_expand_##type,                       \
-     parser_sub_display_help_##type, parser_sub_display_debug_##type,         \
-     parser_sub_cleanup_##type}
-
 const parser_node_ops_t kOps[TYPE_COUNT] = {
     /* 0 */ {nullptr, nullptr, nullptr, nullptr, nullptr},
     /* 1 */ {nullptr, nullptr, nullptr, nullptr, nullptr},
-    /* 2 */ NODE_OPS(string),
-    /* 3 */ NODE_OPS(boolean),
+    /* 2 */ PARSER_NODE_OPS(string),
+    /* 3 */ PARSER_NODE_OPS(boolean),
     /* 4 */ {nullptr, nullptr, nullptr, nullptr, nullptr},
-    /* 5 */ NODE_OPS(end_of_line),
-    /* 6 */ NODE_OPS(unsigned_number),
-    /* 7 */ NODE_OPS(signed_number),
-    /* 8 */ NODE_OPS(ipaddress),
-    /* 9 */ NODE_OPS(keyword),
+    /* 5 */ PARSER_NODE_OPS(end_of_line),
+    /* 6 */ PARSER_NODE_OPS(unsigned_number),
+    /* 7 */ PARSER_NODE_OPS(signed_number),
+    /* 8 */ PARSER_NODE_OPS(ipaddress),
+    /* 9 */ PARSER_NODE_OPS(keyword),
     /* 10 */ {parse_contiguous_mask, parser_sub_expand_ipmask,
               parser_sub_display_help_ipmask, parser_sub_display_debug_ipmask,
               parser_sub_cleanup_ipmask},
-    /* 11 */ NODE_OPS(ethaddress),
-    /* 12 */ NODE_OPS(subtree),
+    /* 11 */ PARSER_NODE_OPS(ethaddress),
+    /* 12 */ PARSER_NODE_OPS(subtree),
     /* 13 */ {parse_dotted_quad, parser_sub_expand_ipaddress, parser_sub_display_help_ipaddress,
               parser_sub_display_debug_ipaddress, parser_sub_cleanup_ipaddress},
     /* 14 */ {parse_on_off, parser_sub_expand_boolean, parser_sub_display_help_boolean,
@@ -511,21 +506,21 @@ struct Grammar::Impl {
         return &k->node;
     }
 
-    parser_node_t *value(const ArgSpec &spec) {
-        switch (spec.type) {
+    parser_node_t *value(const ArgSpec &arg_spec) {
+        switch (arg_spec.type) {
         case ARG_UINT: {
             auto *n = node<parser_unsigned_number_node_t>(TYPE_UNSIGNED);
             if (n != nullptr) {
-                n->min = spec.lo;
-                n->max = spec.hi;
+                n->min = arg_spec.lo;
+                n->max = arg_spec.hi;
             }
             return head(n);
         }
         case ARG_INT: {
             auto *n = node<parser_signed_number_node_t>(TYPE_SIGNED);
             if (n != nullptr) {
-                n->min = static_cast<int64_t>(spec.lo);
-                n->max = static_cast<int64_t>(spec.hi);
+                n->min = static_cast<int64_t>(arg_spec.lo);
+                n->max = static_cast<int64_t>(arg_spec.hi);
             }
             return head(n);
         }
@@ -633,8 +628,8 @@ struct Grammar::Impl {
         }
         parser_node_t *first = nullptr;
         parser_node_t *prev = nullptr;
-        for (const ArgSpec &spec : positionals(cmd)) {
-            parser_node_t *n = value(spec);
+        for (const ArgSpec &arg_spec : positionals(cmd)) {
+            parser_node_t *n = value(arg_spec);
             if (n == nullptr)
                 return first;
             if (prev != nullptr)
@@ -642,9 +637,9 @@ struct Grammar::Impl {
             else
                 first = n;
             prev = n;
-            if (spec.type == ARG_LINE) {
+            if (arg_spec.type == ARG_LINE) {
                 // The rest of the line: one more word or the end, repeatedly.
-                parser_node_t *more = value(spec);
+                parser_node_t *more = value(arg_spec);
                 parser_node_t *eol = end_of_line(action);
                 if (more == nullptr || eol == nullptr)
                     return first;

@@ -18,13 +18,9 @@ namespace {
 enum : uint32_t { T_STRING = 2, T_EOL = 5, T_KEYWORD = PARSER_NODE_KEYWORD, T_SUBTREE = 12,
                   T_COUNT };
 
-#define OPS(type)                                                                   \
-    {parser_sub_parse_##type, parser_sub_expand_##type, parser_sub_display_help_##type, \
-     parser_sub_display_debug_##type, parser_sub_cleanup_##type}
-
 const parser_node_ops_t kOps[T_COUNT] = {
-    {}, {}, OPS(string), {}, {}, OPS(end_of_line), {}, {}, {}, OPS(keyword), {}, {},
-    OPS(subtree)};
+    {}, {}, PARSER_NODE_OPS(string), {}, {}, PARSER_NODE_OPS(end_of_line), {}, {}, {}, PARSER_NODE_OPS(keyword), {}, {},
+    PARSER_NODE_OPS(subtree)};
 
 int null_putchar(int c) { return c & 0xff; }
 int null_vprintf(const char *, va_list) { return 0; }

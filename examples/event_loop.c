@@ -101,12 +101,10 @@ static void leave(parser_config_t *context, parser_results_t *results,
 
 enum { T_EOL = 2, T_STRING = 5, T_KEYWORD = PARSER_NODE_KEYWORD, T_COUNT };
 
-#define OPS(t) { parser_sub_parse_##t, parser_sub_expand_##t, \
-    parser_sub_display_help_##t, parser_sub_display_debug_##t, \
-    parser_sub_cleanup_##t }
 static const parser_node_ops_t ops[T_COUNT] = {
-    [T_EOL] = OPS(end_of_line), [T_STRING] = OPS(string),
-    [T_KEYWORD] = OPS(keyword) };
+    [T_EOL] = PARSER_NODE_OPS(end_of_line),
+    [T_STRING] = PARSER_NODE_OPS(string),
+    [T_KEYWORD] = PARSER_NODE_OPS(keyword) };
 
 static const parser_end_of_line_node_t eol_ticks = {
     { T_EOL, NULL, NULL, "", 0 }, show_ticks, NULL };

@@ -672,18 +672,21 @@ enum node_type {
     T_COUNT
 };
 
-#define OPS(t) { parser_sub_parse_##t, parser_sub_expand_##t, \
-    parser_sub_display_help_##t, parser_sub_display_debug_##t, \
-    parser_sub_cleanup_##t }
-
+/* Row N of the operations table serves the nodes of type N. */
 static const parser_node_ops_t node_ops[T_COUNT] = {
-    [T_DYNAMIC] = OPS(dynamic),         [T_EOL] = OPS(end_of_line),
-    [T_UNSIGNED] = OPS(unsigned_number), [T_DYN_SUBTREE] = OPS(dyn_subtree),
-    [T_STRING] = OPS(string),           [T_BOOLEAN] = OPS(boolean),
-    [T_IPADDRESS] = OPS(ipaddress),     [T_IPMASK] = OPS(ipmask),
-    [T_KEYWORD] = OPS(keyword),         [T_ETHADDRESS] = OPS(ethaddress),
-    [T_SUBTREE] = OPS(subtree),         [T_SIGNED] = OPS(signed_number),
-    [T_ADDRESS] = OPS(address),
+    [T_DYNAMIC] = PARSER_NODE_OPS(dynamic),
+    [T_EOL] = PARSER_NODE_OPS(end_of_line),
+    [T_UNSIGNED] = PARSER_NODE_OPS(unsigned_number),
+    [T_DYN_SUBTREE] = PARSER_NODE_OPS(dyn_subtree),
+    [T_STRING] = PARSER_NODE_OPS(string),
+    [T_BOOLEAN] = PARSER_NODE_OPS(boolean),
+    [T_IPADDRESS] = PARSER_NODE_OPS(ipaddress),
+    [T_IPMASK] = PARSER_NODE_OPS(ipmask),
+    [T_KEYWORD] = PARSER_NODE_OPS(keyword),
+    [T_ETHADDRESS] = PARSER_NODE_OPS(ethaddress),
+    [T_SUBTREE] = PARSER_NODE_OPS(subtree),
+    [T_SIGNED] = PARSER_NODE_OPS(signed_number),
+    [T_ADDRESS] = PARSER_NODE_OPS(address),
 };
 
 /* One node per line: the variable, then the node's own fields, then where

@@ -551,6 +551,14 @@ CLIPARSE_API int parser_display_expansions(const char *word,
     CLIPARSE_API parser_display_debug_fn parser_sub_display_debug_##type;    \
     CLIPARSE_API parser_cleanup_fn parser_sub_cleanup_##type
 
+/* The row of an operations table for a built-in node type, e.g.
+ *   static const parser_node_ops_t ops[10] = {
+ *       [9] = PARSER_NODE_OPS(keyword), [2] = PARSER_NODE_OPS(end_of_line) }; */
+#define PARSER_NODE_OPS(type)                                                \
+    { parser_sub_parse_##type, parser_sub_expand_##type,                     \
+      parser_sub_display_help_##type, parser_sub_display_debug_##type,       \
+      parser_sub_cleanup_##type }
+
 PARSER_DECLARE_NODE_OPS(keyword);
 PARSER_DECLARE_NODE_OPS(string);
 PARSER_DECLARE_NODE_OPS(boolean);

@@ -49,23 +49,18 @@ void refusing_debug(const parser_node_t *) {
     parser_printf("NODE: Refusing\n");
 }
 
-#define ROW(type)                                                          \
-    {parser_sub_parse_##type, parser_sub_expand_##type,                    \
-     parser_sub_display_help_##type, parser_sub_display_debug_##type,      \
-     parser_sub_cleanup_##type}
-
 const parser_node_ops_t kOps[] = {
     {},
     {},
-    ROW(string),
-    ROW(end_of_line),
+    PARSER_NODE_OPS(string),
+    PARSER_NODE_OPS(end_of_line),
     {},
-    ROW(subtree),
+    PARSER_NODE_OPS(subtree),
     {refusing_parse, refusing_expand, refusing_help, refusing_debug,
      parser_sub_cleanup_string},
     {},
     {},
-    ROW(keyword),
+    PARSER_NODE_OPS(keyword),
 };
 
 std::string *action_log;

@@ -34,27 +34,18 @@ enum NodeType : uint32_t {
     kKeyword = PARSER_NODE_KEYWORD,  // 9
 };
 
-#define FIXTURE_OPS(type)                                                  \
-    {                                                                      \
-        parser_sub_parse_##type, parser_sub_expand_##type,                 \
-            parser_sub_display_help_##type, parser_sub_display_debug_##type, \
-            parser_sub_cleanup_##type                                      \
-    }
-
 inline const parser_node_ops_t kOps[16] = {
-    {},                      // 0
-    FIXTURE_OPS(dynamic),    // 1
-    FIXTURE_OPS(string),     // 2
-    FIXTURE_OPS(boolean),    // 3
-    FIXTURE_OPS(dyn_subtree),  // 4
-    FIXTURE_OPS(end_of_line),  // 5
-    FIXTURE_OPS(subtree),    // 6
-    {},                      // 7
-    {},                      // 8
-    FIXTURE_OPS(keyword),    // 9
+    {},                             // 0
+    PARSER_NODE_OPS(dynamic),       // 1
+    PARSER_NODE_OPS(string),        // 2
+    PARSER_NODE_OPS(boolean),       // 3
+    PARSER_NODE_OPS(dyn_subtree),   // 4
+    PARSER_NODE_OPS(end_of_line),   // 5
+    PARSER_NODE_OPS(subtree),       // 6
+    {},                             // 7
+    {},                             // 8
+    PARSER_NODE_OPS(keyword),       // 9
 };
-
-#undef FIXTURE_OPS
 
 // The results tree as text: K<value> keyword, S'<text>' string, B<0|1>
 // boolean, T<id>{...} subtree block, ?<kind> anything else.

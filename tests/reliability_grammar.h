@@ -42,31 +42,22 @@ enum NodeType : uint32_t {
     kEthAddress = 13,
 };
 
-#define RELIABILITY_OPS(type)                                              \
-    {                                                                      \
-        parser_sub_parse_##type, parser_sub_expand_##type,                 \
-            parser_sub_display_help_##type, parser_sub_display_debug_##type, \
-            parser_sub_cleanup_##type                                      \
-    }
-
 inline const parser_node_ops_t kOps[16] = {
     {},
-    RELIABILITY_OPS(dynamic),
-    RELIABILITY_OPS(string),
-    RELIABILITY_OPS(boolean),
-    RELIABILITY_OPS(dyn_subtree),
-    RELIABILITY_OPS(end_of_line),
-    RELIABILITY_OPS(subtree),
-    RELIABILITY_OPS(unsigned_number),
-    RELIABILITY_OPS(signed_number),
-    RELIABILITY_OPS(keyword),
-    RELIABILITY_OPS(address),
-    RELIABILITY_OPS(ipaddress),
-    RELIABILITY_OPS(ipmask),
-    RELIABILITY_OPS(ethaddress),
+    PARSER_NODE_OPS(dynamic),
+    PARSER_NODE_OPS(string),
+    PARSER_NODE_OPS(boolean),
+    PARSER_NODE_OPS(dyn_subtree),
+    PARSER_NODE_OPS(end_of_line),
+    PARSER_NODE_OPS(subtree),
+    PARSER_NODE_OPS(unsigned_number),
+    PARSER_NODE_OPS(signed_number),
+    PARSER_NODE_OPS(keyword),
+    PARSER_NODE_OPS(address),
+    PARSER_NODE_OPS(ipaddress),
+    PARSER_NODE_OPS(ipmask),
+    PARSER_NODE_OPS(ethaddress),
 };
-
-#undef RELIABILITY_OPS
 
 // How the run-time parts of the grammar behave.
 struct Hostility {
