@@ -175,17 +175,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ctx->alt_syntax = shape.alt_syntax;
     ctx->level = shape.level;
 
-    std::string rest(reinterpret_cast<const char *>(data + 3), size - 3);
-    size_t start = 0;
-    for (size_t n = 0; n < kMaxLines && start <= rest.size(); n++) {
-        size_t end = rest.find('\n', start);
-        if (end == std::string::npos)
-            end = rest.size();
-        std::string line = rest.substr(start, end - start);
-        line.resize(strlen(line.c_str()));  // C text ends at a NUL
-        run_line(*ctx, line, shape);
-        start = end + 1;
-    }
+    fuzz_for_each_line(data + 3, size - 3, kMaxLines,
+                       [&](const std::string &line) {
+                           run_line(*ctx, line, shape);
+                       });
     free(ctx);
     parser_debug_level = 0;
     parser_io_vector_set(nullptr);

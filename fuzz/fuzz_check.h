@@ -3,8 +3,12 @@
 #ifndef CLIPARSE_FUZZ_CHECK_H
 #define CLIPARSE_FUZZ_CHECK_H
 
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+
+#include <string>
 
 #define FUZZ_CHECK(cond)                                                     \
     do {                                                                     \
@@ -14,5 +18,23 @@
             abort();                                                         \
         }                                                                    \
     } while (0)
+
+// Splits fuzz input into at most max_lines lines at '\n' and hands each to
+// take(line) as the C text it would be (cut at its first NUL).
+template <typename Take>
+void fuzz_for_each_line(const unsigned char *data, size_t size,
+                        size_t max_lines, Take take) {
+    std::string rest(reinterpret_cast<const char *>(data), size);
+    size_t start = 0;
+    for (size_t n = 0; n < max_lines && start <= rest.size(); n++) {
+        size_t end = rest.find('\n', start);
+        if (end == std::string::npos)
+            end = rest.size();
+        std::string line = rest.substr(start, end - start);
+        line.resize(strlen(line.c_str()));
+        take(line);
+        start = end + 1;
+    }
+}
 
 #endif  // CLIPARSE_FUZZ_CHECK_H

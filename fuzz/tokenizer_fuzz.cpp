@@ -205,17 +205,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     parser_init_config(ctx);
     ctx->alt_syntax = shape.alt_syntax;
 
-    std::string rest(reinterpret_cast<const char *>(data + 2), size - 2);
-    size_t start = 0;
-    for (size_t n = 0; n < kMaxLines && start <= rest.size(); n++) {
-        size_t end = rest.find('\n', start);
-        if (end == std::string::npos)
-            end = rest.size();
-        std::string line = rest.substr(start, end - start);
-        line.resize(strlen(line.c_str()));  // C text ends at a NUL
-        tokenize_line(*ctx, line, shape);
-        start = end + 1;
-    }
+    fuzz_for_each_line(data + 2, size - 2, kMaxLines,
+                       [&](const std::string &line) {
+                           tokenize_line(*ctx, line, shape);
+                       });
     free(ctx);
     return 0;
 }
