@@ -22,7 +22,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "../tests/reliability_grammar.h"
+#include "../tests/reliability/reliability_grammar.h"
 #include "cliparse.h"
 #include "fuzz_check.h"
 

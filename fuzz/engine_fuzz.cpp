@@ -25,7 +25,7 @@
 
 #include <string>
 
-#include "../tests/reliability_grammar.h"
+#include "../tests/reliability/reliability_grammar.h"
 #include "cliparse.h"
 #include "fuzz_check.h"
 

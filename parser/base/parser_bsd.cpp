@@ -1,5 +1,6 @@
 // Platform-bound code: the intrusive list, the text converters and the
 // terminal queries on descriptor 0.
+// May call: libc and the POSIX terminal interface only.
 
 // The list's magic check must survive release builds, which define NDEBUG.
 #undef NDEBUG
@@ -12,7 +13,7 @@
 #include <unistd.h>
 
 #include "cliparse.h"
-#include "parser_private.h"
+#include "base/base_private.h"
 
 /* ------------------------------------------------------------------------
  * Intrusive list

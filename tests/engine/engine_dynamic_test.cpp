@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "grammar_fixture.h"
-#include "parser_private.h"
+#include "engine/engine_private.h"
 #include "support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "parser_private.h"
+#include "help/help_private.h"
 #include "support.h"
 
 namespace {

@@ -1,10 +1,12 @@
 // Library-wide settings and the I/O vector: the only way the library reads
 // or writes characters.
+// May call: libc only.
+
 #include <stdarg.h>
 #include <stdio.h>
 
 #include "cliparse.h"
-#include "parser_private.h"
+#include "base/base_private.h"
 
 parser_io_vector_t parser_io;
 int32_t parser_debug_level;

@@ -1,9 +1,13 @@
-// The line editor's internal primitives, shared by the editor unit's
-// sections and reached by its tests; nothing here is exported.
+// The line editor's internal primitives, shared by the editor's files and
+// reached by its tests; nothing here is exported.  The editor may call
+// help, the engine and the output services below it.
 #ifndef CLIPARSE_EDITOR_PRIVATE_H
 #define CLIPARSE_EDITOR_PRIVATE_H
 
+#include <string.h>
+
 #include "cliparse.h"
+#include "help/help_private.h"
 
 // Display and editing primitives: each keeps the row on the screen equal
 // to the visible part of the line, with the terminal's cursor at
@@ -41,6 +45,22 @@ void editor_recompute_flags(editor_config_t *editor);
 void editor_history_create(editor_config_t *editor);
 void editor_history_key(int c, parser_config_t *context,
                         editor_config_t *editor);
+
+// The length of the prompt (0 without one).
+inline int editor_prompt_length(const editor_config_t *editor) {
+    return editor->prompt != nullptr ? static_cast<int>(strlen(editor->prompt))
+                                     : 0;
+}
+
+// A quote typed or removed flips the quote flag.
+inline void editor_flip_quotes(editor_config_t *editor) {
+    editor->in_quotes = editor->in_quotes == 1 ? 0 : 1;
+}
+
+// Moves the cursor to target: with backspaces or by rewriting the
+// characters passed over, or by a redraw when the step would leave the
+// comfortable part of the row.
+void editor_step_cursor_to(int target, editor_config_t *editor);
 
 // A typed character compared with a key field; a key of 0 is off.
 inline bool editor_key_is(int c, int8_t key) {

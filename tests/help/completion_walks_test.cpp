@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "parser_private.h"
+#include "help/help_private.h"
 #include "support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "editor_support.h"
+#include "editor/editor_support.h"
 #include "reliability_grammar.h"
 #include "support.h"
 

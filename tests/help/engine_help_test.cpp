@@ -6,7 +6,7 @@
 #include <string>
 
 #include "grammar_fixture.h"
-#include "parser_private.h"
+#include "help/help_private.h"
 #include "support.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cliparse.h"
-#include "editor_private.h"
+#include "editor/editor_private.h"
 #include "support.h"
 
 namespace test {

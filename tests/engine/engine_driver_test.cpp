@@ -6,7 +6,7 @@
 #include <string>
 
 #include "grammar_fixture.h"
-#include "parser_private.h"
+#include "engine/engine_private.h"
 #include "support.h"
 
 namespace {
