@@ -6,8 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "cliparse.h"
 #include "base/base_private.h"
+#include "cliparse.h"
 
 // Gives the hook its once-per-parse chance to mark the error, then prints
 // the message and the newline that ends every message.

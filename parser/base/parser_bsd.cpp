@@ -12,8 +12,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "cliparse.h"
 #include "base/base_private.h"
+#include "cliparse.h"
 
 /* ------------------------------------------------------------------------
  * Intrusive list
@@ -28,16 +28,16 @@ namespace {
     __assert_fail("list->magic == MAGIC_LIST", "parser/parser_bsd", line,
                   operation);
 #else
-    fprintf(stderr, "parser/parser_bsd:%u: %s: Assertion `%s' failed.\n",
-            line, operation, "list->magic == MAGIC_LIST");
+    fprintf(stderr, "parser/parser_bsd:%u: %s: Assertion `%s' failed.\n", line,
+            operation, "list->magic == MAGIC_LIST");
     abort();
 #endif
 }
 
-#define LIST_CHECK(list, operation)                                          \
-    do {                                                                     \
-        if ((list)->magic != MAGIC_LIST)                                     \
-            list_magic_failed(operation, __LINE__);                          \
+#define LIST_CHECK(list, operation)                 \
+    do {                                            \
+        if ((list)->magic != MAGIC_LIST)            \
+            list_magic_failed(operation, __LINE__); \
     } while (0)
 
 // Element address of a link, or null.
@@ -365,9 +365,7 @@ int tty_set_winsize(int /*fd*/, int rows, int columns) {
 
 int tty_get_backspace_key(int /*fd*/) { return tty_control_char(VERASE, 127); }
 
-int tty_get_word_erase_key(int /*fd*/) {
-    return tty_control_char(VWERASE, 23);
-}
+int tty_get_word_erase_key(int /*fd*/) { return tty_control_char(VWERASE, 23); }
 
 int tty_get_kill_key(int /*fd*/) { return tty_control_char(VKILL, 23); }
 

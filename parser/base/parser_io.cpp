@@ -5,8 +5,8 @@
 #include <stdarg.h>
 #include <stdio.h>
 
-#include "cliparse.h"
 #include "base/base_private.h"
+#include "cliparse.h"
 
 parser_io_vector_t parser_io;
 int32_t parser_debug_level;

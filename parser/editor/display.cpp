@@ -10,7 +10,6 @@
 
 namespace {
 
-
 int right_limit(const editor_config_t *editor) {
     return editor->screen_width - 5;
 }
@@ -29,7 +28,8 @@ void put_text(const char *text) {
 // left of the right limit; returns the index reached.
 int put_tail(editor_config_t *editor, int from, int *drawn) {
     int index = from;
-    while (index < editor->line_len && editor->cursor_col < right_limit(editor)) {
+    while (index < editor->line_len &&
+           editor->cursor_col < right_limit(editor)) {
         parser_putchar(static_cast<unsigned char>(editor->line[index]));
         index++;
         editor->cursor_col++;
@@ -134,8 +134,8 @@ int editor_scroll_display(int shift, editor_config_t *editor) {
     else
         parser_putchar('\r');
 
-    int base = editor->window_start != 0 ? editor->window_start - 3 - shift
-                                         : -shift;
+    int base =
+        editor->window_start != 0 ? editor->window_start - 3 - shift : -shift;
     if (base > editor->line_len)
         base = editor->line_len - 5;
     if (base < 0)
@@ -305,7 +305,8 @@ void editor_step_cursor_to(int target, editor_config_t *editor) {
         editor->cursor_col--;
     }
     while (editor->cursor < target) {
-        parser_putchar(static_cast<unsigned char>(editor->line[editor->cursor]));
+        parser_putchar(
+            static_cast<unsigned char>(editor->line[editor->cursor]));
         editor->cursor++;
         editor->cursor_col++;
     }
@@ -351,7 +352,7 @@ void editor_show_error_caret(parser_config_t *context) {
     if (editor == nullptr)
         return;
     int pos = editor->line_len < context->stop_offset ? editor->line_len
-                                                       : context->stop_offset;
+                                                      : context->stop_offset;
     if (!editor_pos_visible(pos, editor))
         editor_move_to(pos, editor);
     parser_putchar('\n');

@@ -2,8 +2,8 @@
 // May call: the editor's read loops, the engine's driver and the output
 // services.
 
-#include <syslog.h>
 #include <string.h>
+#include <syslog.h>
 
 #include "cliparse.h"
 #include "editor/editor_private.h"

@@ -52,7 +52,8 @@ editor_history_entry_t *make_room(editor_config_t *editor) {
 // Copies text into the line, cut to line_max characters.
 void set_line(editor_config_t *editor, const char *text) {
     size_t length = strlen(text);
-    size_t room = editor->line_max > 0 ? static_cast<size_t>(editor->line_max) : 0;
+    size_t room =
+        editor->line_max > 0 ? static_cast<size_t>(editor->line_max) : 0;
     if (length > room)
         length = room;
     memcpy(editor->line, text, length);
@@ -119,8 +120,9 @@ void editor_history_create(editor_config_t *editor) {
     editor->history = list_create("parser cmd history", 0);
     editor->history_pos = nullptr;
     if (editor->history == nullptr) {
-        parser_printf("%s", "XXX Little memory remains.  Command history has "
-                            "been disabled.\n");
+        parser_printf("%s",
+                      "XXX Little memory remains.  Command history has "
+                      "been disabled.\n");
         editor->history_max = 0;
     }
 }

@@ -16,13 +16,20 @@ struct KeyDefault {
 
 // Keys whose defaults do not depend on the terminal driver.
 const KeyDefault kFixedKeys[] = {
-    {&editor_config_t::end_key, 5},           {&editor_config_t::home_key, 1},
-    {&editor_config_t::delete_key, 4},        {&editor_config_t::back_key, 2},
-    {&editor_config_t::forward_key, 6},       {&editor_config_t::kill_to_end_key, 11},
-    {&editor_config_t::redraw_key, 12},       {&editor_config_t::redraw2_key, 18},
-    {&editor_config_t::history_prev_key, 16}, {&editor_config_t::history_next_key, 14},
-    {&editor_config_t::complete_key, 9},      {&editor_config_t::help_key, 63},
-    {&editor_config_t::complete2_key, 0},     {&editor_config_t::spare_key, 0},
+    {&editor_config_t::end_key, 5},
+    {&editor_config_t::home_key, 1},
+    {&editor_config_t::delete_key, 4},
+    {&editor_config_t::back_key, 2},
+    {&editor_config_t::forward_key, 6},
+    {&editor_config_t::kill_to_end_key, 11},
+    {&editor_config_t::redraw_key, 12},
+    {&editor_config_t::redraw2_key, 18},
+    {&editor_config_t::history_prev_key, 16},
+    {&editor_config_t::history_next_key, 14},
+    {&editor_config_t::complete_key, 9},
+    {&editor_config_t::help_key, 63},
+    {&editor_config_t::complete2_key, 0},
+    {&editor_config_t::spare_key, 0},
 };
 
 void free_history(editor_config_t *editor) {

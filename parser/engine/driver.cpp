@@ -69,8 +69,8 @@ void driver_ask_dynamic_head(parser_config_t *context,
                              const parser_node_t *head, int *exact,
                              int *possible) {
     int match = PARSER_MATCH_NONE;
-    engine_ops(context, head).parse(context->word, head, context, nullptr,
-                                  &match);
+    engine_ops(context, head)
+        .parse(context->word, head, context, nullptr, &match);
     *exact = context->dyn_exact;
     *possible = context->dyn_possible;
     if (*exact == 1)
@@ -152,7 +152,7 @@ bool driver_store_result(parser_config_t *context,
 // The list for the following word: the chosen node's next, or the next of
 // the innermost finished subtree that has one.
 const parser_node_t *driver_next_list(parser_config_t *context,
-                               const parser_node_t *chosen) {
+                                      const parser_node_t *chosen) {
     if (parser_trace(5))
         parser_printf("*** Next node from current = %p\n",
                       static_cast<const void *>(chosen));
@@ -175,7 +175,7 @@ const parser_node_t *driver_next_list(parser_config_t *context,
 // Releases everything the parse allocated; in the results mode the node
 // clean-ups run and every generated subtree goes.
 void driver_end_parse(parser_config_t *context, parser_results_t *top,
-               int match_only) {
+                      int match_only) {
     if (match_only == 0) {
         clean_up_results(top, context);
         if (parser_trace(6))
@@ -193,7 +193,7 @@ void driver_end_parse(parser_config_t *context, parser_results_t *top,
 
 // Matches the words from word_index on; true when the parse succeeded.
 bool driver_match_words(parser_config_t *context, int match_only,
-                 int32_t *crumbs_at_stop) {
+                        int32_t *crumbs_at_stop) {
     bool stored = false;
     while (context->word_index < context->word_count) {
         int32_t index = context->word_index;
@@ -249,7 +249,7 @@ int driver_refuse_tokens(parser_config_t *context, int status) {
 
 // The tokenizer's status when it refuses the line, else the parse's.
 int driver_tokenize_and_parse(const char *line, parser_config_t *context,
-                       int match_only, bool *refused) {
+                              int match_only, bool *refused) {
     int status = parser_convert_to_words(line, context);
     *refused = status != PARSER_SUCCESS;
     if (*refused)
@@ -307,8 +307,7 @@ int parser_parse_words(parser_config_t *context, int match_only,
 int parser_parse_string(const char *line, parser_config_t *context,
                         int match_only) {
     bool refused = false;
-    int status =
-        driver_tokenize_and_parse(line, context, match_only, &refused);
+    int status = driver_tokenize_and_parse(line, context, match_only, &refused);
     if (refused || status == PARSER_SUCCESS || context->alt_syntax != 1)
         return status;
     const parser_tree_t *tree = context->tree;

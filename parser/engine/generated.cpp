@@ -108,8 +108,7 @@ void dyn_subtree_hold(parser_config_t *context, const parser_node_t *header) {
         e->held++;
 }
 
-void dyn_subtree_unhold(parser_config_t *context,
-                        const parser_node_t *header) {
+void dyn_subtree_unhold(parser_config_t *context, const parser_node_t *header) {
     DynSubtreeElement *e = element_of(context, header);
     if (e == nullptr || e->held == 0 || --e->held != 0)
         return;

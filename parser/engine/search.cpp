@@ -42,7 +42,7 @@ void search_add_breadcrumb(parser_config_t *context, int32_t id) {
 // the block current then is current again and no undone descent leaves a
 // breadcrumb.
 void search_drop_descents_to(parser_config_t *context, int32_t depth,
-                      int32_t crumbs) {
+                             int32_t crumbs) {
     while (context->stack_depth > depth)
         restore_state(context, 1);
     context->breadcrumbs->count = crumbs;
@@ -75,10 +75,10 @@ bool search_save_state(parser_config_t *context,
                       context->stack_depth,
                       static_cast<const void *>(context->node),
                       static_cast<const void *>(subtree_node));
-        parser_printf("                     result = %p, index = %d, "
-                      "word = %s\n",
-                      static_cast<void *>(parent), context->word_index,
-                      context->word);
+        parser_printf(
+            "                     result = %p, index = %d, "
+            "word = %s\n",
+            static_cast<void *>(parent), context->word_index, context->word);
     }
     auto *block =
         static_cast<parser_results_t *>(calloc(1, sizeof(parser_results_t)));
@@ -101,7 +101,7 @@ bool search_save_state(parser_config_t *context,
 // (with a breadcrumb), anything else undoes it completely.  False when the
 // walk of the enclosing list must end.
 bool search_descend(const char *word, const parser_node_t *subtree_node,
-             parser_config_t *context, int *count) {
+                    parser_config_t *context, int *count) {
     int32_t depth = context->stack_depth;
     int32_t crumbs = context->breadcrumbs->count;
     if (!search_save_state(context, subtree_node))
@@ -136,7 +136,7 @@ void search_trace_node(const parser_node_t *node, parser_config_t *context) {
 // The node itself, or the generated header that takes a dyn_subtree
 // node's place (null: nothing generated).
 const parser_node_t *search_walk_node(const parser_node_t *node,
-                               parser_config_t *context) {
+                                      parser_config_t *context) {
     if (node->type == PARSER_NODE_DYN_SUBTREE)
         return parser_get_dynamic_subtree(node, context);
     return node;
@@ -218,10 +218,11 @@ const parser_node_t *restore_state(parser_config_t *context, int drop) {
                       context->stack_depth,
                       static_cast<const void *>(state.node),
                       static_cast<const void *>(state.subtree));
-        parser_printf("                        result = %p, index = %d, "
-                      "word = %s\n",
-                      static_cast<void *>(context->results),
-                      context->word_index, context->word);
+        parser_printf(
+            "                        result = %p, index = %d, "
+            "word = %s\n",
+            static_cast<void *>(context->results), context->word_index,
+            context->word);
     }
     return state.subtree;
 }

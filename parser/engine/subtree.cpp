@@ -34,7 +34,7 @@ const char *parser_sub_expand_subtree(const char * /*word*/,
                                       const parser_node_t *node,
                                       parser_config_t *context, int *match) {
     *match = subtree_is_refused(node, context) ? PARSER_MATCH_NONE
-                                            : PARSER_MATCH_SUBTREE;
+                                               : PARSER_MATCH_SUBTREE;
     return nullptr;
 }
 

@@ -169,12 +169,10 @@ void maximal_take(MaximalWalk *walk, const char *text) {
 }
 
 void maximal_walk_list(const char *word, const parser_node_t *list,
-                       parser_config_t *context, MaximalWalk *walk,
-                       int depth);
+                       parser_config_t *context, MaximalWalk *walk, int depth);
 
 void maximal_walk_node(const char *word, const parser_node_t *node,
-                       parser_config_t *context, MaximalWalk *walk,
-                       int depth) {
+                       parser_config_t *context, MaximalWalk *walk, int depth) {
     int kind = PARSER_MATCH_NONE;
     const char *text = expansion_node_expand(word, node, context, &kind);
     expansion_bound_depth(depth, &kind);
@@ -210,12 +208,11 @@ void maximal_walk_node(const char *word, const parser_node_t *node,
 
 // The common prefix of every exact candidate's text, subtrees included.
 void maximal_walk_list(const char *word, const parser_node_t *list,
-                       parser_config_t *context, MaximalWalk *walk,
-                       int depth) {
+                       parser_config_t *context, MaximalWalk *walk, int depth) {
     if (parser_trace(5))
         parser_printf("*** maximal expansions:\n");
-    expansion_walk(list, context, "maximal_expand: ",
-                   [&](const parser_node_t *node) {
+    expansion_walk(list, context,
+                   "maximal_expand: ", [&](const parser_node_t *node) {
                        maximal_walk_node(word, node, context, walk, depth);
                    });
 }
@@ -237,13 +234,12 @@ void maximal_dynamic_head(const parser_node_t *head,
 }  // namespace
 
 void count_list_expansions(const char *word, const parser_node_t *list,
-                           parser_config_t *context, int *no_match,
-                           int *match, int *possible, int depth) {
-    expansion_walk(list, context, "count_expansions: ",
-                   [&](const parser_node_t *node) {
-                       count_node(word, node, context, no_match, match,
-                                  possible, depth);
-                   });
+                           parser_config_t *context, int *no_match, int *match,
+                           int *possible, int depth) {
+    expansion_walk(
+        list, context, "count_expansions: ", [&](const parser_node_t *node) {
+            count_node(word, node, context, no_match, match, possible, depth);
+        });
 }
 
 void maximal_expand_list(const char *word, const parser_node_t *list,
@@ -271,8 +267,7 @@ const parser_node_t *parser_count_expansions(const char *word,
         parser_printf("*** counting expansions:\n");
     if (list != nullptr && context->tree != nullptr) {
         if (list->type == PARSER_NODE_DYNAMIC)
-            count_dynamic_head(word, list, context, no_match, match,
-                               possible);
+            count_dynamic_head(word, list, context, no_match, match, possible);
         else
             count_list_expansions(word, list, context, no_match, match,
                                   possible);
@@ -284,14 +279,14 @@ const parser_node_t *parser_count_expansions(const char *word,
     return *match == 1 ? context->expansion_match : nullptr;
 }
 
-const char *parser_expand_node(const char * /*word*/,
-                               const parser_node_t *node,
+const char *parser_expand_node(const char * /*word*/, const parser_node_t *node,
                                parser_config_t *context, int *match) {
     *match = PARSER_MATCH_NONE;
     if (node == nullptr || context->tree == nullptr ||
         node->level > context->level)
         return nullptr;
-    return engine_ops(context, node).expand(context->word, node, context, match);
+    return engine_ops(context, node)
+        .expand(context->word, node, context, match);
 }
 
 // Longest text that every exact candidate of the list shares, at most

@@ -59,9 +59,8 @@ void report_parse_failure(parser_config_t *context, int status) {
 }  // namespace
 
 void list_level_expansions(const char *word, int *count,
-                           const parser_node_t *list,
-                           parser_config_t *context, int include_partial,
-                           int depth) {
+                           const parser_node_t *list, parser_config_t *context,
+                           int include_partial, int depth) {
     // The next node is taken before the visit, which may generate the same
     // subtree again and so release the header being visited.
     const parser_node_t *next = nullptr;

@@ -130,16 +130,17 @@ void parser_sub_cleanup_dyn_subtree(parser_result_t *entry,
     dyn_subtree_release_header(context, entry->node);
 }
 
-parser_node_t *parser_construct_dyn_subtree(
-    const parser_node_t *tmpl, parser_config_t *context, uint32_t count,
-    const parser_dyn_entry_t *entries) {
+parser_node_t *parser_construct_dyn_subtree(const parser_node_t *tmpl,
+                                            parser_config_t *context,
+                                            uint32_t count,
+                                            const parser_dyn_entry_t *entries) {
     if (tmpl == nullptr || !entries_are_valid(count, entries))
         return nullptr;
-    size_t nodes_at = dyn_align_up(sizeof(GeneratedHeader),
-                               alignof(parser_keyword_node_t));
+    size_t nodes_at =
+        dyn_align_up(sizeof(GeneratedHeader), alignof(parser_keyword_node_t));
     size_t entries_at =
         dyn_align_up(nodes_at + sizeof(parser_keyword_node_t) * count,
-                 alignof(parser_dyn_entry_t));
+                     alignof(parser_dyn_entry_t));
     size_t size = entries_at + sizeof(parser_dyn_entry_t) * count;
     char *block = static_cast<char *>(calloc(1, size));
     if (block == nullptr)

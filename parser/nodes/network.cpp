@@ -81,8 +81,8 @@ struct EthAddress {
 // Probe: a partial match on the characters alone.  Results call: the real
 // conversion, with its one message when it fails.
 template <typename T>
-int parse(const char *word, const parser_node_t *node,
-          parser_config_t *context, parser_results_t *results, int *match) {
+int parse(const char *word, const parser_node_t *node, parser_config_t *context,
+          parser_results_t *results, int *match) {
     if (results == nullptr) {
         bool plausible = T::screen(word, node);
         *match = plausible ? PARSER_MATCH_PARTIAL : PARSER_MATCH_NONE;
@@ -128,24 +128,22 @@ void parser_sub_display_help_ipaddress(const parser_node_t *node,
                                        parser_config_t *context) {
     char syntax[80];
     snprintf(syntax, sizeof syntax, "<ip address%s>",
-             network_nodes::IpAddress::allows_names(node) ? " | hostname"
-                                                          : "");
+             network_nodes::IpAddress::allows_names(node) ? " | hostname" : "");
     parser_display_help_text(syntax, 0, node->help, context);
 }
 
 void parser_sub_display_debug_ipaddress(const parser_node_t *node) {
-    parser_printf("NODE: IP address%s\n",
-                  network_nodes::IpAddress::allows_names(node)
-                      ? ", allow names"
-                      : "");
+    parser_printf(
+        "NODE: IP address%s\n",
+        network_nodes::IpAddress::allows_names(node) ? ", allow names" : "");
 }
 
 void parser_sub_cleanup_ipaddress(parser_result_t * /*entry*/,
                                   parser_config_t * /*context*/) {}
 
 int parser_sub_parse_ipmask(const char *word, const parser_node_t *node,
-                            parser_config_t *context,
-                            parser_results_t *results, int *match) {
+                            parser_config_t *context, parser_results_t *results,
+                            int *match) {
     return network_nodes::parse<network_nodes::IpMask>(word, node, context,
                                                        results, match);
 }

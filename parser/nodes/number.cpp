@@ -49,13 +49,11 @@ struct SignedNumber {
     static void report_range(parser_config_t *context, Value min, Value max) {
         context->error_text = "Number out of range.";
         parser_error(context, "Valid numbers are from %lli to %lli.\n",
-                     static_cast<long long>(min),
-                     static_cast<long long>(max));
+                     static_cast<long long>(min), static_cast<long long>(max));
     }
     static void print_debug(Value min, Value max) {
         parser_printf("NODE: Signed number, min=%lli, max=%lli\n",
-                      static_cast<long long>(min),
-                      static_cast<long long>(max));
+                      static_cast<long long>(min), static_cast<long long>(max));
     }
 };
 
@@ -139,8 +137,8 @@ void report_refusal(Verdict verdict, const typename T::Node *node,
 
 // Probe: exact or none, silently.  Results call: the entry, or the reason.
 template <typename T>
-int parse(const char *word, const parser_node_t *node,
-          parser_config_t *context, parser_results_t *results, int *match) {
+int parse(const char *word, const parser_node_t *node, parser_config_t *context,
+          parser_results_t *results, int *match) {
     const typename T::Node *n = record<T>(node);
     typename T::Value value = 0;
     Verdict verdict = judge_word<T>(word, n, &value);
@@ -183,27 +181,26 @@ void display_debug(const parser_node_t *node) {
 }  // namespace number_nodes
 }  // namespace
 
-#define CLIPARSE_NUMBER_NODE_OPS(type, Traits)                               \
-    int parser_sub_parse_##type(const char *word, const parser_node_t *node, \
-                                parser_config_t *context,                    \
-                                parser_results_t *results, int *match) {     \
+#define CLIPARSE_NUMBER_NODE_OPS(type, Traits)                                \
+    int parser_sub_parse_##type(const char *word, const parser_node_t *node,  \
+                                parser_config_t *context,                     \
+                                parser_results_t *results, int *match) {      \
         return number_nodes::parse<number_nodes::Traits>(word, node, context, \
-                                                         results, match);    \
-    }                                                                        \
-    const char *parser_sub_expand_##type(const char *word,                   \
-                                         const parser_node_t * /*node*/,     \
-                                         parser_config_t * /*context*/,      \
-                                         int *match) {                       \
-        return number_nodes::expand<number_nodes::Traits>(word, match);      \
-    }                                                                        \
-    void parser_sub_display_help_##type(const parser_node_t *node,           \
-                                        parser_config_t *context) {          \
-        number_nodes::display_help<number_nodes::Traits>(node, context);     \
-    }                                                                        \
-    void parser_sub_display_debug_##type(const parser_node_t *node) {        \
-        number_nodes::display_debug<number_nodes::Traits>(node);             \
-    }                                                                        \
-    void parser_sub_cleanup_##type(parser_result_t * /*entry*/,              \
+                                                         results, match);     \
+    }                                                                         \
+    const char *parser_sub_expand_##type(                                     \
+        const char *word, const parser_node_t * /*node*/,                     \
+        parser_config_t * /*context*/, int *match) {                          \
+        return number_nodes::expand<number_nodes::Traits>(word, match);       \
+    }                                                                         \
+    void parser_sub_display_help_##type(const parser_node_t *node,            \
+                                        parser_config_t *context) {           \
+        number_nodes::display_help<number_nodes::Traits>(node, context);      \
+    }                                                                         \
+    void parser_sub_display_debug_##type(const parser_node_t *node) {         \
+        number_nodes::display_debug<number_nodes::Traits>(node);              \
+    }                                                                         \
+    void parser_sub_cleanup_##type(parser_result_t * /*entry*/,               \
                                    parser_config_t * /*context*/) {}
 
 CLIPARSE_NUMBER_NODE_OPS(unsigned_number, UnsignedNumber)

@@ -30,25 +30,22 @@ TEST_P(IpAddress, Converts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, IpAddress,
-    ::testing::Values(IpCase{"1.2.3.4", 1, ip(1, 2, 3, 4)},
-                      IpCase{"1.2.3.4.5", 1, ip(1, 2, 3, 4)},
-                      IpCase{"1.2.3.4.", 1, ip(1, 2, 3, 4)},
-                      IpCase{"255.255.255.255", 1, 0xffffffffu},
-                      IpCase{"007.0.0.1", 1, ip(7, 0, 0, 1)},
-                      IpCase{"10", 1, ip(10, 0, 0, 0)},
-                      IpCase{"10.1", 1, ip(10, 1, 0, 0)},
-                      IpCase{"10.1.2", 1, ip(10, 1, 2, 0)},
-                      IpCase{"1.2.3.", 0, 0}, IpCase{"1..2", 0, 0},
-                      IpCase{"256.1.1.1", 0, 0}, IpCase{"", 0, 0},
-                      IpCase{".1", 0, 0}, IpCase{"1.2.3.4x", 0, 0},
-                      IpCase{"host", 0, 0}, IpCase{"1.-2", 0, 0},
-                      IpCase{"0.0.0.0", 1, 0},
-                      IpCase{"00000000255.1", 1, ip(255, 1, 0, 0)},
-                      IpCase{"1.2.3.4..", 1, ip(1, 2, 3, 4)},
-                      IpCase{"1.2.3.4.x", 1, ip(1, 2, 3, 4)},
-                      IpCase{"1.2.3.4 5", 0, 0}, IpCase{"2550", 0, 0},
-                      IpCase{"1.256", 0, 0}, IpCase{".", 0, 0},
-                      IpCase{" 1", 0, 0}, IpCase{"1 ", 0, 0}));
+    ::testing::Values(
+        IpCase{"1.2.3.4", 1, ip(1, 2, 3, 4)},
+        IpCase{"1.2.3.4.5", 1, ip(1, 2, 3, 4)},
+        IpCase{"1.2.3.4.", 1, ip(1, 2, 3, 4)},
+        IpCase{"255.255.255.255", 1, 0xffffffffu},
+        IpCase{"007.0.0.1", 1, ip(7, 0, 0, 1)},
+        IpCase{"10", 1, ip(10, 0, 0, 0)}, IpCase{"10.1", 1, ip(10, 1, 0, 0)},
+        IpCase{"10.1.2", 1, ip(10, 1, 2, 0)}, IpCase{"1.2.3.", 0, 0},
+        IpCase{"1..2", 0, 0}, IpCase{"256.1.1.1", 0, 0}, IpCase{"", 0, 0},
+        IpCase{".1", 0, 0}, IpCase{"1.2.3.4x", 0, 0}, IpCase{"host", 0, 0},
+        IpCase{"1.-2", 0, 0}, IpCase{"0.0.0.0", 1, 0},
+        IpCase{"00000000255.1", 1, ip(255, 1, 0, 0)},
+        IpCase{"1.2.3.4..", 1, ip(1, 2, 3, 4)},
+        IpCase{"1.2.3.4.x", 1, ip(1, 2, 3, 4)}, IpCase{"1.2.3.4 5", 0, 0},
+        IpCase{"2550", 0, 0}, IpCase{"1.256", 0, 0}, IpCase{".", 0, 0},
+        IpCase{" 1", 0, 0}, IpCase{"1 ", 0, 0}));
 
 class IpMask : public ::testing::TestWithParam<IpCase> {};
 
@@ -60,30 +57,28 @@ TEST_P(IpMask, Converts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, IpMask,
-    ::testing::Values(IpCase{"0", 1, 0}, IpCase{"8", 1, ip(255, 0, 0, 0)},
-                      IpCase{"10", 1, ip(255, 192, 0, 0)},
-                      IpCase{"24", 1, ip(255, 255, 255, 0)},
-                      IpCase{"24.0.0.0", 1, ip(255, 255, 255, 0)},
-                      IpCase{"16.0.0.0", 1, ip(255, 255, 0, 0)},
-                      IpCase{"32", 1, 0xffffffffu},
-                      IpCase{"33", 1, ip(33, 0, 0, 0)},
-                      IpCase{"255.255.255.0", 1, ip(255, 255, 255, 0)},
-                      IpCase{"255.0.255.0", 1, ip(255, 0, 255, 0)},
-                      IpCase{"0x", 1, 0}, IpCase{"0xff", 1, ip(255, 0, 0, 0)},
-                      IpCase{"0xffffff00", 1, ip(255, 255, 255, 0)},
-                      IpCase{"0xFFFFFF00", 1, ip(255, 255, 255, 0)},
-                      IpCase{"0x123456789", 0, 0}, IpCase{"0xfg", 0, 0},
-                      IpCase{"0Xff", 0, 0}, IpCase{"1..2", 0, 0},
-                      IpCase{"", 0, 0}, IpCase{"1", 1, ip(128, 0, 0, 0)},
-                      IpCase{"0.0.0.0", 1, 0},
-                      IpCase{"24.0.0.0.junk", 1, ip(255, 255, 255, 0)},
-                      IpCase{"32.0.0.1", 1, ip(32, 0, 0, 1)},
-                      IpCase{"0x1", 1, ip(16, 0, 0, 0)},
-                      IpCase{"0x18", 1, ip(24, 0, 0, 0)},  // not a prefix
-                      IpCase{"0x00000000", 1, 0},
-                      IpCase{"0xffffffff", 1, 0xffffffffu},
-                      IpCase{"0xfffffffff", 0, 0}, IpCase{"0x.", 0, 0},
-                      IpCase{"0xff ", 0, 0}, IpCase{"256", 0, 0}));
+    ::testing::Values(
+        IpCase{"0", 1, 0}, IpCase{"8", 1, ip(255, 0, 0, 0)},
+        IpCase{"10", 1, ip(255, 192, 0, 0)},
+        IpCase{"24", 1, ip(255, 255, 255, 0)},
+        IpCase{"24.0.0.0", 1, ip(255, 255, 255, 0)},
+        IpCase{"16.0.0.0", 1, ip(255, 255, 0, 0)}, IpCase{"32", 1, 0xffffffffu},
+        IpCase{"33", 1, ip(33, 0, 0, 0)},
+        IpCase{"255.255.255.0", 1, ip(255, 255, 255, 0)},
+        IpCase{"255.0.255.0", 1, ip(255, 0, 255, 0)}, IpCase{"0x", 1, 0},
+        IpCase{"0xff", 1, ip(255, 0, 0, 0)},
+        IpCase{"0xffffff00", 1, ip(255, 255, 255, 0)},
+        IpCase{"0xFFFFFF00", 1, ip(255, 255, 255, 0)},
+        IpCase{"0x123456789", 0, 0}, IpCase{"0xfg", 0, 0}, IpCase{"0Xff", 0, 0},
+        IpCase{"1..2", 0, 0}, IpCase{"", 0, 0},
+        IpCase{"1", 1, ip(128, 0, 0, 0)}, IpCase{"0.0.0.0", 1, 0},
+        IpCase{"24.0.0.0.junk", 1, ip(255, 255, 255, 0)},
+        IpCase{"32.0.0.1", 1, ip(32, 0, 0, 1)},
+        IpCase{"0x1", 1, ip(16, 0, 0, 0)},
+        IpCase{"0x18", 1, ip(24, 0, 0, 0)},  // not a prefix
+        IpCase{"0x00000000", 1, 0}, IpCase{"0xffffffff", 1, 0xffffffffu},
+        IpCase{"0xfffffffff", 0, 0}, IpCase{"0x.", 0, 0}, IpCase{"0xff ", 0, 0},
+        IpCase{"256", 0, 0}));
 
 struct EthCase {
     const char *text;
@@ -104,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, EthAddress,
     ::testing::Values(
         EthCase{"0:1:2:3:4:5", 1, {0, 1, 2, 3, 4, 5}},
-        EthCase{"00:11:22:33:44:55:66", 1, {0x00, 0x11, 0x22, 0x33, 0x44, 0x55}},
+        EthCase{
+            "00:11:22:33:44:55:66", 1, {0x00, 0x11, 0x22, 0x33, 0x44, 0x55}},
         EthCase{"00:11:22:33:44:5", 1, {0x00, 0x11, 0x22, 0x33, 0x44, 0x05}},
         EthCase{"aB:cD:Ef:01:23:45", 1, {0xab, 0xcd, 0xef, 0x01, 0x23, 0x45}},
         EthCase{"00:11:22:33:44:55xyz", 1, {0, 0x11, 0x22, 0x33, 0x44, 0x55}},
@@ -138,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UnsignedCase{"0", 0, 10}, UnsignedCase{"010", 10, 10},
                       UnsignedCase{"4294967295", 4294967295u, 10},
                       UnsignedCase{"4294967296", 0, 10},  // wraps
-                      UnsignedCase{"0x1F", 31, 16}, UnsignedCase{"0X1f", 31, 16},
+                      UnsignedCase{"0x1F", 31, 16},
+                      UnsignedCase{"0X1f", 31, 16},
                       UnsignedCase{"0x100000001", 1, 16},
                       UnsignedCase{"0X", 0, 0}, UnsignedCase{"0x", 0, 0},
                       UnsignedCase{"12a", 0, 0}, UnsignedCase{"-1", 0, 0},

@@ -132,7 +132,8 @@ TEST_F(ListDeathTest, EveryCheckedOperationAssertsOnABadMagic) {
     EXPECT_DEATH(list_get_tail(&list), report);
     EXPECT_DEATH(list_get_next(&list, nullptr), report);
     EXPECT_DEATH(list_get_prev(&list, nullptr), report);
-    EXPECT_DEATH(list_destroy(&list), "list_destroy.*list->magic == MAGIC_LIST");
+    EXPECT_DEATH(list_destroy(&list),
+                 "list_destroy.*list->magic == MAGIC_LIST");
 }
 
 }  // namespace

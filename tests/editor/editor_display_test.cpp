@@ -11,7 +11,9 @@ namespace {
 
 using test::EditorBench;
 
-std::string backspaces(int n) { return std::string(static_cast<size_t>(n), '\b'); }
+std::string backspaces(int n) {
+    return std::string(static_cast<size_t>(n), '\b');
+}
 
 // Characters 'a'..'z' and '0'..'9' in turn, so every index is recognisable.
 std::string pattern(int n, int from = 0) {
@@ -204,8 +206,8 @@ TEST(DisplayMended, LongEraseBlanksTheOldMarkerWithoutPassingTheRow) {
     show(b, line, 50);
     ASSERT_EQ(b.ed.window_start, 0);
     editor_erase_before(20, &b.ed);
-    std::string want = backspaces(20) + line.substr(50) +
-                       std::string(16, ' ') + backspaces(46);
+    std::string want = backspaces(20) + line.substr(50) + std::string(16, ' ') +
+                       backspaces(46);
     EXPECT_EQ(b.flush(), want);
     EXPECT_TRUE(b.shows_line());
 }

@@ -186,11 +186,11 @@ TEST_P(WordErase, TakesTheWordAndTheSeparatorsAfterIt) {
     EXPECT_EQ(read(std::string(w.typed) + "\x17\r"), w.left);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, WordErase,
-                         testing::Values(WordEraseCase{"show  interfaces", "show  "},
-                                         WordEraseCase{"show  ", ""},
-                                         WordEraseCase{"   ", " "},
-                                         WordEraseCase{"show", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Lines, WordErase,
+    testing::Values(WordEraseCase{"show  interfaces", "show  "},
+                    WordEraseCase{"show  ", ""}, WordEraseCase{"   ", " "},
+                    WordEraseCase{"show", ""}));
 
 // Without a terminal the word-erase and kill keys are both 23: the word
 // erase, tried first, wins.
@@ -291,7 +291,8 @@ TEST_F(Session, AQuoteAfterABackslashDoesNotOpenQuotes) {
 TEST_F(Session, AnAcceptedLineRunsItsActionAndIsRemembered) {
     EXPECT_EQ(enter("show version\r"), PARSER_SUCCESS);
     EXPECT_EQ(out(), "> show version\n\n");
-    EXPECT_EQ(fixture::actions(), (std::vector<std::string>{"show version: K1 K12"}));
+    EXPECT_EQ(fixture::actions(),
+              (std::vector<std::string>{"show version: K1 K12"}));
     EXPECT_EQ(history(), (std::vector<std::string>{"show version"}));
     EXPECT_EQ(c.ctx.error_hook, editor_show_error_caret);
     EXPECT_EQ(c.ctx.editor, &b.ed);
@@ -325,7 +326,8 @@ TEST_F(Session, AnAmbiguousLineListsTheChoices) {
 // The tokenizer's texts end with their own full stop.
 TEST_F(Session, AnOpenQuoteIsReportedWithOneFullStop) {
     EXPECT_EQ(enter("show \"abc\r"), PARSER_BAD_INPUT);
-    EXPECT_EQ(out(), "> show \"abc\n       ^\nNo closing quote found in line.\n\n");
+    EXPECT_EQ(out(),
+              "> show \"abc\n       ^\nNo closing quote found in line.\n\n");
 }
 
 TEST_F(Session, AnErrorFoundByTheCompletionAtEnterIsNotParsedAgain) {
@@ -353,9 +355,10 @@ TEST_F(Session, HistoryRecallAndEditing) {
     EXPECT_EQ(enter("show clock\r"), PARSER_SUCCESS);
     fixture::actions().clear();
     EXPECT_EQ(enter("\x10\x10\x17users\r"), PARSER_SUCCESS);
-    EXPECT_EQ(fixture::actions(), (std::vector<std::string>{"show users: K14"}));
-    EXPECT_EQ(history(),
-              (std::vector<std::string>{"show version", "show clock", "show users"}));
+    EXPECT_EQ(fixture::actions(),
+              (std::vector<std::string>{"show users: K14"}));
+    EXPECT_EQ(history(), (std::vector<std::string>{"show version", "show clock",
+                                                   "show users"}));
     EXPECT_EQ(b.ed.saved_line, nullptr);
     b.io.take();
     EXPECT_EQ(enter("sh\x10\x0e\x0e\t\r"), PARSER_INCOMPLETE);
@@ -385,7 +388,9 @@ TEST_F(Session, ALongLineStaysOnItsRow) {
     std::string keys = "set hostname ";
     for (int i = 0; i < 90; i++)
         keys += static_cast<char>('a' + i % 26);
-    keys += "\x17\x01\x06\x06\x06\x06\x06\x04\x04\x05" "abc\x08\x02\x02\x0b";
+    keys +=
+        "\x17\x01\x06\x06\x06\x06\x06\x04\x04\x05"
+        "abc\x08\x02\x02\x0b";
     int new_line = 0;
     b.io.feed(keys);
     for (size_t i = 0; i < keys.size(); i++) {
@@ -399,8 +404,8 @@ TEST_F(Session, ALongLineStaysOnItsRow) {
 // print other output) through the asynchronous loop; the row is checked
 // after every key, and Enter starts the next line.
 TEST_F(Session, RandomKeysKeepTheRowShowingTheLine) {
-    static const char kKeys[] = {1, 2, 4, 5, 6, 8, 11, 12, 14, 16, 18, 21,
-                                 23, 127, '"', '\\', '\r'};
+    static const char kKeys[] = {1,  2,  4,  5,  6,   8,   11,   12,  14,
+                                 16, 18, 21, 23, 127, '"', '\\', '\r'};
     // Whatever the end of a line printed is wiped, and a new line starts.
     auto fresh_line = [this]() {
         b.flush();
@@ -415,7 +420,7 @@ TEST_F(Session, RandomKeysKeepTheRowShowingTheLine) {
         fresh_line();
         for (int step = 0; step < 1500; step++) {
             unsigned pick = rng() % 100;
-            char key = pick < 55 ? static_cast<char>('a' + rng() % 26)
+            char key = pick < 55   ? static_cast<char>('a' + rng() % 26)
                        : pick < 60 ? ' '
                                    : kKeys[rng() % sizeof kKeys];
             if (key == '\r' && rng() % 4 != 0)
@@ -426,8 +431,8 @@ TEST_F(Session, RandomKeysKeepTheRowShowingTheLine) {
                 fresh_line();
                 continue;
             }
-            ASSERT_TRUE(b.shows_line()) << "step " << step << " key "
-                                        << static_cast<int>(key);
+            ASSERT_TRUE(b.shows_line())
+                << "step " << step << " key " << static_cast<int>(key);
         }
     }
 }
@@ -458,14 +463,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ReportCase{PARSER_SUCCESS, "x", "w", ""},
         ReportCase{PARSER_RESULT_ERROR, "x", "w", ""},
-        ReportCase{PARSER_AMBIGUOUS, "x", "sh", "'sh' is ambiguous.  Possible choices:\n"},
-        ReportCase{PARSER_SYNTAX_ERROR, "x", "foo", "Syntax error at `foo'.\n\n"},
+        ReportCase{PARSER_AMBIGUOUS, "x", "sh",
+                   "'sh' is ambiguous.  Possible choices:\n"},
+        ReportCase{PARSER_SYNTAX_ERROR, "x", "foo",
+                   "Syntax error at `foo'.\n\n"},
         ReportCase{PARSER_SYNTAX_ERROR, "x", nullptr, "Syntax error.\n\n"},
         ReportCase{PARSER_INCOMPLETE, "More information is needed", "w",
                    "More information is needed.\n\n"},
-        ReportCase{PARSER_BAD_INPUT, "Line too long.", "w", "Line too long.\n\n"},
+        ReportCase{PARSER_BAD_INPUT, "Line too long.", "w",
+                   "Line too long.\n\n"},
         ReportCase{PARSER_BAD_INPUT, "Odd input", "w", "Odd input.\n\n"},
-        ReportCase{9, "Unspecified Error", "w", "Unspecified Error at 'w'\n\n"}));
+        ReportCase{9, "Unspecified Error", "w",
+                   "Unspecified Error at 'w'\n\n"}));
 
 struct WordCase {
     const char *line;
@@ -485,15 +494,12 @@ TEST_P(MiddleOfWord, InsideOrRightAfterAWord) {
     EXPECT_EQ(editor_in_middle_of_word(w.pos, &b.ed), w.inside);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, MiddleOfWord,
-                         testing::Values(WordCase{"", 0, 0, 0},
-                                         WordCase{"show", 0, 0, 1},
-                                         WordCase{"show", 4, 0, 1},
-                                         WordCase{"show ", 5, 0, 0},
-                                         WordCase{"show x", 4, 0, 1},
-                                         WordCase{" x", 0, 0, 0},
-                                         WordCase{"show.", 5, 1, 0},
-                                         WordCase{"show x", 5, 1, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Lines, MiddleOfWord,
+    testing::Values(WordCase{"", 0, 0, 0}, WordCase{"show", 0, 0, 1},
+                    WordCase{"show", 4, 0, 1}, WordCase{"show ", 5, 0, 0},
+                    WordCase{"show x", 4, 0, 1}, WordCase{" x", 0, 0, 0},
+                    WordCase{"show.", 5, 1, 0}, WordCase{"show x", 5, 1, 1}));
 
 struct TrimCase {
     const char *line;

@@ -182,7 +182,8 @@ struct EditorBench {
     testing::AssertionResult shows_line() {
         flush();
         int width = ed.screen_width;
-        int prompt = ed.prompt != nullptr ? static_cast<int>(strlen(ed.prompt)) : 0;
+        int prompt =
+            ed.prompt != nullptr ? static_cast<int>(strlen(ed.prompt)) : 0;
         std::string got = screen.row(0, width - 2);
         std::string want = expected_row();
         if (got != want)

@@ -38,11 +38,12 @@ TEST_F(OnPipe, TheRecordTakesTheFixedDefaults) {
     EXPECT_EQ(ed.backspace2_key, 8);
     EXPECT_EQ(ed.word_erase_key, 23);
     EXPECT_EQ(ed.kill_key, 23);
-    const int8_t fixed[] = {ed.end_key,         ed.home_key,     ed.delete_key,
-                            ed.back_key,        ed.forward_key,  ed.kill_to_end_key,
-                            ed.redraw_key,      ed.redraw2_key,  ed.history_prev_key,
-                            ed.history_next_key, ed.complete_key, ed.help_key,
-                            ed.complete2_key,   ed.spare_key};
+    const int8_t fixed[] = {
+        ed.end_key,          ed.home_key,     ed.delete_key,
+        ed.back_key,         ed.forward_key,  ed.kill_to_end_key,
+        ed.redraw_key,       ed.redraw2_key,  ed.history_prev_key,
+        ed.history_next_key, ed.complete_key, ed.help_key,
+        ed.complete2_key,    ed.spare_key};
     const int8_t want[] = {5, 1, 4, 2, 6, 11, 12, 18, 16, 14, 9, 63, 0, 0};
     for (size_t i = 0; i < sizeof want; i++)
         EXPECT_EQ(fixed[i], want[i]) << "key " << i;

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "grammar_fixture.h"
 #include "engine/engine_private.h"
+#include "grammar_fixture.h"
 #include "support.h"
 
 namespace {
@@ -100,13 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"show interfaces bri", 2, "Ambiguous match", "bri", 2, 16},
         FailureCase{"show bogus", 3, "Syntax error", "bogus", 1, 5},
         FailureCase{"show version extra", 3, "Syntax error", "extra", 2, 13},
-        FailureCase{"show", 4, "More information is needed", "<end of line>",
-                    1, 5},
+        FailureCase{"show", 4, "More information is needed", "<end of line>", 1,
+                    5},
         FailureCase{"set logging", 4, "More information is needed",
                     "<end of line>", 2, 12},
         // a loop-checked option is refused the second time
-        FailureCase{"interface e mtu 1 mtu 2", 3, "Syntax error", "mtu", 4,
-                    18},
+        FailureCase{"interface e mtu 1 mtu 2", 3, "Syntax error", "mtu", 4, 18},
         // a keyword above the user's level is invisible
         FailureCase{"shutdown", 3, "Syntax error", "shutdown", 0, 0},
         FailureCase{"set logging maybe", 3, "Syntax error", "maybe", 2, 12}));
@@ -151,8 +150,8 @@ TEST_F(Router, ListingAfterAnEmptyLineReadsNoUnsetWord) {
     ASSERT_EQ(parse(""), PARSER_SUCCESS);
     EXPECT_STREQ(t.ctx.word, "<end of line>");
     EXPECT_EQ(t.ctx.stop_offset, 0);
-    EXPECT_EQ(parser_display_expansions(t.ctx.word, t.ctx.stop_level, &t.ctx, 0),
-              0);
+    EXPECT_EQ(
+        parser_display_expansions(t.ctx.word, t.ctx.stop_level, &t.ctx, 0), 0);
     EXPECT_EQ(io.take(), "");
 }
 
@@ -196,8 +195,8 @@ TEST_F(Router, BreadcrumbsOfTheStopWordAreNotKept) {
     EXPECT_EQ(t.ctx.breadcrumbs->crumbs[1].id, 60);
     EXPECT_EQ(check_breadcrumb(&t.ctx, PARSER_VALUE_SUBTREE, 41), 0);
     int match = 0;
-    EXPECT_EQ(parser_sub_expand_subtree("mt", &fixture::if_opt_mtu.node,
-                                        &t.ctx, &match),
+    EXPECT_EQ(parser_sub_expand_subtree("mt", &fixture::if_opt_mtu.node, &t.ctx,
+                                        &match),
               nullptr);
     EXPECT_EQ(match, PARSER_MATCH_SUBTREE);
     EXPECT_EQ(parser_sub_expand_subtree("st", &fixture::if_opt_state.node,
@@ -248,10 +247,12 @@ TEST_F(Router, LineTooLongPointsAtTheStartOfTheLine) {
 // A small grammar: one keyword that leaves an entry and loops to itself.
 const parser_end_of_line_node_t loop_eol = fixture::end_of_line("loop");
 extern const parser_keyword_node_t loop_x;
+// clang-format off
 const parser_keyword_node_t loop_x = {
     {fixture::kKeyword, &loop_x.node, &loop_eol.node, "", 0},
     "x", 0, 1, {7}, 0};
 const parser_tree_t kLoop = {&loop_x.node, fixture::kOps};
+// clang-format on
 
 std::string repeat(const char *word, int n) {
     std::string line;
@@ -278,16 +279,20 @@ TEST_F(Router, TwentyFirstResultOfABlockIsRefused) {
 }
 
 // The same loop with a subtree beside it: a descent into a full block.
+// clang-format off
 const parser_keyword_node_t full_y = {
     {fixture::kKeyword, nullptr, nullptr, "", 0}, "y", 0, 1, {8}, 0};
 const parser_subtree_t full_tree = {&full_y.node, 12};
+// clang-format on
 extern const parser_keyword_node_t full_x;
+// clang-format off
 const parser_subtree_node_t full_sub = {
     {fixture::kSubtree, &full_x.node, &loop_eol.node, "", 0}, &full_tree, 0};
 const parser_keyword_node_t full_x = {
     {fixture::kKeyword, &full_x.node, &full_sub.node, "", 0}, "x", 0, 1, {7},
     0};
 const parser_tree_t kFull = {&full_x.node, fixture::kOps};
+// clang-format on
 
 TEST_F(Router, DescentIntoAFullBlockEndsTheParseWithFive) {
     t.ctx.tree = &kFull;
@@ -317,12 +322,14 @@ TEST_F(Router, FiftyWordLineEndsWithoutTerminatorOrAction) {
 
 // The alternate syntax: a line that fails against the first grammar is
 // tried in the ordinary syntax against the second.
+// clang-format off
 const parser_end_of_line_node_t alt_eol = fixture::end_of_line("alt");
 const parser_node_t alt_word = {fixture::kString, &alt_eol.node, nullptr, "",
                                 0};
 const parser_keyword_node_t alt_port = {
     {fixture::kKeyword, &alt_word, nullptr, "", 0}, "port", 0, 1, {77}, 0};
 const parser_tree_t kAlt = {&alt_port.node, fixture::kOps};
+// clang-format on
 
 TEST_F(Router, AlternateSyntaxRetriesAgainstTheSecondGrammar) {
     t.ctx.tree = &kAlt;
@@ -384,8 +391,7 @@ TEST_F(Router, ActionSeesNestedBlocksThroughTheAccessor) {
     static const parser_subtree_node_t subnode = {
         {fixture::kSubtree, &eol.node, nullptr, "", 0}, &sub, 0};
     static const parser_keyword_node_t head = {
-        {fixture::kKeyword, &subnode.node, nullptr, "", 0}, "go", 0, 1, {1},
-        0};
+        {fixture::kKeyword, &subnode.node, nullptr, "", 0}, "go", 0, 1, {1}, 0};
     static const parser_tree_t tree = {&head.node, fixture::kOps};
     t.ctx.tree = &tree;
     // the line continues after the subtree in the top-level block

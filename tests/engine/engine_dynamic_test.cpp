@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "grammar_fixture.h"
 #include "engine/engine_private.h"
+#include "grammar_fixture.h"
 #include "support.h"
 
 namespace {
@@ -36,8 +36,12 @@ const parser_keyword_node_t *keyword_at(const parser_node_t *header,
 TEST(ConstructDynSubtree, RefusesNoEntriesAndEmptyTexts) {
     test::Context t;
     parser_dyn_subtree_node_t tmpl = {
-        {fixture::kDynSubtree, nullptr, nullptr, "", 0}, nullptr, 0, nullptr,
-        0, 3};
+        {fixture::kDynSubtree, nullptr, nullptr, "", 0},
+        nullptr,
+        0,
+        nullptr,
+        0,
+        3};
     auto list = entries({"a", "b"});
     EXPECT_EQ(parser_construct_dyn_subtree(&tmpl.node, &t.ctx, 0, list.data()),
               nullptr);
@@ -55,18 +59,22 @@ TEST(ConstructDynSubtree, BuildsOneBlockOfHeaderKeywordsAndEntryCopy) {
     parser_keyword_node_t next = {
         {fixture::kKeyword, nullptr, nullptr, "", 0}, "n", 0, 0, {0}, 0};
     parser_keyword_node_t alt = next;
-    auto gen = [](const parser_node_t *, parser_config_t *,
-                  parser_node_t **) { return 1; };
+    auto gen = [](const parser_node_t *, parser_config_t *, parser_node_t **) {
+        return 1;
+    };
     parser_dyn_subtree_node_t tmpl = {
         {fixture::kDynSubtree, &next.node, &alt.node, "tmpl help", 3},
-        nullptr, 1, gen, 0, 17};
+        nullptr,
+        1,
+        gen,
+        0,
+        17};
     auto list = entries({"eth0", "eth1", "eth2"});
     parser_node_t *header =
         parser_construct_dyn_subtree(&tmpl.node, &t.ctx, 3, list.data());
     ASSERT_NE(header, nullptr);
     list = entries({"xxxx", "yyyy", "zzzz"});  // the copy is independent
-    const auto *h =
-        reinterpret_cast<const parser_dyn_subtree_node_t *>(header);
+    const auto *h = reinterpret_cast<const parser_dyn_subtree_node_t *>(header);
     EXPECT_EQ(h->node.type, uint32_t{PARSER_NODE_DYN_SUBTREE});
     EXPECT_EQ(h->node.next, &next.node);
     EXPECT_EQ(h->node.alternative, &alt.node);
@@ -101,8 +109,12 @@ TEST(ConstructDynSubtree, BuildsOneBlockOfHeaderKeywordsAndEntryCopy) {
 TEST(ConstructDynSubtree, AlternateSyntaxKeepsTheCase) {
     test::Context t;
     parser_dyn_subtree_node_t tmpl = {
-        {fixture::kDynSubtree, nullptr, nullptr, "", 0}, nullptr, 0, nullptr,
-        0, 3};
+        {fixture::kDynSubtree, nullptr, nullptr, "", 0},
+        nullptr,
+        0,
+        nullptr,
+        0,
+        3};
     auto list = entries({"Eth"});
     for (int alt : {1, 2, 0}) {
         t.ctx.alt_syntax = alt;
@@ -117,8 +129,12 @@ TEST(ConstructDynSubtree, AlternateSyntaxKeepsTheCase) {
 TEST(ConstructDynSubtree, UnterminatedTextsAreCutAtTheirField) {
     test::Context t;
     parser_dyn_subtree_node_t tmpl = {
-        {fixture::kDynSubtree, nullptr, nullptr, "", 0}, nullptr, 0, nullptr,
-        0, 3};
+        {fixture::kDynSubtree, nullptr, nullptr, "", 0},
+        nullptr,
+        0,
+        nullptr,
+        0,
+        3};
     parser_dyn_entry_t entry;
     memset(&entry, 'k', sizeof entry);
     parser_node_t *header =
@@ -205,11 +221,14 @@ protected:
     // ports: <generated port> [ports ...] end of line
     parser_end_of_line_node_t eol = fixture::end_of_line("ports");
     parser_dyn_subtree_node_t ports = {
-        {fixture::kDynSubtree, &ports.node, &eol.node, "", 0}, nullptr, 0,
-        port_generator, 0, 1};
+        {fixture::kDynSubtree, &ports.node, &eol.node, "", 0},
+        nullptr,
+        0,
+        port_generator,
+        0,
+        1};
     parser_keyword_node_t head = {
-        {fixture::kKeyword, &ports.node, nullptr, "", 0}, "port", 0, 1, {9},
-        0};
+        {fixture::kKeyword, &ports.node, nullptr, "", 0}, "port", 0, 1, {9}, 0};
     parser_tree_t tree = {&head.node, fixture::kOps};
     test::IoCapture io;
     test::Context t;
@@ -241,8 +260,8 @@ TEST_F(GeneratedSubtrees, SameNodeMetForSeveralWordsInOneLine) {
 
     EXPECT_EQ(parse("port eth0 eth1 eth0", 1), PARSER_INCOMPLETE);
     EXPECT_FALSE(ledger.twice);
-    EXPECT_EQ(t.ctx.dyn_subtrees.count, static_cast<uint32_t>(
-                                            ledger.outstanding()));
+    EXPECT_EQ(t.ctx.dyn_subtrees.count,
+              static_cast<uint32_t>(ledger.outstanding()));
     // the next generation of the node leaves one header on the list
     parser_display_help_for_level(t.ctx.stop_level, &t.ctx);
     ledger.read(io.take());
@@ -290,8 +309,7 @@ TEST_F(GeneratedSubtrees, RegenerationReleasesTheEarlierHeaderFirst) {
              "\nDynamic Subtree Allocated %p\n"
              "\nDynamic Subtree Deallocated %p\n"
              "\nDynamic Subtree Allocated %p\n",
-             static_cast<const void *>(first),
-             static_cast<const void *>(first),
+             static_cast<const void *>(first), static_cast<const void *>(first),
              static_cast<const void *>(second));
     EXPECT_EQ(io.take(), expected);
     EXPECT_EQ(t.ctx.dyn_subtrees.count, 1u);
@@ -365,15 +383,17 @@ const char *dyn_expand(const char *, const parser_node_t *, parser_config_t *,
     return "vlan10";
 }
 void dyn_debug(const parser_node_t *) { parser_printf("NODE: VLANs\n"); }
+// clang-format off
 const parser_dynamic_ops_t kVlanOps = {dyn_parse, dyn_expand, nullptr,
                                        dyn_debug};
 const parser_dynamic_ops_t kNoOps = {nullptr, nullptr, nullptr, nullptr};
+// clang-format on
 
 TEST(DynamicNode, ForwardsToItsCallbacks) {
     test::IoCapture io;
     test::Context t;
-    parser_dynamic_node_t node = {
-        {fixture::kDynamic, nullptr, nullptr, "", 0}, &kVlanOps};
+    parser_dynamic_node_t node = {{fixture::kDynamic, nullptr, nullptr, "", 0},
+                                  &kVlanOps};
     int match = 0;
     EXPECT_STREQ(parser_sub_expand_dynamic("v", &node.node, &t.ctx, &match),
                  "vlan10");
@@ -387,24 +407,25 @@ TEST(DynamicNode, ForwardsToItsCallbacks) {
 TEST(DynamicNode, MissingCallbacksPrintTheMessage) {
     test::IoCapture io;
     test::Context t;
-    parser_dynamic_node_t none = {
-        {fixture::kDynamic, nullptr, nullptr, "", 0}, nullptr};
-    parser_dynamic_node_t empty = {
-        {fixture::kDynamic, nullptr, nullptr, "", 0}, &kNoOps};
+    parser_dynamic_node_t none = {{fixture::kDynamic, nullptr, nullptr, "", 0},
+                                  nullptr};
+    parser_dynamic_node_t empty = {{fixture::kDynamic, nullptr, nullptr, "", 0},
+                                   &kNoOps};
     for (const parser_dynamic_node_t *node : {&none, &empty}) {
         int match = 0;
-        EXPECT_EQ(parser_sub_parse_dynamic("w", &node->node, &t.ctx, nullptr,
-                                           &match),
-                  0);
+        EXPECT_EQ(
+            parser_sub_parse_dynamic("w", &node->node, &t.ctx, nullptr, &match),
+            0);
         EXPECT_EQ(match, PARSER_MATCH_NONE);
         EXPECT_EQ(parser_sub_expand_dynamic("w", &node->node, &t.ctx, &match),
                   nullptr);
         EXPECT_EQ(match, PARSER_MATCH_PARTIAL);
         parser_sub_display_help_dynamic(&node->node, &t.ctx);
         parser_sub_display_debug_dynamic(&node->node);
-        EXPECT_EQ(io.take(), "Required function pointers are invalid.\n"
-                             "Required function pointers are invalid.\n"
-                             "Required function pointers are invalid.\n");
+        EXPECT_EQ(io.take(),
+                  "Required function pointers are invalid.\n"
+                  "Required function pointers are invalid.\n"
+                  "Required function pointers are invalid.\n");
     }
 }
 
@@ -420,8 +441,7 @@ protected:
     parser_dynamic_node_t vlans = {
         {fixture::kDynamic, &eol.node, &never.node, "", 0}, &kVlanOps};
     parser_keyword_node_t head = {
-        {fixture::kKeyword, &vlans.node, nullptr, "", 0}, "vlan", 0, 1, {3},
-        0};
+        {fixture::kKeyword, &vlans.node, nullptr, "", 0}, "vlan", 0, 1, {3}, 0};
     parser_tree_t tree = {&head.node, fixture::kOps};
     test::IoCapture io;
     test::Context t;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "grammar_fixture.h"
 #include "engine/engine_private.h"
+#include "grammar_fixture.h"
 #include "support.h"
 
 namespace {
@@ -53,15 +53,15 @@ const parser_tree_t kProbeTree = {nullptr, ops.rows};
 
 parser_keyword_node_t keyword(const char *text,
                               const parser_node_t *alternative = nullptr) {
-    return {{fixture::kKeyword, nullptr, alternative, "", 0},
-            text, 0, 1, {1}, 0};
+    return {
+        {fixture::kKeyword, nullptr, alternative, "", 0}, text, 0, 1, {1}, 0};
 }
 
 parser_subtree_node_t subtree(const parser_subtree_t *record,
                               const parser_node_t *alternative = nullptr,
                               int loop_check = 0) {
-    return {{fixture::kSubtree, nullptr, alternative, "", 0}, record,
-            loop_check};
+    return {
+        {fixture::kSubtree, nullptr, alternative, "", 0}, record, loop_check};
 }
 
 // A context in the middle of a parse: a top-level block, the probe tree.
@@ -375,9 +375,9 @@ TEST(SubtreeNode, LoopCheckRefusesAnIdTheLineHasEntered) {
         int accepted = parser_sub_parse_subtree("w", &n.node, &t.ctx, nullptr,
                                                 &parse_match);
         int expand_match = 0;
-        EXPECT_EQ(parser_sub_expand_subtree("w", &n.node, &t.ctx,
-                                            &expand_match),
-                  nullptr);
+        EXPECT_EQ(
+            parser_sub_expand_subtree("w", &n.node, &t.ctx, &expand_match),
+            nullptr);
         EXPECT_EQ(parse_match, expand_match);
         EXPECT_EQ(accepted, parse_match == PARSER_MATCH_SUBTREE ? 1 : 0);
         return parse_match;
@@ -414,7 +414,8 @@ const parser_keyword_node_t crumb_y_kw = {
 const parser_subtree_t crumb_y_tree = {&crumb_y_kw.node, 77};
 const parser_subtree_node_t crumb_y = {
     {fixture::kSubtree, &crumb_x.node, &crumb_eol.node, "", 0},
-    &crumb_y_tree, 1};
+    &crumb_y_tree,
+    1};
 const parser_keyword_node_t crumb_h_kw = {
     {fixture::kKeyword, &crumb_x.node, nullptr, "", 0}, "h", 0, 0, {0}, 0};
 const parser_subtree_t crumb_h_tree = {&crumb_h_kw.node, 10};
@@ -424,8 +425,7 @@ const parser_keyword_node_t crumb_x_kw = {
     {fixture::kKeyword, nullptr, nullptr, "", 0}, "x", 0, 0, {0}, 0};
 const parser_subtree_t crumb_x_tree = {&crumb_x_kw.node, 9};
 const parser_subtree_node_t crumb_x = {
-    {fixture::kSubtree, &crumb_x.node, &crumb_h.node, "", 0}, &crumb_x_tree,
-    0};
+    {fixture::kSubtree, &crumb_x.node, &crumb_h.node, "", 0}, &crumb_x_tree, 0};
 const parser_keyword_node_t crumb_g_kw = {
     {fixture::kKeyword, &crumb_x.node, nullptr, "", 0}, "g", 0, 0, {0}, 0};
 const parser_subtree_t crumb_g_tree = {&crumb_g_kw.node, 8};
@@ -458,8 +458,7 @@ TEST(SubtreeNode, FullBreadcrumbRecordLeavesLaterSubtreesEnterable) {
     parser_debug_level = 0;
     std::string out = io.take();
     EXPECT_NE(out.find("*** adding breadcrumb (7,9)\n"), std::string::npos);
-    EXPECT_NE(out.find("*** check for breadcrumb (7,77)\n"),
-              std::string::npos);
+    EXPECT_NE(out.find("*** check for breadcrumb (7,77)\n"), std::string::npos);
     EXPECT_NE(out.find("*** no room for more breadcrumbs\n"),
               std::string::npos);
 }

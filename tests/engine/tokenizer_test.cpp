@@ -34,9 +34,9 @@ TEST_P(Split, GivesTheWords) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, Split,
     ::testing::Values(
-        SplitCase{"", 0, {"\r"}},
-        SplitCase{"   \t ", 0, {"\r"}},
-        SplitCase{"show  interfaces\tbrief", 0,
+        SplitCase{"", 0, {"\r"}}, SplitCase{"   \t ", 0, {"\r"}},
+        SplitCase{"show  interfaces\tbrief",
+                  0,
                   {"show", "interfaces", "brief", "\r"}},
         SplitCase{"say \"hello world\"", 0, {"say", "hello world", "\r"}},
         SplitCase{"ab\"c d\"e", 0, {"abc de", "\r"}},
@@ -68,7 +68,7 @@ TEST(Tokenizer, BufferMustHoldTheLinePlusThree) {
     EXPECT_EQ(parser_convert_to_words("abcdef", &t.ctx), PARSER_BAD_INPUT);
     EXPECT_EQ(t.ctx.status, PARSER_BAD_INPUT);
     EXPECT_STREQ(t.ctx.error_text, "Line too long.");
-    EXPECT_EQ(t.ctx.word_count, 2);  // nothing else changed
+    EXPECT_EQ(t.ctx.word_count, 2);         // nothing else changed
     EXPECT_STREQ(t.ctx.words[0], "abcde");  // the buffer was not rewritten
 }
 
@@ -158,14 +158,13 @@ TEST_P(AltKind, ClassifiesTheLine) {
     EXPECT_EQ(t.ctx.chassis_line, GetParam().chassis_line);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, AltKind,
-    ::testing::Values(KindCase{"show version", 2, 0},
-                      KindCase{"ZED[2].port", 3, 0},
-                      KindCase{"chassis 1 ZED[0]", 5, 1},
-                      KindCase{"chassis 1 port", 4, 1},
-                      KindCase{"chassis", -1, 1},
-                      KindCase{"zed[1]", 2, 0}));
+INSTANTIATE_TEST_SUITE_P(Lines, AltKind,
+                         ::testing::Values(KindCase{"show version", 2, 0},
+                                           KindCase{"ZED[2].port", 3, 0},
+                                           KindCase{"chassis 1 ZED[0]", 5, 1},
+                                           KindCase{"chassis 1 port", 4, 1},
+                                           KindCase{"chassis", -1, 1},
+                                           KindCase{"zed[1]", 2, 0}));
 
 TEST(Tokenizer, ClassificationNeedsAltSyntaxExactlyOne) {
     test::Context t;

@@ -33,9 +33,8 @@ protected:
         Completion c;
         EXPECT_EQ(parser_convert_to_words(line, &t.ctx), PARSER_SUCCESS);
         parser_parse_words(&t.ctx, 1, t.ctx.word_count - 1);
-        c.single = parser_count_expansions(t.ctx.word, t.ctx.stop_level,
-                                           &t.ctx, &c.no_match, &c.match,
-                                           &c.possible);
+        c.single = parser_count_expansions(t.ctx.word, t.ctx.stop_level, &t.ctx,
+                                           &c.no_match, &c.match, &c.possible);
         if (c.single != nullptr) {
             int kind = 0;
             const char *text =
@@ -54,8 +53,8 @@ protected:
         EXPECT_EQ(parser_convert_to_words(line, &t.ctx), PARSER_SUCCESS);
         parser_parse_words(&t.ctx, 1, t.ctx.word_count - 1);
         io.take();
-        *count = parser_display_expansions(t.ctx.word, t.ctx.stop_level,
-                                           &t.ctx, include_partial);
+        *count = parser_display_expansions(t.ctx.word, t.ctx.stop_level, &t.ctx,
+                                           include_partial);
         return io.take();
     }
 
@@ -72,9 +71,9 @@ struct CompletionCase {
     const char *prefix;
 };
 
-class RouterCompletion
-    : public CompletionAfterParse,
-      public ::testing::WithParamInterface<CompletionCase> {};
+class RouterCompletion : public CompletionAfterParse,
+                         public ::testing::WithParamInterface<CompletionCase> {
+};
 
 TEST_P(RouterCompletion, CountsAndExpandsTheLastWord) {
     const CompletionCase &p = GetParam();
@@ -197,8 +196,8 @@ TEST_F(CompletionAfterParse, LeavesTheParsesStateAsItFoundIt) {
     const parser_config_t before = t.ctx;
     const parser_breadcrumbs_t crumbs = *t.ctx.breadcrumbs;
     int none = 0, match = 0, possible = 0;
-    parser_count_expansions(t.ctx.word, t.ctx.stop_level, &t.ctx, &none,
-                            &match, &possible);
+    parser_count_expansions(t.ctx.word, t.ctx.stop_level, &t.ctx, &none, &match,
+                            &possible);
     char buffer[80];
     parser_expand_maximal(t.ctx.word, t.ctx.stop_level, &t.ctx, buffer,
                           sizeof buffer);
@@ -236,6 +235,7 @@ int refuse_to_generate(const parser_node_t *, parser_config_t *,
 }
 
 // vlan <generated vlan names> | vlan <refusing generator> | vlan all
+// clang-format off
 const parser_end_of_line_node_t vlan_eol = fixture::end_of_line("vlan");
 const parser_keyword_node_t vlan_all = {
     {fixture::kKeyword, &vlan_eol.node, nullptr, "Every VLAN", 0},
@@ -250,6 +250,7 @@ const parser_keyword_node_t vlan_kw = {
     {fixture::kKeyword, &vlan_names.node, nullptr, "VLAN settings", 0},
     "vlan", 0, 1, {7}, 0};
 const parser_tree_t kVlanTree = {&vlan_kw.node, fixture::kOps};
+// clang-format on
 
 class CompletionGenerated : public CompletionAfterParse {
 protected:
@@ -292,9 +293,11 @@ struct LoopHeader {
     parser_subtree_t record;
 };
 extern const parser_dyn_subtree_node_t loop_node;
+// clang-format off
 const parser_keyword_node_t loop_alpha = {
     {fixture::kKeyword, nullptr, &loop_node.node, "Alpha", 0},
     "alpha", 0, 0, {0}, 0};
+// clang-format on
 
 int generate_loop(const parser_node_t *node, parser_config_t *,
                   parser_node_t **header) {
@@ -310,9 +313,11 @@ int generate_loop(const parser_node_t *node, parser_config_t *,
     return 0;
 }
 
+// clang-format off
 const parser_dyn_subtree_node_t loop_node = {
     {fixture::kDynSubtree, nullptr, nullptr, "", 0},
     nullptr, 0, generate_loop, 0, 9};
+// clang-format on
 
 TEST_F(CompletionGenerated, ASubtreeGeneratedAgainInsideItselfIsWalkedSafely) {
     t.ctx.word = "a";
@@ -332,7 +337,8 @@ TEST_F(CompletionGenerated, ASubtreeGeneratedAgainInsideItselfIsWalkedSafely) {
     EXPECT_EQ(t.ctx.dyn_subtrees.count, 1u);
 }
 
-TEST_F(CompletionGenerated, ASubtreeGeneratedAgainInsideItselfSurvivesTracesAndParses) {
+TEST_F(CompletionGenerated,
+       ASubtreeGeneratedAgainInsideItselfSurvivesTracesAndParses) {
     // At debug level 5 every walk prints the header's debug line after its
     // subtree, which regenerated the header's dyn_id: the header must still
     // be alive then.  The search and the help walk meet the same loop.
@@ -376,8 +382,7 @@ const char *interfaces_expand(const char *, const parser_node_t *,
 }
 
 int interfaces_parse(const char *word, const parser_node_t *,
-                     parser_config_t *context, parser_results_t *,
-                     int *match) {
+                     parser_config_t *context, parser_results_t *, int *match) {
     context->dyn_exact = strcmp(word, "eth0") == 0 ? 1 : 0;
     context->dyn_possible = strncmp(word, "eth", 3) == 0 ? 2 : 0;
     *match = PARSER_MATCH_EXACT;
@@ -389,6 +394,7 @@ void interfaces_help(const parser_node_t *, parser_config_t *context) {
     parser_display_help_text("eth1", 0, "Second port", context);
 }
 
+// clang-format off
 const parser_dynamic_ops_t kInterfaceCallbacks = {
     interfaces_parse, interfaces_expand, interfaces_help, nullptr};
 
@@ -404,6 +410,7 @@ const parser_keyword_node_t port_kw = {
     {fixture::kKeyword, &port_names.node, &debug_kw.node, "A port", 0},
     "port", 0, 1, {1}, 0};
 const parser_tree_t kPortTree = {&port_kw.node, fixture::kOps};
+// clang-format on
 
 class CompletionDynamic : public CompletionAfterParse {
 protected:

@@ -81,17 +81,19 @@ constexpr parser_keyword_node_t keyword(const char *text, const char *help,
 // clear counters | clear arp, the clear options in a subtree
 // enable, only at level 15
 const parser_end_of_line_node_t eol_show = {
-    {kEndOfLine, nullptr, nullptr, "", 0}, record_action,
+    {kEndOfLine, nullptr, nullptr, "", 0},
+    record_action,
     const_cast<char *>("show")};
 const parser_end_of_line_node_t eol_other = {
-    {kEndOfLine, nullptr, nullptr, "", 0}, record_action,
+    {kEndOfLine, nullptr, nullptr, "", 0},
+    record_action,
     const_cast<char *>("other")};
 const parser_keyword_node_t kw_ip =
     keyword("ip", "IP information", &eol_show.node, nullptr);
 const parser_keyword_node_t kw_interfaces =
     keyword("interfaces", "Interface status", &eol_show.node, &kw_ip.node);
-const parser_node_t str_value = {kString, &eol_other.node, nullptr,
-                                 "A value", 0};
+const parser_node_t str_value = {kString, &eol_other.node, nullptr, "A value",
+                                 0};
 const parser_node_t num_limit = {kRefusing, &eol_other.node, nullptr,
                                  "The limit", 0};
 const parser_keyword_node_t kw_arp =
@@ -145,7 +147,7 @@ struct SimpleCase {
 };
 
 class SimpleFrontEndLine : public SimpleFrontEnd,
-                   public ::testing::WithParamInterface<SimpleCase> {};
+                           public ::testing::WithParamInterface<SimpleCase> {};
 
 TEST_P(SimpleFrontEndLine, PrintsExactlyTheMessageOfItsStatus) {
     const SimpleCase &c = GetParam();
@@ -172,8 +174,7 @@ const std::string kIncompleteChoices = std::string(
     "    interfaces            Interface status\n"
     "    ip                    IP information\n");
 const std::string kEscapeChoices =
-    std::string("Invalid '' escape. at 'a'\n\nPossible choices:\n") +
-    kRootHelp;
+    std::string("Invalid '' escape. at 'a'\n\nPossible choices:\n") + kRootHelp;
 
 INSTANTIATE_TEST_SUITE_P(
     Statuses, SimpleFrontEndLine,
@@ -211,9 +212,9 @@ TEST_F(SimpleFrontEnd, ATooLongLineOnAFreshContextNamesNoWord) {
     small.ctx.tree = &kTree;
     EXPECT_EQ(parser_parse_line_simple("show interfaces", &small.ctx, 1),
               PARSER_BAD_INPUT);
-    EXPECT_EQ(io.take(),
-              std::string("Line too long. at ''\n\nPossible choices:\n") +
-                  kRootHelp);
+    EXPECT_EQ(
+        io.take(),
+        std::string("Line too long. at ''\n\nPossible choices:\n") + kRootHelp);
 }
 
 int hook_calls;
@@ -281,9 +282,8 @@ TEST_F(SimpleFrontEnd, ListsAndPrefixesTheCandidatesOfAnAmbiguousWord) {
     EXPECT_STREQ(parser_expand_maximal(t.ctx.word, t.ctx.stop_level, &t.ctx,
                                        buffer, sizeof buffer),
                  "s");
-    EXPECT_EQ(parser_display_expansions(t.ctx.word, t.ctx.stop_level, &t.ctx,
-                                        0),
-              3);
+    EXPECT_EQ(
+        parser_display_expansions(t.ctx.word, t.ctx.stop_level, &t.ctx, 0), 3);
     EXPECT_EQ(io.take(),
               "\n"
               "    set                   Set a value\n"
@@ -319,13 +319,11 @@ TEST_F(SimpleFrontEnd, AFreeWordIsListedOnlyAsAPossibleMatch) {
               nullptr);
     EXPECT_EQ(match, 0);
     EXPECT_EQ(possible, 1);
-    EXPECT_EQ(parser_display_expansions(t.ctx.word, t.ctx.stop_level, &t.ctx,
-                                        0),
-              0);
+    EXPECT_EQ(
+        parser_display_expansions(t.ctx.word, t.ctx.stop_level, &t.ctx, 0), 0);
     EXPECT_EQ(io.take(), "");
-    EXPECT_EQ(parser_display_expansions(t.ctx.word, t.ctx.stop_level, &t.ctx,
-                                        1),
-              1);
+    EXPECT_EQ(
+        parser_display_expansions(t.ctx.word, t.ctx.stop_level, &t.ctx, 1), 1);
     EXPECT_EQ(io.take(), "\n    <word>                A value\n\n");
 }
 
@@ -336,9 +334,8 @@ TEST_F(SimpleFrontEnd, PrivilegedKeywordsAreNotOffered) {
                                       &none, &match, &possible),
               nullptr);
     EXPECT_EQ(match, 0);
-    EXPECT_EQ(parser_display_expansions(t.ctx.word, t.ctx.stop_level, &t.ctx,
-                                        1),
-              0);
+    EXPECT_EQ(
+        parser_display_expansions(t.ctx.word, t.ctx.stop_level, &t.ctx, 1), 0);
     t.ctx.level = 15;
     EXPECT_EQ(parser_count_expansions(t.ctx.word, t.ctx.stop_level, &t.ctx,
                                       &none, &match, &possible),

@@ -94,8 +94,8 @@ const char *odd_expand(const char *, const parser_node_t *, parser_config_t *,
     return "odd";
 }
 
-const char *mute_expand(const char *, const parser_node_t *,
-                        parser_config_t *, int *match) {
+const char *mute_expand(const char *, const parser_node_t *, parser_config_t *,
+                        int *match) {
     *match = PARSER_MATCH_EXACT;
     return nullptr;
 }
@@ -213,8 +213,8 @@ protected:
                         size_t size = 80) {
         std::vector<char> buffer(size + 1, 'X');
         t.ctx.word = word;
-        char *r = parser_expand_maximal(word, list, &t.ctx, buffer.data(),
-                                        size);
+        char *r =
+            parser_expand_maximal(word, list, &t.ctx, buffer.data(), size);
         if (r == nullptr) {
             EXPECT_EQ(buffer[0], size > 0 ? '\0' : 'X');
             return "(null)";
@@ -272,7 +272,8 @@ TEST_F(CompletionWalks, TwoCandidatesWithTheSameTextGiveTheWholeText) {
     EXPECT_EQ(count("c", l).match, 2);
 }
 
-TEST_F(CompletionWalks, PossibleMatchesNeitherCountAsMatchesNorShortenThePrefix) {
+TEST_F(CompletionWalks,
+       PossibleMatchesNeitherCountAsMatchesNorShortenThePrefix) {
     const parser_node_t *l = g.list(
         {g.placeholder("<word>"), g.word("status"), g.placeholder("<n>")});
     Counts c = count("st", l);
@@ -288,8 +289,7 @@ TEST_F(CompletionWalks, AnEmptyFirstCandidateIsAPrefixOfEveryLaterOne) {
 }
 
 TEST_F(CompletionWalks, AnExactAnswerWithoutTextCountsButOffersNoText) {
-    const parser_node_t *l =
-        g.list({g.typed(kMute, "mute"), g.word("status")});
+    const parser_node_t *l = g.list({g.typed(kMute, "mute"), g.word("status")});
     EXPECT_EQ(count("s", l).match, 2);
     EXPECT_EQ(maximal("s", l), "status");
 }
@@ -473,9 +473,9 @@ struct DynamicPrefixCase {
     const char *expected;
 };
 
-class CompletionDynamicPrefix : public CompletionWalks,
-                      public ::testing::WithParamInterface<DynamicPrefixCase> {
-};
+class CompletionDynamicPrefix
+    : public CompletionWalks,
+      public ::testing::WithParamInterface<DynamicPrefixCase> {};
 
 TEST_P(CompletionDynamicPrefix, IsTheCommonPrefixOfTheCandidatesTheHeadLeft) {
     const DynamicPrefixCase &p = GetParam();
@@ -495,8 +495,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DynamicPrefixCase{{"vlan10"}, 5, "vlan"},
                       DynamicPrefixCase{{"eth0", "lo"}, 80, "(null)"},
                       DynamicPrefixCase{{}, 80, "(null)"},
-                      DynamicPrefixCase{{"eth0", nullptr, "eth1"}, 80,
-                                        "eth"}));
+                      DynamicPrefixCase{{"eth0", nullptr, "eth1"}, 80, "eth"}));
 
 TEST_F(CompletionWalks, DynamicPrefixNeverReadsPastTheCandidateArray) {
     parser_node_t *head = g.dynamic();
@@ -620,9 +619,8 @@ TEST_F(CompletionWalks, ListingOfANullListWritesNothing) {
 }
 
 TEST_F(CompletionWalks, ListingShowsTheCompletingNodesSortedBetweenNewlines) {
-    const parser_node_t *l =
-        g.list({g.word("show"), g.word("set"), g.word("clear"),
-                g.word("shutdown")});
+    const parser_node_t *l = g.list(
+        {g.word("show"), g.word("set"), g.word("clear"), g.word("shutdown")});
     EXPECT_EQ(listing("s", l, 0), 3);
     EXPECT_EQ(io.take(),
               "\n"
@@ -679,24 +677,24 @@ TEST_P(CompletionDynamicListing, ShowsTheHeadsHelpByItsMatchKind) {
     dyn.possible = 2;
     EXPECT_EQ(listing("e", l, p.include_partial), 2);
     EXPECT_EQ(dyn.calls, 1);
-    std::string help = p.shown ? "\n    <interface>           An interface\n"
-                               : "";
+    std::string help =
+        p.shown ? "\n    <interface>           An interface\n" : "";
     EXPECT_EQ(io.take(), help + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     MatchKinds, CompletionDynamicListing,
-    ::testing::Values(
-        DynamicListingCase{PARSER_MATCH_EXACT, 0, true},
-        DynamicListingCase{PARSER_MATCH_EXACT, 1, true},
-        DynamicListingCase{PARSER_MATCH_PARTIAL, 0, false},
-        DynamicListingCase{PARSER_MATCH_PARTIAL, 1, true},
-        DynamicListingCase{PARSER_MATCH_SUBTREE, 0, true},
-        DynamicListingCase{PARSER_MATCH_SUBTREE, 1, false},
-        DynamicListingCase{PARSER_MATCH_NONE, 0, false},
-        DynamicListingCase{PARSER_MATCH_NONE, 1, false}));
+    ::testing::Values(DynamicListingCase{PARSER_MATCH_EXACT, 0, true},
+                      DynamicListingCase{PARSER_MATCH_EXACT, 1, true},
+                      DynamicListingCase{PARSER_MATCH_PARTIAL, 0, false},
+                      DynamicListingCase{PARSER_MATCH_PARTIAL, 1, true},
+                      DynamicListingCase{PARSER_MATCH_SUBTREE, 0, true},
+                      DynamicListingCase{PARSER_MATCH_SUBTREE, 1, false},
+                      DynamicListingCase{PARSER_MATCH_NONE, 0, false},
+                      DynamicListingCase{PARSER_MATCH_NONE, 1, false}));
 
-TEST_F(CompletionWalks, DynamicListingWithoutPossibleCountPrintsNoClosingNewline) {
+TEST_F(CompletionWalks,
+       DynamicListingWithoutPossibleCountPrintsNoClosingNewline) {
     parser_node_t *head = g.dynamic();
     dyn.match = PARSER_MATCH_EXACT;
     dyn.possible = 0;

@@ -31,13 +31,25 @@ TEST_F(LevelHelp, NullListWritesNothing) {
 TEST_F(LevelHelp, LinesComeOutSortedBySyntax) {
     parser_end_of_line_node_t eol = fixture::end_of_line("x");
     parser_keyword_node_t clear = {
-        {fixture::kKeyword, nullptr, &eol.node, "Clear", 0}, "clear", 0, 0,
-        {0}, 0};
+        {fixture::kKeyword, nullptr, &eol.node, "Clear", 0},
+        "clear",
+        0,
+        0,
+        {0},
+        0};
     parser_keyword_node_t set = {
-        {fixture::kKeyword, nullptr, &clear.node, "Set", 0}, "set", 0, 0, {0},
+        {fixture::kKeyword, nullptr, &clear.node, "Set", 0},
+        "set",
+        0,
+        0,
+        {0},
         0};
     parser_keyword_node_t show = {
-        {fixture::kKeyword, nullptr, &set.node, "Show", 0}, "show", 0, 0, {0},
+        {fixture::kKeyword, nullptr, &set.node, "Show", 0},
+        "show",
+        0,
+        0,
+        {0},
         0};
     EXPECT_EQ(help(&show.node),
               "    <carriage return>     Completes command\n"
@@ -54,9 +66,9 @@ TEST_F(LevelHelp, RootHidesHiddenAndPrivilegedKeywords) {
         "    show                  Show system state\n";
     EXPECT_EQ(help(fixture::kRouter.root), common);
     t.ctx.level = 15;
-    EXPECT_EQ(help(fixture::kRouter.root),
-              std::string(common) +
-                  "    shutdown              Stop the system\n");
+    EXPECT_EQ(
+        help(fixture::kRouter.root),
+        std::string(common) + "    shutdown              Stop the system\n");
 }
 
 TEST_F(LevelHelp, SubtreeNodesAreListedInPlaceAndSorted) {
@@ -83,8 +95,10 @@ void dynamic_help(const parser_node_t *, parser_config_t *context) {
     dynamic_help_calls++;
     parser_display_help_text("<vlan>", 0, "VLAN number", context);
 }
+// clang-format off
 const parser_dynamic_ops_t kDynamicOps = {nullptr, nullptr, dynamic_help,
                                           nullptr};
+// clang-format on
 
 TEST_F(LevelHelp, DynamicHeadAloneAnswersForItsList) {
     parser_keyword_node_t after = {
@@ -98,11 +112,13 @@ TEST_F(LevelHelp, DynamicHeadAloneAnswersForItsList) {
 
 // A grammar whose subtree contains itself: the listing still ends.
 extern const parser_subtree_node_t self_node;
+// clang-format off
 const parser_keyword_node_t self_kw = {
     {fixture::kKeyword, nullptr, &self_node.node, "", 0}, "a", 0, 0, {0}, 0};
 const parser_subtree_t self_tree = {&self_kw.node, 1};
 const parser_subtree_node_t self_node = {
     {fixture::kSubtree, nullptr, nullptr, "", 0}, &self_tree, 0};
+// clang-format on
 
 TEST_F(LevelHelp, SelfContainingSubtreeEndsTheListing) {
     std::string out = help(&self_node.node);
@@ -115,8 +131,7 @@ TEST_F(LevelHelp, SelfContainingSubtreeEndsTheListing) {
 }
 
 // Generated subtrees: the header's keywords take the node's place.
-int fail_generator(const parser_node_t *, parser_config_t *,
-                   parser_node_t **) {
+int fail_generator(const parser_node_t *, parser_config_t *, parser_node_t **) {
     return 1;
 }
 int port_generator(const parser_node_t *node, parser_config_t *context,
@@ -132,14 +147,21 @@ int port_generator(const parser_node_t *node, parser_config_t *context,
 
 TEST_F(LevelHelp, GeneratedSubtreeIsListedAndAFailedOneSkipped) {
     parser_keyword_node_t tail = {
-        {fixture::kKeyword, nullptr, nullptr, "Tail", 0}, "tail", 0, 0, {0},
-        0};
+        {fixture::kKeyword, nullptr, nullptr, "Tail", 0}, "tail", 0, 0, {0}, 0};
     parser_dyn_subtree_node_t ports = {
-        {fixture::kDynSubtree, nullptr, &tail.node, "", 0}, nullptr, 0,
-        port_generator, 0, 1};
+        {fixture::kDynSubtree, nullptr, &tail.node, "", 0},
+        nullptr,
+        0,
+        port_generator,
+        0,
+        1};
     parser_dyn_subtree_node_t broken = {
-        {fixture::kDynSubtree, nullptr, &ports.node, "", 0}, nullptr, 0,
-        fail_generator, 0, 2};
+        {fixture::kDynSubtree, nullptr, &ports.node, "", 0},
+        nullptr,
+        0,
+        fail_generator,
+        0,
+        2};
     const char *listing =
         "    eth0                  First port\n"
         "    eth1                  Second port\n"
@@ -153,8 +175,7 @@ TEST_F(LevelHelp, GeneratedSubtreeIsListedAndAFailedOneSkipped) {
 
 TEST_F(LevelHelp, DisplayNodeHelpAppliesTheLevelRule) {
     parser_keyword_node_t five = {
-        {fixture::kKeyword, nullptr, nullptr, "Five", 5}, "five", 0, 0, {0},
-        0};
+        {fixture::kKeyword, nullptr, nullptr, "Five", 5}, "five", 0, 0, {0}, 0};
     t.ctx.level = 4;
     display_node_help(&five.node, &t.ctx);
     EXPECT_EQ(io.take(), "");

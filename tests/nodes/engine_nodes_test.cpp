@@ -12,7 +12,11 @@ namespace {
 parser_keyword_node_t keyword(const char *text, int ignore_case = 0,
                               int hidden = 0, int save = 1) {
     return {{fixture::kKeyword, nullptr, nullptr, "help", 0},
-            text, hidden, save, {42}, ignore_case};
+            text,
+            hidden,
+            save,
+            {42},
+            ignore_case};
 }
 
 struct ProbeCase {
@@ -52,13 +56,12 @@ TEST(KeywordNode, ResultsCallAppendsItsValueOnlyWhenAskedTo) {
     parser_keyword_node_t saved = keyword("show");
     parser_keyword_node_t silent = keyword("set", 0, 0, 0);
     int match = 0;
-    EXPECT_EQ(parser_sub_parse_keyword("se", &silent.node, &t.ctx, &block,
-                                       &match),
-              1);
+    EXPECT_EQ(
+        parser_sub_parse_keyword("se", &silent.node, &t.ctx, &block, &match),
+        1);
     EXPECT_EQ(block.count, 0u);
-    EXPECT_EQ(parser_sub_parse_keyword("sh", &saved.node, &t.ctx, &block,
-                                       &match),
-              1);
+    EXPECT_EQ(
+        parser_sub_parse_keyword("sh", &saved.node, &t.ctx, &block, &match), 1);
     ASSERT_EQ(block.count, 1u);
     EXPECT_EQ(block.entries[0].kind, uint32_t{PARSER_VALUE_KEYWORD});
     EXPECT_EQ(block.entries[0].value.u64, 42u);
@@ -70,9 +73,9 @@ TEST(KeywordNode, HiddenKeywordParsesButNeitherCompletesNorHelps) {
     parser_results_t block{};
     parser_keyword_node_t kw = keyword("secret", 0, 1);
     int match = 0;
-    EXPECT_EQ(parser_sub_parse_keyword("secret", &kw.node, &t.ctx, &block,
-                                       &match),
-              1);
+    EXPECT_EQ(
+        parser_sub_parse_keyword("secret", &kw.node, &t.ctx, &block, &match),
+        1);
     EXPECT_EQ(match, PARSER_MATCH_EXACT);
     EXPECT_EQ(block.count, 1u);
     EXPECT_EQ(parser_sub_expand_keyword("sec", &kw.node, &t.ctx, &match),
@@ -106,13 +109,12 @@ TEST(KeywordNode, FullBlockStillAcceptsTheWord) {
     parser_boolean_node_t boolean = {
         {fixture::kBoolean, nullptr, nullptr, "", 0}, nullptr, nullptr};
     int match = 0;
-    EXPECT_EQ(parser_sub_parse_keyword("show", &kw.node, &t.ctx, &block,
-                                       &match),
-              1);
+    EXPECT_EQ(
+        parser_sub_parse_keyword("show", &kw.node, &t.ctx, &block, &match), 1);
     EXPECT_EQ(parser_sub_parse_string("x", &str, &t.ctx, &block, &match), 1);
-    EXPECT_EQ(parser_sub_parse_boolean("on", &boolean.node, &t.ctx, &block,
-                                       &match),
-              1);
+    EXPECT_EQ(
+        parser_sub_parse_boolean("on", &boolean.node, &t.ctx, &block, &match),
+        1);
     EXPECT_EQ(block.count, uint32_t{PARSER_MAX_RESULTS});
 }
 
@@ -157,9 +159,9 @@ class BooleanParse : public ::testing::TestWithParam<BooleanCase> {};
 TEST_P(BooleanParse, OneAgreeingTextIsExactBothOrNeitherIsNone) {
     const BooleanCase &c = GetParam();
     test::Context t;
-    parser_boolean_node_t node = {
-        {fixture::kBoolean, nullptr, nullptr, "", 0}, c.true_text,
-        c.false_text};
+    parser_boolean_node_t node = {{fixture::kBoolean, nullptr, nullptr, "", 0},
+                                  c.true_text,
+                                  c.false_text};
     parser_results_t block{};
     int match = 0;
     int accepted =
@@ -225,23 +227,23 @@ TEST(EndOfLineNode, ResultsCallWritesTheNewlineThenRunsTheAction) {
         {fixture::kEndOfLine, nullptr, nullptr, "", 0}, remember, &arg};
     parser_results_t block{};
     int match = 0;
-    EXPECT_EQ(parser_sub_parse_end_of_line("\r", &eol.node, &t.ctx, nullptr,
-                                           &match),
-              1);
+    EXPECT_EQ(
+        parser_sub_parse_end_of_line("\r", &eol.node, &t.ctx, nullptr, &match),
+        1);
     EXPECT_EQ(match, PARSER_MATCH_EXACT);
     EXPECT_EQ(io.output(), "");
     EXPECT_EQ(r.calls, 0);
-    EXPECT_EQ(parser_sub_parse_end_of_line("\r", &eol.node, &t.ctx, &block,
-                                           &match),
-              1);
+    EXPECT_EQ(
+        parser_sub_parse_end_of_line("\r", &eol.node, &t.ctx, &block, &match),
+        1);
     EXPECT_EQ(r.calls, 1);
     EXPECT_EQ(r.output_before, "\n");
     EXPECT_EQ(r.block, &block);
     EXPECT_EQ(r.arg, &arg);
     EXPECT_EQ(block.count, 0u);
-    EXPECT_EQ(parser_sub_parse_end_of_line("x", &eol.node, &t.ctx, &block,
-                                           &match),
-              0);
+    EXPECT_EQ(
+        parser_sub_parse_end_of_line("x", &eol.node, &t.ctx, &block, &match),
+        0);
     EXPECT_EQ(match, PARSER_MATCH_NONE);
     EXPECT_EQ(r.calls, 1);
 }
@@ -253,9 +255,9 @@ TEST(EndOfLineNode, WithoutAnActionOnlyTheNewlineIsWritten) {
         {fixture::kEndOfLine, nullptr, nullptr, "", 0}, nullptr, nullptr};
     parser_results_t block{};
     int match = 0;
-    EXPECT_EQ(parser_sub_parse_end_of_line("\r", &eol.node, &t.ctx, &block,
-                                           &match),
-              1);
+    EXPECT_EQ(
+        parser_sub_parse_end_of_line("\r", &eol.node, &t.ctx, &block, &match),
+        1);
     EXPECT_EQ(io.take(), "\n");
     EXPECT_EQ(parser_sub_expand_end_of_line("\r", &eol.node, &t.ctx, &match),
               nullptr);
@@ -270,7 +272,8 @@ TEST(NodeHelpAndDebug, LinesAndTextsOfTheFourTypes) {
     parser_boolean_node_t boolean = {
         {fixture::kBoolean, nullptr, nullptr, "Switch", 0}, nullptr, "no"};
     parser_end_of_line_node_t eol = {
-        {fixture::kEndOfLine, nullptr, nullptr, "ignored", 0}, nullptr,
+        {fixture::kEndOfLine, nullptr, nullptr, "ignored", 0},
+        nullptr,
         nullptr};
     parser_sub_display_help_keyword(&kw.node, &t.ctx);
     parser_sub_display_help_string(&str, &t.ctx);

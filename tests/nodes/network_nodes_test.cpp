@@ -12,8 +12,8 @@
 
 namespace {
 
-using ParseFn = int (*)(const char *, const parser_node_t *,
-                        parser_config_t *, parser_results_t *, int *);
+using ParseFn = int (*)(const char *, const parser_node_t *, parser_config_t *,
+                        parser_results_t *, int *);
 
 constexpr uint8_t kFill = 0xa5;  // value bytes before the call
 
@@ -22,8 +22,7 @@ constexpr uint64_t ip(uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
 }
 
 const parser_ipaddress_node_t kIp = {{5, nullptr, nullptr, "Address", 0}, 0};
-const parser_ipaddress_node_t kIpNames = {{5, nullptr, nullptr, "Peer", 0},
-                                          1};
+const parser_ipaddress_node_t kIpNames = {{5, nullptr, nullptr, "Peer", 0}, 1};
 const parser_node_t kMask = {6, nullptr, nullptr, "Mask", 0};
 const parser_node_t kEth = {7, nullptr, nullptr, "MAC", 0};
 
@@ -45,8 +44,7 @@ TypeInfo info(Type type) {
         return {"ipaddress allow_names", parser_sub_parse_ipaddress,
                 &kIpNames.node, PARSER_VALUE_IPADDRESS};
     case Type::kMask:
-        return {"ipmask", parser_sub_parse_ipmask, &kMask,
-                PARSER_VALUE_IPMASK};
+        return {"ipmask", parser_sub_parse_ipmask, &kMask, PARSER_VALUE_IPMASK};
     case Type::kEth:
         break;
     }
@@ -126,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct ResultCase {
     Type type;
     const char *word;
-    const char *message;  // null: accepted
-    uint64_t value;       // address or mask
+    const char *message;           // null: accepted
+    uint64_t value;                // address or mask
     std::array<uint8_t, 6> bytes;  // Ethernet address
 };
 
@@ -198,8 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
         bad(Type::kIpNames, "router", "Hostnames not supported."),
         bad(Type::kIpNames, "1..2", "Hostnames not supported."),
         bad(Type::kIpNames, "\r", "Hostnames not supported."),
-        ok(Type::kMask, "10", ip(255, 192, 0, 0)),
-        ok(Type::kMask, "0", 0),
+        ok(Type::kMask, "10", ip(255, 192, 0, 0)), ok(Type::kMask, "0", 0),
         ok(Type::kMask, "8", ip(255, 0, 0, 0)),
         ok(Type::kMask, "16.0.0.0", ip(255, 255, 0, 0)),
         ok(Type::kMask, "32", ip(255, 255, 255, 255)),

@@ -14,8 +14,8 @@
 
 namespace {
 
-using ParseFn = int (*)(const char *, const parser_node_t *,
-                        parser_config_t *, parser_results_t *, int *);
+using ParseFn = int (*)(const char *, const parser_node_t *, parser_config_t *,
+                        parser_results_t *, int *);
 using ExpandFn = const char *(*)(const char *, const parser_node_t *,
                                  parser_config_t *, int *);
 
@@ -114,8 +114,8 @@ class UnsignedNumber : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(UnsignedNumber, ParsesWithinItsRange) {
     const NumberCase &c = GetParam();
-    parser_unsigned_number_node_t node = {{3, nullptr, nullptr, "n", 0},
-                                          c.max, c.min};
+    parser_unsigned_number_node_t node = {
+        {3, nullptr, nullptr, "n", 0}, c.max, c.min};
     expect_case(parser_sub_parse_unsigned_number, &node.node,
                 PARSER_VALUE_UNSIGNED, c);
 }
@@ -141,8 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
         refuse("08", 1, 10, "Malformed number.\n"),  // 8 is no octal digit
         refuse("5 ", 1, 10, "Malformed number.\n"),
         refuse("", 1, 10, "Invalid parser setup.\n"),
-        refuse(nullptr, 1, 10, "Invalid parser setup.\n"),
-        accept("0", 0, 0, 0), accept("00", 0, 0, 0), accept("0x0", 0, 0, 0),
+        refuse(nullptr, 1, 10, "Invalid parser setup.\n"), accept("0", 0, 0, 0),
+        accept("00", 0, 0, 0), accept("0x0", 0, 0, 0),
         // The platform's unsigned conversion: negation in unsigned
         // arithmetic, saturation above the 64-bit range.
         accept("-1", 0, kU64Max, kU64Max),
@@ -166,8 +166,8 @@ TEST_P(SignedNumber, ParsesWithinItsRange) {
     parser_signed_number_node_t node = {{3, nullptr, nullptr, "n", 0},
                                         static_cast<int64_t>(c.max),
                                         static_cast<int64_t>(c.min)};
-    expect_case(parser_sub_parse_signed_number, &node.node,
-                PARSER_VALUE_SIGNED, c);
+    expect_case(parser_sub_parse_signed_number, &node.node, PARSER_VALUE_SIGNED,
+                c);
 }
 
 const uint64_t kMinus5 = bits(-5);
@@ -304,8 +304,8 @@ const parser_unsigned_number_node_t kUnsigned = {
     {3, nullptr, nullptr, "Frame size", 0}, 10, 1};
 const parser_signed_number_node_t kSigned = {
     {3, nullptr, nullptr, "Offset", 0}, 10, 1};
-const parser_address_node_t kAddress = {{3, nullptr, nullptr, "Where", 0},
-                                        10, 1};
+const parser_address_node_t kAddress = {
+    {3, nullptr, nullptr, "Where", 0}, 10, 1};
 
 const NumberType kTypes[] = {
     {"unsigned", parser_sub_parse_unsigned_number,
@@ -383,17 +383,18 @@ TEST(NumberNodeLines, HelpShowsThePlaceholderAndTheNodesHelp) {
 
 TEST(NumberNodeLines, DebugLinesGiveTheLowerBoundFirst) {
     test::IoCapture io;
-    const parser_unsigned_number_node_t u = {{3, nullptr, nullptr, "", 0},
-                                             kU64Max, 1};
-    const parser_signed_number_node_t s = {{3, nullptr, nullptr, "", 0},
-                                           INT64_MAX, INT64_MIN};
+    const parser_unsigned_number_node_t u = {
+        {3, nullptr, nullptr, "", 0}, kU64Max, 1};
+    const parser_signed_number_node_t s = {
+        {3, nullptr, nullptr, "", 0}, INT64_MAX, INT64_MIN};
     const parser_address_node_t a = {{3, nullptr, nullptr, "", 0}, 0xffff, 0};
     parser_sub_display_debug_unsigned_number(&u.node);
     EXPECT_EQ(io.take(),
               "NODE: Unsigned number, min=1, max=18446744073709551615\n");
     parser_sub_display_debug_signed_number(&s.node);
-    EXPECT_EQ(io.take(), "NODE: Signed number, min=-9223372036854775808, "
-                         "max=9223372036854775807\n");
+    EXPECT_EQ(io.take(),
+              "NODE: Signed number, min=-9223372036854775808, "
+              "max=9223372036854775807\n");
     parser_sub_display_debug_address(&a.node);
     char expected[128];
     snprintf(expected, sizeof expected,

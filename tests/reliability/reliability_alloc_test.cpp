@@ -4,7 +4,6 @@
 // path (a notice where there is one, the item dropped, the rest carried
 // on) and leave nothing allocated behind.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 #include <string.h>
 
@@ -45,9 +44,9 @@ protected:
 /* ---- parser_string_to_argv: buffer, context, array, copies ----------- */
 
 struct ArgvCase {
-    unsigned failing;   // which allocation of the call fails
-    size_t size;        // the size that allocation asks for ("a b c")
-    int words;          // words handed back
+    unsigned failing;  // which allocation of the call fails
+    size_t size;       // the size that allocation asks for ("a b c")
+    int words;         // words handed back
 };
 
 class ArgvShortage : public testing::TestWithParam<ArgvCase> {};
@@ -65,7 +64,8 @@ TEST_P(ArgvShortage, GivesBackOnlyWhatWasCopied) {
     ASSERT_EQ(n, c.words);
     EXPECT_EQ(alloc_fail::live(), static_cast<size_t>(n == 0 ? 0 : n + 1));
     for (int i = 0; i < n; i++) {
-        EXPECT_EQ(std::string(argv[i]), std::string(1, static_cast<char>('a' + i)));
+        EXPECT_EQ(std::string(argv[i]),
+                  std::string(1, static_cast<char>('a' + i)));
         free(argv[i]);
     }
     if (n > 0)
@@ -75,12 +75,12 @@ TEST_P(ArgvShortage, GivesBackOnlyWhatWasCopied) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachAllocation, ArgvShortage,
-    testing::Values(ArgvCase{1, 8, 0},                          // buffer
-                    ArgvCase{2, sizeof(parser_config_t), 0},    // context
-                    ArgvCase{3, 3 * sizeof(char *), 0},         // array
-                    ArgvCase{4, 2, 0},                          // first copy
-                    ArgvCase{5, 2, 1},                          // second copy
-                    ArgvCase{6, 2, 2}));                        // third copy
+    testing::Values(ArgvCase{1, 8, 0},                        // buffer
+                    ArgvCase{2, sizeof(parser_config_t), 0},  // context
+                    ArgvCase{3, 3 * sizeof(char *), 0},       // array
+                    ArgvCase{4, 2, 0},                        // first copy
+                    ArgvCase{5, 2, 1},                        // second copy
+                    ArgvCase{6, 2, 2}));                      // third copy
 
 /* ---- results blocks of subtree descents ------------------------------ */
 
@@ -125,9 +125,9 @@ TEST_F(AllocationFailure, HelpLineIsReplacedByTheNoticeOthersFollowSorted) {
     {
         Plan plan(Plan::kNth, 2);  // "set" is the second node of the root
         parser_display_help_for_level(reliability::kTree.root, &t.ctx);
-        EXPECT_EQ(alloc_fail::size_of_call(2),
-                  sizeof(parser_help_line_t) + strlen("set") + 1 +
-                      strlen("Keyword set") + 1);
+        EXPECT_EQ(alloc_fail::size_of_call(2), sizeof(parser_help_line_t) +
+                                                   strlen("set") + 1 +
+                                                   strlen("Keyword set") + 1);
     }
     std::string without = full;
     without.erase(without.find(set_line), set_line.size());
@@ -191,9 +191,9 @@ TEST_F(AllocationFailure, GeneratedHeaderAsksForOneBlockOfItsSize) {
                   PARSER_SUCCESS);
         // header block, list element, then the descent's results block
         ASSERT_GE(alloc_fail::calls(), 3u);
-        EXPECT_GT(alloc_fail::size_of_call(1),
-                  3 * (sizeof(parser_keyword_node_t) +
-                       sizeof(parser_dyn_entry_t)));
+        EXPECT_GT(
+            alloc_fail::size_of_call(1),
+            3 * (sizeof(parser_keyword_node_t) + sizeof(parser_dyn_entry_t)));
         EXPECT_EQ(alloc_fail::size_of_call(3), sizeof(parser_results_t));
     }
     EXPECT_EQ(alloc_fail::live(), 0u);
@@ -204,8 +204,8 @@ TEST_F(AllocationFailure, ConstructorRefusesWithoutMemoryAndAllocatesNothing) {
     strcpy(entry.keyword, "x");
     strcpy(entry.help, "y");
     Plan plan(Plan::kAll);
-    EXPECT_EQ(parser_construct_dyn_subtree(&reliability::grammar::vlan_names.node,
-                                           &t.ctx, 1, &entry),
+    EXPECT_EQ(parser_construct_dyn_subtree(
+                  &reliability::grammar::vlan_names.node, &t.ctx, 1, &entry),
               nullptr);
     EXPECT_EQ(alloc_fail::calls(), 1u);
     EXPECT_EQ(alloc_fail::live(), 0u);

@@ -42,6 +42,7 @@ enum NodeType : uint32_t {
     kEthAddress = 13,
 };
 
+// clang-format off
 inline const parser_node_ops_t kOps[16] = {
     {},
     PARSER_NODE_OPS(dynamic),
@@ -58,6 +59,7 @@ inline const parser_node_ops_t kOps[16] = {
     PARSER_NODE_OPS(ipmask),
     PARSER_NODE_OPS(ethaddress),
 };
+// clang-format on
 
 // How the run-time parts of the grammar behave.
 struct Hostility {
@@ -149,9 +151,9 @@ inline int ports_parse(const char *word, const parser_node_t *node,
     }
     context->dyn_exact = exact;
     context->dyn_possible = possible;
-    *match = exact > 0 ? PARSER_MATCH_EXACT
-                       : (possible > 0 ? PARSER_MATCH_PARTIAL
-                                       : PARSER_MATCH_NONE);
+    *match = exact > 0
+                 ? PARSER_MATCH_EXACT
+                 : (possible > 0 ? PARSER_MATCH_PARTIAL : PARSER_MATCH_NONE);
     if (results == nullptr)
         return *match != PARSER_MATCH_NONE;
     if (results->count >= PARSER_MAX_RESULTS)
@@ -169,70 +171,97 @@ inline void ports_help(const parser_node_t *, parser_config_t *context) {
         parser_display_help_text(port_name(i), 0, "A port", context);
 }
 
+// clang-format off
 inline const parser_dynamic_ops_t kPortCallbacks = {ports_parse, ports_expand,
                                                     ports_help, nullptr};
+// clang-format on
 
 namespace grammar {
 namespace {
 
-#define EOL(name) \
-    const parser_end_of_line_node_t name = {{kEndOfLine, nullptr, nullptr, "", 0}, count_action, nullptr}
+#define EOL(name)                            \
+    const parser_end_of_line_node_t name = { \
+        {kEndOfLine, nullptr, nullptr, "", 0}, count_action, nullptr}
 #define KW(name, next, alt, text, value) \
-    const parser_keyword_node_t name = {{kKeyword, next, alt, "Keyword " text, 0}, text, 0, 1, {value}, 0}
+    const parser_keyword_node_t name = { \
+        {kKeyword, next, alt, "Keyword " text, 0}, text, 0, 1, {value}, 0}
 
 EOL(eol);
 
 // show ...
+// clang-format off
 const parser_node_t show_if_name = {kString, &eol.node, &eol.node,
                                     "Interface name", 0};
+// clang-format on
 KW(show_clock, &eol.node, nullptr, "clock", 13);
+// clang-format off
 const parser_subtree_t show_extra_tree = {&show_clock.node, 30};
 const parser_subtree_node_t show_extra = {
     {kSubtree, nullptr, nullptr, "", 0}, &show_extra_tree, 0};
+// clang-format on
 KW(show_version, &eol.node, &show_extra.node, "version", 12);
 KW(show_interfaces, &show_if_name, &show_version.node, "interfaces", 11);
 
 // set ...
+// clang-format off
 const parser_address_node_t set_base_value = {
     {kAddress, &eol.node, nullptr, "Base address", 0}, UINTPTR_MAX, 0};
+// clang-format on
 KW(set_base, &set_base_value.node, nullptr, "base", 24);
+// clang-format off
 const parser_boolean_node_t set_logging_value = {
     {kBoolean, &eol.node, nullptr, "On or off", 0}, nullptr, nullptr};
+// clang-format on
 KW(set_logging, &set_logging_value.node, &set_base.node, "logging", 23);
+// clang-format off
 const parser_signed_number_node_t set_offset_value = {
     {kSigned, &eol.node, nullptr, "Offset", 0}, 100, -100};
+// clang-format on
 KW(set_offset, &set_offset_value.node, &set_logging.node, "offset", 22);
+// clang-format off
 const parser_unsigned_number_node_t set_mtu_value = {
     {kUnsigned, &eol.node, nullptr, "MTU", 0}, 9000, 64};
+// clang-format on
 KW(set_mtu, &set_mtu_value.node, &set_offset.node, "mtu", 21);
 
 // ip route <address> <mask> [via <address>]
+// clang-format off
 const parser_ipaddress_node_t route_gateway = {
     {kIpAddress, &eol.node, nullptr, "Gateway", 0}, 1};
+// clang-format on
 KW(route_via, &route_gateway.node, &eol.node, "via", 33);
+// clang-format off
 const parser_node_t route_mask = {kIpMask, &route_via.node, nullptr, "Mask",
                                   0};
 const parser_ipaddress_node_t route_dest = {
     {kIpAddress, &route_mask, nullptr, "Destination", 0}, 0};
+// clang-format on
 KW(ip_route, &route_dest.node, nullptr, "route", 31);
 
 // mac <ethaddress>
+// clang-format off
 const parser_node_t mac_value = {kEthAddress, &eol.node, nullptr,
                                  "Ethernet address", 0};
+// clang-format on
 
 // interface <word> options
 extern const parser_subtree_node_t if_opt_mtu;
 KW(state_down, nullptr, nullptr, "down", 62);
 KW(state_up, nullptr, &state_down.node, "up", 61);
+// clang-format off
 const parser_subtree_t state_values_tree = {&state_up.node, 60};
 const parser_subtree_node_t state_values = {
     {kSubtree, nullptr, nullptr, "", 0}, &state_values_tree, 0};
+// clang-format on
 KW(opt_state_kw, &state_values.node, nullptr, "state", 52);
 const parser_node_t opt_desc_text = {kString, nullptr, nullptr, "Text", 0};
 KW(opt_desc_kw, &opt_desc_text, nullptr, "description", 51);
+// clang-format off
 const parser_unsigned_number_node_t opt_mtu_value = {
     {kUnsigned, nullptr, nullptr, "MTU", 0}, 9000, 64};
+// clang-format on
 KW(opt_mtu_kw, &opt_mtu_value.node, nullptr, "mtu", 50);
+// clang-format off
 const parser_subtree_t opt_state_tree = {&opt_state_kw.node, 43};
 const parser_subtree_t opt_desc_tree = {&opt_desc_kw.node, 42};
 const parser_subtree_t opt_mtu_tree = {&opt_mtu_kw.node, 41};
@@ -245,9 +274,11 @@ const parser_subtree_node_t if_opt_mtu = {
     {kSubtree, &if_opt_mtu.node, &if_opt_desc.node, "", 0}, &opt_mtu_tree, 1};
 const parser_node_t if_name = {kString, &if_opt_mtu.node, nullptr,
                                "Interface name", 0};
+// clang-format on
 
 // vlan <generated> | vlan all
 KW(vlan_all, &eol.node, nullptr, "all", 19);
+// clang-format off
 const parser_dyn_subtree_node_t vlan_names = {
     {kDynSubtree, &eol.node, &vlan_all.node, "", 0},
     nullptr, 0, generate_vlans, 0, 1};
@@ -255,20 +286,23 @@ const parser_dyn_subtree_node_t vlan_names = {
 // port <dynamic>
 const parser_dynamic_node_t port_names = {
     {kDynamic, &eol.node, nullptr, "", 0}, &kPortCallbacks};
+// clang-format on
 
 // loop {again}...: the subtree's list holds "again" and the subtree itself,
 // and the list after the subtree is the subtree again or the end.
 extern const parser_subtree_node_t loop_self;
 KW(loop_again, nullptr, &loop_self.node, "again", 71);
+// clang-format off
 const parser_subtree_t loop_tree = {&loop_again.node, 70};
 const parser_subtree_node_t loop_self = {
     {kSubtree, &loop_self.node, &eol.node, "", 0}, &loop_tree, 0};
+// clang-format on
 
 // deep: each subtree holds a keyword a<i> followed by the next subtree.
-#define DEEP(i, next_node)                                                 \
-    KW(deep_kw##i, next_node, nullptr, "a" #i, 80 + i);                    \
-    const parser_subtree_t deep_tree##i = {&deep_kw##i.node, 80 + i};      \
-    const parser_subtree_node_t deep##i = {                                \
+#define DEEP(i, next_node)                                            \
+    KW(deep_kw##i, next_node, nullptr, "a" #i, 80 + i);               \
+    const parser_subtree_t deep_tree##i = {&deep_kw##i.node, 80 + i}; \
+    const parser_subtree_node_t deep##i = {                           \
         {kSubtree, nullptr, nullptr, "", 0}, &deep_tree##i, 0}
 DEEP(12, &eol.node);
 DEEP(11, &deep12.node);

@@ -117,9 +117,9 @@ TEST_F(Hostile, SelfContainingLevelCompletesAndListsWithoutEnd) {
     const parser_node_t *level = t.ctx.stop_level;
     t.ctx.word = "ag";  // the walks complete the context's word
     char buffer[40];
-    EXPECT_STREQ(parser_expand_maximal("ag", level, &t.ctx, buffer,
-                                       sizeof buffer),
-                 "again");
+    EXPECT_STREQ(
+        parser_expand_maximal("ag", level, &t.ctx, buffer, sizeof buffer),
+        "again");
     io.take();
     EXPECT_GT(parser_display_expansions("ag", level, &t.ctx, 0), 0);
     EXPECT_NE(io.take().find("again"), std::string::npos);
@@ -168,13 +168,13 @@ TEST_P(Generators, TheNodeYieldsNothingAndItsNeighbourStillServes) {
     EXPECT_EQ(t.ctx.dyn_subtrees.count, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, Generators,
-    testing::Values(GeneratorCase{"Fails", 1}, GeneratorCase{"GivesNothing", 2},
-                    GeneratorCase{"BadEntries", 3}),
-    [](const testing::TestParamInfo<GeneratorCase> &info) {
-        return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Kinds, Generators,
+                         testing::Values(GeneratorCase{"Fails", 1},
+                                         GeneratorCase{"GivesNothing", 2},
+                                         GeneratorCase{"BadEntries", 3}),
+                         [](const testing::TestParamInfo<GeneratorCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 /* ---- a dynamic head that reports more candidates than fit ------------- */
 
@@ -188,9 +188,8 @@ TEST_F(Hostile, DynamicHeadWithMoreCandidatesThanFitEndsEveryWalk) {
     parser_count_expansions("e", head, &t.ctx, &no_match, &match, &possible);
     EXPECT_EQ(possible, 1000);
     char buffer[40];  // built from the candidates the count left
-    EXPECT_STREQ(parser_expand_maximal("e", head, &t.ctx, buffer,
-                                       sizeof buffer),
-                 "eth");
+    EXPECT_STREQ(
+        parser_expand_maximal("e", head, &t.ctx, buffer, sizeof buffer), "eth");
     EXPECT_EQ(t.ctx.dyn_possible, 1000);
     io.take();
     EXPECT_EQ(parser_display_expansions("e", head, &t.ctx, 1), 1000);
