@@ -27,19 +27,48 @@ const char *basic_help_text(const parser_node_t *node) {
     return node->help != nullptr ? node->help : "";
 }
 
+// Whether two different characters can be the same letter: only an ASCII
+// case pair, or a pair with a byte above ASCII, may be (two other ASCII
+// characters never are, in any locale).
+bool basic_may_be_same_letter(unsigned char a, unsigned char b) {
+    if ((a | b) >= 0x80)
+        return true;
+    unsigned char folded = static_cast<unsigned char>(a | 0x20);
+    return folded == (b | 0x20) && folded >= 'a' && folded <= 'z';
+}
+
+// The rest of a comparison without letter case, from the first pair that
+// differs; the locale decides each pair that may be the same letter (a
+// Turkish 'I' is no 'i').  Out of line: most probes never get here.
+__attribute__((noinline)) const char *basic_folded_rest(const char *word,
+                                                        const char *text) {
+    for (; *word != '\0'; word++, text++) {
+        auto a = static_cast<unsigned char>(*word);
+        auto b = static_cast<unsigned char>(*text);
+        if (a == b)
+            continue;
+        if (b == '\0' || !basic_may_be_same_letter(a, b) ||
+            tolower(a) != tolower(b))
+            return nullptr;
+    }
+    return text;
+}
+
 // Where the text goes on after the word when the word is a prefix of it
 // (the empty word and the whole text included), compared with or without
 // letter case; null when it is not.  One pass, no length taken first: this
-// is the probe every keyword of a level answers for every word.
+// is the probe every keyword of a level answers for every word, and most
+// answers are a first character that differs in any case.
 const char *basic_prefix_rest(const char *word, const char *text,
                               bool ignore_case) {
     for (; *word != '\0'; word++, text++) {
         if (*word == *text)
             continue;
         if (!ignore_case || *text == '\0' ||
-            tolower(static_cast<unsigned char>(*word)) !=
-                tolower(static_cast<unsigned char>(*text)))
+            !basic_may_be_same_letter(static_cast<unsigned char>(*word),
+                                      static_cast<unsigned char>(*text)))
             return nullptr;
+        return basic_folded_rest(word, text);
     }
     return text;
 }
