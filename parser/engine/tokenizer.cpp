@@ -36,13 +36,37 @@ void classify_word(parser_config_t *context, const char *word) {
         context->word_kind = begins_with_zed(word) ? 5 : 4;
 }
 
+// Characters that end a word or need more than a copy: NUL, blank, tab,
+// double quote and backslash; in the alternate syntax also the dot and
+// both parentheses.  Row 1 is the alternate syntax.
+struct SpecialCharacters {
+    bool table[2][256];
+    constexpr SpecialCharacters() : table() {
+        const char plain[] = " \t\"\\";
+        const char alternate[] = ".()";
+        for (int alt = 0; alt < 2; alt++) {
+            table[alt][0] = true;
+            for (const char *c = plain; *c != '\0'; c++)
+                table[alt][static_cast<unsigned char>(*c)] = true;
+        }
+        for (const char *c = alternate; *c != '\0'; c++)
+            table[1][static_cast<unsigned char>(*c)] = true;
+    }
+};
+constexpr SpecialCharacters kSpecial;
+
 // Reads one word starting at *scan (blanks already skipped), resolving
 // quotes and escapes in place.  On success the word is terminated, *scan is
 // the next scan position (null at the end of the text) and 0 is returned;
 // otherwise the tokenizer's status.
 int read_word(parser_config_t *context, char **scan, const char *scan_start,
               size_t line_len) {
+    // Up to the first special character a word is its own text: nothing
+    // to copy, and one table lookup a character.
+    const bool *special = kSpecial.table[context->alt_syntax != 0 ? 1 : 0];
     char *p = *scan;
+    while (!special[static_cast<unsigned char>(*p)])
+        p++;
     char *out = p;
     bool quoted = false;
     char *next = nullptr;
