@@ -97,9 +97,14 @@ bool search_save_state(parser_config_t *context,
     return true;
 }
 
+template <bool kTraced>
+void search_list(const char *word, const parser_node_t *list,
+                 parser_config_t *context, int *count);
+
 // Matches the word inside the subtree: a single match keeps the descent
 // (with a breadcrumb), anything else undoes it completely.  False when the
 // walk of the enclosing list must end.
+template <bool kTraced>
 bool search_descend(const char *word, const parser_node_t *subtree_node,
                     parser_config_t *context, int *count) {
     int32_t depth = context->stack_depth;
@@ -114,7 +119,7 @@ bool search_descend(const char *word, const parser_node_t *subtree_node,
         dyn_subtree_hold(context, subtree_node);
     int inner = 0;
     const parser_subtree_t *subtree = engine_subtree(subtree_node);
-    find_best_match(word, subtree->root, context, &inner);
+    search_list<kTraced>(word, subtree->root, context, &inner);
     *count += inner;
     bool keep = inner == 1 && context->status != PARSER_RESULT_ERROR;
     if (keep)
@@ -126,8 +131,16 @@ bool search_descend(const char *word, const parser_node_t *subtree_node,
     return context->status != PARSER_RESULT_ERROR;
 }
 
+// A trace line of the search prints only on the traced path, which the
+// search takes when any trace is on; the quiet path tests nothing.
+template <bool kTraced>
+bool search_traces(int threshold) {
+    return kTraced && parser_trace(threshold);
+}
+
+template <bool kTraced>
 void search_trace_node(const parser_node_t *node, parser_config_t *context) {
-    if (parser_trace(5)) {
+    if (search_traces<kTraced>(5)) {
         parser_printf("%p ", static_cast<const void *>(node));
         engine_ops(context, node).display_debug(node);
     }
@@ -142,18 +155,20 @@ const parser_node_t *search_walk_node(const parser_node_t *node,
     return node;
 }
 
-}  // namespace
-
 // One probe per visible node.  An exact match wins at once: it undoes the
 // descents kept earlier in this list (and their breadcrumbs), so that its
 // result goes into the block that was current when the list was entered.
-void find_best_match(const char *word, const parser_node_t *list,
-                     parser_config_t *context, int *count) {
-    if (parser_trace(4))
+template <bool kTraced>
+void search_list(const char *word, const parser_node_t *list,
+                 parser_config_t *context, int *count) {
+    if (search_traces<kTraced>(4))
         parser_printf("*** finding best match:  node = %p, word = '%s'\n",
                       static_cast<const void *>(list), word);
     int32_t depth = context->stack_depth;
     int32_t crumbs = context->breadcrumbs->count;
+    // Read once: the probes of one list see one grammar and one level.
+    const parser_node_ops_t *ops = context->tree->ops;
+    const int32_t level = context->level;
     const parser_node_t *node = list;
     while (node != nullptr) {
         const parser_node_t *candidate = search_walk_node(node, context);
@@ -162,17 +177,16 @@ void find_best_match(const char *word, const parser_node_t *list,
             continue;
         }
         node = candidate->alternative;
-        if (candidate->level > context->level) {
-            if (parser_trace(5))
+        if (candidate->level > level) {
+            if (search_traces<kTraced>(5))
                 parser_printf("[security violation]\n");
             continue;
         }
         int match = PARSER_MATCH_NONE;
-        engine_ops(context, candidate)
-            .parse(word, candidate, context, nullptr, &match);
+        ops[candidate->type].parse(word, candidate, context, nullptr, &match);
         match = search_valid_match(match);
         if (match == PARSER_MATCH_EXACT) {
-            if (parser_trace(5)) {
+            if (search_traces<kTraced>(5)) {
                 parser_printf("[matched] ");
                 parser_printf("%p ", static_cast<const void *>(candidate));
             }
@@ -181,22 +195,32 @@ void find_best_match(const char *word, const parser_node_t *list,
             context->best_match = candidate;
             return;
         }
-        if (match == PARSER_MATCH_NONE && parser_trace(5))
+        if (match == PARSER_MATCH_NONE && search_traces<kTraced>(5))
             parser_printf("[no match] ");
         if (match == PARSER_MATCH_PARTIAL) {
-            if (parser_trace(5))
+            if (search_traces<kTraced>(5))
                 parser_printf("[possible match] ");
             (*count)++;
             if (context->best_match == nullptr)
                 context->best_match = candidate;
         }
-        if (match == PARSER_MATCH_SUBTREE && parser_trace(5))
+        if (match == PARSER_MATCH_SUBTREE && search_traces<kTraced>(5))
             parser_printf("[subtree] ");
-        search_trace_node(candidate, context);
+        search_trace_node<kTraced>(candidate, context);
         if (match == PARSER_MATCH_SUBTREE &&
-            !search_descend(word, candidate, context, count))
+            !search_descend<kTraced>(word, candidate, context, count))
             return;
     }
+}
+
+}  // namespace
+
+void find_best_match(const char *word, const parser_node_t *list,
+                     parser_config_t *context, int *count) {
+    if (parser_trace(1))
+        search_list<true>(word, list, context, count);
+    else
+        search_list<false>(word, list, context, count);
 }
 
 const parser_node_t *restore_state(parser_config_t *context, int drop) {
