@@ -88,12 +88,38 @@ const typename T::Node *record(const parser_node_t *node) {
     return reinterpret_cast<const typename T::Node *>(node);
 }
 
+// A word of at most 18 decimal digits without sign, blank or base prefix
+// (the usual number), converted here to exactly what the platform's
+// conversion gives; false for any other word.
+bool plain_decimal(const char *word, uint64_t *value) {
+    if (word[0] == '0' && word[1] == '\0') {
+        *value = 0;
+        return true;
+    }
+    if (word[0] < '1' || word[0] > '9')
+        return false;
+    uint64_t v = 0;
+    int digits = 0;
+    for (const char *p = word; *p != '\0'; p++) {
+        if (*p < '0' || *p > '9' || ++digits > 18)
+            return false;
+        v = v * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    *value = v;
+    return true;
+}
+
 // Converts the whole word with base 0 (0x hexadecimal, leading 0 octal);
 // out-of-range text saturates as the platform's conversion does.
 template <typename T>
 Verdict convert_word(const char *word, typename T::Value *value) {
     if (word == nullptr || word[0] == '\0')
         return Verdict::kNoWord;
+    uint64_t plain = 0;
+    if (plain_decimal(word, &plain)) {
+        *value = static_cast<typename T::Value>(plain);
+        return Verdict::kAccepted;
+    }
     char *end = nullptr;
     *value = T::convert(word, &end);
     if (end == word)
