@@ -14,6 +14,14 @@ namespace {
 
 const char kDriverEndOfLine[] = "<end of line>";
 
+// Zero-fills through the C library's memset: the compiler would expand a
+// fixed size into a string instruction that costs more for the 1.3 KB the
+// driver clears every line.  The empty asm hides the size from it.
+void driver_zero(void *block, size_t size) {
+    __asm__("" : "+r"(size));
+    memset(block, 0, size);
+}
+
 const parser_node_t *driver_root(const parser_tree_t *tree) {
     return tree != nullptr ? tree->root : nullptr;
 }
@@ -44,7 +52,7 @@ void driver_reset(parser_config_t *context, parser_results_t *top) {
     context->stack_depth = 0;
     context->breadcrumb_store.count = 0;
     context->breadcrumbs = &context->breadcrumb_store;
-    memset(top, 0, sizeof *top);
+    driver_zero(top, sizeof *top);
 }
 
 void driver_clear_dynamic_answers(parser_config_t *context) {
@@ -55,7 +63,7 @@ void driver_clear_dynamic_answers(parser_config_t *context) {
     context->dyn_possible = 0;
     context->dyn_no_match = 0;
     context->reserved7 = 0;
-    memset(context->dyn_candidates, 0, sizeof context->dyn_candidates);
+    driver_zero(context->dyn_candidates, sizeof context->dyn_candidates);
 }
 
 const parser_node_t *driver_no_match(parser_config_t *context) {
