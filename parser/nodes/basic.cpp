@@ -111,12 +111,12 @@ const char *basic_boolean_choice(const char *word, const parser_node_t *node,
 
 }  // namespace
 
-int parser_sub_parse_keyword(const char *word, const parser_node_t *node,
-                             parser_config_t * /*context*/,
-                             parser_results_t *results, int *match) {
-    const parser_keyword_node_t *kw = basic_keyword(node);
-    const char *rest =
-        basic_prefix_rest(word, kw->keyword, kw->ignore_case != 0);
+namespace {
+
+// The keyword's answer once the word was found to be a prefix of its text,
+// `rest` being where the text goes on after the word.
+int basic_keyword_answer(const parser_keyword_node_t *kw, const char *rest,
+                         parser_results_t *results, int *match) {
     if (rest == nullptr) {
         *match = PARSER_MATCH_NONE;
         return 0;
@@ -125,6 +125,38 @@ int parser_sub_parse_keyword(const char *word, const parser_node_t *node,
     if (results != nullptr && kw->save_result != 0)
         append_basic_result(results, PARSER_VALUE_KEYWORD, kw->result_value);
     return 1;
+}
+
+// The rest of a probe whose characters differ in case somewhere.
+__attribute__((noinline)) int basic_keyword_folded(
+    const parser_keyword_node_t *kw, const char *word, const char *text,
+    parser_results_t *results, int *match) {
+    return basic_keyword_answer(kw, basic_folded_rest(word, text), results,
+                                match);
+}
+
+}  // namespace
+
+// The comparison is basic_prefix_rest's, spelled out so that the usual
+// answer (a first character that differs in any case) saves no register
+// and calls nothing.
+int parser_sub_parse_keyword(const char *word, const parser_node_t *node,
+                             parser_config_t * /*context*/,
+                             parser_results_t *results, int *match) {
+    const parser_keyword_node_t *kw = basic_keyword(node);
+    const char *text = kw->keyword;
+    for (; *word != '\0'; word++, text++) {
+        if (*word == *text)
+            continue;
+        if (kw->ignore_case == 0 || *text == '\0' ||
+            !basic_may_be_same_letter(static_cast<unsigned char>(*word),
+                                      static_cast<unsigned char>(*text))) {
+            *match = PARSER_MATCH_NONE;
+            return 0;
+        }
+        return basic_keyword_folded(kw, word, text, results, match);
+    }
+    return basic_keyword_answer(kw, text, results, match);
 }
 
 const char *parser_sub_expand_keyword(const char *word,
