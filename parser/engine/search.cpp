@@ -184,7 +184,15 @@ void search_list(const char *word, const parser_node_t *list,
         }
         int match = PARSER_MATCH_NONE;
         ops[candidate->type].parse(word, candidate, context, nullptr, &match);
-        match = search_valid_match(match);
+        // The usual answer, no match, goes straight on to the next node.
+        if (match != PARSER_MATCH_NONE)
+            match = search_valid_match(match);
+        if (match == PARSER_MATCH_NONE) {
+            if (search_traces<kTraced>(5))
+                parser_printf("[no match] ");
+            search_trace_node<kTraced>(candidate, context);
+            continue;
+        }
         if (match == PARSER_MATCH_EXACT) {
             if (search_traces<kTraced>(5)) {
                 parser_printf("[matched] ");
@@ -195,8 +203,6 @@ void search_list(const char *word, const parser_node_t *list,
             context->best_match = candidate;
             return;
         }
-        if (match == PARSER_MATCH_NONE && search_traces<kTraced>(5))
-            parser_printf("[no match] ");
         if (match == PARSER_MATCH_PARTIAL) {
             if (search_traces<kTraced>(5))
                 parser_printf("[possible match] ");
