@@ -67,6 +67,18 @@ int read_word(parser_config_t *context, char **scan, const char *scan_start,
     char *p = *scan;
     while (!special[static_cast<unsigned char>(*p)])
         p++;
+    // The usual end of a word: a blank or tab, or the end of the text.
+    if (context->in_parens == 0) {
+        if (*p == ' ' || *p == '\t') {
+            *p = '\0';
+            *scan = p + 1;
+            return 0;
+        }
+        if (*p == '\0') {
+            *scan = nullptr;
+            return 0;
+        }
+    }
     char *out = p;
     bool quoted = false;
     char *next = nullptr;
