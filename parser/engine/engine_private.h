@@ -72,11 +72,6 @@ void dyn_subtree_release_header(parser_config_t *context,
 // included, so a grammar whose subtrees contain themselves still ends.
 constexpr int parser_expansion_depth_limit = 32;
 
-// The node a walk treats in place of `node`: a dyn_subtree node's generated
-// header, or null when nothing is generated.
-const parser_node_t *engine_walk_node(const parser_node_t *node,
-                                      parser_config_t *context);
-
 // The one walk of a node list: calls visit(node) for every node, following
 // `alternative` from the first, with dyn_subtree nodes replaced by their
 // generated headers (a node whose generator fails is skipped); visit
@@ -87,23 +82,22 @@ const parser_node_t *engine_walk_node(const parser_node_t *node,
 template <typename Visit>
 void engine_walk_list(const parser_node_t *list, parser_config_t *context,
                       Visit visit) {
-    const parser_node_t *next = nullptr;
-    for (const parser_node_t *n = list; n != nullptr; n = next) {
-        next = n->alternative;
-        const parser_node_t *node = engine_walk_node(n, context);
-        if (node == nullptr)
-            continue;
-        next = node->alternative;
-        if (node == n) {
+    const parser_node_t *node = list;
+    while (node != nullptr) {
+        const parser_node_t *next = node->alternative;
+        if (node->type != PARSER_NODE_DYN_SUBTREE) {
             if (!visit(node))
                 return;
-            continue;
+        } else if (const parser_node_t *header =
+                       parser_get_dynamic_subtree(node, context)) {
+            next = header->alternative;
+            dyn_subtree_hold(context, header);
+            bool go_on = visit(header);
+            dyn_subtree_unhold(context, header);
+            if (!go_on)
+                return;
         }
-        dyn_subtree_hold(context, node);
-        bool go_on = visit(node);
-        dyn_subtree_unhold(context, node);
-        if (!go_on)
-            return;
+        node = next;
     }
 }
 

@@ -1,5 +1,5 @@
-// The list walk's out-of-line part and the help for one list, which the
-// subtree node types run on their subtrees.
+// The help for one list, the walk that the subtree node types run on their
+// subtrees.
 // May call: generated subtree tracking and node operations through the
 // operations table.
 
@@ -16,13 +16,6 @@ bool lists_a_subtree(const parser_node_ops_t &ops) {
 }
 
 }  // namespace
-
-const parser_node_t *engine_walk_node(const parser_node_t *node,
-                                      parser_config_t *context) {
-    if (node->type == PARSER_NODE_DYN_SUBTREE)
-        return parser_get_dynamic_subtree(node, context);
-    return node;
-}
 
 void display_node_help(const parser_node_t *node, parser_config_t *context) {
     if (node->level <= context->level)
