@@ -65,13 +65,17 @@ bool spread_level(Checker &c, const Node &n) {
     return changed;
 }
 
+// What follows a path that leaves the lists being walked: nothing (the
+// top level), only paths that cannot complete, or a path that can.
+enum After { kNothing, kDeadEnd, kGoesOn };
+
 void push_state(Checker &c, int32_t *queue, int32_t *tail, int32_t head,
-                bool way_out) {
-    uint16_t flag = way_out ? kWalked1 : kWalked0;
+                After after) {
+    uint16_t flag = static_cast<uint16_t>(kWalked << after);
     if (head == kNone || (c.nodes[head].flags & flag) != 0)
         return;
     c.nodes[head].flags |= flag;
-    queue[(*tail)++] = head * 2 + (way_out ? 1 : 0);
+    queue[(*tail)++] = head * 3 + after;
 }
 
 }  // namespace
@@ -99,36 +103,42 @@ void summarise(Checker &c) {
 }
 
 // Walks the lists as the parse driver reaches them, knowing whether a path
-// that ends can still go on after the enclosing subtrees; reports the first
-// node of every path that can no longer reach an end of line.
+// that ends can still go on after the enclosing subtrees; reports where a
+// path that can no longer reach an end of line ends.
 void walk_paths(Checker &c) {
     int32_t *queue = c.work;
     int32_t tail = 0;
-    push_state(c, queue, &tail, 0, false);
+    push_state(c, queue, &tail, 0, kNothing);
     for (int32_t k = 0; k < tail; k++) {
-        bool way_out = (queue[k] & 1) != 0;
-        for (int32_t i = queue[k] / 2; i != kNone; i = c.nodes[i].alt) {
+        After after = static_cast<After>(queue[k] % 3);
+        for (int32_t i = queue[k] / 3; i != kNone; i = c.nodes[i].alt) {
             Node &n = c.nodes[i];
-            if (n.kind == kInvalid || (n.kind == kSubtree && n.inner == kNone))
+            if ((n.flags & kBroken) != 0 ||
+                (n.kind == kSubtree && n.inner == kNone))
                 continue;  // reported already
-            if (!has(c, i, kCompletes) && !(way_out && has(c, i, kReturns))) {
-                if ((n.flags & kReported) == 0)
-                    report(c, PARSER_CHECK_WARNING, i,
-                           "No path from here reaches an end of line, so "
-                           "the command can never be completed.");
+            bool dead = !has(c, i, kCompletes) &&
+                        !(after == kGoesOn && has(c, i, kReturns));
+            // A dead path is followed to where it ends, and blamed there.
+            if (dead && after == kNothing && n.node->next == nullptr &&
+                n.kind != kSubtree && (n.flags & kReported) == 0) {
                 n.flags |= kReported;
-                continue;
+                report(c, PARSER_CHECK_WARNING, i,
+                       "The path ends here without an end of line, so the "
+                       "command can never be completed.");
             }
             if (n.kind == kSubtree) {
-                bool after = n.node->next == nullptr
-                                 ? way_out
-                                 : has(c, n.next, kListCompletes) ||
-                                       (way_out && has(c, n.next, kListReturns));
-                push_state(c, queue, &tail, n.inner, after);
+                After inner = after;
+                if (n.node->next != nullptr)
+                    inner = has(c, n.next, kListCompletes) ||
+                                    (after == kGoesOn &&
+                                     has(c, n.next, kListReturns))
+                                ? kGoesOn
+                                : kDeadEnd;
+                push_state(c, queue, &tail, n.inner, inner);
                 if (!has(c, n.inner, kListReturns))
                     continue;
             }
-            push_state(c, queue, &tail, n.next, way_out);
+            push_state(c, queue, &tail, n.next, after);
         }
     }
     for (int32_t i = 0; i < c.count; i++) {

@@ -13,8 +13,8 @@ namespace check {
 // What a node is, judged from its operations row (and the type numbers the
 // engine itself tests).
 enum Kind : uint8_t {
-    kOther,  // a client type: only next and alternative are followed
-    kInvalid,
+    kOther,  // a client type, or one without a row: only next and
+             // alternative are followed
     kKeyword,
     kString,
     kBoolean,
@@ -37,11 +37,12 @@ enum : uint16_t {
     kListCompletes = 1 << 2,  // the same for the node or a later alternative
     kListReturns = 1 << 3,
     kDriverList = 1 << 4,     // heads a list the parse driver matches against
-    kWalked0 = 1 << 5,        // path walk visited the list with no way out
-    kWalked1 = 1 << 6,        // path walk visited it with a way out
-    kReported = 1 << 7,       // a path finding was given
-    kSiblingReported = 1 << 8,  // a sibling finding was given
-    kRecursionChecked = 1 << 9, // left recursion into this list was sought
+    kWalked = 1 << 5,         // path walk visited the list (3 bits: one for
+                              // each kind of what follows the list)
+    kReported = 1 << 8,       // a path finding was given
+    kSiblingReported = 1 << 9,  // a sibling finding was given
+    kRecursionChecked = 1 << 10, // left recursion into this list was sought
+    kBroken = 1 << 11,           // its own fields are unusable (reported)
 };
 
 constexpr int32_t kNone = -1;
@@ -69,7 +70,7 @@ struct Checker {
     int32_t capacity;
     int32_t *slots;  // open addressing: node index + 1, 0 empty
     uint32_t slot_count;
-    int32_t *work;   // scratch stack and queue, 2 * count + 2 entries
+    int32_t *work;   // scratch stack and queue, 3 * count + 3 entries
     uint32_t stamp;
     int errors;
     bool out_of_memory;
@@ -79,7 +80,7 @@ struct Checker {
 int32_t find(const Checker &c, const parser_node_t *node);
 // Adds a node (its index, or kNone when memory ran out).
 int32_t add(Checker &c, const parser_node_t *node, int32_t parent);
-// Allocates the scratch array (2 * count + 2 entries); false (and
+// Allocates the scratch array (3 * count + 3 entries); false (and
 // reported) when memory ran out.
 bool make_work(Checker &c);
 
@@ -94,6 +95,11 @@ void check_siblings(Checker &c);
 void check_left_recursion(Checker &c);
 
 // The subtree record behind a subtree node (null for other kinds).
+// A usable node of that kind (not broken).
+inline bool usable(const Node &n, Kind kind) {
+    return n.kind == kind && (n.flags & kBroken) == 0;
+}
+
 const parser_subtree_t *subtree_of(const Node &n);
 
 }  // namespace check

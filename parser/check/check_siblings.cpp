@@ -78,7 +78,7 @@ void compare_keywords(Checker &c, const int32_t *level, int32_t count,
                       Key *keys) {
     int32_t n = 0;
     for (int32_t p = 0; p < count; p++)
-        if (c.nodes[level[p]].kind == kKeyword)
+        if (usable(c.nodes[level[p]], kKeyword))
             keys[n++] = Key{keyword(c, level[p])->keyword, p, level[p]};
     qsort(keys, static_cast<size_t>(n), sizeof(Key), by_text);
     for (int32_t a = 0; a < n; a++)
@@ -107,7 +107,8 @@ void compare_values(Checker &c, const int32_t *level, int32_t count) {
         const Node &later = c.nodes[level[b]];
         for (int32_t a = 0; a < b; a++) {
             const Node &earlier = c.nodes[level[a]];
-            if (earlier.kind != later.kind || earlier.node == later.node)
+            if (earlier.kind != later.kind || earlier.node == later.node ||
+                ((earlier.flags | later.flags) & kBroken) != 0)
                 continue;
             bool hidden = (later.kind == kUnsigned &&
                            covers<parser_unsigned_number_node_t>(earlier.node, later.node)) ||

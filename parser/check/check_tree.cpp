@@ -77,9 +77,9 @@ int32_t find(const Checker &c, const parser_node_t *node) {
 }
 
 bool make_work(Checker &c) {
-    // A state of the path walk per node and way out, or any node once.
+    // Room for the path walk's three states of each list head.
     c.work = static_cast<int32_t *>(
-        malloc((2 * static_cast<size_t>(c.count) + 2) * sizeof(int32_t)));
+        malloc((3 * static_cast<size_t>(c.count) + 3) * sizeof(int32_t)));
     if (c.work == nullptr)
         out_of_memory(c);
     return c.work != nullptr;
@@ -102,7 +102,7 @@ int32_t add(Checker &c, const parser_node_t *node, int32_t parent) {
 }
 
 const parser_subtree_t *subtree_of(const Node &n) {
-    if (n.kind != kSubtree)
+    if (!usable(n, kSubtree))
         return nullptr;
     return reinterpret_cast<const parser_subtree_node_t *>(n.node)->subtree;
 }
@@ -278,7 +278,7 @@ void classify(Checker &c, int32_t index) {
         return;
     }
     if (node->type >= c.ops_count || c.tree->ops[node->type].parse == nullptr) {
-        n.kind = kInvalid;
+        n.flags |= kBroken;
         report(c, PARSER_CHECK_ERROR, index,
                node->type >= c.ops_count
                    ? "The node's type has no row in the operations table."
@@ -294,13 +294,13 @@ void classify(Checker &c, int32_t index) {
     case kKeyword:
         if (reinterpret_cast<const parser_keyword_node_t *>(node)->keyword ==
             nullptr) {
-            n.kind = kInvalid;
+            n.flags |= kBroken;
             report(c, PARSER_CHECK_ERROR, index, "The keyword has no text.");
         }
         break;
     case kSubtree:
         if (subtree_of(n) == nullptr) {
-            n.kind = kInvalid;
+            n.flags |= kBroken;
             report(c, PARSER_CHECK_ERROR, index,
                    "The subtree node has no subtree record.");
         } else if (subtree_of(n)->root == nullptr) {
@@ -361,7 +361,7 @@ void walk_list(Checker &c, Starts &starts, const Start &start) {
             c.nodes[previous].alt = i;
         classify(c, i);
         push(c, starts, p->next, i, true);
-        if (c.nodes[i].kind == kSubtree)
+        if (subtree_of(c.nodes[i]) != nullptr)
             push(c, starts, subtree_of(c.nodes[i])->root, start.parent, false);
         previous = i;
     }
@@ -379,7 +379,7 @@ void discover(Checker &c) {
     for (int32_t i = 0; i < c.count; i++) {
         Node &n = c.nodes[i];
         n.next = find(c, n.node->next);
-        if (n.kind == kSubtree)
+        if (subtree_of(n) != nullptr)
             n.inner = find(c, subtree_of(n)->root);
     }
 }
