@@ -29,8 +29,8 @@ uint16_t own_flags(const Checker &c, const Node &n) {
             completes = inner_completes;
             returns = inner_returns;
         } else {
-            completes = inner_completes ||
-                        (inner_returns && has(c, m, kListCompletes));
+            completes =
+                inner_completes || (inner_returns && has(c, m, kListCompletes));
             returns = inner_returns && has(c, m, kListReturns);
         }
     } else if (n.node->next == nullptr) {

@@ -36,13 +36,13 @@ enum : uint16_t {
     kReturns = 1 << 1,        // some path leaves the enclosing subtree
     kListCompletes = 1 << 2,  // the same for the node or a later alternative
     kListReturns = 1 << 3,
-    kDriverList = 1 << 4,     // heads a list the parse driver matches against
-    kWalked = 1 << 5,         // path walk visited the list (3 bits: one for
-                              // each kind of what follows the list)
-    kReported = 1 << 8,       // a path finding was given
+    kDriverList = 1 << 4,       // heads a list the parse driver matches against
+    kWalked = 1 << 5,           // path walk visited the list (3 bits: one for
+                                // each kind of what follows the list)
+    kReported = 1 << 8,         // a path finding was given
     kSiblingReported = 1 << 9,  // a sibling finding was given
-    kRecursionChecked = 1 << 10, // left recursion into this list was sought
-    kBroken = 1 << 11,           // its own fields are unusable (reported)
+    kRecursionChecked = 1 << 10,  // left recursion into this list was sought
+    kBroken = 1 << 11,            // its own fields are unusable (reported)
 };
 
 constexpr int32_t kNone = -1;
@@ -70,7 +70,7 @@ struct Checker {
     int32_t capacity;
     int32_t *slots;  // open addressing: node index + 1, 0 empty
     uint32_t slot_count;
-    int32_t *work;   // scratch stack and queue, 3 * count + 3 entries
+    int32_t *work;  // scratch stack and queue, 3 * count + 3 entries
     uint32_t stamp;
     int errors;
     bool out_of_memory;

@@ -21,7 +21,8 @@ int by_text(const void *a, const void *b) {
     const Key *x = static_cast<const Key *>(a);
     const Key *y = static_cast<const Key *>(b);
     int d = strcasecmp(x->text, y->text);
-    return d != 0 ? d : (x->position > y->position) - (x->position < y->position);
+    return d != 0 ? d
+                  : (x->position > y->position) - (x->position < y->position);
 }
 
 const parser_keyword_node_t *keyword(const Checker &c, int32_t index) {
@@ -31,7 +32,8 @@ const parser_keyword_node_t *keyword(const Checker &c, int32_t index) {
 // Two keywords accept the same words when their texts are equal, or equal
 // but for letter case while either ignores case (then every word of one is
 // a word of the other).
-bool same_words(const parser_keyword_node_t *a, const parser_keyword_node_t *b) {
+bool same_words(const parser_keyword_node_t *a,
+                const parser_keyword_node_t *b) {
     if (strcmp(a->keyword, b->keyword) == 0)
         return true;
     return (a->ignore_case || b->ignore_case) &&
@@ -84,7 +86,8 @@ void compare_keywords(Checker &c, const int32_t *level, int32_t count,
     for (int32_t a = 0; a < n; a++)
         for (int32_t b = a + 1;
              b < n && strcasecmp(keys[a].text, keys[b].text) == 0; b++)
-            if (same_words(keyword(c, keys[a].index), keyword(c, keys[b].index)))
+            if (same_words(keyword(c, keys[a].index),
+                           keyword(c, keys[b].index)))
                 finding(c, PARSER_CHECK_ERROR, keys[b].index,
                         "Another keyword at this level accepts the same "
                         "words, so typed in full only the first is chosen "
@@ -110,12 +113,14 @@ void compare_values(Checker &c, const int32_t *level, int32_t count) {
             if (earlier.kind != later.kind || earlier.node == later.node ||
                 ((earlier.flags | later.flags) & kBroken) != 0)
                 continue;
-            bool hidden = (later.kind == kUnsigned &&
-                           covers<parser_unsigned_number_node_t>(earlier.node, later.node)) ||
-                          (later.kind == kSigned &&
-                           covers<parser_signed_number_node_t>(earlier.node, later.node)) ||
-                          (later.kind == kAddress &&
-                           covers<parser_address_node_t>(earlier.node, later.node));
+            bool hidden =
+                (later.kind == kUnsigned &&
+                 covers<parser_unsigned_number_node_t>(earlier.node,
+                                                       later.node)) ||
+                (later.kind == kSigned && covers<parser_signed_number_node_t>(
+                                              earlier.node, later.node)) ||
+                (later.kind == kAddress &&
+                 covers<parser_address_node_t>(earlier.node, later.node));
             if (hidden)
                 finding(c, PARSER_CHECK_WARNING, level[b],
                         "An earlier number at this level accepts every value "
@@ -132,7 +137,8 @@ void compare_values(Checker &c, const int32_t *level, int32_t count) {
 
 void check_siblings(Checker &c) {
     int32_t room = 2 * c.count + 2;
-    Key *keys = static_cast<Key *>(malloc(static_cast<size_t>(room) * sizeof(Key)));
+    Key *keys =
+        static_cast<Key *>(malloc(static_cast<size_t>(room) * sizeof(Key)));
     if (keys == nullptr) {
         report(c, PARSER_CHECK_ERROR, kNone,
                "There was not enough memory to compare the nodes of each "

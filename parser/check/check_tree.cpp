@@ -69,8 +69,7 @@ int32_t find(const Checker &c, const parser_node_t *node) {
     if (node == nullptr || c.slot_count == 0)
         return kNone;
     uint32_t mask = c.slot_count - 1;
-    for (uint32_t s = slot_of(node, mask); c.slots[s] != 0;
-         s = (s + 1) & mask)
+    for (uint32_t s = slot_of(node, mask); c.slots[s] != 0; s = (s + 1) & mask)
         if (c.nodes[c.slots[s] - 1].node == node)
             return c.slots[s] - 1;
     return kNone;
@@ -122,27 +121,36 @@ const char *syntax(const Node &n, char *buffer, size_t size) {
             reinterpret_cast<const parser_keyword_node_t *>(node)->keyword;
         return text != nullptr ? text : "<keyword>";
     }
-    case kString: return "<word>";
+    case kString:
+        return "<word>";
     case kBoolean: {
         const auto *b = reinterpret_cast<const parser_boolean_node_t *>(node);
         snprintf(buffer, size, "%s|%s", b->true_text ? b->true_text : "on",
                  b->false_text ? b->false_text : "off");
         return buffer;
     }
-    case kEndOfLine: return "<carriage return>";
+    case kEndOfLine:
+        return "<carriage return>";
     case kUnsigned:
-    case kSigned: return "<number>";
-    case kAddress: return "<address>";
+    case kSigned:
+        return "<number>";
+    case kAddress:
+        return "<address>";
     case kIpAddress:
         return reinterpret_cast<const parser_ipaddress_node_t *>(node)
                        ->allow_names
                    ? "<ip address | hostname>"
                    : "<ip address>";
-    case kIpMask: return "<ip mask | prefix length>";
-    case kEthAddress: return "<Ethernet address>";
-    case kDynamic: return "<dynamic>";
-    case kDynSubtree: return "<generated>";
-    case kSubtree: return "";  // its words are those of its list
+    case kIpMask:
+        return "<ip mask | prefix length>";
+    case kEthAddress:
+        return "<Ethernet address>";
+    case kDynamic:
+        return "<dynamic>";
+    case kDynSubtree:
+        return "<generated>";
+    case kSubtree:
+        return "";  // its words are those of its list
     default:
         snprintf(buffer, size, "<type %u>", static_cast<unsigned>(node->type));
         return buffer;
@@ -153,12 +161,11 @@ void append(char *message, size_t *used, const char *text) {
     size_t room = kMessageSize - *used;
     int n = snprintf(message + *used, room, "%s", text);
     if (n > 0)
-        *used += static_cast<size_t>(n) < room ? static_cast<size_t>(n)
-                                               : room - 1;
+        *used +=
+            static_cast<size_t>(n) < room ? static_cast<size_t>(n) : room - 1;
 }
 
-void append_path(const Checker &c, int32_t index, char *message,
-                 size_t *used) {
+void append_path(const Checker &c, int32_t index, char *message, size_t *used) {
     int32_t chain[kPathWords];
     int depth = 0;
     for (int32_t i = index; i != kNone && depth < kPathWords;
@@ -316,10 +323,17 @@ void classify(Checker &c, int32_t index) {
                    "The dynamic node has no parse callback.");
         break;
     }
-    case kUnsigned: inverted = range_inverted<parser_unsigned_number_node_t>(node); break;
-    case kSigned: inverted = range_inverted<parser_signed_number_node_t>(node); break;
-    case kAddress: inverted = range_inverted<parser_address_node_t>(node); break;
-    default: break;
+    case kUnsigned:
+        inverted = range_inverted<parser_unsigned_number_node_t>(node);
+        break;
+    case kSigned:
+        inverted = range_inverted<parser_signed_number_node_t>(node);
+        break;
+    case kAddress:
+        inverted = range_inverted<parser_address_node_t>(node);
+        break;
+    default:
+        break;
     }
     if (inverted)
         report(c, PARSER_CHECK_ERROR, index,
@@ -395,9 +409,10 @@ int parser_check_tree(const parser_tree_t *tree, uint32_t ops_count,
     c.arg = arg;
     if (tree == nullptr || tree->ops == nullptr || tree->root == nullptr) {
         check::report(c, PARSER_CHECK_ERROR, check::kNone,
-                      tree == nullptr         ? "There is no grammar."
-                      : tree->ops == nullptr ? "The grammar has no operations table."
-                                             : "The grammar has no root list.");
+                      tree == nullptr ? "There is no grammar."
+                      : tree->ops == nullptr
+                          ? "The grammar has no operations table."
+                          : "The grammar has no root list.");
         return c.errors;
     }
     check::discover(c);

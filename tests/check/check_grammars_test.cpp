@@ -4,7 +4,7 @@
 
 #include "check/check_support.h"
 #include "grammar_fixture.h"
-#include "reliability_grammar.h"
+#include "reliability/reliability_grammar.h"
 
 namespace {
 

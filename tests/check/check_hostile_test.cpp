@@ -62,19 +62,23 @@ const parser_node_ops_t kOps[kRows] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
-using N = const parser_node_t *;
-
-#define EOL(name, level) \
-    const parser_end_of_line_node_t name = {{kEol, nullptr, nullptr, "", level}, nullptr, nullptr}
-#define KW(name, text, next, alt) \
-    const parser_keyword_node_t name = {{kKeyword, next, alt, "", 0}, text, 0, 0, {0}, 0}
+#define EOL(name, level)                     \
+    const parser_end_of_line_node_t name = { \
+        {kEol, nullptr, nullptr, "", level}, nullptr, nullptr}
+#define KW(name, text, next, alt)        \
+    const parser_keyword_node_t name = { \
+        {kKeyword, next, alt, "", 0}, text, 0, 0, {0}, 0}
 #define KW_AT(name, text, next, alt, level, ignore_case) \
-    const parser_keyword_node_t name = {{kKeyword, next, alt, "", level}, text, 0, 0, {0}, ignore_case}
-#define NUMBER(name, min, max, next, alt) \
-    const parser_unsigned_number_node_t name = {{kUnsigned, next, alt, "", 0}, max, min}
+    const parser_keyword_node_t name = {                 \
+        {kKeyword, next, alt, "", level}, text, 0, 0, {0}, ignore_case}
+#define NUMBER(name, min, max, next, alt)        \
+    const parser_unsigned_number_node_t name = { \
+        {kUnsigned, next, alt, "", 0}, max, min}
 #define SUB(name, tree, next, alt, loop_check) \
-    const parser_subtree_node_t name = {{kSubtree, next, alt, "", 0}, tree, loop_check}
-#define PLAIN(name, type, next, alt) const parser_node_t name = {type, next, alt, "", 0}
+    const parser_subtree_node_t name = {       \
+        {kSubtree, next, alt, "", 0}, tree, loop_check}
+#define PLAIN(name, type, next, alt) \
+    const parser_node_t name = {type, next, alt, "", 0}
 
 EOL(eol, 0);
 
@@ -102,8 +106,8 @@ const parser_signed_number_node_t inverted_s = {
 const parser_address_node_t inverted_a = {
     {kAddress, &eol.node, &inverted_s.node, "", 0}, 1, 2};
 KW(set, "set", &inverted_a.node, &sub.node);
-const parser_dynamic_node_t no_callbacks = {{kDynamic, &eol.node, nullptr, "", 0},
-                                            nullptr};
+const parser_dynamic_node_t no_callbacks = {
+    {kDynamic, &eol.node, nullptr, "", 0}, nullptr};
 KW(dyn, "dyn", &no_callbacks.node, &set.node);
 }  // namespace broken
 
@@ -227,63 +231,88 @@ constexpr int E = PARSER_CHECK_ERROR;
 constexpr int W = PARSER_CHECK_WARNING;
 
 const Case kCases[] = {
-    {"alternative cycle", {&cycle::a.node, kOps},
-     {{E, "b: The alternatives of this list lead back into the list, so "
-          "walking it never ends."}}},
-    {"broken nodes", {&broken::dyn.node, kOps},
+    {"alternative cycle",
+     {&cycle::a.node, kOps},
+     {{E,
+       "b: The alternatives of this list lead back into the list, so "
+       "walking it never ends."}}},
+    {"broken nodes",
+     {&broken::dyn.node, kOps},
      {{E, "<type 11>: The node's type has no parse operation."},
       {E, "<type 20>: The node's type has no row in the operations table."},
       {E, "dyn <dynamic>: The dynamic node has no parse callback."},
-      {E, "set <address>: The lowest accepted value is above the highest, "
-          "so no value is accepted."},
-      {E, "set <number>: The lowest accepted value is above the highest, so "
-          "no value is accepted."},
-      {E, "set <number>: The lowest accepted value is above the highest, so "
-          "no value is accepted."},
+      {E,
+       "set <address>: The lowest accepted value is above the highest, "
+       "so no value is accepted."},
+      {E,
+       "set <number>: The lowest accepted value is above the highest, so "
+       "no value is accepted."},
+      {E,
+       "set <number>: The lowest accepted value is above the highest, so "
+       "no value is accepted."},
       {E, "sub: The subtree node has no subtree record."},
       {E, "client <type 10> <keyword>: The keyword has no text."}}},
-    {"left recursion", {&left::loop.node, kOps},
-     {{E, "loop: This subtree can be entered again before a word is "
-          "matched, and no loop check stops it."}}},
-    {"left recursion behind a loop check", {&checked_left::to_b.node, kOps},
-     {{W, "(the start of a list): This subtree can be entered again before "
-          "a word is matched; its loop check stops that only on later "
-          "words."},
-      {W, "(the start of a list): This subtree can be entered again before "
-          "a word is matched; its loop check stops that only on later "
-          "words."}}},
+    {"left recursion",
+     {&left::loop.node, kOps},
+     {{E,
+       "loop: This subtree can be entered again before a word is "
+       "matched, and no loop check stops it."}}},
+    {"left recursion behind a loop check",
+     {&checked_left::to_b.node, kOps},
+     {{W,
+       "(the start of a list): This subtree can be entered again before "
+       "a word is matched; its loop check stops that only on later "
+       "words."},
+      {W,
+       "(the start of a list): This subtree can be entered again before "
+       "a word is matched; its loop check stops that only on later "
+       "words."}}},
     {"legal shapes", {&legal::reload.node, kOps}, {}},
-    {"siblings", {&siblings::dyn.node, kOps},
-     {{W, "dyn <carriage return>: A dynamic node heads this list, so this "
-          "node and the ones after it are never tried."},
-      {E, "cmd show: Another keyword at this level accepts the same words, "
-          "so typed in full only the first is chosen and abbreviated neither "
-          "is."},
-      {E, "top EXIT: Another keyword at this level accepts the same words, "
-          "so typed in full only the first is chosen and abbreviated neither "
-          "is."},
-      {E, "time clock: Another keyword at this level accepts the same "
-          "words, so typed in full only the first is chosen and abbreviated "
-          "neither is."},
-      {W, "number <number>: An earlier number at this level accepts every "
-          "value of this one, so it is never chosen."},
-      {W, "words <word>: Another <word> at this level takes every word as "
-          "well, so each word is ambiguous."}}},
-    {"dead ends", {&dead::wrap.node, kOps},
-     {{W, "gen <generated>: This dyn_subtree node has no generator, so it "
-          "never offers anything."},
+    {"siblings",
+     {&siblings::dyn.node, kOps},
+     {{W,
+       "dyn <carriage return>: A dynamic node heads this list, so this "
+       "node and the ones after it are never tried."},
+      {E,
+       "cmd show: Another keyword at this level accepts the same words, "
+       "so typed in full only the first is chosen and abbreviated neither "
+       "is."},
+      {E,
+       "top EXIT: Another keyword at this level accepts the same words, "
+       "so typed in full only the first is chosen and abbreviated neither "
+       "is."},
+      {E,
+       "time clock: Another keyword at this level accepts the same "
+       "words, so typed in full only the first is chosen and abbreviated "
+       "neither is."},
+      {W,
+       "number <number>: An earlier number at this level accepts every "
+       "value of this one, so it is never chosen."},
+      {W,
+       "words <word>: Another <word> at this level takes every word as "
+       "well, so each word is ambiguous."}}},
+    {"dead ends",
+     {&dead::wrap.node, kOps},
+     {{W,
+       "gen <generated>: This dyn_subtree node has no generator, so it "
+       "never offers anything."},
       {W, "hollow: The subtree's node list is empty, so it never matches."},
-      {W, "show interfaces: The path ends here without an end of line, so "
-          "the command can never be completed."},
-      {W, "wrap z: The path ends here without an end of line, so the command "
-          "can never be completed."},
-      {W, "opt tail: The path ends here without an end of line, so the "
-          "command can never be completed."},
-      {W, "reload <carriage return>: This end of line needs a higher level "
-          "than the words that lead to it, so the command is listed but "
-          "cannot be completed."}}},
+      {W,
+       "show interfaces: The path ends here without an end of line, so "
+       "the command can never be completed."},
+      {W,
+       "wrap z: The path ends here without an end of line, so the command "
+       "can never be completed."},
+      {W,
+       "opt tail: The path ends here without an end of line, so the "
+       "command can never be completed."},
+      {W,
+       "reload <carriage return>: This end of line needs a higher level "
+       "than the words that lead to it, so the command is listed but "
+       "cannot be completed."}}},
     {"no grammar", {nullptr, kOps}, {{E, "The grammar has no root list."}}},
-    {"no table", {&eol.node, nullptr},
+    {"no table",
+     {&eol.node, nullptr},
      {{E, "The grammar has no operations table."}}},
 };
 
