@@ -84,6 +84,8 @@ int32_t add(Checker &c, const parser_node_t *node, int32_t parent);
 // reported) when memory ran out.
 bool make_work(Checker &c);
 
+// Reports, once, that memory ran out; the check then ends.
+void out_of_memory(Checker &c);
 // Reports a finding on node index (kNone: the grammar), prefixed by its path.
 void report(Checker &c, int severity, int32_t index, const char *sentence);
 

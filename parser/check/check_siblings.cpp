@@ -140,9 +140,7 @@ void check_siblings(Checker &c) {
     Key *keys =
         static_cast<Key *>(malloc(static_cast<size_t>(room) * sizeof(Key)));
     if (keys == nullptr) {
-        report(c, PARSER_CHECK_ERROR, kNone,
-               "There was not enough memory to compare the nodes of each "
-               "level.");
+        out_of_memory(c);
         return;
     }
     for (int32_t h = 0; h < c.count; h++) {

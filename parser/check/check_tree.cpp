@@ -55,6 +55,8 @@ bool rehash(Checker &c) {
     return true;
 }
 
+}  // namespace
+
 void out_of_memory(Checker &c) {
     if (c.out_of_memory)
         return;
@@ -62,8 +64,6 @@ void out_of_memory(Checker &c) {
     report(c, PARSER_CHECK_ERROR, kNone,
            "There was not enough memory to check the whole grammar.");
 }
-
-}  // namespace
 
 int32_t find(const Checker &c, const parser_node_t *node) {
     if (node == nullptr || c.slot_count == 0)
@@ -342,8 +342,9 @@ void classify(Checker &c, int32_t index) {
 }
 
 // Walks one list through its alternatives, adding the nodes not seen yet
-// and queueing the lists they lead to.
-void walk_list(Checker &c, Starts &starts, const Start &start) {
+// and queueing the lists they lead to (start is a copy: queueing may move
+// the queue).
+void walk_list(Checker &c, Starts &starts, Start start) {
     int32_t head = find(c, start.head);
     if (head != kNone) {  // walked already, as a list or as a tail
         if (start.driver)
@@ -420,7 +421,8 @@ int parser_check_tree(const parser_tree_t *tree, uint32_t ops_count,
         check::summarise(c);
         check::walk_paths(c);
         check::check_siblings(c);
-        check::check_left_recursion(c);
+        if (!c.out_of_memory)
+            check::check_left_recursion(c);
     }
     free(c.nodes);
     free(c.slots);

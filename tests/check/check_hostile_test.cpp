@@ -2,6 +2,7 @@
 // shape that looks like a fault): every finding with its severity and its
 // path, and nothing on the legal shapes.
 #include <gtest/gtest.h>
+#include <stdio.h>
 
 #include <string>
 #include <utility>
@@ -358,6 +359,34 @@ TEST(CheckTree, WithoutReportPrintsEachFinding) {
     EXPECT_EQ(io.take(),
               "Error: b: The alternatives of this list lead back into the "
               "list, so walking it never ends.\n");
+}
+
+// A grammar wide enough that every table of the checker grows while it
+// walks: 300 commands of two keywords each.
+TEST(CheckTree, ChecksAGrammarWhoseTablesGrow) {
+    constexpr int kCommands = 300;
+    static char names[kCommands][8];
+    static parser_keyword_node_t first[kCommands];
+    static parser_keyword_node_t second[kCommands];
+    for (int i = 0; i < kCommands; i++) {
+        snprintf(names[i], sizeof names[i], "k%d", i);
+        second[i] = {{kKeyword, &eol.node, nullptr, "", 0}, "go", 0, 0, {0}, 0};
+        first[i] = {{kKeyword, &second[i].node,
+                     i + 1 < kCommands ? &first[i + 1].node : nullptr, "", 0},
+                    names[i],
+                    0,
+                    0,
+                    {0},
+                    0};
+    }
+    const parser_tree_t tree = {&first[0].node, kOps};
+    Findings f = Findings::of(&tree, kRows);
+    EXPECT_TRUE(f.all.empty()) << f.text();
+    second[kCommands - 1].keyword = "k0";  // not a sibling of the first k0
+    first[kCommands - 1].keyword = "k0";
+    f = Findings::of(&tree, kRows);
+    ASSERT_EQ(f.all.size(), 1u) << f.text();
+    EXPECT_EQ(f.all[0].node, &first[kCommands - 1].node);
 }
 
 void ignore(int, const parser_node_t *, const char *, void *) {}
