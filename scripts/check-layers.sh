@@ -1,8 +1,9 @@
 #!/bin/bash
 # Checks that the library's folders depend on each other one way:
-#   editor -> help -> engine -> base, and nodes -> engine -> base
+#   editor -> help -> engine -> base, nodes -> engine -> base, and the
+#   grammar checker: check -> nodes, engine -> base
 # (the engine reaches the node types only through the grammar's operations
-# table).  Two checks: the private headers each folder includes, and the
+# table; the checker names their operations only to recognise them).  Two checks: the private headers each folder includes, and the
 # symbols each object file of the library uses, which must be defined in its
 # own folder or in one it may use.  A tests/<folder>/ suite may include only
 # its own folder's private header.  A folder missing from the table below
@@ -18,6 +19,7 @@ declare -A may_use=(
     [nodes]="nodes engine base"
     [help]="help engine base"
     [editor]="editor help engine base"
+    [check]="check nodes engine base"
 )
 known="${!may_use[*]}"
 failed=0
