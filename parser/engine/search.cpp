@@ -12,17 +12,17 @@
 
 namespace {
 
-const char kSearchSubtreeFailed[] =
+const char kSubtreeFailed[] =
     "XXX Little memory remains.  Subtree parse failed\n";
 
 // A match kind outside 1 to 4 selects nothing.
-int search_valid_match(int match) {
+int valid_match(int match) {
     return match >= PARSER_MATCH_EXACT && match <= PARSER_MATCH_SUBTREE
                ? match
                : PARSER_MATCH_NONE;
 }
 
-void search_add_breadcrumb(parser_config_t *context, int32_t id) {
+void add_breadcrumb(parser_config_t *context, int32_t id) {
     parser_breadcrumbs_t *crumbs = context->breadcrumbs;
     if (crumbs->count >= PARSER_MAX_BREADCRUMBS) {
         if (parser_trace(1))
@@ -41,8 +41,7 @@ void search_add_breadcrumb(parser_config_t *context, int32_t id) {
 // breadcrumb record `crumbs` crumbs, nested kept descents first, so that
 // the block current then is current again and no undone descent leaves a
 // breadcrumb.
-void search_drop_descents_to(parser_config_t *context, int32_t depth,
-                             int32_t crumbs) {
+void drop_descents_to(parser_config_t *context, int32_t depth, int32_t crumbs) {
     while (context->stack_depth > depth)
         restore_state(context, 1);
     context->breadcrumbs->count = crumbs;
@@ -52,10 +51,9 @@ void search_drop_descents_to(parser_config_t *context, int32_t depth,
 // empty results block current.  False (nothing saved) when the stack or
 // memory is exhausted or the current block is full; the last sets the
 // parse's status.
-bool search_save_state(parser_config_t *context,
-                       const parser_node_t *subtree_node) {
+bool save_state(parser_config_t *context, const parser_node_t *subtree_node) {
     if (context->stack_depth >= PARSER_STACK_DEPTH) {
-        parser_printf("%s", kSearchSubtreeFailed);
+        parser_printf("%s", kSubtreeFailed);
         return false;
     }
     parser_results_t *parent = context->results;
@@ -83,7 +81,7 @@ bool search_save_state(parser_config_t *context,
     auto *block =
         static_cast<parser_results_t *>(calloc(1, sizeof(parser_results_t)));
     if (block == nullptr) {
-        parser_printf("%s", kSearchSubtreeFailed);
+        parser_printf("%s", kSubtreeFailed);
         return false;
     }
     const parser_subtree_t *subtree = engine_subtree(subtree_node);
@@ -105,11 +103,11 @@ void search_list(const char *word, const parser_node_t *list,
 // (with a breadcrumb), anything else undoes it completely.  False when the
 // walk of the enclosing list must end.
 template <bool kTraced>
-bool search_descend(const char *word, const parser_node_t *subtree_node,
-                    parser_config_t *context, int *count) {
+bool descend(const char *word, const parser_node_t *subtree_node,
+             parser_config_t *context, int *count) {
     int32_t depth = context->stack_depth;
     int32_t crumbs = context->breadcrumbs->count;
-    if (!search_save_state(context, subtree_node))
+    if (!save_state(context, subtree_node))
         return false;
     // A generated header stays alive while its subtree is searched (the
     // search may meet its dyn_subtree node again) and, once kept, until the
@@ -123,9 +121,9 @@ bool search_descend(const char *word, const parser_node_t *subtree_node,
     *count += inner;
     bool keep = inner == 1 && context->status != PARSER_RESULT_ERROR;
     if (keep)
-        search_add_breadcrumb(context, subtree->id);
+        add_breadcrumb(context, subtree->id);
     else
-        search_drop_descents_to(context, depth, crumbs);
+        drop_descents_to(context, depth, crumbs);
     if (generated && !keep)
         dyn_subtree_unhold(context, subtree_node);
     return context->status != PARSER_RESULT_ERROR;
@@ -134,25 +132,16 @@ bool search_descend(const char *word, const parser_node_t *subtree_node,
 // A trace line of the search prints only on the traced path, which the
 // search takes when any trace is on; the quiet path tests nothing.
 template <bool kTraced>
-bool search_traces(int threshold) {
+bool traces(int threshold) {
     return kTraced && parser_trace(threshold);
 }
 
 template <bool kTraced>
-void search_trace_node(const parser_node_t *node, parser_config_t *context) {
-    if (search_traces<kTraced>(5)) {
+void trace_node(const parser_node_t *node, parser_config_t *context) {
+    if (traces<kTraced>(5)) {
         parser_printf("%p ", static_cast<const void *>(node));
         engine_ops(context, node).display_debug(node);
     }
-}
-
-// The node itself, or the generated header that takes a dyn_subtree
-// node's place (null: nothing generated).
-const parser_node_t *search_walk_node(const parser_node_t *node,
-                                      parser_config_t *context) {
-    if (node->type == PARSER_NODE_DYN_SUBTREE)
-        return parser_get_dynamic_subtree(node, context);
-    return node;
 }
 
 // One probe per visible node.  An exact match wins at once: it undoes the
@@ -161,7 +150,7 @@ const parser_node_t *search_walk_node(const parser_node_t *node,
 template <bool kTraced>
 void search_list(const char *word, const parser_node_t *list,
                  parser_config_t *context, int *count) {
-    if (search_traces<kTraced>(4))
+    if (traces<kTraced>(4))
         parser_printf("*** finding best match:  node = %p, word = '%s'\n",
                       static_cast<const void *>(list), word);
     int32_t depth = context->stack_depth;
@@ -169,54 +158,46 @@ void search_list(const char *word, const parser_node_t *list,
     // Read once: the probes of one list see one grammar and one level.
     const parser_node_ops_t *ops = context->tree->ops;
     const int32_t level = context->level;
-    const parser_node_t *node = list;
-    while (node != nullptr) {
-        const parser_node_t *candidate = search_walk_node(node, context);
-        if (candidate == nullptr) {
-            node = node->alternative;
-            continue;
-        }
-        node = candidate->alternative;
+    engine_walk_list(list, context, [&](const parser_node_t *candidate) {
         if (candidate->level > level) {
-            if (search_traces<kTraced>(5))
+            if (traces<kTraced>(5))
                 parser_printf("[security violation]\n");
-            continue;
+            return true;
         }
         int match = PARSER_MATCH_NONE;
         ops[candidate->type].parse(word, candidate, context, nullptr, &match);
         // The usual answer, no match, goes straight on to the next node.
         if (match != PARSER_MATCH_NONE)
-            match = search_valid_match(match);
+            match = valid_match(match);
         if (match == PARSER_MATCH_NONE) {
-            if (search_traces<kTraced>(5))
+            if (traces<kTraced>(5))
                 parser_printf("[no match] ");
-            search_trace_node<kTraced>(candidate, context);
-            continue;
+            trace_node<kTraced>(candidate, context);
+            return true;
         }
         if (match == PARSER_MATCH_EXACT) {
-            if (search_traces<kTraced>(5)) {
+            if (traces<kTraced>(5)) {
                 parser_printf("[matched] ");
                 parser_printf("%p ", static_cast<const void *>(candidate));
             }
-            search_drop_descents_to(context, depth, crumbs);
+            drop_descents_to(context, depth, crumbs);
             *count = 1;
             context->best_match = candidate;
-            return;
+            return false;
         }
         if (match == PARSER_MATCH_PARTIAL) {
-            if (search_traces<kTraced>(5))
+            if (traces<kTraced>(5))
                 parser_printf("[possible match] ");
             (*count)++;
             if (context->best_match == nullptr)
                 context->best_match = candidate;
         }
-        if (match == PARSER_MATCH_SUBTREE && search_traces<kTraced>(5))
+        if (match == PARSER_MATCH_SUBTREE && traces<kTraced>(5))
             parser_printf("[subtree] ");
-        search_trace_node<kTraced>(candidate, context);
-        if (match == PARSER_MATCH_SUBTREE &&
-            !search_descend<kTraced>(word, candidate, context, count))
-            return;
-    }
+        trace_node<kTraced>(candidate, context);
+        return match != PARSER_MATCH_SUBTREE ||
+               descend<kTraced>(word, candidate, context, count);
+    });
 }
 
 }  // namespace
