@@ -145,10 +145,38 @@ HelpIndex *index_for(parser_config_t *context) {
 
 void link_after(parser_config_t *context, parser_help_line_t *before,
                 parser_help_line_t *line) {
-    parser_help_line_t **place = before != nullptr ? &before->next
-                                                   : &context->help_list;
+    parser_help_line_t **place =
+        before != nullptr ? &before->next : &context->help_list;
     line->next = *place;
     *place = line;
+}
+
+// The last line whose syntax is not greater than the new line's (null:
+// none), and the last tower at each level before it.
+parser_help_line_t *place_in_index(parser_config_t *context,
+                                   const HelpIndex *ix,
+                                   const parser_help_line_t *line,
+                                   uint32_t towers_before[kLevels]) {
+    if (sorts_before(line->syntax, context->help_list))
+        return nullptr;  // the header precedes it at every level
+    if (!sorts_before(line->syntax, ix->last)) {
+        memcpy(towers_before, ix->last_tower, sizeof ix->last_tower);
+        return ix->last;
+    }
+    uint32_t t = 0;
+    for (uint32_t level = kLevels - 1; level > 0; level--) {
+        uint32_t n = 0;
+        while ((n = ix->tower[t].link[level - 1]) != 0 &&
+               !sorts_before(line->syntax, ix->tower[n].line))
+            t = n;
+        towers_before[level] = t;
+    }
+    parser_help_line_t *before = t != 0 ? ix->tower[t].line : nullptr;
+    for (parser_help_line_t *l = before != nullptr ? before->next
+                                                   : context->help_list;
+         l != nullptr && !sorts_before(line->syntax, l); l = l->next)
+        before = l;
+    return before;
 }
 
 // Inserts after the last line whose syntax is not greater, so equal texts
@@ -163,28 +191,8 @@ void insert_line(parser_config_t *context, parser_help_line_t *line) {
         link_after(context, before, line);
         return;
     }
-    uint32_t towers_before[kLevels] = {};  // the header, for a first line
-    parser_help_line_t *before = ix->last;
-    if (sorts_before(line->syntax, context->help_list)) {
-        before = nullptr;
-    } else if (sorts_before(line->syntax, ix->last)) {
-        uint32_t t = 0;
-        for (uint32_t level = kLevels - 1; level > 0; level--) {
-            uint32_t n;
-            while ((n = ix->tower[t].link[level - 1]) != 0 &&
-                   !sorts_before(line->syntax, ix->tower[n].line))
-                t = n;
-            towers_before[level] = t;
-        }
-        before = t != 0 ? ix->tower[t].line : nullptr;
-        for (parser_help_line_t *l = before != nullptr ? before->next
-                                                       : context->help_list;
-             l != nullptr && !sorts_before(line->syntax, l); l = l->next)
-            before = l;
-    } else {
-        memcpy(towers_before, ix->last_tower, sizeof towers_before);
-    }
-    link_after(context, before, line);
+    uint32_t towers_before[kLevels] = {};
+    link_after(context, place_in_index(context, ix, line, towers_before), line);
     if (line->next == nullptr)
         ix->last = line;
     ix->first = context->help_list;

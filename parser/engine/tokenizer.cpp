@@ -40,20 +40,41 @@ void classify_word(parser_config_t *context, const char *word) {
 // double quote and backslash; in the alternate syntax also the dot and
 // both parentheses.  Row 1 is the alternate syntax.
 struct SpecialCharacters {
-    bool table[2][256];
-    constexpr SpecialCharacters() : table() {
-        const char plain[] = " \t\"\\";
-        const char alternate[] = ".()";
-        for (int alt = 0; alt < 2; alt++) {
-            table[alt][0] = true;
-            for (const char *c = plain; *c != '\0'; c++)
-                table[alt][static_cast<unsigned char>(*c)] = true;
-        }
-        for (const char *c = alternate; *c != '\0'; c++)
-            table[1][static_cast<unsigned char>(*c)] = true;
-    }
+    bool row[2][256];
 };
-constexpr SpecialCharacters kSpecial;
+
+constexpr SpecialCharacters special_characters() {
+    SpecialCharacters special{};
+    const char plain[] = " \t\"\\";
+    const char alternate[] = ".()";
+    for (auto &row : special.row) {
+        row[0] = true;
+        for (const char *c = plain; *c != '\0'; c++)
+            row[static_cast<unsigned char>(*c)] = true;
+    }
+    for (const char *c = alternate; *c != '\0'; c++)
+        special.row[1][static_cast<unsigned char>(*c)] = true;
+    return special;
+}
+
+constexpr SpecialCharacters kSpecial = special_characters();
+
+// Up to its first special character a word is its own text: nothing to
+// copy, and one table lookup a character.  Returns that character's
+// place; when it is the usual end of a word (a blank or tab, or the end
+// of the text) the word is also ended there and *scan set past it.
+char *scan_plain_word(parser_config_t *context, char **scan, bool *ended) {
+    const bool *special = kSpecial.row[context->alt_syntax != 0 ? 1 : 0];
+    char *p = *scan;
+    while (!special[static_cast<unsigned char>(*p)])
+        p++;
+    *ended = context->in_parens == 0 && (*p == ' ' || *p == '\t' || *p == '\0');
+    if (*ended) {
+        *scan = *p != '\0' ? p + 1 : nullptr;
+        *p = '\0';
+    }
+    return p;
+}
 
 // Reads one word starting at *scan (blanks already skipped), resolving
 // quotes and escapes in place.  On success the word is terminated, *scan is
@@ -61,24 +82,10 @@ constexpr SpecialCharacters kSpecial;
 // otherwise the tokenizer's status.
 int read_word(parser_config_t *context, char **scan, const char *scan_start,
               size_t line_len) {
-    // Up to the first special character a word is its own text: nothing
-    // to copy, and one table lookup a character.
-    const bool *special = kSpecial.table[context->alt_syntax != 0 ? 1 : 0];
-    char *p = *scan;
-    while (!special[static_cast<unsigned char>(*p)])
-        p++;
-    // The usual end of a word: a blank or tab, or the end of the text.
-    if (context->in_parens == 0) {
-        if (*p == ' ' || *p == '\t') {
-            *p = '\0';
-            *scan = p + 1;
-            return 0;
-        }
-        if (*p == '\0') {
-            *scan = nullptr;
-            return 0;
-        }
-    }
+    bool ended = false;
+    char *p = scan_plain_word(context, scan, &ended);
+    if (ended)
+        return 0;
     char *out = p;
     bool quoted = false;
     char *next = nullptr;

@@ -87,9 +87,10 @@ TEST_F(HelpTable, ReopeningReleasesTheLinesOfAnUnclosedListing) {
 using Lines = std::vector<std::pair<std::string, std::string>>;
 
 std::string expected_listing(Lines lines) {
-    std::stable_sort(lines.begin(), lines.end(), [](const auto &a, const auto &b) {
-        return strcmp(a.first.c_str(), b.first.c_str()) < 0;
-    });
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto &a, const auto &b) {
+                         return strcmp(a.first.c_str(), b.first.c_str()) < 0;
+                     });
     std::string out;
     for (const auto &[syntax, help] : lines) {
         char buf[512];
@@ -111,8 +112,8 @@ bool chain_sorted(const parser_help_line_t *line) {
 // Syntax texts sharing long prefixes, with many duplicates and texts that
 // are prefixes of others, numbered by help text so ties show their order.
 Lines tie_laden_level(size_t n, unsigned seed) {
-    static const char *const stems[] = {"", "a", "ab", "abc", "<number>",
-                                        "Exit", "access-list", "\xe9t\xe9"};
+    static const char *const stems[] = {
+        "", "a", "ab", "abc", "<number>", "Exit", "access-list", "\xe9t\xe9"};
     std::mt19937 rng(seed);
     Lines lines;
     for (size_t i = 0; i < n; i++) {
@@ -133,15 +134,15 @@ const Arrival kArrivals[] = {
     {"as generated", [](Lines *, unsigned) {}},
     {"sorted",
      [](Lines *l, unsigned) {
-         std::stable_sort(l->begin(), l->end(), [](const auto &a, const auto &b) {
-             return a.first < b.first;
-         });
+         std::stable_sort(
+             l->begin(), l->end(),
+             [](const auto &a, const auto &b) { return a.first < b.first; });
      }},
     {"reversed",
      [](Lines *l, unsigned) {
-         std::stable_sort(l->begin(), l->end(), [](const auto &a, const auto &b) {
-             return a.first > b.first;
-         });
+         std::stable_sort(
+             l->begin(), l->end(),
+             [](const auto &a, const auto &b) { return a.first > b.first; });
      }},
     {"shuffled",
      [](Lines *l, unsigned seed) {

@@ -1,8 +1,7 @@
 // Keyword, string, boolean and end-of-line nodes: probe and results calls,
 // completion, help lines and debug lines.
-#include <gtest/gtest.h>
-
 #include <ctype.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 

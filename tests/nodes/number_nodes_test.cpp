@@ -127,15 +127,15 @@ TEST_P(UnsignedNumber, ParsesWithinItsRange) {
 TEST(NumberConversion, DecimalWordsConvertAsThePlatformDoes) {
     test::IoCapture io;  // the refusals explain themselves
     test::Context t;
-    parser_unsigned_number_node_t u = {{3, nullptr, nullptr, "n", 0},
-                                       kU64Max, 0};
-    parser_signed_number_node_t s = {{3, nullptr, nullptr, "n", 0},
-                                     INT64_MAX, INT64_MIN};
+    parser_unsigned_number_node_t u = {
+        {3, nullptr, nullptr, "n", 0}, kU64Max, 0};
+    parser_signed_number_node_t s = {
+        {3, nullptr, nullptr, "n", 0}, INT64_MAX, INT64_MIN};
     for (const char *word :
          {"0", "1", "9", "10", "00", "09", "0009", "123456789012345678",
           "999999999999999999", "1000000000000000000", "9223372036854775807",
-          "9223372036854775808", "18446744073709551615",
-          "18446744073709551616", "99999999999999999999", "1a", "12 ", "-0"}) {
+          "9223372036854775808", "18446744073709551615", "18446744073709551616",
+          "99999999999999999999", "1a", "12 ", "-0"}) {
         SCOPED_TRACE(word);
         char *end = nullptr;
         unsigned long long uv = strtoull(word, &end, 0);
@@ -150,8 +150,8 @@ TEST(NumberConversion, DecimalWordsConvertAsThePlatformDoes) {
             EXPECT_EQ(block.entries[0].value.u64, uv);
         }
         block = parser_results_t{};
-        EXPECT_EQ(parser_sub_parse_signed_number(word, &s.node, &t.ctx,
-                                                 &block, &match),
+        EXPECT_EQ(parser_sub_parse_signed_number(word, &s.node, &t.ctx, &block,
+                                                 &match),
                   whole ? 1 : 0);
         if (whole) {
             EXPECT_EQ(block.entries[0].value.s64, sv);
