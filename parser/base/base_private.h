@@ -10,6 +10,13 @@ inline bool parser_trace(int threshold) {
     return parser_debug_level >= threshold;
 }
 
+// The same test on a path instantiated twice: traced, taken when any trace
+// is on (parser_trace(1)), and quiet, which tests nothing.
+template <bool kTraced>
+inline bool parser_trace_on(int threshold) {
+    return kTraced && parser_trace(threshold);
+}
+
 // The text, or the empty text for null (messages print no "(null)").
 inline const char *text_or_empty(const char *text) {
     return text != nullptr ? text : "";

@@ -88,6 +88,7 @@ void ask_dynamic_head(parser_config_t *context, const parser_node_t *head,
 
 // The node the current word selects in the list, or null with the status
 // set when it selects none or several.
+template <bool kTraced>
 const parser_node_t *choose_node(parser_config_t *context) {
     int exact = 0;
     int possible = 0;
@@ -108,7 +109,7 @@ const parser_node_t *choose_node(parser_config_t *context) {
         exact = 0;
     if (possible < 0)
         possible = 0;
-    bool trace = list != nullptr && parser_trace(4);
+    bool trace = list != nullptr && parser_trace_on<kTraced>(4);
     if (exact == 1) {
         if (trace)
             parser_printf("One exact match found (node = %p)\n",
@@ -157,21 +158,22 @@ bool store_result(parser_config_t *context, const parser_node_t *chosen) {
 
 // The list for the following word: the chosen node's next, or the next of
 // the innermost finished subtree that has one.
+template <bool kTraced>
 const parser_node_t *next_list(parser_config_t *context,
                                const parser_node_t *chosen) {
-    if (parser_trace(5))
+    if (parser_trace_on<kTraced>(5))
         parser_printf("*** Next node from current = %p\n",
                       static_cast<const void *>(chosen));
     const parser_node_t *next = chosen->next;
     if (next != nullptr) {
-        if (parser_trace(5))
+        if (parser_trace_on<kTraced>(5))
             parser_printf("*** Next node = %p\n",
                           static_cast<const void *>(next));
         return next;
     }
     while (next == nullptr && context->stack_depth > 0) {
         next = restore_state(context, 0)->next;
-        if (parser_trace(5))
+        if (parser_trace_on<kTraced>(5))
             parser_printf("*** Next node (from popped stack) =  %p\n",
                           static_cast<const void *>(next));
     }
@@ -198,6 +200,7 @@ void end_parse(parser_config_t *context, parser_results_t *top,
 }
 
 // Matches the words from word_index on; true when the parse succeeded.
+template <bool kTraced>
 bool match_words(parser_config_t *context, int match_only,
                  int32_t *crumbs_at_stop) {
     bool stored = false;
@@ -208,9 +211,9 @@ bool match_words(parser_config_t *context, int match_only,
         context->stop_index = index;
         context->stop_offset = context->word_offsets[index];
         *crumbs_at_stop = context->breadcrumbs->count;
-        if (parser_trace(4))
+        if (parser_trace_on<kTraced>(4))
             parser_printf("\n\n");
-        const parser_node_t *chosen = choose_node(context);
+        const parser_node_t *chosen = choose_node<kTraced>(context);
         if (chosen == nullptr)
             return false;
         stored = match_only == 0 && store_result(context, chosen);
@@ -222,7 +225,7 @@ bool match_words(parser_config_t *context, int match_only,
         if (context->word_limit != 0 &&
             context->word_index >= context->word_limit)
             return true;
-        context->node = next_list(context, chosen);
+        context->node = next_list<kTraced>(context, chosen);
     }
     return false;
 }
@@ -288,7 +291,10 @@ int parser_parse_words(parser_config_t *context, int match_only,
     context->word_index = 0;
     context->word_limit = word_limit;
     int32_t crumbs_at_stop = 0;
-    bool success = match_words(context, match_only, &crumbs_at_stop);
+    bool success =
+        parser_trace(1)
+            ? match_words<true>(context, match_only, &crumbs_at_stop)
+            : match_words<false>(context, match_only, &crumbs_at_stop);
     end_parse(context, &top, match_only);
     context->breadcrumb_store.count = crumbs_at_stop;
     // The word is this parse's only when it examined one.  A line that

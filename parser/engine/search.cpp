@@ -129,16 +129,9 @@ bool descend(const char *word, const parser_node_t *subtree_node,
     return context->status != PARSER_RESULT_ERROR;
 }
 
-// A trace line of the search prints only on the traced path, which the
-// search takes when any trace is on; the quiet path tests nothing.
-template <bool kTraced>
-bool traces(int threshold) {
-    return kTraced && parser_trace(threshold);
-}
-
 template <bool kTraced>
 void trace_node(const parser_node_t *node, parser_config_t *context) {
-    if (traces<kTraced>(5)) {
+    if (parser_trace_on<kTraced>(5)) {
         parser_printf("%p ", static_cast<const void *>(node));
         engine_ops(context, node).display_debug(node);
     }
@@ -150,7 +143,7 @@ void trace_node(const parser_node_t *node, parser_config_t *context) {
 template <bool kTraced>
 void search_list(const char *word, const parser_node_t *list,
                  parser_config_t *context, int *count) {
-    if (traces<kTraced>(4))
+    if (parser_trace_on<kTraced>(4))
         parser_printf("*** finding best match:  node = %p, word = '%s'\n",
                       static_cast<const void *>(list), word);
     int32_t depth = context->stack_depth;
@@ -160,7 +153,7 @@ void search_list(const char *word, const parser_node_t *list,
     const int32_t level = context->level;
     engine_walk_list(list, context, [&](const parser_node_t *candidate) {
         if (candidate->level > level) {
-            if (traces<kTraced>(5))
+            if (parser_trace_on<kTraced>(5))
                 parser_printf("[security violation]\n");
             return true;
         }
@@ -170,13 +163,13 @@ void search_list(const char *word, const parser_node_t *list,
         if (match != PARSER_MATCH_NONE)
             match = valid_match(match);
         if (match == PARSER_MATCH_NONE) {
-            if (traces<kTraced>(5))
+            if (parser_trace_on<kTraced>(5))
                 parser_printf("[no match] ");
             trace_node<kTraced>(candidate, context);
             return true;
         }
         if (match == PARSER_MATCH_EXACT) {
-            if (traces<kTraced>(5)) {
+            if (parser_trace_on<kTraced>(5)) {
                 parser_printf("[matched] ");
                 parser_printf("%p ", static_cast<const void *>(candidate));
             }
@@ -186,13 +179,13 @@ void search_list(const char *word, const parser_node_t *list,
             return false;
         }
         if (match == PARSER_MATCH_PARTIAL) {
-            if (traces<kTraced>(5))
+            if (parser_trace_on<kTraced>(5))
                 parser_printf("[possible match] ");
             (*count)++;
             if (context->best_match == nullptr)
                 context->best_match = candidate;
         }
-        if (match == PARSER_MATCH_SUBTREE && traces<kTraced>(5))
+        if (match == PARSER_MATCH_SUBTREE && parser_trace_on<kTraced>(5))
             parser_printf("[subtree] ");
         trace_node<kTraced>(candidate, context);
         return match != PARSER_MATCH_SUBTREE ||
