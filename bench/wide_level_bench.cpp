@@ -127,28 +127,23 @@ void parse_up_to_last_word(const char *line, Context *c) {
     parser_parse_words(&c->ctx, 1, c->ctx.word_count - 1);
 }
 
-// What the completion key does for the last word of a line: the match-only
-// parse, the counting and then the single completion, or for an ambiguous
-// word the message, the listing of the choices and the longest common
-// completion.
-const char *tab_key(Context *c, const char *line) {
-    parse_up_to_last_word(line, c);
-    parser_config_t *ctx = &c->ctx;
-    int none, match, possible;
-    const parser_node_t *single = parser_count_expansions(
-        ctx->word, ctx->stop_level, ctx, &none, &match, &possible);
-    if (single != nullptr) {
-        int kind;
-        return parser_expand_node(ctx->word, single, ctx, &kind);
+// The completion key on a one-row editor whose line is `text` with the
+// cursor at its end: the editor's own handling, output to the null hooks.
+struct TabKey {
+    editor_config_t editor{};
+    char line[128] = {};
+    TabKey() {
+        editor_init_config(&editor);
+        editor.line = line;
+        editor.line_max = sizeof line - 1;
     }
-    static char common[80];
-    if (match < 2)
-        return nullptr;
-    parser_error(ctx, "'%s' is ambiguous.  Possible choices:", ctx->word);
-    parser_display_expansions(ctx->word, ctx->stop_level, ctx, 0);
-    return parser_expand_maximal(ctx->word, ctx->stop_level, ctx, common,
-                                 sizeof common);
-}
+    int press(Context *c, const char *text) {
+        snprintf(line, sizeof line, "%s", text);
+        editor.line_len = static_cast<int32_t>(strlen(line));
+        editor.cursor = editor.line_len;
+        return editor_handle_expansion(&c->ctx, &editor, 0);
+    }
+};
 
 // The wide-level cases, one per operation, level width and order.
 struct WideCase {
@@ -178,20 +173,22 @@ const WideCase kWideCases[] = {
                                                 &c.ctx, 0);
          state.counters["listed"] = listed;
      }},
-    // TAB on the ambiguous word `a`: the choices printed, then the
-    // longest common completion.
+    // TAB on the ambiguous word `a`: the message, the choices printed,
+    // then the longest common completion.
     {"tab_ambiguous_a",
      [](benchmark::State &state, const parser_tree_t *tree) {
          Context c(tree);
+         TabKey tab;
          for (auto _ : state)
-             benchmark::DoNotOptimize(tab_key(&c, "a"));
+             benchmark::DoNotOptimize(tab.press(&c, "a"));
      }},
-    // TAB on a word that only one keyword completes.
+    // TAB on a word that only one keyword completes, typed in full.
     {"tab_unique",
      [](benchmark::State &state, const parser_tree_t *tree) {
          Context c(tree);
+         TabKey tab;
          for (auto _ : state)
-             benchmark::DoNotOptimize(tab_key(&c, "address-port0"));
+             benchmark::DoNotOptimize(tab.press(&c, "address-port0"));
      }},
     // A results-mode parse of a line whose one word no keyword takes: every
     // sibling is probed, so the time per sibling is the matching cost.

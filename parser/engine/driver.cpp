@@ -200,8 +200,10 @@ void end_parse(parser_config_t *context, parser_results_t *top,
 }
 
 // Matches the words from word_index on; true when the parse succeeded.
+// The word at index `unmatched` (none: -1) is only where the parse stops,
+// with success: it is not matched.
 template <bool kTraced>
-bool match_words(parser_config_t *context, int match_only,
+bool match_words(parser_config_t *context, int match_only, int32_t unmatched,
                  int32_t *crumbs_at_stop) {
     bool stored = false;
     while (context->word_index < context->word_count) {
@@ -211,6 +213,8 @@ bool match_words(parser_config_t *context, int match_only,
         context->stop_index = index;
         context->stop_offset = context->word_offsets[index];
         *crumbs_at_stop = context->breadcrumbs->count;
+        if (index == unmatched)
+            return true;
         if (parser_trace_on<kTraced>(4))
             parser_printf("\n\n");
         const parser_node_t *chosen = choose_node<kTraced>(context);
@@ -266,15 +270,9 @@ int tokenize_and_parse(const char *line, parser_config_t *context,
     return parser_parse_words(context, match_only, 0);
 }
 
-}  // namespace
-
-// Matches the tokenised words against the grammar one after another.  In
-// the results mode every chosen node stores its result and the action runs
-// at the end of the line; whatever the outcome, nothing allocated by the
-// parse survives it except, in the match-only mode, the generated subtrees.
-// Afterwards the breadcrumbs are those left by the words before stop_index.
-int parser_parse_words(parser_config_t *context, int match_only,
-                       int word_limit) {
+// The driver's one parse; `unmatched` as for match_words.
+int parse_words(parser_config_t *context, int match_only, int word_limit,
+                int32_t unmatched) {
     parser_results_t top;
     reset(context, &top);
     if (context->word_count == 1) {
@@ -293,8 +291,9 @@ int parser_parse_words(parser_config_t *context, int match_only,
     int32_t crumbs_at_stop = 0;
     bool success =
         parser_trace(1)
-            ? match_words<true>(context, match_only, &crumbs_at_stop)
-            : match_words<false>(context, match_only, &crumbs_at_stop);
+            ? match_words<true>(context, match_only, unmatched, &crumbs_at_stop)
+            : match_words<false>(context, match_only, unmatched,
+                                 &crumbs_at_stop);
     end_parse(context, &top, match_only);
     context->breadcrumb_store.count = crumbs_at_stop;
     // The word is this parse's only when it examined one.  A line that
@@ -311,6 +310,22 @@ int parser_parse_words(parser_config_t *context, int match_only,
         return PARSER_SUCCESS;
     }
     return context->status;
+}
+
+}  // namespace
+
+// Matches the tokenised words against the grammar one after another.  In
+// the results mode every chosen node stores its result and the action runs
+// at the end of the line; whatever the outcome, nothing allocated by the
+// parse survives it except, in the match-only mode, the generated subtrees.
+// Afterwards the breadcrumbs are those left by the words before stop_index.
+int parser_parse_words(parser_config_t *context, int match_only,
+                       int word_limit) {
+    return parse_words(context, match_only, word_limit, -1);
+}
+
+int engine_parse_before_last_word(parser_config_t *context) {
+    return parse_words(context, 1, 0, context->word_count - 2);
 }
 
 // A line that fails in the alternate syntax is tried once more in the

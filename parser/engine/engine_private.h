@@ -16,6 +16,12 @@ void find_best_match(const char *word, const parser_node_t *list,
 // Pops the latest saved state and returns its subtree node; with drop the
 // descent is undone (its results block released, its entry removed).
 const parser_node_t *restore_state(parser_config_t *context, int drop);
+// A match-only parse of every word but the last (the terminator word not
+// counted), which it stops at without matching it: stop_level, word and
+// stop_index are then those a parse up to and including it leaves, for
+// one walk of its level.  Fails as parser_parse_words does at an earlier
+// word; otherwise succeeds.
+int engine_parse_before_last_word(parser_config_t *context);
 // Runs the cleanup operation of every entry's node, in entry order.
 void clean_up_results(parser_results_t *results, parser_config_t *context);
 // 1 when the context's breadcrumb record holds the pair, else 0.
