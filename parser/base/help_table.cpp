@@ -29,8 +29,29 @@ constexpr uint32_t kLevels = 8;
 // level l (0: none, tower 0 being the header that precedes every line).
 struct Tower {
     parser_help_line_t *line;
+    uint64_t head;  // the syntax's first bytes (text_head), to compare
     uint32_t link[kLevels - 1];
 };
+
+// The first eight bytes of a text as a number whose order is their byte
+// order (NUL and what follows it as zeros): two texts whose heads differ
+// compare as their heads do, without reading the texts.
+uint64_t text_head(const char *text) {
+    uint64_t head = 0;
+    for (int i = 0; i < 8; i++) {
+        head = head << 8 | static_cast<unsigned char>(*text);
+        if (*text != '\0')
+            text++;
+    }
+    return head;
+}
+
+// sorts_before for a tower's line, settled by the heads when they differ.
+bool sorts_before_tower(const char *syntax, uint64_t head, const Tower &t) {
+    if (head != t.head)
+        return head < t.head;
+    return (head & 0xff) != 0 && strcmp(syntax + 8, t.line->syntax + 8) < 0;
+}
 
 struct HelpIndex {
     const parser_config_t *context;
@@ -92,6 +113,7 @@ void raise_tower(parser_help_line_t *line, const uint32_t before[kLevels]) {
     }
     uint32_t t = ix->towers++;
     ix->tower[t].line = line;
+    ix->tower[t].head = text_head(line->syntax);
     for (uint32_t level = 1; level < kLevels; level++) {
         uint32_t *from = &ix->tower[before[level]].link[level - 1];
         uint32_t *link = &ix->tower[t].link[level - 1];
@@ -163,11 +185,12 @@ parser_help_line_t *place_in_index(parser_config_t *context,
         memcpy(towers_before, ix->last_tower, sizeof ix->last_tower);
         return ix->last;
     }
+    uint64_t head = text_head(line->syntax);
     uint32_t t = 0;
     for (uint32_t level = kLevels - 1; level > 0; level--) {
         uint32_t n = 0;
         while ((n = ix->tower[t].link[level - 1]) != 0 &&
-               !sorts_before(line->syntax, ix->tower[n].line))
+               !sorts_before_tower(line->syntax, head, ix->tower[n]))
             t = n;
         towers_before[level] = t;
     }
