@@ -114,7 +114,7 @@ split_by_function() { # split_by_function PROFILE LINES
             else if (fn ~ /parser_convert_to_words|read_word|classify_word|refuse_line/) part = "tokenizer"
             else if (fn ~ /parser_sub_parse_keyword|basic_keyword|basic_folded|basic_prefix/) part = "keyword probe"
             else if (fn ~ /find_best_match|search_|save_state|descend|breadcrumb|drop_descents|restore_state|clean_up_results|walk_list|_subtree\(/) part = "search (descents, clean-up)"
-            else if (fn ~ /parser_parse_words|parser_parse_string|driver_|choose_node|store_result|next_list|match_words|end_parse|tokenize_and_parse|free_nested/) part = "driver"
+            else if (fn ~ /parse_words|parser_parse_string|driver_|choose_node|store_result|next_list|match_words|end_parse|tokenize_and_parse|free_nested/) part = "driver"
             else if (fn ~ /dyn_subtree|release_unheld|parser_cleanup_dyn|parser_get_dynamic/) part = "generated subtrees"
             else if (fn ~ /parser_sub_|ascii_to_|number_nodes|network/) part = "other node types"
             else if (fn ~ /parser_putchar|parser_printf|parser_vprintf|parser_error/) part = "output"
