@@ -101,7 +101,7 @@ const parser_node_t *choose_node(parser_config_t *context) {
         if (list->level <= context->level)
             ask_dynamic_head(context, list, &exact, &possible);
     } else if (list != nullptr) {
-        find_best_match(context->word, list, context, &exact);
+        find_best_match_as<kTraced>(context->word, list, context, &exact);
         if (context->status == PARSER_RESULT_ERROR)
             return nullptr;  // a descent found its block full
     }
@@ -184,15 +184,19 @@ const parser_node_t *next_list(parser_config_t *context,
 // clean-ups run and every generated subtree goes.
 void end_parse(parser_config_t *context, parser_results_t *top,
                int match_only) {
+    bool generated = !dyn_subtree_nothing_recorded(context);
     if (match_only == 0) {
         clean_up_results(top, context);
         if (parser_trace(6))
             parser_printf("*** clean up all dynmaic subtrees.\n");
-        dyn_subtree_release_holds(context);
-        parser_cleanup_dyn_subtree_memory(nullptr, context);
+        if (generated) {
+            dyn_subtree_release_holds(context);
+            parser_cleanup_dyn_subtree_memory(nullptr, context);
+        }
     } else {
         free_nested_blocks(top);
-        dyn_subtree_release_holds(context);
+        if (generated)
+            dyn_subtree_release_holds(context);
     }
     // The saved states and blocks are gone with the parse.
     context->stack_depth = 0;

@@ -13,6 +13,10 @@
 // single-match subtree descents on the state stack.
 void find_best_match(const char *word, const parser_node_t *list,
                      parser_config_t *context, int *count);
+// The same on the traced or the quiet path (a caller on that path).
+template <bool kTraced>
+void find_best_match_as(const char *word, const parser_node_t *list,
+                        parser_config_t *context, int *count);
 // Pops the latest saved state and returns its subtree node; with drop the
 // descent is undone (its results block released, its entry removed).
 const parser_node_t *restore_state(parser_config_t *context, int drop);
@@ -67,6 +71,12 @@ inline const parser_node_t *engine_subtree_root(const parser_node_t *node) {
 // generation of its dyn_id is released by the unhold.
 void dyn_subtree_hold(parser_config_t *context, const parser_node_t *header);
 void dyn_subtree_unhold(parser_config_t *context, const parser_node_t *header);
+// Nothing recorded: a grammar without dyn_subtree nodes pays nothing for
+// their tracking.  A damaged header still meets the list's own check.
+inline bool dyn_subtree_nothing_recorded(const parser_config_t *context) {
+    return context->dyn_subtrees.magic == MAGIC_LIST &&
+           context->dyn_subtrees.head == nullptr;
+}
 // Ends every hold (the parse refers to no header any more).
 void dyn_subtree_release_holds(parser_config_t *context);
 // Releases one recorded header, held or not; an unknown one is ignored.

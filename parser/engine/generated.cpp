@@ -22,13 +22,6 @@ int32_t dyn_id_of(const parser_node_t *node) {
     return reinterpret_cast<const parser_dyn_subtree_node_t *>(node)->dyn_id;
 }
 
-// Nothing recorded: a grammar without dyn_subtree nodes pays nothing for
-// their tracking.  A damaged header still meets the list's own check.
-bool nothing_recorded(const parser_config_t *context) {
-    return context->dyn_subtrees.magic == MAGIC_LIST &&
-           context->dyn_subtrees.head == nullptr;
-}
-
 DynSubtreeElement *first_element(parser_config_t *context) {
     return static_cast<DynSubtreeElement *>(
         list_get_head(&context->dyn_subtrees));
@@ -62,7 +55,7 @@ void release_element(parser_config_t *context, DynSubtreeElement *element) {
 // them, or the first only) or, without a node, every one.
 void release_unheld(parser_config_t *context, const parser_node_t *node,
                     bool first_only) {
-    if (nothing_recorded(context))
+    if (dyn_subtree_nothing_recorded(context))
         return;
     DynSubtreeElement *e = first_element(context);
     while (e != nullptr) {
@@ -130,7 +123,7 @@ void dyn_subtree_unhold(parser_config_t *context, const parser_node_t *header) {
 }
 
 void dyn_subtree_release_holds(parser_config_t *context) {
-    if (nothing_recorded(context))
+    if (dyn_subtree_nothing_recorded(context))
         return;
     for (DynSubtreeElement *e = first_element(context); e != nullptr;
          e = next_element(context, e))

@@ -203,6 +203,16 @@ void find_best_match(const char *word, const parser_node_t *list,
         search_list<false>(word, list, context, count);
 }
 
+template <bool kTraced>
+void find_best_match_as(const char *word, const parser_node_t *list,
+                        parser_config_t *context, int *count) {
+    search_list<kTraced>(word, list, context, count);
+}
+template void find_best_match_as<true>(const char *, const parser_node_t *,
+                                       parser_config_t *, int *);
+template void find_best_match_as<false>(const char *, const parser_node_t *,
+                                        parser_config_t *, int *);
+
 const parser_node_t *restore_state(parser_config_t *context, int drop) {
     if (context->stack_depth <= 0)
         return nullptr;
@@ -234,10 +244,11 @@ const parser_node_t *restore_state(parser_config_t *context, int drop) {
 void clean_up_results(parser_results_t *results, parser_config_t *context) {
     if (parser_trace(7))
         parser_printf("*** clean up results\n");
+    const bool traced = parser_trace(9);
     for (uint32_t i = 0; i < results->count; i++) {
         parser_result_t *entry = &results->entries[i];
         const parser_node_t *node = entry->node;
-        if (parser_trace(9)) {
+        if (traced) {
             parser_printf("clean_up: ");
             engine_ops(context, node).display_debug(node);
         }
