@@ -63,8 +63,8 @@ constexpr SpecialCharacters kSpecial = special_characters();
 // copy, and one table lookup a character.  Returns that character's
 // place; when it is the usual end of a word (a blank or tab, or the end
 // of the text) the word is also ended there and *scan set past it.
-char *scan_plain_word(parser_config_t *context, char **scan, bool *ended) {
-    const bool *special = kSpecial.row[context->alt_syntax != 0 ? 1 : 0];
+char *scan_plain_word(const parser_config_t *context, const bool *special,
+                      char **scan, bool *ended) {
     char *p = *scan;
     while (!special[static_cast<unsigned char>(*p)])
         p++;
@@ -80,10 +80,10 @@ char *scan_plain_word(parser_config_t *context, char **scan, bool *ended) {
 // quotes and escapes in place.  On success the word is terminated, *scan is
 // the next scan position (null at the end of the text) and 0 is returned;
 // otherwise the tokenizer's status.
-int read_word(parser_config_t *context, char **scan, const char *scan_start,
-              size_t line_len) {
+int read_word(parser_config_t *context, const bool *special, char **scan,
+              const char *scan_start, size_t line_len) {
     bool ended = false;
-    char *p = scan_plain_word(context, scan, &ended);
+    char *p = scan_plain_word(context, special, scan, &ended);
     if (ended)
         return 0;
     char *out = p;
@@ -148,26 +148,30 @@ int parser_convert_to_words(const char *line, parser_config_t *context) {
     context->word_kind = -1;
     context->in_parens = 0;
 
+    const bool *special = kSpecial.row[context->alt_syntax != 0 ? 1 : 0];
+    const bool classify = context->alt_syntax == 1;
+    // Offsets are 16-bit: a word starting beyond them cannot be stored.
+    const bool beyond_offsets = len + 3 > UINT16_MAX;
+    int32_t count = 0;
     char *scan = buffer;
-    while (scan != nullptr && *scan != '\0') {
+    while (scan != nullptr) {
         const char *scan_start = scan;
         while (*scan == ' ' || *scan == '\t')
             scan++;
         if (*scan == '\0')
             break;
         char *start = scan;
-        // Offsets are 16-bit: a word starting beyond them cannot be stored.
-        if (start - buffer > UINT16_MAX)
+        if (beyond_offsets && start - buffer > UINT16_MAX)
             return refuse_line(context, "Line too long.");
-        int status = read_word(context, &scan, scan_start, len);
+        int status = read_word(context, special, &scan, scan_start, len);
         if (status != 0)
             return status;
-        context->words[context->word_count] = start;
-        context->word_offsets[context->word_count] =
-            static_cast<uint16_t>(start - buffer);
-        if (context->alt_syntax == 1)
+        context->words[count] = start;
+        context->word_offsets[count] = static_cast<uint16_t>(start - buffer);
+        if (classify)
             classify_word(context, start);
-        if (++context->word_count == PARSER_MAX_WORDS)
+        context->word_count = ++count;
+        if (count == PARSER_MAX_WORDS)
             break;
     }
     context->status = PARSER_SUCCESS;
