@@ -109,6 +109,16 @@ bool plain_decimal(const char *word, uint64_t *value) {
     return true;
 }
 
+// Whether the platform's conversion would find no digits for certain: the
+// word starts with an ASCII character that is no digit, sign or white
+// space (a word a probe meets at every keyword's place).  A byte above
+// ASCII may be white space in the locale, so it is left to the platform.
+bool starts_without_digits(const char *word) {
+    auto c = static_cast<unsigned char>(word[0]);
+    return c < 0x80 && !(c >= '0' && c <= '9') && c != '+' && c != '-' &&
+           c != ' ' && !(c >= '\t' && c <= '\r');
+}
+
 // Converts the whole word with base 0 (0x hexadecimal, leading 0 octal);
 // out-of-range text saturates as the platform's conversion does.
 template <typename T>
@@ -120,6 +130,8 @@ Verdict convert_word(const char *word, typename T::Value *value) {
         *value = static_cast<typename T::Value>(plain);
         return Verdict::kAccepted;
     }
+    if (starts_without_digits(word))
+        return Verdict::kNoDigits;
     char *end = nullptr;
     *value = T::convert(word, &end);
     if (end == word)
