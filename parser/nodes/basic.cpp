@@ -33,8 +33,10 @@ const char *basic_help_text(const parser_node_t *node) {
 bool basic_may_be_same_letter(unsigned char a, unsigned char b) {
     if ((a | b) >= 0x80)
         return true;
-    unsigned char folded = static_cast<unsigned char>(a | 0x20);
-    return folded == (b | 0x20) && folded >= 'a' && folded <= 'z';
+    if ((a ^ b) != 0x20)  // an ASCII case pair differs in that bit alone
+        return false;
+    unsigned char lower = static_cast<unsigned char>(a | 0x20);
+    return lower >= 'a' && lower <= 'z';
 }
 
 // The rest of a comparison without letter case, from the first pair that
@@ -64,9 +66,9 @@ const char *basic_prefix_rest(const char *word, const char *text,
     for (; *word != '\0'; word++, text++) {
         if (*word == *text)
             continue;
-        if (!ignore_case || *text == '\0' ||
-            !basic_may_be_same_letter(static_cast<unsigned char>(*word),
-                                      static_cast<unsigned char>(*text)))
+        if (!basic_may_be_same_letter(static_cast<unsigned char>(*word),
+                                      static_cast<unsigned char>(*text)) ||
+            !ignore_case)
             return nullptr;
         return basic_folded_rest(word, text);
     }
@@ -148,9 +150,10 @@ int parser_sub_parse_keyword(const char *word, const parser_node_t *node,
     for (; *word != '\0'; word++, text++) {
         if (*word == *text)
             continue;
-        if (kw->ignore_case == 0 || *text == '\0' ||
-            !basic_may_be_same_letter(static_cast<unsigned char>(*word),
-                                      static_cast<unsigned char>(*text))) {
+        // The end of the text (a NUL) is never the same letter.
+        if (!basic_may_be_same_letter(static_cast<unsigned char>(*word),
+                                      static_cast<unsigned char>(*text)) ||
+            kw->ignore_case == 0) {
             *match = PARSER_MATCH_NONE;
             return 0;
         }
