@@ -47,11 +47,46 @@ void drop_descents_to(parser_config_t *context, int32_t depth, int32_t crumbs) {
     context->breadcrumbs->count = crumbs;
 }
 
+// Results blocks of descents still being tried on the quiet path: they lie
+// in the trying frame, and only a kept descent gets a block of the heap
+// (a tried descent that fails allocates nothing).  Nested tries, and
+// parses that a node's probe starts, are listed up to the capacity; a try
+// beyond it takes a block of the heap at once.
+struct TrialBlocks {
+    parser_results_t *block[4 * PARSER_STACK_DEPTH];
+    int count;
+};
+__attribute__((
+    tls_model("initial-exec"))) thread_local TrialBlocks trial_blocks;
+
+bool is_trial_block(const parser_results_t *block) {
+    for (int i = trial_blocks.count; i-- > 0;)
+        if (trial_blocks.block[i] == block)
+            return true;
+    return false;
+}
+
+void forget_trial_block(const parser_results_t *block) {
+    for (int i = trial_blocks.count; i-- > 0;)
+        if (trial_blocks.block[i] == block) {
+            trial_blocks.block[i] = trial_blocks.block[--trial_blocks.count];
+            return;
+        }
+}
+
+// A released descent's block goes back to the heap unless it is a trial's.
+void release_block(parser_results_t *block) {
+    if (!is_trial_block(block))
+        free(block);
+}
+
 // Pushes the state for a descent into the subtree node and makes a new,
-// empty results block current.  False (nothing saved) when the stack or
-// memory is exhausted or the current block is full; the last sets the
+// empty results block current: `trial` (which must then be listed) or,
+// without one, a block of the heap.  False (nothing saved) when the stack
+// or memory is exhausted or the current block is full; the last sets the
 // parse's status.
-bool save_state(parser_config_t *context, const parser_node_t *subtree_node) {
+bool save_state(parser_config_t *context, const parser_node_t *subtree_node,
+                parser_results_t *trial) {
     if (context->stack_depth >= PARSER_STACK_DEPTH) {
         parser_printf("%s", kSubtreeFailed);
         return false;
@@ -78,8 +113,12 @@ bool save_state(parser_config_t *context, const parser_node_t *subtree_node) {
             "word = %s\n",
             static_cast<void *>(parent), context->word_index, context->word);
     }
-    auto *block =
-        static_cast<parser_results_t *>(calloc(1, sizeof(parser_results_t)));
+    parser_results_t *block = trial;
+    if (block != nullptr)
+        block->count = 0;  // nothing but whole kind-7 entries goes in
+    else
+        block = static_cast<parser_results_t *>(
+            calloc(1, sizeof(parser_results_t)));
     if (block == nullptr) {
         parser_printf("%s", kSubtreeFailed);
         return false;
@@ -102,13 +141,44 @@ void search_list(const char *word, const parser_node_t *list,
 // Matches the word inside the subtree: a single match keeps the descent
 // (with a breadcrumb), anything else undoes it completely.  False when the
 // walk of the enclosing list must end.
+// A kept trial's block moves to the heap, zero-filled beyond its entries;
+// every pointer to it (its entry in the parent block, the current block,
+// the states of descents kept inside it) follows.  False without memory.
+bool keep_trial(parser_config_t *context, int32_t depth,
+                parser_results_t *trial) {
+    auto *block =
+        static_cast<parser_results_t *>(calloc(1, sizeof(parser_results_t)));
+    if (block == nullptr)
+        return false;
+    block->count = trial->count;
+    memcpy(block->entries, trial->entries,
+           trial->count * sizeof trial->entries[0]);
+    parser_results_t *parent = context->stack[depth].results;
+    parent->entries[parent->count - 1].subtree = block;
+    if (context->results == trial)
+        context->results = block;
+    for (int32_t d = depth + 1; d < context->stack_depth; d++)
+        if (context->stack[d].results == trial)
+            context->stack[d].results = block;
+    return true;
+}
+
 template <bool kTraced>
 bool descend(const char *word, const parser_node_t *subtree_node,
              parser_config_t *context, int *count) {
     int32_t depth = context->stack_depth;
     int32_t crumbs = context->breadcrumbs->count;
-    if (!save_state(context, subtree_node))
+    parser_results_t trial_storage;
+    parser_results_t *trial = nullptr;
+    if (!kTraced && trial_blocks.count < 4 * PARSER_STACK_DEPTH) {
+        trial = &trial_storage;
+        trial_blocks.block[trial_blocks.count++] = trial;
+    }
+    if (!save_state(context, subtree_node, trial)) {
+        if (trial != nullptr)
+            forget_trial_block(trial);
         return false;
+    }
     // A generated header stays alive while its subtree is searched (the
     // search may meet its dyn_subtree node again) and, once kept, until the
     // parse ends.
@@ -120,13 +190,24 @@ bool descend(const char *word, const parser_node_t *subtree_node,
     search_list<kTraced>(word, subtree->root, context, &inner);
     *count += inner;
     bool keep = inner == 1 && context->status != PARSER_RESULT_ERROR;
+    bool no_memory =
+        keep && trial != nullptr && !keep_trial(context, depth, trial);
+    if (no_memory) {
+        // As a block that could not be had before the try: no descent,
+        // no matches of it, and the walk of this list ends.
+        keep = false;
+        *count -= inner;
+        parser_printf("%s", kSubtreeFailed);
+    }
     if (keep)
         add_breadcrumb(context, subtree->id);
     else
         drop_descents_to(context, depth, crumbs);
+    if (trial != nullptr)
+        forget_trial_block(trial);  // moved to the heap, or dropped
     if (generated && !keep)
         dyn_subtree_unhold(context, subtree_node);
-    return context->status != PARSER_RESULT_ERROR;
+    return !no_memory && context->status != PARSER_RESULT_ERROR;
 }
 
 template <bool kTraced>
@@ -222,7 +303,7 @@ const parser_node_t *restore_state(parser_config_t *context, int drop) {
         context->word = state.word;
         context->word_index = state.word_index;
         clean_up_results(context->results, context);
-        free(context->results);
+        release_block(context->results);
         state.results->count--;
     }
     context->node = state.node;
