@@ -264,6 +264,9 @@ int refuse_tokens(parser_config_t *context, int status) {
     return status;
 }
 
+int parse_words(parser_config_t *context, int match_only, int word_limit,
+                int32_t unmatched);
+
 // The tokenizer's status when it refuses the line, else the parse's.
 int tokenize_and_parse(const char *line, parser_config_t *context,
                        int match_only, bool *refused) {
@@ -271,7 +274,7 @@ int tokenize_and_parse(const char *line, parser_config_t *context,
     *refused = status != PARSER_SUCCESS;
     if (*refused)
         return refuse_tokens(context, status);
-    return parser_parse_words(context, match_only, 0);
+    return parse_words(context, match_only, 0, -1);
 }
 
 // The driver's one parse; `unmatched` as for match_words.
