@@ -88,12 +88,14 @@ const typename T::Node *record(const parser_node_t *node) {
     return reinterpret_cast<const typename T::Node *>(node);
 }
 
-// A word of at most 18 decimal digits without sign, blank or base prefix
-// (the usual number), converted here to exactly what the platform's
-// conversion gives; false for any other word.
-bool plain_decimal(const char *word, uint64_t *value) {
+// What the platform's conversion makes of a word that starts with a digit
+// other than 0 (so base 10) or is "0", settled here for up to 18 digits:
+// accepted with its value, or malformed where a non-digit follows them.
+// False (not settled) for any other word.
+bool plain_decimal(const char *word, uint64_t *value, Verdict *verdict) {
     if (word[0] == '0' && word[1] == '\0') {
         *value = 0;
+        *verdict = Verdict::kAccepted;
         return true;
     }
     if (word[0] < '1' || word[0] > '9')
@@ -101,11 +103,16 @@ bool plain_decimal(const char *word, uint64_t *value) {
     uint64_t v = 0;
     int digits = 0;
     for (const char *p = word; *p != '\0'; p++) {
-        if (*p < '0' || *p > '9' || ++digits > 18)
+        if (++digits > 18)
             return false;
+        if (*p < '0' || *p > '9') {
+            *verdict = Verdict::kMalformed;
+            return true;
+        }
         v = v * 10 + static_cast<uint64_t>(*p - '0');
     }
     *value = v;
+    *verdict = Verdict::kAccepted;
     return true;
 }
 
@@ -126,9 +133,10 @@ Verdict convert_word(const char *word, typename T::Value *value) {
     if (word == nullptr || word[0] == '\0')
         return Verdict::kNoWord;
     uint64_t plain = 0;
-    if (plain_decimal(word, &plain)) {
+    Verdict verdict = Verdict::kNoWord;
+    if (plain_decimal(word, &plain, &verdict)) {
         *value = static_cast<typename T::Value>(plain);
-        return Verdict::kAccepted;
+        return verdict;
     }
     if (starts_without_digits(word))
         return Verdict::kNoDigits;

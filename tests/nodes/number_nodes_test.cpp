@@ -157,11 +157,19 @@ TEST(NumberConversion, DecimalWordsConvertAsThePlatformDoes) {
                              "abc",
                              "x1",
                              ".5",
-                             "\xe9"}) {
+                             "\xe9",
+                             "10.0.0.1",
+                             "1x",
+                             "123456789012345678x",
+                             "1234567890123456789x"}) {
         SCOPED_TRACE(word);
+        io.take();
         char *end = nullptr;
         unsigned long long uv = strtoull(word, &end, 0);
         bool whole = *end == '\0';
+        const char *refusal = end == word ? "No digits found.\n"
+                              : whole     ? ""
+                                          : "Malformed number.\n";
         long long sv = strtoll(word, &end, 0);
         parser_results_t block{};
         int match = 0;
@@ -171,6 +179,7 @@ TEST(NumberConversion, DecimalWordsConvertAsThePlatformDoes) {
         if (whole) {
             EXPECT_EQ(block.entries[0].value.u64, uv);
         }
+        EXPECT_EQ(io.take(), refusal);
         block = parser_results_t{};
         EXPECT_EQ(parser_sub_parse_signed_number(word, &s.node, &t.ctx, &block,
                                                  &match),
