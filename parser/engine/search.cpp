@@ -254,7 +254,9 @@ void search_list(const char *word, const parser_node_t *list,
                 parser_printf("[matched] ");
                 parser_printf("%p ", static_cast<const void *>(candidate));
             }
-            drop_descents_to(context, depth, crumbs);
+            // Only a kept descent leaves a state or a breadcrumb behind.
+            if (context->stack_depth > depth)
+                drop_descents_to(context, depth, crumbs);
             *count = 1;
             context->best_match = candidate;
             return false;
