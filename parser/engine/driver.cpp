@@ -39,7 +39,10 @@ void free_nested_blocks(parser_results_t *results) {
     }
 }
 
-void reset(parser_config_t *context, parser_results_t *top) {
+// In the results mode the top block is zero-filled; a match-only parse
+// shows it to no node (only whole subtree entries go in), so an empty one
+// serves.
+void reset(parser_config_t *context, parser_results_t *top, int match_only) {
     // Lines of an unclosed listing are released, not forgotten.
     if (context->help_collecting != 0)
         parser_start_help_text(context);
@@ -52,18 +55,19 @@ void reset(parser_config_t *context, parser_results_t *top) {
     context->stack_depth = 0;
     context->breadcrumb_store.count = 0;
     context->breadcrumbs = &context->breadcrumb_store;
-    zero_fill(top, sizeof *top);
+    if (match_only != 0)
+        top->count = 0;
+    else
+        zero_fill(top, sizeof *top);
 }
 
+// reserved4 and reserved5, and the dynamic answer area after them
+// (reserved6 through dyn_candidates): one run of the record.
 void clear_dynamic_answers(parser_config_t *context) {
-    context->reserved4 = 0;
-    context->reserved5 = 0;
-    context->reserved6 = 0;
-    context->dyn_exact = 0;
-    context->dyn_possible = 0;
-    context->dyn_no_match = 0;
-    context->reserved7 = 0;
-    zero_fill(context->dyn_candidates, sizeof context->dyn_candidates);
+    auto *first = reinterpret_cast<char *>(&context->reserved4);
+    auto *end = reinterpret_cast<char *>(context->dyn_candidates +
+                                         PARSER_MAX_CANDIDATES);
+    zero_fill(first, static_cast<size_t>(end - first));
 }
 
 const parser_node_t *no_match(parser_config_t *context) {
@@ -281,7 +285,7 @@ int tokenize_and_parse(const char *line, parser_config_t *context,
 int parse_words(parser_config_t *context, int match_only, int word_limit,
                 int32_t unmatched) {
     parser_results_t top;
-    reset(context, &top);
+    reset(context, &top, match_only);
     if (context->word_count == 1) {
         // Stopped at the terminator word: no word of an earlier line.
         context->status = PARSER_SUCCESS;
