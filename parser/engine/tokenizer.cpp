@@ -37,37 +37,45 @@ void classify_word(parser_config_t *context, const char *word) {
 }
 
 // Characters that end a word or need more than a copy: NUL, blank, tab,
-// double quote and backslash; in the alternate syntax also the dot and
-// both parentheses.  Row 1 is the alternate syntax.
+// double quote and backslash; the alternate syntax adds the dot and both
+// parentheses (is_alternate_special).
 struct SpecialCharacters {
-    bool row[2][256];
+    bool table[256];
 };
 
 constexpr SpecialCharacters special_characters() {
     SpecialCharacters special{};
     const char plain[] = " \t\"\\";
-    const char alternate[] = ".()";
-    for (auto &row : special.row) {
-        row[0] = true;
-        for (const char *c = plain; *c != '\0'; c++)
-            row[static_cast<unsigned char>(*c)] = true;
-    }
-    for (const char *c = alternate; *c != '\0'; c++)
-        special.row[1][static_cast<unsigned char>(*c)] = true;
+    special.table[0] = true;
+    for (const char *c = plain; *c != '\0'; c++)
+        special.table[static_cast<unsigned char>(*c)] = true;
     return special;
 }
 
 constexpr SpecialCharacters kSpecial = special_characters();
 
+bool is_special(char c) {
+    return kSpecial.table[static_cast<unsigned char>(c)];
+}
+
+bool is_alternate_special(char c) {
+    return is_special(c) || c == '.' || c == '(' || c == ')';
+}
+
 // Up to its first special character a word is its own text: nothing to
 // copy, and one table lookup a character.  Returns that character's
 // place; when it is the usual end of a word (a blank or tab, or the end
 // of the text) the word is also ended there and *scan set past it.
-char *scan_plain_word(const parser_config_t *context, const bool *special,
+char *scan_plain_word(const parser_config_t *context, bool alternate,
                       char **scan, bool *ended) {
     char *p = *scan;
-    while (!special[static_cast<unsigned char>(*p)])
-        p++;
+    if (alternate) {
+        while (!is_alternate_special(*p))
+            p++;
+    } else {
+        while (!is_special(*p))
+            p++;
+    }
     *ended = context->in_parens == 0 && (*p == ' ' || *p == '\t' || *p == '\0');
     if (*ended) {
         *scan = *p != '\0' ? p + 1 : nullptr;
@@ -80,10 +88,10 @@ char *scan_plain_word(const parser_config_t *context, const bool *special,
 // quotes and escapes in place.  On success the word is terminated, *scan is
 // the next scan position (null at the end of the text) and 0 is returned;
 // otherwise the tokenizer's status.
-int read_word(parser_config_t *context, const bool *special, char **scan,
+int read_word(parser_config_t *context, bool alternate, char **scan,
               const char *scan_start, size_t line_len) {
     bool ended = false;
-    char *p = scan_plain_word(context, special, scan, &ended);
+    char *p = scan_plain_word(context, alternate, scan, &ended);
     if (ended)
         return 0;
     char *out = p;
@@ -148,7 +156,7 @@ int parser_convert_to_words(const char *line, parser_config_t *context) {
     context->word_kind = -1;
     context->in_parens = 0;
 
-    const bool *special = kSpecial.row[context->alt_syntax != 0 ? 1 : 0];
+    const bool alternate = context->alt_syntax != 0;
     const bool classify = context->alt_syntax == 1;
     // Offsets are 16-bit: a word starting beyond them cannot be stored.
     const bool beyond_offsets = len + 3 > UINT16_MAX;
@@ -163,7 +171,7 @@ int parser_convert_to_words(const char *line, parser_config_t *context) {
         char *start = scan;
         if (beyond_offsets && start - buffer > UINT16_MAX)
             return refuse_line(context, "Line too long.");
-        int status = read_word(context, special, &scan, scan_start, len);
+        int status = read_word(context, alternate, &scan, scan_start, len);
         if (status != 0)
             return status;
         context->words[count] = start;
