@@ -19,7 +19,6 @@ const char *expansion_node_expand(const char *word, const parser_node_t *node,
 // One node's answer, with its trace tag.  A subtree whose list would lie at
 // the depth limit is not entered: it answers as a subtree that refuses the
 // word.
-template <bool kTraced>
 int expansion_answer(const char *word, const parser_node_t *node,
                      parser_config_t *context, int depth, const char **text) {
     int kind = PARSER_MATCH_NONE;
@@ -30,7 +29,7 @@ int expansion_answer(const char *word, const parser_node_t *node,
     static const char *const kTags[] = {nullptr, "[matched] ",
                                         "[possible match] ", "[no match] ",
                                         "[subtree] "};
-    if (parser_trace_on<kTraced>(5) && kind >= PARSER_MATCH_EXACT &&
+    if (parser_trace(5) && kind >= PARSER_MATCH_EXACT &&
         kind <= PARSER_MATCH_SUBTREE)
         parser_printf("%s", kTags[kind]);
     return kind;
@@ -47,43 +46,32 @@ struct ExpansionWalk {
 
 // Gives on_answer(node, kind, text) the answer of every node the context
 // may see in the list and, through the subtrees among them, in the nested
-// lists, down to the depth limit.  Instantiated traced and quiet (no trace
-// test a node), like the search.
-template <bool kTraced, typename OnAnswer>
-void expansion_walk_as(const ExpansionWalk &walk, const parser_node_t *list,
-                       int depth, OnAnswer &on_answer) {
+// lists, down to the depth limit.
+template <typename OnAnswer>
+void expansion_walk(const ExpansionWalk &walk, const parser_node_t *list,
+                    int depth, OnAnswer &on_answer) {
     parser_config_t *context = walk.context;
-    if (walk.heading != nullptr && parser_trace_on<kTraced>(5))
+    if (walk.heading != nullptr && parser_trace(5))
         parser_printf("%s", walk.heading);
     engine_walk_list(list, context, [&](const parser_node_t *node) {
-        if (parser_trace_on<kTraced>(5))
+        if (parser_trace(5))
             parser_printf("%s", walk.label);
         if (node->level > context->level) {
-            if (parser_trace_on<kTraced>(5))
+            if (parser_trace(5))
                 parser_printf("[security violation]\n");
             return true;
         }
         const char *text = nullptr;
-        int kind =
-            expansion_answer<kTraced>(walk.word, node, context, depth, &text);
+        int kind = expansion_answer(walk.word, node, context, depth, &text);
         if (kind == PARSER_MATCH_SUBTREE)
-            expansion_walk_as<kTraced>(walk, engine_subtree_root(node),
-                                       depth + 1, on_answer);
+            expansion_walk(walk, engine_subtree_root(node), depth + 1,
+                           on_answer);
         else
             on_answer(node, kind, text);
-        if (parser_trace_on<kTraced>(5))
+        if (parser_trace(5))
             engine_ops(context, node).display_debug(node);
         return true;
     });
-}
-
-template <typename OnAnswer>
-void expansion_walk(const ExpansionWalk &walk, const parser_node_t *list,
-                    int depth, OnAnswer &on_answer) {
-    if (parser_trace(1))
-        expansion_walk_as<true>(walk, list, depth, on_answer);
-    else
-        expansion_walk_as<false>(walk, list, depth, on_answer);
 }
 
 int expansion_non_negative(int32_t count) { return count > 0 ? count : 0; }
