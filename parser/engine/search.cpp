@@ -134,10 +134,6 @@ bool save_state(parser_config_t *context, const parser_node_t *subtree_node,
     return true;
 }
 
-template <bool kTraced>
-void search_list(const char *word, const parser_node_t *list,
-                 parser_config_t *context, int *count);
-
 // Matches the word inside the subtree: a single match keeps the descent
 // (with a breadcrumb), anything else undoes it completely.  False when the
 // walk of the enclosing list must end.
@@ -187,7 +183,7 @@ bool descend(const char *word, const parser_node_t *subtree_node,
         dyn_subtree_hold(context, subtree_node);
     int inner = 0;
     const parser_subtree_t *subtree = engine_subtree(subtree_node);
-    search_list<kTraced>(word, subtree->root, context, &inner);
+    find_best_match_as<kTraced>(word, subtree->root, context, &inner);
     *count += inner;
     bool keep = inner == 1 && context->status != PARSER_RESULT_ERROR;
     bool no_memory =
@@ -218,12 +214,14 @@ void trace_node(const parser_node_t *node, parser_config_t *context) {
     }
 }
 
+}  // namespace
+
 // One probe per visible node.  An exact match wins at once: it undoes the
 // descents kept earlier in this list (and their breadcrumbs), so that its
 // result goes into the block that was current when the list was entered.
 template <bool kTraced>
-void search_list(const char *word, const parser_node_t *list,
-                 parser_config_t *context, int *count) {
+void find_best_match_as(const char *word, const parser_node_t *list,
+                        parser_config_t *context, int *count) {
     if (parser_trace_on<kTraced>(4))
         parser_printf("*** finding best match:  node = %p, word = '%s'\n",
                       static_cast<const void *>(list), word);
@@ -276,21 +274,14 @@ void search_list(const char *word, const parser_node_t *list,
     });
 }
 
-}  // namespace
-
 void find_best_match(const char *word, const parser_node_t *list,
                      parser_config_t *context, int *count) {
     if (parser_trace(1))
-        search_list<true>(word, list, context, count);
+        find_best_match_as<true>(word, list, context, count);
     else
-        search_list<false>(word, list, context, count);
+        find_best_match_as<false>(word, list, context, count);
 }
 
-template <bool kTraced>
-void find_best_match_as(const char *word, const parser_node_t *list,
-                        parser_config_t *context, int *count) {
-    search_list<kTraced>(word, list, context, count);
-}
 template void find_best_match_as<true>(const char *, const parser_node_t *,
                                        parser_config_t *, int *);
 template void find_best_match_as<false>(const char *, const parser_node_t *,
