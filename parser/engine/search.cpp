@@ -134,9 +134,6 @@ bool save_state(parser_config_t *context, const parser_node_t *subtree_node,
     return true;
 }
 
-// Matches the word inside the subtree: a single match keeps the descent
-// (with a breadcrumb), anything else undoes it completely.  False when the
-// walk of the enclosing list must end.
 // A kept trial's block moves to the heap, zero-filled beyond its entries;
 // every pointer to it (its entry in the parent block, the current block,
 // the states of descents kept inside it) follows.  False without memory.
@@ -159,6 +156,9 @@ bool keep_trial(parser_config_t *context, int32_t depth,
     return true;
 }
 
+// Matches the word inside the subtree: a single match keeps the descent
+// (with a breadcrumb), anything else undoes it completely.  False when the
+// walk of the enclosing list must end.
 template <bool kTraced>
 bool descend(const char *word, const parser_node_t *subtree_node,
              parser_config_t *context, int *count) {
