@@ -214,11 +214,35 @@ void trace_node(const parser_node_t *node, parser_config_t *context) {
     }
 }
 
+// An exact match wins at once: it undoes the descents kept earlier in the
+// list (only a kept descent leaves a state or a breadcrumb behind).
+template <bool kTraced>
+void take_exact(const parser_node_t *candidate, parser_config_t *context,
+                int32_t depth, int32_t crumbs, int *count) {
+    if (parser_trace_on<kTraced>(5)) {
+        parser_printf("[matched] ");
+        parser_printf("%p ", static_cast<const void *>(candidate));
+    }
+    if (context->stack_depth > depth)
+        drop_descents_to(context, depth, crumbs);
+    *count = 1;
+    context->best_match = candidate;
+}
+
+template <bool kTraced>
+void count_partial(const parser_node_t *candidate, parser_config_t *context,
+                   int *count) {
+    if (parser_trace_on<kTraced>(5))
+        parser_printf("[possible match] ");
+    (*count)++;
+    if (context->best_match == nullptr)
+        context->best_match = candidate;
+}
+
 }  // namespace
 
-// One probe per visible node.  An exact match wins at once: it undoes the
-// descents kept earlier in this list (and their breadcrumbs), so that its
-// result goes into the block that was current when the list was entered.
+// One probe per visible node.  An exact match wins at once; its result
+// then goes into the block that was current when the list was entered.
 template <bool kTraced>
 void find_best_match_as(const char *word, const parser_node_t *list,
                         parser_config_t *context, int *count) {
@@ -248,24 +272,11 @@ void find_best_match_as(const char *word, const parser_node_t *list,
             return true;
         }
         if (match == PARSER_MATCH_EXACT) {
-            if (parser_trace_on<kTraced>(5)) {
-                parser_printf("[matched] ");
-                parser_printf("%p ", static_cast<const void *>(candidate));
-            }
-            // Only a kept descent leaves a state or a breadcrumb behind.
-            if (context->stack_depth > depth)
-                drop_descents_to(context, depth, crumbs);
-            *count = 1;
-            context->best_match = candidate;
+            take_exact<kTraced>(candidate, context, depth, crumbs, count);
             return false;
         }
-        if (match == PARSER_MATCH_PARTIAL) {
-            if (parser_trace_on<kTraced>(5))
-                parser_printf("[possible match] ");
-            (*count)++;
-            if (context->best_match == nullptr)
-                context->best_match = candidate;
-        }
+        if (match == PARSER_MATCH_PARTIAL)
+            count_partial<kTraced>(candidate, context, count);
         if (match == PARSER_MATCH_SUBTREE && parser_trace_on<kTraced>(5))
             parser_printf("[subtree] ");
         trace_node<kTraced>(candidate, context);
