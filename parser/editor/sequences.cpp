@@ -1,0 +1,132 @@
+// Terminal key sequences (EDITOR_OPT_KEYS): what VT100 and xterm send for
+// the arrows, Home, End, Delete and Insert, and the word motions, decoded
+// from one table, a byte at a time so that a sequence may arrive split
+// across reads.
+// May call: the editor's primitives.
+
+#include <string.h>
+
+#include "cliparse.h"
+#include "editor/editor_private.h"
+
+namespace {
+
+enum State : uint8_t { kIdle, kEscape, kCsi, kSs3 };
+enum Word : int8_t { kNoWord, kWordBack, kWordForward };
+
+// A sequence after ESC, and the key field it acts as (or a word motion;
+// neither: recognised and ignored, as Insert is).
+struct Sequence {
+    const char *text;
+    int8_t editor_config_t::*key;
+    Word word;
+};
+
+const Sequence kSequences[] = {
+    {"[A", &editor_config_t::history_prev_key, kNoWord},
+    {"[B", &editor_config_t::history_next_key, kNoWord},
+    {"[C", &editor_config_t::forward_key, kNoWord},
+    {"[D", &editor_config_t::back_key, kNoWord},
+    {"[H", &editor_config_t::home_key, kNoWord},
+    {"[F", &editor_config_t::end_key, kNoWord},
+    {"[1~", &editor_config_t::home_key, kNoWord},
+    {"[7~", &editor_config_t::home_key, kNoWord},
+    {"[4~", &editor_config_t::end_key, kNoWord},
+    {"[8~", &editor_config_t::end_key, kNoWord},
+    {"[3~", &editor_config_t::delete_key, kNoWord},
+    {"[2~", nullptr, kNoWord},
+    {"OA", &editor_config_t::history_prev_key, kNoWord},
+    {"OB", &editor_config_t::history_next_key, kNoWord},
+    {"OC", &editor_config_t::forward_key, kNoWord},
+    {"OD", &editor_config_t::back_key, kNoWord},
+    {"OH", &editor_config_t::home_key, kNoWord},
+    {"OF", &editor_config_t::end_key, kNoWord},
+    {"[1;5C", nullptr, kWordForward},
+    {"[1;5D", nullptr, kWordBack},
+    {"[1;3C", nullptr, kWordForward},
+    {"[1;3D", nullptr, kWordBack},
+    {"f", nullptr, kWordForward},
+    {"b", nullptr, kWordBack},
+    {"\x7f", &editor_config_t::word_erase_key, kNoWord},
+    {"\b", &editor_config_t::word_erase_key, kNoWord},
+};
+
+bool is_space(char c) { return c == ' '; }
+
+int word_target(const editor_config_t *editor, Word word) {
+    int pos = editor->cursor;
+    if (word == kWordForward) {
+        while (pos < editor->line_len && is_space(editor->line[pos]))
+            pos++;
+        while (pos < editor->line_len && !is_space(editor->line[pos]))
+            pos++;
+    } else {
+        while (pos > 0 && is_space(editor->line[pos - 1]))
+            pos--;
+        while (pos > 0 && !is_space(editor->line[pos - 1]))
+            pos--;
+    }
+    return pos;
+}
+
+// A complete sequence: its action, or the bell for one not in the table.
+int finish(EditorSide *side, editor_config_t *editor, int *key) {
+    side->seq_state = kIdle;
+    if (side->seq_len < sizeof side->seq) {
+        side->seq[side->seq_len] = '\0';
+        for (const Sequence &s : kSequences) {
+            if (strcmp(s.text, side->seq) != 0)
+                continue;
+            if (s.key != nullptr)
+                *key = static_cast<unsigned char>(editor->*s.key);
+            else if (s.word != kNoWord)
+                editor_step_cursor_to(word_target(editor, s.word), editor);
+            return kSeqDone;
+        }
+    }
+    editor_beep(0);
+    return kSeqDone;
+}
+
+void keep(EditorSide *side, int c) {
+    if (side->seq_len < sizeof side->seq)
+        side->seq[side->seq_len++] = static_cast<char>(c);
+    else
+        side->seq_len = sizeof side->seq;  // too long: unknown when it ends
+}
+
+}  // namespace
+
+int editor_feed_sequence(int c, editor_config_t *editor, int *key) {
+    EditorSide *side = editor_side(editor);
+    *key = 0;
+    if (side->seq_state == kIdle) {
+        if (c != 27)
+            return kSeqPass;
+        side->seq_state = kEscape;
+        side->seq_len = 0;
+        return kSeqPending;
+    }
+    if (c == -1 || c == 27 || (c >= 0 && c < 0x20 && c != 8)) {
+        // Broken off: the bell; the new character is read afresh.
+        side->seq_state = kIdle;
+        editor_beep(0);
+        return editor_feed_sequence(c, editor, key);
+    }
+    keep(side, c);
+    if (side->seq_state == kEscape) {
+        if (c == '[')
+            side->seq_state = kCsi;
+        else if (c == 'O')
+            side->seq_state = kSs3;
+        else
+            return finish(side, editor, key);
+        return kSeqPending;
+    }
+    // A CSI sequence ends at its final byte; SS3 takes a single one.
+    if (side->seq_state == kCsi && c >= 0x20 && c <= 0x3F)
+        return kSeqPending;
+    if (c < 0x40 || c > 0x7E)
+        side->seq_len = sizeof side->seq;  // malformed
+    return finish(side, editor, key);
+}
