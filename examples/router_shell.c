@@ -1035,7 +1035,9 @@ int main(void) {
         parser_io_vector_set(&keys);
         if (editor_set_options(&editor, EDITOR_OPT_ALL) == 0) {
             editor_set_suspend_hook(&editor, on_suspend, NULL);
-            signal(SIGWINCH, on_window_change);
+            struct sigaction winch = { .sa_handler = on_window_change };
+            winch.sa_flags = SA_RESTART;  /* the wait for a key still ends */
+            sigaction(SIGWINCH, &winch, NULL);
         }
     }
 

@@ -243,9 +243,10 @@ char *editor_readline(parser_config_t *context, editor_config_t *editor) {
     editor_save_tty_state(editor);
     editor_set_tty_raw(editor);
     do {
+        // Before the idle hook, which may flush the redraw out.
+        editor_apply_resize(editor);
         if (editor->idle_hook != nullptr)
             editor->idle_hook();
-        editor_apply_resize(editor);
     } while (!take_char(parser_getchar(), context, editor));
     editor_restore_tty_state(editor);
     return editor->line;
