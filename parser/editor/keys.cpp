@@ -162,7 +162,7 @@ void abandon_line(editor_config_t *editor, const char *mark) {
 // recognised key sequence leaves the key field it stands for in *c.
 bool take_by_options(int *c, editor_config_t *editor) {
     EditorSide *side = editor_side(editor);
-    if (side == nullptr || side->options == 0)
+    if (side == nullptr)
         return false;
     editor_apply_resize(editor);
     if ((side->options & EDITOR_OPT_KEYS) != 0) {

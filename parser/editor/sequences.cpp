@@ -4,6 +4,7 @@
 // across reads.
 // May call: the editor's primitives.
 
+#include <stddef.h>
 #include <string.h>
 
 #include "cliparse.h"
@@ -14,42 +15,47 @@ namespace {
 enum State : uint8_t { kIdle, kEscape, kCsi, kSs3 };
 enum Word : int8_t { kNoWord, kWordBack, kWordForward };
 
-// A sequence after ESC, and the key field it acts as (or a word motion;
-// neither: recognised and ignored, as Insert is).
+// A sequence after ESC and the key field it acts as, by its offset in the
+// record (0, the prompt's, for none), or a word motion; neither:
+// recognised and ignored, as Insert is.
 struct Sequence {
-    const char *text;
-    int8_t editor_config_t::*key;
+    char text[6];
+    uint8_t key;
     Word word;
 };
 
+#define KEY(field) static_cast<uint8_t>(offsetof(editor_config_t, field))
+
 const Sequence kSequences[] = {
-    {"[A", &editor_config_t::history_prev_key, kNoWord},
-    {"[B", &editor_config_t::history_next_key, kNoWord},
-    {"[C", &editor_config_t::forward_key, kNoWord},
-    {"[D", &editor_config_t::back_key, kNoWord},
-    {"[H", &editor_config_t::home_key, kNoWord},
-    {"[F", &editor_config_t::end_key, kNoWord},
-    {"[1~", &editor_config_t::home_key, kNoWord},
-    {"[7~", &editor_config_t::home_key, kNoWord},
-    {"[4~", &editor_config_t::end_key, kNoWord},
-    {"[8~", &editor_config_t::end_key, kNoWord},
-    {"[3~", &editor_config_t::delete_key, kNoWord},
-    {"[2~", nullptr, kNoWord},
-    {"OA", &editor_config_t::history_prev_key, kNoWord},
-    {"OB", &editor_config_t::history_next_key, kNoWord},
-    {"OC", &editor_config_t::forward_key, kNoWord},
-    {"OD", &editor_config_t::back_key, kNoWord},
-    {"OH", &editor_config_t::home_key, kNoWord},
-    {"OF", &editor_config_t::end_key, kNoWord},
-    {"[1;5C", nullptr, kWordForward},
-    {"[1;5D", nullptr, kWordBack},
-    {"[1;3C", nullptr, kWordForward},
-    {"[1;3D", nullptr, kWordBack},
-    {"f", nullptr, kWordForward},
-    {"b", nullptr, kWordBack},
-    {"\x7f", &editor_config_t::word_erase_key, kNoWord},
-    {"\b", &editor_config_t::word_erase_key, kNoWord},
+    {"[A", KEY(history_prev_key), kNoWord},
+    {"[B", KEY(history_next_key), kNoWord},
+    {"[C", KEY(forward_key), kNoWord},
+    {"[D", KEY(back_key), kNoWord},
+    {"[H", KEY(home_key), kNoWord},
+    {"[F", KEY(end_key), kNoWord},
+    {"[1~", KEY(home_key), kNoWord},
+    {"[7~", KEY(home_key), kNoWord},
+    {"[4~", KEY(end_key), kNoWord},
+    {"[8~", KEY(end_key), kNoWord},
+    {"[3~", KEY(delete_key), kNoWord},
+    {"[2~", 0, kNoWord},
+    {"OA", KEY(history_prev_key), kNoWord},
+    {"OB", KEY(history_next_key), kNoWord},
+    {"OC", KEY(forward_key), kNoWord},
+    {"OD", KEY(back_key), kNoWord},
+    {"OH", KEY(home_key), kNoWord},
+    {"OF", KEY(end_key), kNoWord},
+    {"[1;5C", 0, kWordForward},
+    {"[1;5D", 0, kWordBack},
+    {"[1;3C", 0, kWordForward},
+    {"[1;3D", 0, kWordBack},
+    {"f", 0, kWordForward},
+    {"b", 0, kWordBack},
+    {"\x7f", KEY(word_erase_key), kNoWord},
+    {"\b", KEY(word_erase_key), kNoWord},
 };
+
+#undef KEY
 
 bool is_space(char c) { return c == ' '; }
 
@@ -77,8 +83,8 @@ int finish(EditorSide *side, editor_config_t *editor, int *key) {
         for (const Sequence &s : kSequences) {
             if (strcmp(s.text, side->seq) != 0)
                 continue;
-            if (s.key != nullptr)
-                *key = static_cast<unsigned char>(editor->*s.key);
+            if (s.key != 0)
+                *key = reinterpret_cast<const unsigned char *>(editor)[s.key];
             else if (s.word != kNoWord)
                 editor_step_cursor_to(word_target(editor, s.word), editor);
             return kSeqDone;

@@ -40,9 +40,8 @@ const Range kDoubleWidth[] = {
     {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
 };
 
-template <size_t N>
-bool in_table(uint32_t cp, const Range (&table)[N]) {
-    size_t low = 0, high = N;
+bool in_table(uint32_t cp, const Range *table, size_t count) {
+    size_t low = 0, high = count;
     while (low < high) {
         size_t mid = (low + high) / 2;
         if (cp > table[mid].last)
@@ -55,13 +54,15 @@ bool in_table(uint32_t cp, const Range (&table)[N]) {
     return false;
 }
 
+#define IN_TABLE(cp, table) in_table(cp, table, sizeof table / sizeof *table)
+
 // Columns of a code point; one for a byte that starts no valid character.
 int width_of(uint32_t cp) {
     if (cp < 0x300)
         return 1;
-    if (in_table(cp, kZeroWidth))
+    if (IN_TABLE(cp, kZeroWidth))
         return 0;
-    return in_table(cp, kDoubleWidth) ? 2 : 1;
+    return IN_TABLE(cp, kDoubleWidth) ? 2 : 1;
 }
 
 // Bytes a lead byte announces (0 for a byte that cannot start one).
