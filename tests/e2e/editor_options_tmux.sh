@@ -99,10 +99,4 @@ if screen | grep -q s3cret.*history; then
 fi
 
 type_text "exit"; type_keys Enter
-deadline=$((SECONDS + wait_seconds))
-until [ -f "$work/status" ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "exit" "the shell did not end"
-    sleep 0.1
-done
-[ "$(cat "$work/status")" = 0 ] || fail "exit" "the shell failed"
-echo "ok: exit (status 0)"
+expect_clean_exit

@@ -195,17 +195,4 @@ expect "the kill key on a long line" --cursor 8 "router#"
 type_text "disable"; type_keys Enter
 expect "disable" --cursor 8 "router# disable" "" "router>"
 type_text "exit"; type_keys Enter
-deadline=$((SECONDS + wait_seconds))
-until [ -f "$work/status" ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "exit" "the shell did not end"
-    sleep 0.1
-done
-ending=$(cat "$work/status")
-[ "$ending" = 0 ] || fail "exit" "the shell ended with status $ending"
-# Nothing after the last command: no diagnostics from the shell or a
-# sanitizer on the way out.
-history=$(tmux_ capture-pane -p -J -S - -t "$pane")
-if grep -Eq 'Sanitizer|runtime error|XXX' <<< "$history"; then
-    fail "exit" "diagnostics on the screen"
-fi
-echo "ok: exit (status 0)"
+expect_clean_exit

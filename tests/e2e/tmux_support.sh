@@ -98,3 +98,23 @@ status=$?
 echo "$status" > "$2.new" && mv "$2.new" "$2"
 RUN
 chmod +x "$work/run"
+
+# After the shell was told to leave: it ends with status 0, and nothing
+# follows its last command (no diagnostics from it or a sanitizer).
+expect_clean_exit() {
+    local deadline ending history
+    deadline=$((SECONDS + wait_seconds))
+    until [ -f "$work/status" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "exit" "the shell did not end"
+        sleep 0.1
+    done
+    ending=$(cat "$work/status")
+    [ "$ending" = 0 ] || fail "exit" "the shell ended with status $ending"
+    # Nothing after the last command: no diagnostics from the shell or a
+    # sanitizer on the way out.
+    history=$(tmux_ capture-pane -p -J -S - -t "$pane")
+    if grep -Eq 'Sanitizer|runtime error|XXX' <<< "$history"; then
+        fail "exit" "diagnostics on the screen"
+    fi
+    echo "ok: exit (status 0)"
+}
