@@ -702,6 +702,7 @@ CLIPARSE_API int editor_set_screen(editor_config_t *editor);
 /* Frees the history. */
 CLIPARSE_API void editor_cleanup_config(editor_config_t *editor);
 CLIPARSE_API int editor_save_tty_state(editor_config_t *editor);
+/* Raw mode; with EDITOR_OPT_CANCEL on the record it also clears ISIG. */
 CLIPARSE_API int editor_set_tty_raw(editor_config_t *editor);
 CLIPARSE_API int editor_restore_tty_state(editor_config_t *editor);
 
@@ -799,8 +800,9 @@ CLIPARSE_API void editor_set_window_size(editor_config_t *editor, int rows,
 /* Prints a message (a log line, an alarm) above the line being edited: the
  * row is cleared, text written (a newline added when it has none) and the
  * prompt and line drawn again with the cursor where it was.  Between reads
- * it only writes the text.  Safe between keys of either read loop; the
- * text is never taken as a format. */
+ * it only writes the text (the event-loop read edits a line from its first
+ * character on).  Safe between keys of either read loop; the text is never
+ * taken as a format. */
 CLIPARSE_API void editor_print_message(editor_config_t *editor,
                                        const char *text);
 /* Reads a secret (a password) into buf, at most size - 1 bytes and a NUL:

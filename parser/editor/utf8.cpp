@@ -82,7 +82,7 @@ int sequence_length(unsigned char lead) {
 // surrogate, beyond U+10FFFF or has a bad continuation byte.
 long decode(const unsigned char *s, int n) {
     static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    uint32_t cp = n == 1 ? s[0] : s[0] & (0x7F >> n);
+    uint32_t cp = n == 1 ? s[0] : s[0] & (0x7Fu >> n);
     for (int i = 1; i < n; i++) {
         if ((s[i] & 0xC0) != 0x80)
             return -1;

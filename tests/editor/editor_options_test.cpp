@@ -356,7 +356,7 @@ void next_key() {
 }
 }  // namespace typing
 
-TEST_F(OptionsOnPty, TheInterruptCharacterCancelsAndAResizeRedraws) {
+TEST_F(OptionsOnPty, TypedKeysCancelResizeMoveAndInsertUtf8) {
     test::IoCapture io;
     parser_io.io_getchar = nullptr;  // read the terminal itself
     clearerr(stdin);
@@ -370,11 +370,13 @@ TEST_F(OptionsOnPty, TheInterruptCharacterCancelsAndAResizeRedraws) {
     typing::master = master_;
     typing::slave = slave_;
     typing::editor = &ed;
-    std::string keys = "abc\003" + std::string(60, 'y') + "#z\r";
+    // Control-C, a long line, a resize, an arrow key and a UTF-8 character.
+    std::string keys = "abc\003" + std::string(60, 'y') + "#z\x1b[D\xc3\xa9\r";
     typing::keys = keys.c_str();
     ed.idle_hook = typing::next_key;
     test::Context c;
-    EXPECT_STREQ(editor_readline(&c.ctx, &ed), (std::string(60, 'y') + "z").c_str());
+    EXPECT_STREQ(editor_readline(&c.ctx, &ed),
+                 (std::string(60, 'y') + "\xc3\xa9z").c_str());
     EXPECT_EQ(ed.screen_width, 40);
     EXPECT_LE(ed.cursor_col, 35);
     std::string written = io.take();
