@@ -385,8 +385,8 @@ void editor_show_error_caret(parser_config_t *context) {
         while (pos > 0 && (editor->line[pos] & 0xC0) == 0x80)
             pos--;
         if (pos < editor->window_start ||
-            editor->text_col + editor_columns(editor, editor->window_start,
-                                              pos) >
+            editor->text_col +
+                    editor_columns(editor, editor->window_start, pos) >
                 right_limit(editor))
             editor_move_to(pos, editor);
     } else if (!editor_pos_visible(pos, editor)) {

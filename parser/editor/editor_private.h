@@ -108,8 +108,7 @@ int editor_feed_sequence(int c, editor_config_t *editor, int *key);
 // UTF-8 (EDITOR_OPT_UTF8): the same answers; kSeqDone once a whole
 // character was inserted or an invalid sequence dropped with the bell.
 int editor_feed_utf8(int c, editor_config_t *editor);
-void editor_insert_bytes(const char *bytes, int count,
-                         editor_config_t *editor);
+void editor_insert_bytes(const char *bytes, int count, editor_config_t *editor);
 void editor_utf8_redraw(editor_config_t *editor);
 int editor_next_char(const editor_config_t *editor, int pos);
 int editor_prev_char(const editor_config_t *editor, int pos);

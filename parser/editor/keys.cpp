@@ -174,11 +174,13 @@ bool take_by_options(int *c, editor_config_t *editor) {
         }
     }
     if ((side->options & EDITOR_OPT_CANCEL) != 0 && *c != -1) {
-        if (editor_key_is(*c, static_cast<int8_t>(editor_control_char(VINTR, 3)))) {
+        if (editor_key_is(*c,
+                          static_cast<int8_t>(editor_control_char(VINTR, 3)))) {
             abandon_line(editor, "^C");
             return true;
         }
-        if (editor_key_is(*c, static_cast<int8_t>(editor_control_char(VSUSP, 26)))) {
+        if (editor_key_is(
+                *c, static_cast<int8_t>(editor_control_char(VSUSP, 26)))) {
             if (side->suspend_hook != nullptr &&
                 side->suspend_hook(side->suspend_arg) != 0)
                 abandon_line(editor, "");
@@ -210,9 +212,10 @@ void editor_delete_key(int c, parser_config_t * /*context*/,
         editor_delete_under_cursor(editor);
     } else if (editor_key_is(c, editor->backspace_key) ||
                editor_key_is(c, editor->backspace2_key)) {
-        int count = editor_utf8(editor)
-                        ? editor->cursor - editor_prev_char(editor, editor->cursor)
-                        : 1;
+        int count =
+            editor_utf8(editor)
+                ? editor->cursor - editor_prev_char(editor, editor->cursor)
+                : 1;
         editor_erase_before(count, editor);
     } else if (editor_key_is(c, editor->word_erase_key)) {
         if (editor->cursor == 0)

@@ -13,7 +13,7 @@ namespace {
 
 // A secret's bytes: the erase keys take back one character (a whole UTF-8
 // sequence with that option), the kill and word-erase keys all.
-int secret_erase(const editor_config_t *editor, char *buf, int length,
+int secret_erase(const editor_config_t *editor, const char *buf, int length,
                  int c) {
     if (editor_key_is(c, editor->kill_key) ||
         editor_key_is(c, editor->word_erase_key))
@@ -44,8 +44,7 @@ int masked_count(const editor_config_t *editor, const char *buf, int from,
 }
 
 // Reads until Enter (the length) or end of input or a cancel (-1).
-int read_secret_bytes(editor_config_t *editor, char *buf, int size,
-                      int mask) {
+int read_secret_bytes(editor_config_t *editor, char *buf, int size, int mask) {
     bool cancel = editor_option(editor, EDITOR_OPT_CANCEL);
     int intr = editor_control_char(VINTR, 3);
     int length = 0;
@@ -67,13 +66,15 @@ int read_secret_bytes(editor_config_t *editor, char *buf, int size,
         }
         if (is_erase(editor, c)) {
             int kept = secret_erase(editor, buf, length, c);
-            for (int n = masked_count(editor, buf, kept, length); mask && n > 0; n--)
+            for (int n = masked_count(editor, buf, kept, length); mask && n > 0;
+                 n--)
                 parser_printf("\b \b");
             length = kept;
             continue;
         }
         unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && !editor_utf8(editor)))
+        if (byte < 0x20 || byte == 0x7F ||
+            (byte >= 0x80 && !editor_utf8(editor)))
             continue;
         if (length >= size - 1) {
             editor_beep(0);

@@ -56,10 +56,11 @@ int editor_set_options(editor_config_t *editor, unsigned flags) {
             return -1;
         list_init(kSideHistoryName, 0, &side->history);
         if (editor->history != nullptr) {
-            void *entry;
+            void *entry = nullptr;
             while ((entry = list_yank_head(editor->history)) != nullptr)
-                list_append(&side->history,
-                            &static_cast<editor_history_entry_t *>(entry)->link);
+                list_append(
+                    &side->history,
+                    &static_cast<editor_history_entry_t *>(entry)->link);
             list_destroy(editor->history);
         } else {
             editor->history_pos = nullptr;

@@ -17,15 +17,15 @@ struct Range {
 
 // Combining marks and other characters that take no column.
 const Range kZeroWidth[] = {
-    {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x05BF, 0x05BF},
-    {0x05C1, 0x05C2}, {0x05C4, 0x05C5}, {0x05C7, 0x05C7}, {0x0610, 0x061A},
-    {0x064B, 0x065F}, {0x0670, 0x0670}, {0x06D6, 0x06DC}, {0x06DF, 0x06E4},
-    {0x06E7, 0x06E8}, {0x06EA, 0x06ED}, {0x0711, 0x0711}, {0x0730, 0x074A},
-    {0x0900, 0x0902}, {0x093A, 0x093A}, {0x093C, 0x093C}, {0x0941, 0x0948},
-    {0x094D, 0x094D}, {0x0951, 0x0957}, {0x0E31, 0x0E31}, {0x0E34, 0x0E3A},
-    {0x0E47, 0x0E4E}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200B, 0x200F},
-    {0x202A, 0x202E}, {0x2060, 0x2064}, {0x20D0, 0x20FF}, {0x302A, 0x302D},
-    {0x3099, 0x309A}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0xFEFF, 0xFEFF},
+    {0x0300, 0x036F},   {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x05BF, 0x05BF},
+    {0x05C1, 0x05C2},   {0x05C4, 0x05C5}, {0x05C7, 0x05C7}, {0x0610, 0x061A},
+    {0x064B, 0x065F},   {0x0670, 0x0670}, {0x06D6, 0x06DC}, {0x06DF, 0x06E4},
+    {0x06E7, 0x06E8},   {0x06EA, 0x06ED}, {0x0711, 0x0711}, {0x0730, 0x074A},
+    {0x0900, 0x0902},   {0x093A, 0x093A}, {0x093C, 0x093C}, {0x0941, 0x0948},
+    {0x094D, 0x094D},   {0x0951, 0x0957}, {0x0E31, 0x0E31}, {0x0E34, 0x0E3A},
+    {0x0E47, 0x0E4E},   {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200B, 0x200F},
+    {0x202A, 0x202E},   {0x2060, 0x2064}, {0x20D0, 0x20FF}, {0x302A, 0x302D},
+    {0x3099, 0x309A},   {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0xFEFF, 0xFEFF},
     {0xE0100, 0xE01EF},
 };
 
@@ -54,15 +54,18 @@ bool in_table(uint32_t cp, const Range *table, size_t count) {
     return false;
 }
 
-#define IN_TABLE(cp, table) in_table(cp, table, sizeof table / sizeof *table)
+template <size_t N>
+bool in_table(uint32_t cp, const Range (&table)[N]) {
+    return in_table(cp, table, N);
+}
 
 // Columns of a code point; one for a byte that starts no valid character.
 int width_of(uint32_t cp) {
     if (cp < 0x300)
         return 1;
-    if (IN_TABLE(cp, kZeroWidth))
+    if (in_table(cp, kZeroWidth))
         return 0;
-    return IN_TABLE(cp, kDoubleWidth) ? 2 : 1;
+    return in_table(cp, kDoubleWidth) ? 2 : 1;
 }
 
 // Bytes a lead byte announces (0 for a byte that cannot start one).
@@ -186,7 +189,7 @@ int editor_text_columns(const editor_config_t *editor, const char *text) {
 
 // A character is a code point with the zero-width marks that follow it.
 int editor_next_char(const editor_config_t *editor, int pos) {
-    uint32_t cp;
+    uint32_t cp = 0;
     if (pos >= editor->line_len)
         return editor->line_len;
     pos += char_at(editor->line, editor->line_len, pos, &cp);
@@ -200,7 +203,7 @@ int editor_next_char(const editor_config_t *editor, int pos) {
 }
 
 int editor_prev_char(const editor_config_t *editor, int pos) {
-    uint32_t cp;
+    uint32_t cp = 0;
     while (pos > 0) {
         int q = pos - 1;
         while (q > 0 && pos - q < 4 && (editor->line[q] & 0xC0) == 0x80)
@@ -242,8 +245,8 @@ int editor_feed_utf8(int c, editor_config_t *editor) {
     if (side->utf8_len < side->utf8_need)
         return kSeqPending;
     side->utf8_len = 0;
-    long cp = decode(reinterpret_cast<unsigned char *>(side->utf8),
-                     side->utf8_need);
+    long cp =
+        decode(reinterpret_cast<unsigned char *>(side->utf8), side->utf8_need);
     if (cp < 0)
         editor_beep(0);
     else if (printable(static_cast<uint32_t>(cp)))
@@ -259,7 +262,8 @@ void editor_insert_bytes(const char *bytes, int count,
         editor_beep(0);
         return;
     }
-    memmove(editor->line + editor->cursor + count, editor->line + editor->cursor,
+    memmove(editor->line + editor->cursor + count,
+            editor->line + editor->cursor,
             static_cast<size_t>(editor->line_len - editor->cursor + 1));
     memcpy(editor->line + editor->cursor, bytes, static_cast<size_t>(count));
     editor->line_len += count;
@@ -295,7 +299,7 @@ void editor_utf8_redraw(editor_config_t *editor) {
     }
     editor->text_col = column;
     int index = start;
-    uint32_t cp;
+    uint32_t cp = 0;
     while (index < editor->line_len) {
         int n = char_at(editor->line, editor->line_len, index, &cp);
         int w = width_of(cp);
@@ -323,8 +327,8 @@ void editor_utf8_redraw(editor_config_t *editor) {
             column = stale;
         }
     }
-    int target = editor->text_col + columns_of(editor->line, start,
-                                               editor->cursor);
+    int target =
+        editor->text_col + columns_of(editor->line, start, editor->cursor);
     put_repeated('\b', column - target);
     editor->cursor_col = target;
     editor->window_start = start;

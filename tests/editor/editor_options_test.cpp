@@ -69,8 +69,8 @@ TEST(OptionsRecord, AnExistingHistoryIsTakenOverWithItsPosition) {
     editor_history_create(&b.ed);
     editor_history_add_entry(&b.ed, "one");
     editor_history_add_entry(&b.ed, "two");
-    b.ed.history_pos = static_cast<editor_history_entry_t *>(
-        list_get_head(b.ed.history));
+    b.ed.history_pos =
+        static_cast<editor_history_entry_t *>(list_get_head(b.ed.history));
     ASSERT_EQ(editor_set_options(&b.ed, EDITOR_OPT_KEYS), 0);
     std::vector<std::string> walked;
     for (const editor_history_entry_t *e = editor_history_next(&b.ed, nullptr);
@@ -164,10 +164,16 @@ INSTANTIATE_TEST_SUITE_P(
                     SequenceCase{"InsertIsIgnored", "\x1b[2~", ""},
                     SequenceCase{"AltBackspace", "\x1b\x7f", "\x17"},
                     // Word motions: to the start of "version", back again.
-                    SequenceCase{"AltB", "\x1b" "b", "\x02\x02\x02\x02"},
+                    SequenceCase{"AltB",
+                                 "\x1b"
+                                 "b",
+                                 "\x02\x02\x02\x02"},
                     SequenceCase{"ControlLeft", "\x1b[1;5D",
                                  "\x02\x02\x02\x02"},
-                    SequenceCase{"AltF", "\x1b" "b\x1b" "f",
+                    SequenceCase{"AltF",
+                                 "\x1b"
+                                 "b\x1b"
+                                 "f",
                                  "\x02\x02\x02\x02\x06\x06\x06\x06\x06\x06"
                                  "\x06"},
                     SequenceCase{"ControlRight", "\x1b[1;5D\x1b[1;5C",
@@ -178,9 +184,9 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(Options, UnknownAndMalformedSequencesAreSwallowedWithTheBell) {
-    EXPECT_EQ(read("a\x1b[5~b\r"), "ab");     // Page Up: not a key here
+    EXPECT_EQ(read("a\x1b[5~b\r"), "ab");  // Page Up: not a key here
     EXPECT_EQ(out(), "> a\ab");
-    EXPECT_EQ(read("a\x1bxb\r"), "ab");       // ESC and a letter
+    EXPECT_EQ(read("a\x1bxb\r"), "ab");                  // ESC and a letter
     EXPECT_EQ(read("a\x1b[1;2;3;4;5;6;7;8Cb\r"), "ab");  // too long
     EXPECT_EQ(read("a\x1b[1\x1b[Db\r"), "ba");  // broken off by a new one
     out();
@@ -211,16 +217,22 @@ int count_suspend(void *arg) {
 }
 
 TEST_F(Options, ControlZGoesToTheSuspendHookOrIsIgnored) {
-    EXPECT_EQ(read("ab\x1a" "c\r"), "abc");
+    EXPECT_EQ(read("ab\x1a"
+                   "c\r"),
+              "abc");
     int one = 1;
     ASSERT_EQ(editor_set_suspend_hook(&b.ed, count_suspend, &one), 0);
     suspends = 0;
     suspend_answer = 0;
-    EXPECT_EQ(read("ab\x1a" "c\r"), "abc");
+    EXPECT_EQ(read("ab\x1a"
+                   "c\r"),
+              "abc");
     EXPECT_EQ(suspends, 1);
     suspend_answer = 1;  // the hook leaves a mode: the line is given up
     out();
-    EXPECT_EQ(read("ab\x1a" "c\r"), "c");
+    EXPECT_EQ(read("ab\x1a"
+                   "c\r"),
+              "c");
     EXPECT_EQ(out(), "> ab\n> c");
 }
 
@@ -228,7 +240,9 @@ TEST(OptionsOff, ControlCAndControlZStayOrdinaryKeys) {
     test::NoTerminal no_terminal;
     test::EditorBench b;
     test::Context c;
-    b.io.feed("a\x03\x1a" "b\r");
+    b.io.feed(
+        "a\x03\x1a"
+        "b\r");
     EXPECT_STREQ(editor_readline(&c.ctx, &b.ed), "ab");
 }
 
@@ -275,7 +289,10 @@ TEST_F(Options, ASecretIsReadWithoutEchoAndKeptNowhere) {
     EXPECT_STREQ(secret, "pz");
     EXPECT_EQ(out(), "Password: \n");
     EXPECT_EQ(editor_history_next(&b.ed, nullptr), nullptr);
-    b.io.feed("ab\x7f" "c\x15" "de\r");
+    b.io.feed(
+        "ab\x7f"
+        "c\x15"
+        "de\r");
     EXPECT_EQ(editor_read_secret(&b.ed, nullptr, secret, sizeof secret, '*'),
               2);
     EXPECT_STREQ(secret, "de");

@@ -79,8 +79,8 @@ protected:
     testing::AssertionResult shows(const Model &m) {
         b.flush();
         if (b.text() != m.text())
-            return testing::AssertionFailure() << "line [" << b.text()
-                                               << "] model [" << m.text() << "]";
+            return testing::AssertionFailure()
+                   << "line [" << b.text() << "] model [" << m.text() << "]";
         if (b.ed.cursor != static_cast<int>(m.text(0, m.cursor).size()))
             return testing::AssertionFailure() << "cursor " << b.ed.cursor;
         int width = b.ed.screen_width;
@@ -114,8 +114,7 @@ protected:
             return testing::AssertionFailure() << "last two columns written";
         if (m.cursor < first || m.cursor > shown)
             return testing::AssertionFailure() << "cursor not in view";
-        int cursor_col =
-            b.ed.text_col + columns_of(m.text(first, m.cursor));
+        int cursor_col = b.ed.text_col + columns_of(m.text(first, m.cursor));
         VTermPos pos = b.screen.cursor();
         if (b.ed.cursor_col != cursor_col || pos.row != 0 ||
             pos.col != cursor_col)
@@ -163,8 +162,8 @@ void word_erase(Model *m) {
 }
 
 TEST_P(Utf8Screen, RandomEditsKeepTheRowEqualToTheLine) {
-    const std::vector<std::string> pool = {"a", "b", " ", "é", "ß", "中",
-                                           "文", "€", "𝄞", "😀"};
+    const std::vector<std::string> pool = {"a",  "b",  " ", "é", "ß",
+                                           "中", "文", "€", "𝄞", "😀"};
     std::mt19937 random(static_cast<unsigned>(GetParam()));
     Model m;
     for (int step = 0; step < 600; step++) {
@@ -235,7 +234,9 @@ class Utf8Line : public Utf8Screen {};
 
 TEST_P(Utf8Line, ACombiningMarkGoesWithItsBase) {
     Model m;
-    keys("ae\xcc\x81" "b");  // a, e with a combining acute, b
+    keys(
+        "ae\xcc\x81"
+        "b");  // a, e with a combining acute, b
     m.chars = {"a", "e\xcc\x81", "b"};
     m.cursor = 3;
     ASSERT_TRUE(shows(m));
@@ -249,7 +250,13 @@ TEST_P(Utf8Line, ACombiningMarkGoesWithItsBase) {
 
 TEST_P(Utf8Line, InvalidBytesRingTheBellAndAreDropped) {
     b.flush();
-    keys("\xff" "a\xc3(" "\xc0\xaf" "\xed\xa0\x80" "\xf4\x90\x80\x80" "b");
+    keys(
+        "\xff"
+        "a\xc3("
+        "\xc0\xaf"
+        "\xed\xa0\x80"
+        "\xf4\x90\x80\x80"
+        "b");
     std::string written = b.flush();
     EXPECT_EQ(std::count(written.begin(), written.end(), '\a'), 6);
     Model m;
