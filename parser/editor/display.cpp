@@ -404,8 +404,11 @@ void editor_show_error_caret(parser_config_t *context) {
 void editor_start_line(editor_config_t *editor) {
     int prompt = editor_text_columns(editor, editor->prompt);
     EditorSide *side = editor_side(editor);
-    if (side != nullptr)
+    if (side != nullptr) {
         side->line_active = true;
+        side->seq_state = 0;  // nothing half-read carries into a new line
+        side->utf8_len = 0;
+    }
     editor->text_col = prompt;
     editor->cursor_col = prompt;
     editor->drawn_end = prompt;

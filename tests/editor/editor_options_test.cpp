@@ -207,6 +207,13 @@ TEST_F(Options, ControlCCancelsTheLineForAFreshPrompt) {
     EXPECT_EQ(read_async("int\x03"), "<none>");
     EXPECT_EQ(out(), "int^C\n> ");
     EXPECT_EQ(read_async("x\r"), "x");
+    b.ed.line_max = 10;
+    ASSERT_EQ(editor_set_options(&b.ed, EDITOR_OPT_ALL), 0);
+    out();
+    EXPECT_EQ(read("a\xe4\xb8\x03"
+                   "b\r"),
+              "b");                  // half a character
+    EXPECT_EQ(out(), "> a^C\n> b");  // goes with the line
 }
 
 int suspends = 0;
