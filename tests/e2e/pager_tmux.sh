@@ -1,0 +1,84 @@
+#!/bin/bash
+# The demo shell with --pager in a real terminal (a tmux pane of 80 columns
+# and 10 rows): --More-- and each of its keys, the prompt clean after q, and
+# the filters with their help and completion, as a person sees them.
+#
+#   pager_tmux.sh <router-shell binary>
+set -euo pipefail
+shell=$1
+wait_seconds=${E2E_WAIT:-60}
+command -v tmux >/dev/null || { echo "tmux is needed for this test" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/cliparse-pager.XXXXXX")
+socket="cliparse-pager-$$"
+unset TMUX
+export TMUX_TMPDIR="$work"
+tmux_() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
+cleanup() { tmux_ kill-server >/dev/null 2>&1 || true; rm -rf "$work"; }
+trap cleanup EXIT
+cat > "$work/tmux.conf" <<'CONF'
+set -g default-size 80x10
+set -g status off
+set -g default-terminal screen
+CONF
+
+screen() { tmux_ capture-pane -p -t demo | sed 's/ *$//'; }
+# Waits until the screen holds the fixed text (grep -F) given.
+expect() {
+    local deadline=$((SECONDS + wait_seconds))
+    until screen | grep -qF -- "$1"; do
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            echo "not on the screen: $1"; screen; exit 1
+        fi
+        sleep 0.1
+    done
+}
+# Waits until the last non-blank row is exactly the text given.
+expect_last() {
+    local deadline=$((SECONDS + wait_seconds))
+    until [ "$(screen | awk 'NF { last = $0 } END { print last }')" = "$1" ]; do
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            echo "last row is not: $1"; screen; exit 1
+        fi
+        sleep 0.1
+    done
+}
+keys() { tmux_ send-keys -t demo "$@"; }
+
+tmux_ new-session -d -s demo -x 80 -y 10 "$shell --pager"
+expect_last "router>"
+
+# Ten lines on a pane of ten rows: the first page, then each key.
+keys "show interfaces" Enter
+expect_last "--More--"
+screen | grep -qF "router> show interfaces" || { echo "command scrolled off"; exit 1; }
+keys Enter
+expect_last "--More--"
+keys q
+expect_last "router>"
+if screen | grep -qF -- "--More--"; then echo "--More-- left after q"; screen; exit 1; fi
+
+keys "show interfaces" Enter
+expect_last "--More--"
+keys Space
+expect "  Internet address 192.168.0.1/24"
+expect_last "router>"
+
+# Filters: the listing after "|", completion, and the filtered output.
+keys C-l
+keys "show interfaces ?"
+expect "    |                     Output modifiers"
+keys C-u "show interfaces | ?"
+expect "    count                 Count the lines of the output"
+expect "    include               Include lines that match"
+keys "inc" Tab
+expect_last "router> show interfaces | include"
+keys "mgmt" Enter
+expect "mgmt0 is up"
+expect_last "router>"
+keys "show interfaces | count" Enter
+expect "Number of lines: 11"
+keys "show interfaces | include (" Enter
+expect "Bad regular expression '(': Unmatched ( or \\(."
+keys "exit" Enter
+echo "pager in tmux: ok"
