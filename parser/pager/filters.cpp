@@ -49,20 +49,8 @@ void page_text(parser_pager_t *pager, const char *text, size_t len) {
         pager_page_char(pager, text[i]);
 }
 
-// The collected line (its newline, if any, not yet stored) through the
-// chain; newline says whether it ended with one.
-void pass_line(parser_pager_t *pager, bool newline) {
-    pager->line[pager->line_len] = '\0';
-    if (passes(pager, pager->line)) {
-        page_text(pager, pager->line, pager->line_len);
-        if (newline)
-            pager_page_char(pager, '\n');
-    }
-    pager->line_len = 0;
-    pager->line_cut = false;
-}
-
 // Room for one more character and the NUL; false when memory is short.
+// The NUL always fits: a character goes in only with room for one after it.
 bool grow_line(parser_pager_t *pager) {
     if (pager->line_len + 2 <= pager->line_cap)
         return true;
@@ -75,14 +63,30 @@ bool grow_line(parser_pager_t *pager) {
     return true;
 }
 
+// The collected line through the chain; newline says whether it ended
+// with one.
+void pass_line(parser_pager_t *pager, bool newline) {
+    const char *text = "";
+    if (pager->line != nullptr) {
+        pager->line[pager->line_len] = '\0';
+        text = pager->line;
+    }
+    if (passes(pager, text)) {
+        page_text(pager, text, pager->line_len);
+        if (newline)
+            pager_page_char(pager, '\n');
+    }
+    pager->line_len = 0;
+    pager->line_cut = false;
+}
+
 }  // namespace
 
 void pager_filter_char(parser_pager_t *pager, int c) {
     if (pager->discarding)
         return;
     if (c == '\n') {
-        if (grow_line(pager))
-            pass_line(pager, true);
+        pass_line(pager, true);
         return;
     }
     if (grow_line(pager)) {

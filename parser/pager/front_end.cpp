@@ -15,6 +15,11 @@
 
 namespace {
 
+int discard_command() {
+    parser_printf("XXX Little memory remains.  Command discarded.\n");
+    return PARSER_RESULT_ERROR;
+}
+
 // Error hook of a filter parse: the command's own hook, with the place of
 // the error moved from the filters' text to the whole line.
 void filter_error_hook(parser_config_t *context) {
@@ -35,10 +40,8 @@ int parse_filters(parser_pager_t *pager, const char *filters, int base,
     parser_init_config(&parse.context);
     size_t size = strlen(filters) + 3;
     parse.context.buffer = static_cast<char *>(malloc(size));
-    if (parse.context.buffer == nullptr) {
-        parser_printf("XXX Little memory remains.  Command discarded.\n");
-        return PARSER_RESULT_ERROR;
-    }
+    if (parse.context.buffer == nullptr)
+        return discard_command();
     parse.context.buffer_size = static_cast<uint32_t>(size);
     parse.context.level = command->level;
     parse.context.tree = &pager_filter_tree;
@@ -77,14 +80,15 @@ size_t command_length(const char *line, parser_config_t *context) {
 int parse_with_pager(const char *line, parser_config_t *context, void *arg) {
     auto *pager = static_cast<parser_pager_t *>(arg);
     size_t length = command_length(line, context);
-    char *command = strndup(line, length);
-    if (command == nullptr) {
-        parser_printf("XXX Little memory remains.  Command discarded.\n");
-        context->status = PARSER_RESULT_ERROR;
-        return PARSER_RESULT_ERROR;
-    }
+    auto *command = static_cast<char *>(malloc(length + 1));
     int status = PARSER_SUCCESS;
-    if (line[length] != '\0')
+    if (command == nullptr) {
+        status = discard_command();
+    } else {
+        memcpy(command, line, length);
+        command[length] = '\0';
+    }
+    if (status == PARSER_SUCCESS && line[length] != '\0')
         status = parse_filters(pager, line + length,
                                static_cast<int>(length), context);
     if (status == PARSER_SUCCESS) {

@@ -94,43 +94,45 @@ const parser_node_ops_t kFilterOps[] = {
 
 constexpr uint32_t kKeyword = PARSER_NODE_KEYWORD;
 
-parser_keyword_node_t keyword(const char *text, const parser_node_t *next,
-                              const parser_node_t *alternative,
-                              const char *help, int kind) {
-    parser_keyword_node_t node{};
-    node.node = {kKeyword, next, alternative, help, 0};
-    node.keyword = text;
-    node.save_result = kind != 0 ? 1 : 0;
-    node.result_value.u64 = static_cast<uint64_t>(kind);
-    return node;
+// A keyword that leaves its filter kind as its result (none for "|").
+constexpr parser_keyword_node_t keyword(const char *text,
+                                        const parser_node_t *next,
+                                        const parser_node_t *alternative,
+                                        const char *help, int kind) {
+    return {{kKeyword, next, alternative, help, 0},
+            text,
+            0,
+            kind != 0 ? 1 : 0,
+            {static_cast<uint64_t>(kind)},
+            0};
 }
 
 extern const parser_keyword_node_t kPipe;
 
-const parser_node_t kEndAlone{kEndType, nullptr, nullptr, nullptr, 0};
-const parser_node_t kEnd{kEndType, nullptr, &kPipe.node, nullptr, 0};
-const parser_node_t kRegex{kRegexType, &kEnd, nullptr,
+constexpr parser_node_t kEndAlone{kEndType, nullptr, nullptr, nullptr, 0};
+constexpr parser_node_t kEnd{kEndType, nullptr, &kPipe.node, nullptr, 0};
+constexpr parser_node_t kRegex{kRegexType, &kEnd, nullptr,
                            "Regular expression (POSIX extended)", 0};
-const parser_keyword_node_t kCount =
+constexpr parser_keyword_node_t kCount =
     keyword("count", &kEndAlone, nullptr, "Count the lines of the output",
             kFilterCount);
-const parser_keyword_node_t kBegin =
+constexpr parser_keyword_node_t kBegin =
     keyword("begin", &kRegex, &kCount.node,
             "Begin with the line that matches", kFilterBegin);
-const parser_keyword_node_t kExclude =
+constexpr parser_keyword_node_t kExclude =
     keyword("exclude", &kRegex, &kBegin.node, "Exclude lines that match",
             kFilterExclude);
-const parser_keyword_node_t kInclude =
+constexpr parser_keyword_node_t kInclude =
     keyword("include", &kRegex, &kExclude.node, "Include lines that match",
             kFilterInclude);
-const parser_keyword_node_t kPipe =
+constexpr parser_keyword_node_t kPipe =
     keyword("|", &kInclude.node, nullptr, kPagerPipeHelp, 0);
 
 // The command's words, then the first "|".
 extern const parser_node_t kWord;
-const parser_keyword_node_t kLinePipe =
+constexpr parser_keyword_node_t kLinePipe =
     keyword("|", &kInclude.node, &kWord, kPagerPipeHelp, 0);
-const parser_node_t kWord{kWordType, &kLinePipe.node, nullptr, nullptr, 0};
+constexpr parser_node_t kWord{kWordType, &kLinePipe.node, nullptr, nullptr, 0};
 
 }  // namespace
 

@@ -70,11 +70,13 @@ int page_lines(const parser_pager_t *pager) {
     return rows > 1 ? rows - 1 : 1;
 }
 
-// One key at --More--, read in raw mode when the input is a terminal.
-int read_more_key() {
+// One key at --More--, read in raw mode when the keys come from a terminal
+// on standard input (a client's own input hook keeps its stream's mode).
+int read_more_key(const parser_pager_t *pager) {
     fflush(stdout);  // the library never flushes; the prompt must show
     struct termios saved;
-    bool raw = isatty(0) != 0 && tcgetattr(0, &saved) == 0;
+    bool raw = pager->sink.io_getchar == nullptr && isatty(0) != 0 &&
+               tcgetattr(0, &saved) == 0;
     if (raw) {
         struct termios mode = saved;
         mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
@@ -93,7 +95,7 @@ int read_more_key() {
 void more_prompt(parser_pager_t *pager) {
     pager_sink_write(pager, kMore);
     for (;;) {
-        int c = read_more_key();
+        int c = read_more_key(pager);
         if (c == ' ') {
             pager->rows = 0;
             pager->limit = page_lines(pager);
