@@ -93,7 +93,8 @@ void pager_filter_char(parser_pager_t *pager, int c) {
         pager->line[pager->line_len++] = static_cast<char>(c);
     } else if (!pager->line_cut) {
         // Straight to the sink: the library's output would come back here.
-        pager_sink_write(pager, "XXX Little memory remains.  Output line cut.\n");
+        pager_sink_write(pager,
+                         "XXX Little memory remains.  Output line cut.\n");
         pager->line_cut = true;
     }
 }
@@ -106,13 +107,13 @@ void pager_filter_finish(parser_pager_t *pager) {
     if (pager->filters[pager->filter_count - 1].kind != kFilterCount)
         return;
     char text[48];
-    int n = snprintf(text, sizeof text, "Number of lines: %ld\n",
-                     pager->counted);
+    int n =
+        snprintf(text, sizeof text, "Number of lines: %ld\n", pager->counted);
     page_text(pager, text, static_cast<size_t>(n));
 }
 
-bool pager_add_filter(parser_pager_t *pager, parser_config_t *context,
-                      int kind, const char *expression) {
+bool pager_add_filter(parser_pager_t *pager, parser_config_t *context, int kind,
+                      const char *expression) {
     if (pager->filter_count == kPagerMaxFilters) {
         parser_error(context, "Too many filters.\n");
         return false;
@@ -121,8 +122,8 @@ bool pager_add_filter(parser_pager_t *pager, parser_config_t *context,
     filter.kind = kind;
     filter.begun = false;
     if (kind != kFilterCount) {
-        int failed = regcomp(&filter.expression, expression,
-                             REG_EXTENDED | REG_NOSUB);
+        int failed =
+            regcomp(&filter.expression, expression, REG_EXTENDED | REG_NOSUB);
         if (failed != 0) {
             char reason[128];
             regerror(failed, &filter.expression, reason, sizeof reason);

@@ -89,8 +89,8 @@ int parse_with_pager(const char *line, parser_config_t *context, void *arg) {
         command[length] = '\0';
     }
     if (status == PARSER_SUCCESS && line[length] != '\0')
-        status = parse_filters(pager, line + length,
-                               static_cast<int>(length), context);
+        status = parse_filters(pager, line + length, static_cast<int>(length),
+                               context);
     if (status == PARSER_SUCCESS) {
         parser_pager_begin(pager);
         status = parser_parse_string(command, context, 0);
@@ -124,7 +124,8 @@ bool pipe_before_cursor(const editor_config_t *editor) {
             i++;
         } else if (line[i] == '"') {
             quoted = !quoted;
-        } else if (line[i] == '|' && !quoted && (i == 0 || line[i - 1] == ' ') &&
+        } else if (line[i] == '|' && !quoted &&
+                   (i == 0 || line[i - 1] == ' ') &&
                    (i + 1 >= editor->line_len || line[i + 1] == ' ')) {
             return true;
         }
@@ -189,10 +190,9 @@ int key_hook() {
     line_read *read = current_read;
     read->context->tree = read->tree;
     parser_io = read->vector;
-    int c;
-    do
+    int c = parser_getchar();
+    while (take_key(read, c))
         c = parser_getchar();
-    while (take_key(read, c));
     install_key_hook(read);
     return c;
 }
@@ -204,8 +204,7 @@ void install_key_hook(line_read *read) {
 
 }  // namespace
 
-int parser_pager_read_and_parse(parser_pager_t *pager,
-                                parser_config_t *context,
+int parser_pager_read_and_parse(parser_pager_t *pager, parser_config_t *context,
                                 editor_config_t *editor) {
     editor_wire_context(context, editor);
     line_read read{context, editor, parser_io, context->tree, current_read};

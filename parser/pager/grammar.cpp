@@ -67,8 +67,7 @@ bool compile_filters(parser_config_t *context, parser_results_t *results) {
 }
 
 int parse_end(const char *word, const parser_node_t * /*node*/,
-              parser_config_t *context, parser_results_t *results,
-              int *match) {
+              parser_config_t *context, parser_results_t *results, int *match) {
     bool taken = word[0] == '\r';
     *match = taken ? PARSER_MATCH_EXACT : PARSER_MATCH_NONE;
     if (!taken)
@@ -99,12 +98,12 @@ constexpr parser_keyword_node_t keyword(const char *text,
                                         const parser_node_t *next,
                                         const parser_node_t *alternative,
                                         const char *help, int kind) {
-    return {{kKeyword, next, alternative, help, 0},
-            text,
-            0,
-            kind != 0 ? 1 : 0,
-            {static_cast<uint64_t>(kind)},
-            0};
+    parser_keyword_node_t node{};
+    node.node = {kKeyword, next, alternative, help, 0};
+    node.keyword = text;
+    node.save_result = kind != 0 ? 1 : 0;
+    node.result_value.u64 = static_cast<uint64_t>(kind);
+    return node;
 }
 
 extern const parser_keyword_node_t kPipe;
@@ -112,13 +111,13 @@ extern const parser_keyword_node_t kPipe;
 constexpr parser_node_t kEndAlone{kEndType, nullptr, nullptr, nullptr, 0};
 constexpr parser_node_t kEnd{kEndType, nullptr, &kPipe.node, nullptr, 0};
 constexpr parser_node_t kRegex{kRegexType, &kEnd, nullptr,
-                           "Regular expression (POSIX extended)", 0};
+                               "Regular expression (POSIX extended)", 0};
 constexpr parser_keyword_node_t kCount =
     keyword("count", &kEndAlone, nullptr, "Count the lines of the output",
             kFilterCount);
 constexpr parser_keyword_node_t kBegin =
-    keyword("begin", &kRegex, &kCount.node,
-            "Begin with the line that matches", kFilterBegin);
+    keyword("begin", &kRegex, &kCount.node, "Begin with the line that matches",
+            kFilterBegin);
 constexpr parser_keyword_node_t kExclude =
     keyword("exclude", &kRegex, &kBegin.node, "Exclude lines that match",
             kFilterExclude);

@@ -140,7 +140,8 @@ void pager_page_char(parser_pager_t *pager, int c) {
 }
 
 parser_pager_t *parser_pager_create(void) {
-    auto *pager = static_cast<parser_pager_t *>(calloc(1, sizeof(parser_pager_t)));
+    auto *pager =
+        static_cast<parser_pager_t *>(calloc(1, sizeof(parser_pager_t)));
     if (pager == nullptr)
         return nullptr;
     pager->length = PARSER_PAGER_SCREEN;

@@ -12,8 +12,12 @@
 #include "cliparse.h"
 
 // Filter kinds, as the filter keywords store them.
-enum pager_filter_kind { kFilterInclude = 1, kFilterExclude, kFilterBegin,
-                         kFilterCount };
+enum pager_filter_kind {
+    kFilterInclude = 1,
+    kFilterExclude,
+    kFilterBegin,
+    kFilterCount
+};
 
 // A line's filters share one results block (two entries a filter, and the
 // end of the line needs a free one).
@@ -31,11 +35,11 @@ struct parser_pager {
     int terminal;  // nonzero: the output is a terminal, so paging applies
     // One command's run, from parser_pager_begin to parser_pager_end.
     int running;
-    parser_io_vector_t sink;   // the vector the output goes on to
-    parser_pager_t *outer;     // the pager that was active before
-    int rows;                  // lines written since the last --More--
-    int limit;                 // lines allowed before the next --More--
-    bool discarding;           // 'q' pressed: the rest goes nowhere
+    parser_io_vector_t sink;  // the vector the output goes on to
+    parser_pager_t *outer;    // the pager that was active before
+    int rows;                 // lines written since the last --More--
+    int limit;                // lines allowed before the next --More--
+    bool discarding;          // 'q' pressed: the rest goes nowhere
     // Filters of the running command.
     pager_filter filters[kPagerMaxFilters];
     int filter_count;
@@ -61,8 +65,8 @@ void pager_filter_char(parser_pager_t *pager, int c);
 void pager_filter_finish(parser_pager_t *pager);
 // Compiles one filter onto the chain; false (and a message) when the
 // expression is bad or the chain is full.
-bool pager_add_filter(parser_pager_t *pager, parser_config_t *context,
-                      int kind, const char *expression);
+bool pager_add_filter(parser_pager_t *pager, parser_config_t *context, int kind,
+                      const char *expression);
 void pager_clear_filters(parser_pager_t *pager);
 
 // A parse of a line's filters: the parse context first, so the grammar's

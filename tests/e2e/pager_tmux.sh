@@ -1,7 +1,8 @@
 #!/bin/bash
 # The demo shell with --pager in a real terminal (a tmux pane of 80 columns
-# and 10 rows): --More-- and each of its keys, the prompt clean after q, and
-# the filters with their help and completion, as a person sees them.
+# and 10 rows): --More-- and each of its keys, the prompt clean after q,
+# the filters with their help and completion, and the page following a
+# resize, as a person sees them.
 #
 #   pager_tmux.sh <router-shell binary>
 set -euo pipefail
@@ -52,11 +53,15 @@ expect_last "router>"
 keys "show interfaces" Enter
 expect_last "--More--"
 screen | grep -qF "router> show interfaces" || { echo "command scrolled off"; exit 1; }
+expect "  Description: Management port"
 keys Enter
+expect "  Hardware address 02:00:5e:10:00:04, MTU 1500"
 expect_last "--More--"
 keys q
 expect_last "router>"
-if screen | grep -qF -- "--More--"; then echo "--More-- left after q"; screen; exit 1; fi
+if screen | grep -qF -e "--More--" -e "Internet address"; then
+    echo "q left --More-- or did not discard the rest"; screen; exit 1
+fi
 
 keys "show interfaces" Enter
 expect_last "--More--"
@@ -80,5 +85,16 @@ keys "show interfaces | count" Enter
 expect "Number of lines: 11"
 keys "show interfaces | include (" Enter
 expect "Bad regular expression '(': Unmatched ( or \\(."
+
+# The page follows a resize of the terminal: seven rows hold the command,
+# five lines and --More--.
+tmux_ resize-window -t demo -y 7
+keys "show interfaces" Enter
+expect_last "--More--"
+if screen | grep -qF "mgmt0"; then
+    echo "the page did not follow the resize"; screen; exit 1
+fi
+keys q
+expect_last "router>"
 keys "exit" Enter
 echo "pager in tmux: ok"

@@ -42,7 +42,11 @@ inline const parser_keyword_node_t kSay = {
     {kKeyword, &kWord, nullptr, "Print a word", 0}, "say", 0, 1, {2}, 0};
 inline const parser_keyword_node_t kLines = {
     {kKeyword, &kCount.node, &kSay.node, "Print lines", 0},
-    "lines", 0, 1, {1}, 0};
+    "lines",
+    0,
+    1,
+    {1},
+    0};
 inline const parser_tree_t kTree = {&kLines.node, kOps};
 
 // A pager on a terminal of the given page length, and its command context.

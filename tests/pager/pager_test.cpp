@@ -30,8 +30,8 @@ TEST(Pager, KeysAtMore) {
     // The end-of-line node's newline counts as the first row.
     const std::string first = "\n" + lines(1, 3);
     const Case cases[] = {
-        {"  ", first + kMore + kErase + lines(4, 7) + kMore + kErase +
-                  lines(8, 10)},
+        {"  ",
+         first + kMore + kErase + lines(4, 7) + kMore + kErase + lines(8, 10)},
         {"\r\r ", first + kMore + kErase + lines(4, 4) + kMore + kErase +
                       lines(5, 5) + kMore + kErase + lines(6, 9) + kMore +
                       kErase},
@@ -89,8 +89,7 @@ TEST(Pager, ScreenLengthWithoutATerminalUsesTwentyFourRows) {
     if (isatty(0))
         GTEST_SKIP() << "standard input is a terminal here";
     Bench bench(PARSER_PAGER_SCREEN);
-    EXPECT_EQ(bench.run("lines 30", "q"),
-              "\n" + lines(1, 22) + kMore + kErase);
+    EXPECT_EQ(bench.run("lines 30", "q"), "\n" + lines(1, 22) + kMore + kErase);
 }
 
 TEST(Pager, CreateAndDestroyWithoutATerminal) {
