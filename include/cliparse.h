@@ -761,8 +761,9 @@ CLIPARSE_API int editor_read_and_parse_async(parser_config_t *context,
  * Paging: while parser_pager_begin .. parser_pager_end bracket a command,
  * the command's output through the library's I/O functions stops at
  * "--More--" when it fills a page: space shows the next page, Enter the
- * next line, q (also ^C or the end of the input) discards the rest of the
- * command's output; other keys ring the bell.  The "--More--" is erased
+ * next line, q (also a ^C that arrives as a character, or the end of the
+ * input) discards the rest of the command's output; other keys ring the
+ * bell.  The keys are read in the editor's raw mode.  The "--More--" is erased
  * with "\r", eight blanks and "\r".  The keys are read through
  * parser_getchar and so block: an event-loop client sets the length to 0
  * or supplies a getchar hook that may block on its own stream.
@@ -789,9 +790,13 @@ CLIPARSE_API void parser_pager_set_length(parser_pager_t *pager, int rows);
  * with its own I/O hooks says so for its stream). */
 CLIPARSE_API void parser_pager_set_terminal(parser_pager_t *pager,
                                             int is_terminal);
-/* Routes the library's output through the pager (the I/O vector installed
- * now receives it) until parser_pager_end, which also ends the filters;
- * calls nest. */
+/* The I/O vector the pager takes over: parser_io unless a layer with
+ * vectors of its own (a session's) names one; null gives parser_io back. */
+CLIPARSE_API void parser_pager_set_vector(parser_pager_t *pager,
+                                          parser_io_vector_t *vector);
+/* Routes the library's output through the pager until parser_pager_end,
+ * which puts the vector back as it was and ends the filters; the output
+ * goes on through that vector.  Calls nest. */
 CLIPARSE_API void parser_pager_begin(parser_pager_t *pager);
 CLIPARSE_API void parser_pager_end(parser_pager_t *pager);
 /* editor_read_and_parse with filters and paging: '?' and TAB after a "|"

@@ -108,11 +108,12 @@ int parse_with_pager(const char *line, parser_config_t *context, void *arg) {
 struct line_read {
     parser_config_t *context;
     editor_config_t *editor;
-    parser_io_vector_t vector;  // as the client installed it
-    const parser_tree_t *tree;  // the client's grammar
+    parser_io_vector_t *hooked;  // the vector holding the key hook
+    parser_io_vector_t vector;   // what it held before
+    const parser_tree_t *tree;   // the client's grammar
     line_read *outer;
 };
-line_read *current_read;  // the hooks take no argument
+thread_local line_read *current_read;  // the hooks take no argument
 
 // Whether a lone, unquoted "|" stands before the cursor (the tokenizer's
 // quoting: double quotes, and a backslash taking the next character).
@@ -189,7 +190,7 @@ void install_key_hook(line_read *read);
 int key_hook() {
     line_read *read = current_read;
     read->context->tree = read->tree;
-    parser_io = read->vector;
+    *read->hooked = read->vector;
     int c = parser_getchar();
     while (take_key(read, c))
         c = parser_getchar();
@@ -198,8 +199,8 @@ int key_hook() {
 }
 
 void install_key_hook(line_read *read) {
-    parser_io = read->vector;
-    parser_io.io_getchar = key_hook;
+    *read->hooked = read->vector;
+    read->hooked->io_getchar = key_hook;
 }
 
 }  // namespace
@@ -207,11 +208,12 @@ void install_key_hook(line_read *read) {
 int parser_pager_read_and_parse(parser_pager_t *pager, parser_config_t *context,
                                 editor_config_t *editor) {
     editor_wire_context(context, editor);
-    line_read read{context, editor, parser_io, context->tree, current_read};
+    line_read read{context,        editor,        pager->vector,
+                   *pager->vector, context->tree, current_read};
     current_read = &read;
     install_key_hook(&read);
     char *line = editor_readline(context, editor);
-    parser_io = read.vector;
+    *read.hooked = read.vector;
     context->tree = read.tree;
     current_read = read.outer;
     bool parsed = false;

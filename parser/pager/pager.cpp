@@ -7,7 +7,6 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include "cliparse.h"
@@ -16,8 +15,9 @@
 namespace {
 
 // The pager whose hooks are installed: the hooks take no argument, so this
-// is the one process-wide word of the pager.
-parser_pager_t *active_pager;
+// is the pager's one word outside its record (one per thread, so that
+// sessions on threads of their own each page their own output).
+thread_local parser_pager_t *active_pager;
 
 constexpr char kMore[] = "--More--";
 // Back to the start of the row, over the eight characters, and back.
@@ -70,23 +70,17 @@ int page_lines(const parser_pager_t *pager) {
     return rows > 1 ? rows - 1 : 1;
 }
 
-// One key at --More--, read in raw mode when the keys come from a terminal
-// on standard input (a client's own input hook keeps its stream's mode).
-int read_more_key(const parser_pager_t *pager) {
+// One key at --More--, read through the vector in force before the pager
+// with the terminal in the editor's raw mode.
+int read_more_key() {
     fflush(stdout);  // the library never flushes; the prompt must show
-    struct termios saved;
-    bool raw = pager->sink.io_getchar == nullptr && isatty(0) != 0 &&
-               tcgetattr(0, &saved) == 0;
-    if (raw) {
-        struct termios mode = saved;
-        mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
-        mode.c_cc[VMIN] = 1;
-        mode.c_cc[VTIME] = 0;
-        tcsetattr(0, TCSANOW, &mode);
-    }
+    editor_config_t terminal{};  // only its saved terminal state is used
+    bool saved = editor_save_tty_state(&terminal) == 0;
+    if (saved)
+        editor_set_tty_raw(&terminal);
     int c = parser_getchar();
-    if (raw)
-        tcsetattr(0, TCSANOW, &saved);
+    if (saved)
+        editor_restore_tty_state(&terminal);
     return c;
 }
 
@@ -95,7 +89,7 @@ int read_more_key(const parser_pager_t *pager) {
 void more_prompt(parser_pager_t *pager) {
     pager_sink_write(pager, kMore);
     for (;;) {
-        int c = read_more_key(pager);
+        int c = read_more_key();
         if (c == ' ') {
             pager->rows = 0;
             pager->limit = page_lines(pager);
@@ -114,11 +108,14 @@ void more_prompt(parser_pager_t *pager) {
 
 }  // namespace
 
+// The library's own output, with the vector that was in force before the
+// pager's hooks (so every fallback of that vector applies).
 void pager_sink_putchar(parser_pager_t *pager, int c) {
-    if (pager->sink.io_putchar != nullptr)
-        pager->sink.io_putchar(c);
-    else
-        putc(c, stdout);
+    parser_io_vector_t *vector = pager->hooked;
+    parser_io_vector_t hooks = *vector;
+    *vector = pager->sink;
+    parser_putchar(c);
+    *vector = hooks;
 }
 
 void pager_sink_write(parser_pager_t *pager, const char *text) {
@@ -145,6 +142,7 @@ parser_pager_t *parser_pager_create(void) {
     if (pager == nullptr)
         return nullptr;
     pager->length = PARSER_PAGER_SCREEN;
+    pager->vector = &parser_io;
     pager->terminal = isatty(0) != 0 && isatty(1) != 0 ? 1 : 0;
     return pager;
 }
@@ -166,10 +164,16 @@ void parser_pager_set_terminal(parser_pager_t *pager, int is_terminal) {
     pager->terminal = is_terminal;
 }
 
+void parser_pager_set_vector(parser_pager_t *pager,
+                             parser_io_vector_t *vector) {
+    pager->vector = vector != nullptr ? vector : &parser_io;
+}
+
 void parser_pager_begin(parser_pager_t *pager) {
     if (pager->running++ != 0)
         return;
-    pager->sink = parser_io;
+    pager->hooked = pager->vector;
+    pager->sink = *pager->hooked;
     pager->outer = active_pager;
     active_pager = pager;
     pager->rows = 0;
@@ -177,9 +181,8 @@ void parser_pager_begin(parser_pager_t *pager) {
     pager->discarding = false;
     pager->line_len = 0;
     pager->counted = 0;
-    parser_io.io_getchar = pager->sink.io_getchar;
-    parser_io.io_putchar = hook_putchar;
-    parser_io.io_vprintf = hook_vprintf;
+    pager->hooked->io_putchar = hook_putchar;
+    pager->hooked->io_vprintf = hook_vprintf;
 }
 
 void parser_pager_end(parser_pager_t *pager) {
@@ -187,7 +190,7 @@ void parser_pager_end(parser_pager_t *pager) {
         return;
     pager_filter_finish(pager);
     pager_clear_filters(pager);
-    parser_io = pager->sink;
+    *pager->hooked = pager->sink;
     active_pager = pager->outer;
     pager->outer = nullptr;
 }

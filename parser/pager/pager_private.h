@@ -7,7 +7,6 @@
 
 #include <regex.h>
 #include <stddef.h>
-#include <termios.h>
 
 #include "cliparse.h"
 
@@ -33,13 +32,15 @@ struct parser_pager {
     // Settings.
     int length;    // rows per page, --More-- included; 0 off; <0 the screen
     int terminal;  // nonzero: the output is a terminal, so paging applies
+    parser_io_vector_t *vector;  // the vector the pager takes over
     // One command's run, from parser_pager_begin to parser_pager_end.
     int running;
-    parser_io_vector_t sink;  // the vector the output goes on to
-    parser_pager_t *outer;    // the pager that was active before
-    int rows;                 // lines written since the last --More--
-    int limit;                // lines allowed before the next --More--
-    bool discarding;          // 'q' pressed: the rest goes nowhere
+    parser_io_vector_t *hooked;  // the vector holding the pager's hooks
+    parser_io_vector_t sink;     // what it held before: the output goes on
+    parser_pager_t *outer;       // the pager that was active before
+    int rows;                    // lines written since the last --More--
+    int limit;                   // lines allowed before the next --More--
+    bool discarding;             // 'q' pressed: the rest goes nowhere
     // Filters of the running command.
     pager_filter filters[kPagerMaxFilters];
     int filter_count;

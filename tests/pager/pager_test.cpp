@@ -76,6 +76,22 @@ TEST(Pager, VectorIsPutBackAndCallsNest) {
     EXPECT_EQ(parser_io.io_putchar, before.io_putchar);
 }
 
+TEST(Pager, TakesOverTheVectorItIsGiven) {
+    Bench bench(5);
+    parser_io_vector_t own = {nullptr, nullptr, nullptr};
+    parser_io_vector_t before = parser_io;
+    parser_pager_set_vector(bench.pager, &own);
+    parser_pager_begin(bench.pager);
+    EXPECT_NE(own.io_putchar, nullptr);
+    EXPECT_EQ(parser_io.io_putchar, before.io_putchar);
+    parser_pager_end(bench.pager);
+    EXPECT_EQ(own.io_putchar, nullptr);
+    parser_pager_set_vector(bench.pager, nullptr);  // parser_io again
+    parser_pager_begin(bench.pager);
+    EXPECT_NE(parser_io.io_putchar, before.io_putchar);
+    parser_pager_end(bench.pager);
+}
+
 TEST(Pager, LongFormattedTextIsPagedWhole) {
     Bench bench(3);
     parser_pager_begin(bench.pager);
