@@ -85,6 +85,14 @@ void pass_line(parser_pager_t *pager, bool newline) {
 void pager_filter_char(parser_pager_t *pager, int c) {
     if (pager->discarding)
         return;
+    // The newline that the end-of-line node writes ends the command's own
+    // line on the screen: it is not the command's output.
+    bool first = !pager->output_started;
+    pager->output_started = true;
+    if (first && c == '\n') {
+        pager_page_char(pager, c);
+        return;
+    }
     if (c == '\n') {
         pass_line(pager, true);
         return;

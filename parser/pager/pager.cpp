@@ -179,6 +179,7 @@ void parser_pager_begin(parser_pager_t *pager) {
     pager->rows = 0;
     pager->limit = page_lines(pager);
     pager->discarding = false;
+    pager->output_started = false;
     pager->line_len = 0;
     pager->counted = 0;
     pager->hooked->io_putchar = hook_putchar;

@@ -41,6 +41,7 @@ struct parser_pager {
     int rows;                    // lines written since the last --More--
     int limit;                   // lines allowed before the next --More--
     bool discarding;             // 'q' pressed: the rest goes nowhere
+    bool output_started;         // the command has written something
     // Filters of the running command.
     pager_filter filters[kPagerMaxFilters];
     int filter_count;

@@ -34,6 +34,16 @@ expect() {
         sleep 0.1
     done
 }
+# Waits until a row of the screen is exactly the text given.
+expect_row() {
+    local deadline=$((SECONDS + wait_seconds))
+    until screen | grep -qxF -- "$1"; do
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            echo "no row: $1"; screen; exit 1
+        fi
+        sleep 0.1
+    done
+}
 # Waits until the last non-blank row is exactly the text given.
 expect_last() {
     local deadline=$((SECONDS + wait_seconds))
@@ -45,6 +55,17 @@ expect_last() {
     done
 }
 keys() { tmux_ send-keys -t demo "$@"; }
+
+# On a pipe the pager never stops, and the filters still apply.
+piped=$(printf 'show interfaces\nshow interfaces | include MTU | count\nexit\n' |
+        "$shell" --pager --length 3)
+case $piped in
+    *--More--*) echo "--More-- on a pipe"; exit 1 ;;
+esac
+echo "$piped" | grep -qx "  Internet address 192.168.0.1/24" ||
+    { echo "output cut on a pipe: $piped"; exit 1; }
+echo "$piped" | grep -qx "Number of lines: 4" ||
+    { echo "no count on a pipe: $piped"; exit 1; }
 
 tmux_ new-session -d -s demo -x 80 -y 10 "$shell --pager"
 expect_last "router>"
@@ -79,10 +100,10 @@ expect "    include               Include lines that match"
 keys "inc" Tab
 expect_last "router> show interfaces | include"
 keys "mgmt" Enter
-expect "mgmt0 is up"
+expect_row "mgmt0 is up"
 expect_last "router>"
 keys "show interfaces | count" Enter
-expect "Number of lines: 11"
+expect_row "Number of lines: 10"
 keys "show interfaces | include (" Enter
 expect "Bad regular expression '(': Unmatched ( or \\(."
 

@@ -17,17 +17,17 @@ TEST(Filters, EachFilterAndChains) {
     };
     const Case cases[] = {
         {"lines 12 | include 1", "line 1\nline 10\nline 11\nline 12\n"},
-        {"lines 12 | exclude 1", "\n" + lines(2, 9)},
+        {"lines 12 | exclude 1", lines(2, 9)},
         {"lines 12 | begin ^line 9$", "\n"},  // one word: "^line" fails
         {"lines 12 | begin 9", lines(9, 12)},
-        {"lines 12 | count", "Number of lines: 13\n"},
+        {"lines 12 | count", "Number of lines: 12\n"},
         {"lines 12 | include 1 | exclude 0", "line 1\nline 11\nline 12\n"},
         {"lines 12 | include 1 | count", "Number of lines: 4\n"},
         {"lines 12 | inc \"e (1|5)$\"", "line 1\nline 5\n"},
         {"lines 12 | begin 1. | exclude 2", "line 10\nline 11\n"},
         {"lines 3 | i [23]", "line 2\nline 3\n"},
         {"say \"a|b\" | include a", "a|b\n"},
-        {"say \"|\" | count", "Number of lines: 2\n"},
+        {"say \"|\" | count", "Number of lines: 1\n"},
     };
     for (const Case &c : cases) {
         Bench bench(0);
@@ -36,7 +36,8 @@ TEST(Filters, EachFilterAndChains) {
             EXPECT_EQ(bench.status, PARSER_SYNTAX_ERROR) << c.line;
             continue;
         }
-        EXPECT_EQ(out, c.expected) << c.line;
+        // The newline that ends the command's own line is not filtered.
+        EXPECT_EQ(out, "\n" + c.expected) << c.line;
         EXPECT_EQ(bench.status, PARSER_SUCCESS) << c.line;
     }
 }
@@ -72,9 +73,9 @@ TEST(Filters, CommandErrorsAreTheCommandsOwn) {
 }
 
 TEST(Filters, ThePagerSeesTheFilteredOutput) {
-    Bench bench(3);
+    Bench bench(4);
     EXPECT_EQ(bench.run("lines 30 | include 2", "q"),
-              "line 2\nline 12\n--More--\r        \r");
+              "\nline 2\nline 12\n--More--\r        \r");
 }
 
 TEST(Filters, LastLineWithoutNewlineIsFilteredToo) {

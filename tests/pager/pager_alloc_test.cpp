@@ -22,7 +22,7 @@ TEST(PagerAlloc, EachAllocationOfAFilteredCommandMayFail) {
     {
         Bench bench(0);
         alloc_fail::Plan plan(alloc_fail::Plan::kCount);
-        ASSERT_EQ(bench.run(line), "line 1\n");
+        ASSERT_EQ(bench.run(line), "\nline 1\n");
         sites = alloc_fail::calls();
     }
     ASSERT_GE(sites, 3u);  // the command's copy, the filters' buffer, a line

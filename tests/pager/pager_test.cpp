@@ -108,10 +108,11 @@ TEST(Pager, ScreenLengthWithoutATerminalUsesTwentyFourRows) {
     EXPECT_EQ(bench.run("lines 30", "q"), "\n" + lines(1, 22) + kMore + kErase);
 }
 
-TEST(Pager, CreateAndDestroyWithoutATerminal) {
+TEST(Pager, CreatePagesOnlyATerminal) {
     parser_pager_t *pager = parser_pager_create();
     ASSERT_NE(pager, nullptr);
     EXPECT_EQ(pager->length, PARSER_PAGER_SCREEN);
+    EXPECT_EQ(pager->terminal, isatty(0) && isatty(1) ? 1 : 0);
     parser_pager_destroy(pager);
     parser_pager_destroy(nullptr);
 }
