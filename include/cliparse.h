@@ -763,15 +763,16 @@ CLIPARSE_API int editor_read_and_parse_async(parser_config_t *context,
  * "--More--" when it fills a page: space shows the next page, Enter the
  * next line, q (also a ^C that arrives as a character, or the end of the
  * input) discards the rest of the command's output; other keys ring the
- * bell.  The keys are read in the editor's raw mode.  The "--More--" is erased
- * with "\r", eight blanks and "\r".  The keys are read through
- * parser_getchar and so block: an event-loop client sets the length to 0
- * or supplies a getchar hook that may block on its own stream.
+ * bell.  The "--More--" is erased with "\r", eight blanks and "\r".  The
+ * keys are read through parser_getchar in the editor's raw mode and so
+ * block: an event-loop client sets the length to 0 or supplies a getchar
+ * hook that may block on its own stream.
  *
  * Filters: a line "command | include RE | exclude RE | begin RE | count"
  * runs the command with its output filtered line by line (POSIX extended
  * expressions, one word each: quote an expression with blanks; a "|" inside
- * quotes is text).  The pager sees the filtered output.
+ * quotes is text).  The pager sees the filtered output; the newline that
+ * ends the command's own line passes unfiltered.
  * ------------------------------------------------------------------------ */
 typedef struct parser_pager parser_pager_t;
 

@@ -192,8 +192,12 @@ int key_hook() {
     read->context->tree = read->tree;
     *read->hooked = read->vector;
     int c = parser_getchar();
-    while (take_key(read, c))
+    while (take_key(read, c)) {
+        // Between keys, as the editor's own read loop does.
+        if (read->editor->idle_hook != nullptr)
+            read->editor->idle_hook();
         c = parser_getchar();
+    }
     install_key_hook(read);
     return c;
 }
