@@ -24,36 +24,24 @@ set -g default-terminal screen
 CONF
 
 screen() { tmux_ capture-pane -p -t demo | sed 's/ *$//'; }
-# Waits until the screen holds the fixed text (grep -F) given.
-expect() {
-    local deadline=$((SECONDS + wait_seconds))
-    until screen | grep -qF -- "$1"; do
+# Polls until the check (a command and its arguments) holds, or fails with
+# the message and the screen after E2E_WAIT seconds.
+wait_for() {
+    local message=$1 deadline=$((SECONDS + wait_seconds))
+    shift
+    until "$@"; do
         if [ "$SECONDS" -ge "$deadline" ]; then
-            echo "not on the screen: $1"; screen; exit 1
+            echo "$message"; screen; exit 1
         fi
         sleep 0.1
     done
 }
-# Waits until a row of the screen is exactly the text given.
-expect_row() {
-    local deadline=$((SECONDS + wait_seconds))
-    until screen | grep -qxF -- "$1"; do
-        if [ "$SECONDS" -ge "$deadline" ]; then
-            echo "no row: $1"; screen; exit 1
-        fi
-        sleep 0.1
-    done
-}
-# Waits until the last non-blank row is exactly the text given.
-expect_last() {
-    local deadline=$((SECONDS + wait_seconds))
-    until [ "$(screen | awk 'NF { last = $0 } END { print last }')" = "$1" ]; do
-        if [ "$SECONDS" -ge "$deadline" ]; then
-            echo "last row is not: $1"; screen; exit 1
-        fi
-        sleep 0.1
-    done
-}
+has_text() { screen | grep -qF -- "$1"; }
+has_row() { screen | grep -qxF -- "$1"; }
+last_row_is() { [ "$(screen | awk 'NF { last = $0 } END { print last }')" = "$1" ]; }
+expect() { wait_for "not on the screen: $1" has_text "$1"; }
+expect_row() { wait_for "no row: $1" has_row "$1"; }
+expect_last() { wait_for "last row is not: $1" last_row_is "$1"; }
 keys() { tmux_ send-keys -t demo "$@"; }
 
 # On a pipe the pager never stops, and the filters still apply.
