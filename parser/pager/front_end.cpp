@@ -113,7 +113,7 @@ struct line_read {
     const parser_tree_t *tree;   // the client's grammar
     line_read *outer;
 };
-thread_local line_read *current_read;  // the hooks take no argument
+PAGER_THREAD_LOCAL line_read *current_read;  // the hooks take no argument
 
 // Whether a lone, unquoted "|" stands before the cursor (the tokenizer's
 // quoting: double quotes, and a backslash taking the next character).

@@ -17,7 +17,7 @@ namespace {
 // The pager whose hooks are installed: the hooks take no argument, so this
 // is the pager's one word outside its record (one per thread, so that
 // sessions on threads of their own each page their own output).
-thread_local parser_pager_t *active_pager;
+PAGER_THREAD_LOCAL parser_pager_t *active_pager;
 
 constexpr char kMore[] = "--More--";
 // Back to the start of the row, over the eight characters, and back.

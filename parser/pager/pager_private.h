@@ -10,6 +10,11 @@
 
 #include "cliparse.h"
 
+// The hooks' thread-local words, in the initial-exec model: read without a
+// call into the dynamic loader, so the library still needs only libc.
+#define PAGER_THREAD_LOCAL \
+    __attribute__((tls_model("initial-exec"))) thread_local
+
 // Filter kinds, as the filter keywords store them.
 enum pager_filter_kind {
     kFilterInclude = 1,
