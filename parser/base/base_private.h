@@ -3,11 +3,37 @@
 #ifndef CLIPARSE_BASE_PRIVATE_H
 #define CLIPARSE_BASE_PRIVATE_H
 
+#include <stdio.h>
+#include <termios.h>
+
 #include "cliparse.h"
 
 // A trace line prints when parser_debug_level is at least its threshold.
 inline bool parser_trace(int threshold) {
     return parser_debug_level >= threshold;
 }
+
+// Sends an accepted console line to the system log: by syslog(3), or by
+// the non-blocking sender when the client turned it on.
+void parser_log_console_line(const char *line);
+
+// Test seam: the socket the non-blocking sender writes to (null: /dev/log).
+void parser_log_set_socket_path(const char *path);
+
+// Raw mode: each key at once and unechoed, a carriage return as 13;
+// signals, flow control and output processing as the terminal had them.
+inline void tty_make_raw(struct termios *attrs) {
+    attrs->c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR | ICRNL);
+    attrs->c_lflag &=
+        ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOKE | ECHONL | ICANON);
+}
+
+// Signals (editor_catch_signals): raw mode is noted so that a continued
+// process gets it back; a continue is noted once for the read loops to
+// redraw; and a read of the stream that a caught signal interrupted is
+// told from the end of input.
+void tty_note_raw(bool raw);
+bool tty_take_resumed();
+bool tty_read_interrupted(FILE *stream);
 
 #endif  // CLIPARSE_BASE_PRIVATE_H

@@ -48,7 +48,14 @@ void parser_io_vector_set(const parser_io_vector_t *vector) {
 int parser_getchar(void) {
     if (parser_io.io_getchar != nullptr)
         return parser_io.io_getchar();
-    return getc(stdin);
+    int c = getc(stdin);
+    // A stop and continue under editor_catch_signals interrupts the read:
+    // no character yet, rather than the end of input.
+    if (c == EOF && tty_read_interrupted(stdin)) {
+        clearerr(stdin);
+        return 0;
+    }
+    return c;
 }
 
 int parser_putchar(int c) {

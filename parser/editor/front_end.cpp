@@ -3,8 +3,8 @@
 // services.
 
 #include <string.h>
-#include <syslog.h>
 
+#include "base/base_private.h"
 #include "cliparse.h"
 #include "editor/editor_private.h"
 
@@ -43,10 +43,9 @@ int editor_read_and_parse(parser_config_t *context, editor_config_t *editor) {
     char *line = editor_readline(context, editor);
     bool parsed = false;
     int status = remember_and_parse(line, context, editor, &parsed);
-    // The line is the argument, never the format.
     if (parsed && status == PARSER_SUCCESS && parser_log_cmds != 0 &&
         context->word_count > 1)
-        syslog(LOG_INFO, "ConsoleCmd: %s \n", line);
+        parser_log_console_line(line);
     return status;
 }
 

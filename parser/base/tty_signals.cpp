@@ -1,0 +1,131 @@
+// Signal handling for the terminal: a restore that a signal handler may
+// call, and handlers that leave the terminal as it was saved when the
+// process ends or stops, and put raw mode back when it continues.
+// Everything a handler reaches here is async-signal-safe: tcgetattr,
+// tcsetattr, tcgetpgrp, getpgrp, sigaction, sigprocmask and raise, and
+// plain words of type sig_atomic_t.
+// May call: libc only.
+
+#include <errno.h>
+#include <signal.h>
+#include <stdio.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "base/base_private.h"
+#include "cliparse.h"
+
+namespace {
+
+const editor_config_t *volatile caught_editor = nullptr;
+volatile sig_atomic_t raw_wanted = 0;    // between raw mode and restore
+volatile sig_atomic_t resumed = 0;       // continued since last taken
+volatile sig_atomic_t handlers_on = 0;
+
+const int kEndingSignals[] = {SIGHUP, SIGPIPE, SIGTERM, SIGQUIT, SIGINT};
+
+bool set_action(int number, void (*handler)(int)) {
+    struct sigaction action;
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a continue wakes the read
+    return sigaction(number, &action, nullptr) == 0;
+}
+
+void unblock(int number) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, number);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+// Back in raw mode when a read had it and the terminal is ours again (a
+// process continued in the background would be stopped by the change).
+void resume_terminal() {
+    if (raw_wanted != 0 && tcgetpgrp(0) == getpgrp()) {
+        struct termios attrs;
+        if (tcgetattr(0, &attrs) == 0) {
+            tty_make_raw(&attrs);
+            tcsetattr(0, TCSANOW, &attrs);
+        }
+    }
+    resumed = 1;
+}
+
+void restore_saved() {
+    const editor_config_t *editor = caught_editor;
+    if (editor != nullptr)
+        editor_restore_tty_from_signal(editor);
+}
+
+// The terminal as saved, then the signal's own default action.
+void end_by_signal(int number) {
+    restore_saved();
+    set_action(number, SIG_DFL);
+    unblock(number);
+    raise(number);
+}
+
+void stop_by_signal(int number) {
+    int saved_errno = errno;
+    restore_saved();
+    set_action(number, SIG_DFL);
+    unblock(number);
+    raise(number);  // stops here until continued
+    set_action(number, stop_by_signal);
+    resume_terminal();
+    errno = saved_errno;
+}
+
+void on_continue(int /*number*/) {
+    int saved_errno = errno;
+    resume_terminal();
+    errno = saved_errno;
+}
+
+// A signal the process ignores (nohup, a parent's choice) stays ignored.
+bool install(int number, void (*handler)(int)) {
+    struct sigaction old;
+    if (sigaction(number, nullptr, &old) != 0)
+        return false;
+    if (old.sa_handler == SIG_IGN && number != SIGCONT)
+        return true;
+    return set_action(number, handler);
+}
+
+}  // namespace
+
+void tty_note_raw(bool raw) { raw_wanted = raw ? 1 : 0; }
+
+bool tty_take_resumed() {
+    if (resumed == 0)
+        return false;
+    resumed = 0;
+    return true;
+}
+
+bool tty_read_interrupted(FILE *stream) {
+    return handlers_on != 0 && errno == EINTR && ferror(stream) != 0;
+}
+
+int editor_restore_tty_from_signal(const editor_config_t *editor) {
+    int saved_errno = errno;
+    struct termios now;
+    int rc = 0;
+    if (tcgetattr(0, &now) == 0)  // descriptor 0 is a terminal
+        rc = tcsetattr(0, TCSANOW, &editor->saved_tty);
+    errno = saved_errno;
+    return rc;
+}
+
+int editor_catch_signals(editor_config_t *editor) {
+    caught_editor = editor;
+    int rc = 0;
+    for (int number : kEndingSignals)
+        if (!install(number, end_by_signal))
+            rc = -1;
+    if (!install(SIGTSTP, stop_by_signal) || !install(SIGCONT, on_continue))
+        rc = -1;
+    handlers_on = 1;
+    return rc;
+}
