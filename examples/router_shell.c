@@ -27,7 +27,6 @@
 
 #include <ctype.h>
 #include <inttypes.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -878,13 +877,6 @@ static void flush_output(void) {
     fflush(stdout);
 }
 
-/* Leave the terminal as we found it when interrupted in raw mode. */
-static void on_signal(int number) {
-    editor_restore_tty_state(&editor);
-    signal(number, SIG_DFL);
-    raise(number);
-}
-
 int main(void) {
     static char buffer[300];
     static char line[256];
@@ -904,9 +896,12 @@ int main(void) {
     editor.dot_mode = 0;
     editor.prompt = prompt;
     editor.idle_hook = flush_output;
+    /* Never leave the terminal raw: a dropped SSH or telnet connection
+     * (SIGHUP), a closed pipe, SIGTERM, SIGQUIT and SIGINT restore it
+     * before the shell ends; a stop (^Z) gives it back and a continue
+     * returns to raw mode and redraws the line. */
     editor_save_tty_state(&editor);
-    signal(SIGINT, on_signal);
-    signal(SIGTERM, on_signal);
+    editor_catch_signals(&editor);
 
     if (isatty(0))
         parser_printf("cliparse demo router: '?' for help, TAB to complete, "
