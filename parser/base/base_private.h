@@ -36,4 +36,9 @@ void tty_note_raw(bool raw);
 bool tty_take_resumed();
 bool tty_read_interrupted(FILE *stream);
 
+// The text, or the empty text for null (messages print no "(null)").
+inline const char *text_or_empty(const char *text) {
+    return text != nullptr ? text : "";
+}
+
 #endif  // CLIPARSE_BASE_PRIVATE_H

@@ -17,7 +17,6 @@
 #include <sstream>
 #include <string>
 
-#include "base/base_private.h"
 #include "editor_support.h"
 #include "grammar_fixture.h"
 
