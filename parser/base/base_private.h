@@ -20,19 +20,12 @@ void parser_log_console_line(const char *line);
 // Test seam: the socket the non-blocking sender writes to (null: /dev/log).
 void parser_log_set_socket_path(const char *path);
 
-// Raw mode: each key at once and unechoed, a carriage return as 13;
-// signals, flow control and output processing as the terminal had them.
-inline void tty_make_raw(struct termios *attrs) {
-    attrs->c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR | ICRNL);
-    attrs->c_lflag &=
-        ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOKE | ECHONL | ICANON);
-}
-
-// Signals (editor_catch_signals): raw mode is noted so that a continued
-// process gets it back; a continue is noted once for the read loops to
-// redraw; and a read of the stream that a caught signal interrupted is
-// told from the end of input.
-void tty_note_raw(bool raw);
+// Signals (editor_catch_signals): the raw attributes applied are noted
+// (null once the terminal is restored) so that a continued process gets
+// them back; a continue is noted once for the read loops to redraw; and a
+// read of the stream that a caught signal interrupted is told from the end
+// of input.
+void tty_note_raw(const struct termios *applied);
 bool tty_take_resumed();
 bool tty_read_interrupted(FILE *stream);
 

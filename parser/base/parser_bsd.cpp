@@ -382,14 +382,16 @@ int editor_set_tty_raw(editor_config_t * /*editor*/) {
     int rc = tcgetattr(0, &attrs);
     if (rc != 0)
         return rc;
-    tty_make_raw(&attrs);
-    tty_note_raw(true);
+    attrs.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR | ICRNL);
+    attrs.c_lflag &=
+        ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOKE | ECHONL | ICANON);
+    tty_note_raw(&attrs);
     return tcsetattr(0, TCSANOW, &attrs);
 }
 
 int editor_restore_tty_state(editor_config_t *editor) {
     if (!isatty(0))
         return 0;
-    tty_note_raw(false);
+    tty_note_raw(nullptr);
     return tcsetattr(0, TCSANOW, &editor->saved_tty);
 }

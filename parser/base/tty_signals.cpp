@@ -12,6 +12,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "base/base_private.h"
 #include "cliparse.h"
 
@@ -19,6 +21,7 @@ namespace {
 
 const editor_config_t *volatile caught_editor = nullptr;
 volatile sig_atomic_t raw_wanted = 0;    // between raw mode and restore
+struct termios raw_attrs;                // what raw mode applied
 volatile sig_atomic_t resumed = 0;       // continued since last taken
 volatile sig_atomic_t handlers_on = 0;
 
@@ -42,13 +45,8 @@ void unblock(int number) {
 // Back in raw mode when a read had it and the terminal is ours again (a
 // process continued in the background would be stopped by the change).
 void resume_terminal() {
-    if (raw_wanted != 0 && tcgetpgrp(0) == getpgrp()) {
-        struct termios attrs;
-        if (tcgetattr(0, &attrs) == 0) {
-            tty_make_raw(&attrs);
-            tcsetattr(0, TCSANOW, &attrs);
-        }
-    }
+    if (raw_wanted != 0 && tcgetpgrp(0) == getpgrp())
+        tcsetattr(0, TCSANOW, &raw_attrs);
     resumed = 1;
 }
 
@@ -95,7 +93,17 @@ bool install(int number, void (*handler)(int)) {
 
 }  // namespace
 
-void tty_note_raw(bool raw) { raw_wanted = raw ? 1 : 0; }
+// The copy is written before the flag is raised and the flag lowered
+// first, so a handler never applies a half-written copy.
+void tty_note_raw(const struct termios *applied) {
+    raw_wanted = 0;
+    if (applied == nullptr)
+        return;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    raw_attrs = *applied;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    raw_wanted = 1;
+}
 
 bool tty_take_resumed() {
     if (resumed == 0)
