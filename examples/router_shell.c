@@ -902,6 +902,9 @@ int main(void) {
      * returns to raw mode and redraws the line. */
     editor_save_tty_state(&editor);
     editor_catch_signals(&editor);
+    /* `logging console-commands on` must not let a stalled system logger
+     * stall the shell: the records syslog() would send, never waiting. */
+    parser_log_nonblocking(1, NULL, 0, 0);
 
     if (isatty(0))
         parser_printf("cliparse demo router: '?' for help, TAB to complete, "
