@@ -23,8 +23,10 @@ namespace {
 
 void flush_stdout() { fflush(stdout); }
 
-// The job: one synchronous read on descriptor 0, then the line it read.
-[[noreturn]] void run_editor(int slave) {
+// The job: one read on descriptor 0, then the line it read.  The
+// asynchronous read gets the prompt and raw mode from its caller, as an
+// event loop gives them.
+[[noreturn]] void run_editor(int slave, bool async) {
     while (tcgetpgrp(slave) != getpgrp())
         usleep(1000);  // until the session has made this job foreground
     dup2(slave, 0);
@@ -39,7 +41,17 @@ void flush_stdout() { fflush(stdout); }
     ed.idle_hook = flush_stdout;
     editor_save_tty_state(&ed);
     editor_catch_signals(&ed);
-    editor_readline(&ctx, &ed);
+    if (async) {
+        printf("%s", ed.prompt);
+        editor_set_tty_raw(&ed);
+        int new_line = 1;
+        do
+            fflush(stdout);
+        while (editor_readline_async(&ctx, &ed, &new_line) == nullptr);
+        editor_restore_tty_state(&ed);
+    } else {
+        editor_readline(&ctx, &ed);
+    }
     printf("[read %s]\n", line);
     fflush(stdout);
     _exit(0);
@@ -47,13 +59,13 @@ void flush_stdout() { fflush(stdout); }
 
 // The session leader: starts the job in the foreground and reports its pid
 // and then each change of its state (a wait status) on a pipe.
-[[noreturn]] void run_session(int slave, int report) {
+[[noreturn]] void run_session(int slave, int report, bool async) {
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
     pid_t job = fork();
     if (job == 0) {
         setpgid(0, 0);
-        run_editor(slave);
+        run_editor(slave, async);
     }
     setpgid(job, job);
     tcsetpgrp(slave, job);
@@ -91,7 +103,7 @@ protected:
         if (session_ == 0) {
             close(fds[0]);
             close(master_);
-            run_session(slave_, fds[1]);
+            run_session(slave_, fds[1], async_read());
         }
         close(fds[1]);
         report_ = fds[0];
@@ -108,6 +120,7 @@ protected:
         close(master_);
         close(slave_);
     }
+    virtual bool async_read() const { return false; }
     struct termios attrs() {
         struct termios t;
         EXPECT_EQ(tcgetattr(slave_, &t), 0);
@@ -168,12 +181,22 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
 
 // SIGTSTP is the job's own stop (the terminal goes back as saved);
 // SIGSTOP cannot be caught, so the test plays the shell that takes the
-// terminal back in its saved state while the job is stopped.
+// terminal back in its saved state while the job is stopped.  The
+// synchronous read redraws at once; the asynchronous one before the next
+// key, which the test then types.
+struct StopCase {
+    int signal;
+    bool async;
+};
+
 class StopAndContinue : public EditorJob,
-                        public testing::WithParamInterface<int> {};
+                        public testing::WithParamInterface<StopCase> {
+protected:
+    bool async_read() const override { return GetParam().async; }
+};
 
 TEST_P(StopAndContinue, RestoresWhileStoppedThenRawModeAndTheRowReturn) {
-    int number = GetParam();
+    int number = GetParam().signal;
     type("show");
     ASSERT_TRUE(shows("> show"));
     kill(job_, number);
@@ -186,9 +209,11 @@ TEST_P(StopAndContinue, RestoresWhileStoppedThenRawModeAndTheRowReturn) {
     mark_ = screen_.size();
     kill(job_, SIGCONT);
     ASSERT_TRUE(WIFCONTINUED(next_status()));
+    if (GetParam().async)
+        type(" ");
     EXPECT_TRUE(shows("\r> show")) << screen_.substr(mark_);
     EXPECT_TRUE(is_raw(attrs()));
-    type(" version\r");
+    type(GetParam().async ? "version\r" : " version\r");
     EXPECT_TRUE(shows("[read show version]"));
     int status = next_status();
     ASSERT_TRUE(WIFEXITED(status));
@@ -197,10 +222,36 @@ TEST_P(StopAndContinue, RestoresWhileStoppedThenRawModeAndTheRowReturn) {
     EXPECT_TRUE(same_attrs(attrs(), saved_));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopAndContinue,
-                         testing::Values(SIGTSTP, SIGSTOP),
-                         [](const testing::TestParamInfo<int> &info) {
-                             return std::string(sigabbrev_np(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, StopAndContinue,
+    testing::Values(StopCase{SIGTSTP, false}, StopCase{SIGSTOP, false},
+                    StopCase{SIGTSTP, true}),
+    [](const testing::TestParamInfo<StopCase> &info) {
+        return std::string(sigabbrev_np(info.param.signal)) +
+               (info.param.async ? "Async" : "");
+    });
+
+// A signal the process ignores stays ignored; the others get handlers.
+TEST(CatchSignals, LeavesIgnoredSignalsIgnored) {
+    struct sigaction ignore = {}, old_hup = {}, old_term = {}, now = {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGHUP, &ignore, &old_hup), 0);
+    ASSERT_EQ(sigaction(SIGTERM, nullptr, &old_term), 0);
+    const int others[] = {SIGPIPE, SIGQUIT, SIGINT, SIGTSTP, SIGCONT};
+    struct sigaction old_others[5];
+    for (int i = 0; i < 5; i++)
+        sigaction(others[i], nullptr, &old_others[i]);
+    editor_config_t ed{};
+    EXPECT_EQ(editor_catch_signals(&ed), 0);
+    sigaction(SIGHUP, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    sigaction(SIGTERM, nullptr, &now);
+    EXPECT_NE(now.sa_handler, SIG_IGN);
+    EXPECT_NE(now.sa_handler, SIG_DFL);
+    sigaction(SIGHUP, &old_hup, nullptr);
+    sigaction(SIGTERM, &old_term, nullptr);
+    for (int i = 0; i < 5; i++)
+        sigaction(others[i], &old_others[i], nullptr);
+}
 
 }  // namespace
