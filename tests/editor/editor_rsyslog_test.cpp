@@ -3,19 +3,24 @@
 // file: records arrive as sent; while the logger is stopped a burst of
 // commands completes with the records it could not take dropped and
 // counted, and records flow again once it continues; a logger that went
-// away and came back is reconnected.
+// away and came back is reconnected.  What rsyslogd stores from the
+// sender is byte for byte what it stores from syslog(3) for the same line.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "editor_support.h"
 #include "grammar_fixture.h"
@@ -140,6 +145,17 @@ protected:
         }
         return count;
     }
+    // Every stored row that ends in text.
+    std::vector<std::string> rows_ending(const std::string &text) {
+        std::ifstream in(logger_->file());
+        std::vector<std::string> rows;
+        std::string row;
+        while (std::getline(in, row))
+            if (row.size() >= text.size() &&
+                row.compare(row.size() - text.size(), text.size(), text) == 0)
+                rows.push_back(row);
+        return rows;
+    }
     // Polls the file until it holds `want` records of the prefix.
     bool stores(const std::string &prefix, int want) {
         for (int i = 0; i < 3000; i++) {
@@ -193,6 +209,50 @@ TEST_F(RealLogger, ALoggerThatComesBackIsReconnected) {
     EXPECT_TRUE(stores("again", 1));
     EXPECT_EQ(stored("unheard"), 0);
     EXPECT_EQ(parser_log_drops(), drops + 1);
+}
+
+// syslog(3) writes only to /dev/log: a child process of this test gets a
+// /dev of its own (a private mount namespace) whose log is the test's
+// rsyslogd, and logs the line there.  0 when it did; 77 when the machine
+// cannot give the namespace.
+int syslog_through(const std::string &socket, const std::string &line) {
+    pid_t child = fork();
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", "/dev", "tmpfs", 0, nullptr) != 0)
+            _exit(77);
+        if (symlink(socket.c_str(), "/dev/log") != 0)
+            _exit(1);
+        closelog();
+        syslog(LOG_INFO, "ConsoleCmd: %s \n", line.c_str());
+        closelog();
+        _exit(0);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return 1;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(RealLogger, StoresWhatItStoresFromSyslog) {
+    // The two records are sent in the same second; a pair that straddles
+    // one is sent again.
+    for (int attempt = 0; attempt < 3; attempt++) {
+        std::string name = "same" + std::to_string(attempt);
+        std::string line = "set hostname " + name;
+        int rc = syslog_through(logger_->socket(), line);
+        if (rc == 77)
+            GTEST_SKIP() << "no private mount namespace for syslog(3) here";
+        ASSERT_EQ(rc, 0);
+        command(name);
+        ASSERT_TRUE(stores(name, 2));
+        std::vector<std::string> rows = rows_ending(" " + name + " ");
+        ASSERT_EQ(rows.size(), 2u);
+        if (rows[0] == rows[1])
+            return;
+    }
+    ADD_FAILURE() << "the records differ";
 }
 
 }  // namespace
