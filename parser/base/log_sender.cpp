@@ -5,6 +5,7 @@
 // May call: libc only.
 
 #include <errno.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -12,8 +13,6 @@
 #include <syslog.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <stdio.h>
 
 #include "base/base_private.h"
 #include "cliparse.h"
@@ -47,8 +46,8 @@ bool connect_to_logger() {
     memset(&addr, 0, sizeof addr);
     addr.sun_family = AF_UNIX;
     memcpy(addr.sun_path, sender.path, sizeof addr.sun_path);
-    if (connect(fd, reinterpret_cast<struct sockaddr *>(&addr),
-                sizeof addr) != 0) {
+    if (connect(fd, reinterpret_cast<struct sockaddr *>(&addr), sizeof addr) !=
+        0) {
         close(fd);
         return false;
     }
@@ -59,9 +58,8 @@ bool connect_to_logger() {
 // The header syslog(3) writes: "<priority>Mmm dd hh:mm:ss ident[pid]: ",
 // the time stamp in the C locale and local time.
 int format_header(char *out, size_t size) {
-    static const char months[][4] = {"Jan", "Feb", "Mar", "Apr",
-                                     "May", "Jun", "Jul", "Aug",
-                                     "Sep", "Oct", "Nov", "Dec"};
+    static const char months[][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     time_t now = time(nullptr);
     struct tm tm;
     if (localtime_r(&now, &tm) == nullptr)
@@ -141,9 +139,8 @@ int parser_log_nonblocking(int on, const char *ident, int option,
              ident != nullptr ? ident : "");
     sender.option = option;
     // As openlog(3): 0 or a value outside the facility bits keeps LOG_USER.
-    sender.facility = facility != 0 && (facility & ~LOG_FACMASK) == 0
-                          ? facility
-                          : LOG_USER;
+    sender.facility =
+        facility != 0 && (facility & ~LOG_FACMASK) == 0 ? facility : LOG_USER;
     return 0;
 }
 

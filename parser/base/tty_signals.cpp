@@ -20,9 +20,9 @@
 namespace {
 
 const editor_config_t *volatile caught_editor = nullptr;
-volatile sig_atomic_t raw_wanted = 0;    // between raw mode and restore
-struct termios raw_attrs;                // what raw mode applied
-volatile sig_atomic_t resumed = 0;       // continued since last taken
+volatile sig_atomic_t raw_wanted = 0;  // between raw mode and restore
+struct termios raw_attrs;              // what raw mode applied
+volatile sig_atomic_t resumed = 0;     // continued since last taken
 volatile sig_atomic_t handlers_on = 0;
 
 const int kEndingSignals[] = {SIGHUP, SIGPIPE, SIGTERM, SIGQUIT, SIGINT};

@@ -6,10 +6,10 @@
 // away and came back is reconnected.  What rsyslogd stores from the
 // sender is byte for byte what it stores from syslog(3) for the same line.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -50,7 +50,7 @@ public:
     bool start() {
         std::string conf = dir_ + "/rsyslog.conf";
         std::string pid = dir_ + "/rsyslogd.pid";
-        const char *argv[] = {kRsyslogd, "-n",        "-f", conf.c_str(),
+        const char *argv[] = {kRsyslogd, "-n",        "-f",   conf.c_str(),
                               "-i",      pid.c_str(), nullptr};
         if (posix_spawn(&pid_, kRsyslogd, nullptr, nullptr,
                         const_cast<char **>(argv), environ) != 0) {

@@ -222,14 +222,15 @@ TEST_P(StopAndContinue, RestoresWhileStoppedThenRawModeAndTheRowReturn) {
     EXPECT_TRUE(same_attrs(attrs(), saved_));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, StopAndContinue,
-    testing::Values(StopCase{SIGTSTP, false}, StopCase{SIGSTOP, false},
-                    StopCase{SIGTSTP, true}),
-    [](const testing::TestParamInfo<StopCase> &info) {
-        return std::string(sigabbrev_np(info.param.signal)) +
-               (info.param.async ? "Async" : "");
-    });
+INSTANTIATE_TEST_SUITE_P(Signals, StopAndContinue,
+                         testing::Values(StopCase{SIGTSTP, false},
+                                         StopCase{SIGSTOP, false},
+                                         StopCase{SIGTSTP, true}),
+                         [](const testing::TestParamInfo<StopCase> &info) {
+                             return std::string(
+                                        sigabbrev_np(info.param.signal)) +
+                                    (info.param.async ? "Async" : "");
+                         });
 
 // A signal the process ignores stays ignored; the others get handlers.
 TEST(CatchSignals, LeavesIgnoredSignalsIgnored) {

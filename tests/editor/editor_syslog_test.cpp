@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-
 #include "editor_support.h"
 #include "grammar_fixture.h"
 
