@@ -110,29 +110,15 @@ else
 fi
 tmux_ new-session -d -s "$pane" -x 100 -y 30 "${client[@]}"
 
-expect "the prompt" --cursor 8 \
-    "cliparse demo router: '?' for help, TAB to complete, 'enable' to configure." \
-    "router>"
+expect_banner "the prompt"
 
 type_text "show version"; type_keys Enter
-expect "a command" --cursor 8 \
-    "router> show version" \
-    "cliparse demo router, cliparse *" \
-    "router has 4 interfaces" \
-    "" \
-    "router>"
+expect_show_version "a command"
 
 type_text "sh"; type_keys Tab
 expect "TAB" --cursor 13 "router> show"
 type_text "?"
-expect "'?'" --cursor 13 \
-    "router> show" \
-    "    clock                 The time of day" \
-    "    hosts                 The host table" \
-    "    interfaces            Interface status and settings" \
-    "    version               Software version" \
-    "" \
-    "router> show"
+expect_show_listing "'?'"
 type_keys C-u
 expect "the kill key" --cursor 8 "router>"
 

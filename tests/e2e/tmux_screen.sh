@@ -95,3 +95,28 @@ last_row() { screen | tail -n 1; }
 type_keys() { tmux_ send-keys -t "$pane" "$@"; }
 type_text() { tmux_ send-keys -t "$pane" -l "$1"; }
 
+
+# Screens of the demo shell that more than one script checks.
+expect_banner() { # STEP
+    expect "$1" --cursor 8 \
+        "cliparse demo router: '?' for help, TAB to complete, 'enable' to configure." \
+        "router>"
+}
+expect_show_version() { # STEP (after "show version" and Enter)
+    expect "$1" --cursor 8 \
+        "router> show version" \
+        "cliparse demo router, cliparse *" \
+        "router has 4 interfaces" \
+        "" \
+        "router>"
+}
+expect_show_listing() { # STEP (after "show ?")
+    expect "$1" --cursor 13 \
+        "router> show" \
+        "    clock                 The time of day" \
+        "    hosts                 The host table" \
+        "    interfaces            Interface status and settings" \
+        "    version               Software version" \
+        "" \
+        "router> show"
+}
