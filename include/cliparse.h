@@ -732,7 +732,9 @@ CLIPARSE_API int editor_restore_tty_from_signal(const editor_config_t *editor);
  * (the synchronous read at once: its wait for a key is interrupted).
  * Signals the process ignores stay ignored.  The handlers are installed
  * without SA_RESTART, so a client's own blocking call may return EINTR
- * after a stop.  Returns 0, or -1 when a handler could not be installed. */
+ * after a stop; a read of standard input interrupted so (no I/O hook
+ * installed) gives parser_getchar 0, no key yet, rather than the end of
+ * input.  Returns 0, or -1 when a handler could not be installed. */
 CLIPARSE_API int editor_catch_signals(editor_config_t *editor);
 
 /* Terminal queries; they always act on descriptor 0. */
