@@ -28,6 +28,9 @@ void parser_log_set_socket_path(const char *path);
 void tty_note_raw(const struct termios *applied);
 bool tty_take_resumed();
 bool tty_read_interrupted(FILE *stream);
+// Waits for input on the stream's descriptor when the stream holds none;
+// true when a continue came first (or interrupted the wait).
+bool tty_continued_before_input(FILE *stream);
 
 // The text, or the empty text for null (messages print no "(null)").
 inline const char *text_or_empty(const char *text) {

@@ -2,11 +2,13 @@
 // call, and handlers that leave the terminal as it was saved when the
 // process ends or stops, and put raw mode back when it continues.
 // Everything a handler reaches here is async-signal-safe: tcgetattr,
-// tcsetattr, tcgetpgrp, getpgrp, sigaction, sigprocmask and raise, and
-// plain words of type sig_atomic_t.
+// tcsetattr, tcgetpgrp, getpgrp, sigaction, sigprocmask, raise and write,
+// and plain words of type sig_atomic_t.
 // May call: libc only.
 
 #include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <termios.h>
@@ -24,6 +26,9 @@ volatile sig_atomic_t raw_wanted = 0;  // between raw mode and restore
 struct termios raw_attrs;              // what raw mode applied
 volatile sig_atomic_t resumed = 0;     // continued since last taken
 volatile sig_atomic_t handlers_on = 0;
+// A continue writes a byte here, so that a wait for a key that began just
+// after the read loop looked at `resumed` still wakes.
+int wake_pipe[2] = {-1, -1};
 
 const int kEndingSignals[] = {SIGHUP, SIGPIPE, SIGTERM, SIGQUIT, SIGINT};
 
@@ -48,6 +53,28 @@ void resume_terminal() {
     if (raw_wanted != 0 && tcgetpgrp(0) == getpgrp())
         tcsetattr(0, TCSANOW, &raw_attrs);
     resumed = 1;
+    if (wake_pipe[1] >= 0) {
+        char byte = 1;
+        ssize_t n = write(wake_pipe[1], &byte, 1);  // a full pipe: awake anyway
+        (void)n;
+    }
+}
+
+// Characters the stream holds already: a wait on its descriptor would miss
+// them.  Where the stream's buffer cannot be seen, assume there are some.
+bool holds_input(FILE *stream) {
+#ifdef __GLIBC__
+    return stream->_IO_read_ptr < stream->_IO_read_end;
+#else
+    (void)stream;
+    return true;
+#endif
+}
+
+void drain_wake_pipe() {
+    char bytes[16];
+    while (read(wake_pipe[0], bytes, sizeof bytes) > 0) {
+    }
 }
 
 void restore_saved() {
@@ -116,6 +143,20 @@ bool tty_read_interrupted(FILE *stream) {
     return handlers_on != 0 && errno == EINTR && ferror(stream) != 0;
 }
 
+bool tty_continued_before_input(FILE *stream) {
+    if (handlers_on == 0 || wake_pipe[0] < 0 || holds_input(stream))
+        return false;
+    int saved_errno = errno;
+    struct pollfd fds[2] = {{fileno(stream), POLLIN, 0},
+                            {wake_pipe[0], POLLIN, 0}};
+    int n = poll(fds, 2, -1);
+    bool woken = n < 0 ? errno == EINTR : (fds[1].revents & POLLIN) != 0;
+    if (woken)
+        drain_wake_pipe();
+    errno = saved_errno;
+    return woken;
+}
+
 int editor_restore_tty_from_signal(const editor_config_t *editor) {
     int saved_errno = errno;
     struct termios now;
@@ -129,6 +170,10 @@ int editor_restore_tty_from_signal(const editor_config_t *editor) {
 int editor_catch_signals(editor_config_t *editor) {
     caught_editor = editor;
     int rc = 0;
+    if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        wake_pipe[0] = wake_pipe[1] = -1;
+        rc = -1;
+    }
     for (int number : kEndingSignals)
         if (!install(number, end_by_signal))
             rc = -1;

@@ -224,7 +224,7 @@ int syslog_through(const std::string &socket, const std::string &line) {
             _exit(77);
         if (symlink(socket.c_str(), "/dev/log") != 0)
             _exit(1);
-        closelog();
+        openlog(nullptr, 0, LOG_USER);  // the process's defaults
         syslog(LOG_INFO, "ConsoleCmd: %s \n", line.c_str());
         closelog();
         _exit(0);

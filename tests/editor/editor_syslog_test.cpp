@@ -151,6 +151,7 @@ TEST_F(SystemLog, TheNonBlockingSenderSendsTheDatagramSyslogSends) {
         }
         EXPECT_EQ(pair[1], pair[0]);
     }
+    openlog(nullptr, 0, LOG_USER);  // back to the process's defaults
     closelog();
 }
 
