@@ -8,10 +8,10 @@
 #       started per connection by inetutils-inetd on a local port, the
 #       shell as its login program (-E), reached with `telnet`
 #
-# Checks: the prompt, a command, TAB, '?', the window size the client sends
-# (the pane starts at 100x30), a resize that the next line takes (72x20),
-# and that dropping the connection (the client killed) leaves no process
-# behind.  The script stops only the daemon and the tmux server it started.
+# Checks: the prompt, a command, TAB, '?', the arrow, Delete, Home and End
+# keys, Control-C, the window size the client sends (the pane starts at
+# 100x30), a resize (72x20) that redraws the row being typed, and that
+# dropping the connection (the client killed) leaves no process behind.  The script stops only the daemon and the tmux server it started.
 # It exits 77 (skipped) when this machine lacks the daemon or the client.
 set -euo pipefail
 shell=$(realpath "$1")
@@ -39,8 +39,9 @@ stop_started() {
         wait "$daemon_pid" 2>/dev/null || true
     fi
 }
-# shellcheck source=tests/e2e/tmux_screen.sh
-. "$(dirname "$0")/tmux_screen.sh"
+# shellcheck source=tmux_support.sh
+. "$(dirname "$0")/tmux_support.sh"
+chmod 755 "$work"  # the daemons' sessions run the shell from here
 
 # The daemon's session runs this wrapper, which notes the shell's pid.
 cat > "$work/forced" <<FORCED
@@ -122,31 +123,41 @@ expect_show_listing "'?'"
 type_keys C-u
 expect "the kill key" --cursor 8 "router>"
 
+# The keys the client sends as sequences: arrows, Delete, Home and End
+# move and edit; Up recalls the history.
+expect_motion_keys
+type_keys C-u
+type_keys Up
+expect "Up" --cursor 20 "router> show version"
+
+# Control-C gives up the line for a fresh prompt.
+type_text " xyz"; type_keys C-c
+expect "Control-C" --cursor 8 "router> show version xyz^C" "router>"
+
 # A line longer than the row scrolls at the width the client sent: with the
 # cursor at its start, the row shows the line's head up to the right limit
 # and "...", width - 2 columns in all.
-long_line_fits() { # STEP WIDTH
-    local step=$1 width=$2 row
-    type_text "show $(printf 'x%.0s' $(seq 120))"
-    expect "$step" "router> ...*xxxx"
-    type_keys C-a
-    expect "$step: the home key" --cursor 8 "router> show xxx*x..."
-    row=$(last_row)
-    [ "${#row}" -eq $((width - 2)) ] ||
-        fail "$step" "expected a row of $((width - 2)) columns, not ${#row}"
-    type_keys C-u
-    expect "$step: the kill key" --cursor 8 "router>"
+expect_row_width() { # STEP WIDTH
+    local step=$1 width=$2 deadline=$((SECONDS + wait_seconds))
+    until [ "$(last_row | wc -L)" -eq $((width - 2)) ]; do
+        [ "$SECONDS" -lt "$deadline" ] ||
+            fail "$step" "expected a row of $((width - 2)) columns"
+        sleep 0.1
+    done
+    expect "$step" --cursor 8 "router> show xxx*x..."
 }
-long_line_fits "the window size arrives" 100
+type_text "show $(printf 'x%.0s' $(seq 120))"
+expect "a long line" "router> ...*xxxx"
+type_keys Home
+expect_row_width "the window size arrives" 100
+
+# A resize while the line is typed redraws it at once at the new width.
 tmux_ resize-window -t "$pane" -x 72 -y 20
 size=$(tmux_ display-message -p -t "$pane" '#{pane_width}x#{pane_height}')
 [ "$size" = "72x20" ] || fail "resize" "the pane is $size, not 72x20"
-type_text "show version"; type_keys Enter
-expect "a command after the resize" --cursor 8 \
-    "router has 4 interfaces" \
-    "" \
-    "router>"
-long_line_fits "the resize reaches the next line" 72
+expect_row_width "the resize reaches the row" 72
+type_keys C-u
+expect "the kill key after the resize" --cursor 8 "router>"
 
 # Dropping the connection: the client goes, and with it the shell and the
 # daemon's session; only the listening daemon stays.

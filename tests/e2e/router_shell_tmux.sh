@@ -13,18 +13,9 @@ set -euo pipefail
 shell=$1
 wait_seconds=${E2E_WAIT:-60}
 
-# shellcheck source=tests/e2e/tmux_screen.sh
-. "$(dirname "$0")/tmux_screen.sh"
+# shellcheck source=tmux_support.sh
+. "$(dirname "$0")/tmux_support.sh"
 
-# The pane runs the shell under a small wrapper that records its exit status
-# (tmux itself may be slow to reap it).
-cat > "$work/run" <<'RUN'
-#!/bin/sh
-"$1"
-status=$?
-echo "$status" > "$2.new" && mv "$2.new" "$2"
-RUN
-chmod +x "$work/run"
 tmux_ new-session -d -s "$pane" -x 80 -y 24 "$work/run" "$shell" "$work/status"
 size=$(tmux_ display-message -p -t "$pane" '#{pane_width}x#{pane_height}')
 [ "$size" = "80x24" ] || fail "start" "the pane is $size, not 80x24"
@@ -92,6 +83,7 @@ expect "'?' in user mode" --cursor 8 \
     "    exit                  Leave the shell" \
     "    ping                  Send echo messages" \
     "    show                  Show running system information" \
+    "    terminal              Terminal settings" \
     "" \
     "router>"
 
@@ -132,6 +124,7 @@ expect "'?' in privileged mode" --cursor 8 \
     "    no                    Undo a setting" \
     "    ping                  Send echo messages" \
     "    show                  Show running system information" \
+    "    terminal              Terminal settings" \
     "" \
     "router#"
 
@@ -182,17 +175,4 @@ expect "the kill key on a long line" --cursor 8 "router#"
 type_text "disable"; type_keys Enter
 expect "disable" --cursor 8 "router# disable" "" "router>"
 type_text "exit"; type_keys Enter
-deadline=$((SECONDS + wait_seconds))
-until [ -f "$work/status" ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "exit" "the shell did not end"
-    sleep 0.1
-done
-ending=$(cat "$work/status")
-[ "$ending" = 0 ] || fail "exit" "the shell ended with status $ending"
-# Nothing after the last command: no diagnostics from the shell or a
-# sanitizer on the way out.
-history=$(tmux_ capture-pane -p -J -S - -t "$pane")
-if grep -Eq 'Sanitizer|runtime error|XXX' <<< "$history"; then
-    fail "exit" "diagnostics on the screen"
-fi
-echo "ok: exit (status 0)"
+expect_clean_exit

@@ -26,7 +26,7 @@ void flush_stdout() { fflush(stdout); }
 // The job: one read on descriptor 0, then the line it read.  The
 // asynchronous read gets the prompt and raw mode from its caller, as an
 // event loop gives them.
-[[noreturn]] void run_editor(int slave, bool async) {
+[[noreturn]] void run_editor(int slave, bool async, unsigned options) {
     while (tcgetpgrp(slave) != getpgrp())
         usleep(1000);  // until the session has made this job foreground
     dup2(slave, 0);
@@ -39,6 +39,8 @@ void flush_stdout() { fflush(stdout); }
     ed.line = line;
     ed.line_max = sizeof line - 1;
     ed.idle_hook = flush_stdout;
+    if (options != 0)
+        editor_set_options(&ed, options);
     editor_save_tty_state(&ed);
     editor_catch_signals(&ed);
     if (async) {
@@ -59,13 +61,14 @@ void flush_stdout() { fflush(stdout); }
 
 // The session leader: starts the job in the foreground and reports its pid
 // and then each change of its state (a wait status) on a pipe.
-[[noreturn]] void run_session(int slave, int report, bool async) {
+[[noreturn]] void run_session(int slave, int report, bool async,
+                              unsigned options) {
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
     pid_t job = fork();
     if (job == 0) {
         setpgid(0, 0);
-        run_editor(slave, async);
+        run_editor(slave, async, options);
     }
     setpgid(job, job);
     tcsetpgrp(slave, job);
@@ -103,7 +106,7 @@ protected:
         if (session_ == 0) {
             close(fds[0]);
             close(master_);
-            run_session(slave_, fds[1], async_read());
+            run_session(slave_, fds[1], async_read(), options());
         }
         close(fds[1]);
         report_ = fds[0];
@@ -121,6 +124,7 @@ protected:
         close(slave_);
     }
     virtual bool async_read() const { return false; }
+    virtual unsigned options() const { return 0; }
     struct termios attrs() {
         struct termios t;
         EXPECT_EQ(tcgetattr(slave_, &t), 0);
@@ -187,12 +191,14 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
 struct StopCase {
     int signal;
     bool async;
+    unsigned options;  // EDITOR_OPT_CANCEL: raw mode without ISIG
 };
 
 class StopAndContinue : public EditorJob,
                         public testing::WithParamInterface<StopCase> {
 protected:
     bool async_read() const override { return GetParam().async; }
+    unsigned options() const override { return GetParam().options; }
 };
 
 TEST_P(StopAndContinue, RestoresWhileStoppedThenRawModeAndTheRowReturn) {
@@ -213,6 +219,9 @@ TEST_P(StopAndContinue, RestoresWhileStoppedThenRawModeAndTheRowReturn) {
         type(" ");
     EXPECT_TRUE(shows("\r> show")) << screen_.substr(mark_);
     EXPECT_TRUE(is_raw(attrs()));
+    if (GetParam().options != 0) {
+        EXPECT_EQ(attrs().c_lflag & ISIG, 0u) << "the read's own raw mode";
+    }
     type(GetParam().async ? "version\r" : " version\r");
     EXPECT_TRUE(shows("[read show version]"));
     int status = next_status();
@@ -222,15 +231,16 @@ TEST_P(StopAndContinue, RestoresWhileStoppedThenRawModeAndTheRowReturn) {
     EXPECT_TRUE(same_attrs(attrs(), saved_));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopAndContinue,
-                         testing::Values(StopCase{SIGTSTP, false},
-                                         StopCase{SIGSTOP, false},
-                                         StopCase{SIGTSTP, true}),
-                         [](const testing::TestParamInfo<StopCase> &info) {
-                             return std::string(
-                                        sigabbrev_np(info.param.signal)) +
-                                    (info.param.async ? "Async" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, StopAndContinue,
+    testing::Values(StopCase{SIGTSTP, false, 0}, StopCase{SIGSTOP, false, 0},
+                    StopCase{SIGTSTP, true, 0},
+                    StopCase{SIGTSTP, false, EDITOR_OPT_CANCEL}),
+    [](const testing::TestParamInfo<StopCase> &info) {
+        return std::string(sigabbrev_np(info.param.signal)) +
+               (info.param.async ? "Async" : "") +
+               (info.param.options != 0 ? "WithoutIsig" : "");
+    });
 
 // A signal the process ignores stays ignored; the others get handlers.
 TEST(CatchSignals, LeavesIgnoredSignalsIgnored) {

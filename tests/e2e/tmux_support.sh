@@ -1,17 +1,13 @@
-# Sourced by the end-to-end scripts: a private tmux server (its own socket
-# directory and socket name, killed on every way out) holding one bare pane,
-# and the checks on what the pane shows.  Each check polls the screen until
-# it shows what is expected or $wait_seconds seconds have passed.
-# The script sets wait_seconds before sourcing; this sets work (a temporary
-# directory, removed at the end) and pane.
-
+# Helpers of the tmux tests, sourced after `set -euo pipefail`: a private
+# tmux server (its own socket directory and name, killed on every way out),
+# the screen as text, and polling checks of its bottom rows.  The caller
+# sets wait_seconds, and pane before it starts the pane.
 if ! command -v tmux >/dev/null; then
     echo "tmux is needed for this test (.ci/run installs it)" >&2
     exit 1
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/cliparse-e2e.XXXXXX")
-chmod 755 "$work"  # daemons' sessions run the shell from here
 socket="cliparse-e2e-$$"
 pane="demo"
 unset TMUX
@@ -95,6 +91,35 @@ last_row() { screen | tail -n 1; }
 type_keys() { tmux_ send-keys -t "$pane" "$@"; }
 type_text() { tmux_ send-keys -t "$pane" -l "$1"; }
 
+# The pane runs the shell under a small wrapper that records its exit status
+# (tmux itself may be slow to reap it).
+cat > "$work/run" <<'RUN'
+#!/bin/sh
+"$1"
+status=$?
+echo "$status" > "$2.new" && mv "$2.new" "$2"
+RUN
+chmod +x "$work/run"
+
+# After the shell was told to leave: it ends with status 0, and nothing
+# follows its last command (no diagnostics from it or a sanitizer).
+expect_clean_exit() {
+    local deadline ending history
+    deadline=$((SECONDS + wait_seconds))
+    until [ -f "$work/status" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "exit" "the shell did not end"
+        sleep 0.1
+    done
+    ending=$(cat "$work/status")
+    [ "$ending" = 0 ] || fail "exit" "the shell ended with status $ending"
+    # Nothing after the last command: no diagnostics from the shell or a
+    # sanitizer on the way out.
+    history=$(tmux_ capture-pane -p -J -S - -t "$pane")
+    if grep -Eq 'Sanitizer|runtime error|XXX' <<< "$history"; then
+        fail "exit" "diagnostics on the screen"
+    fi
+    echo "ok: exit (status 0)"
+}
 
 # Screens of the demo shell that more than one script checks.
 expect_banner() { # STEP
@@ -114,9 +139,26 @@ expect_show_listing() { # STEP (after "show ?")
     expect "$1" --cursor 13 \
         "router> show" \
         "    clock                 The time of day" \
+        "    history               The lines typed before" \
         "    hosts                 The host table" \
         "    interfaces            Interface status and settings" \
         "    version               Software version" \
         "" \
         "router> show"
+}
+
+# The arrow, Delete, Home and End keys (the editor's key sequences) on
+# "show versionn" typed at an empty "router> " prompt; they leave
+# "show version" with the cursor at its end.
+expect_motion_keys() {
+    type_text "show versionn"; type_keys Left
+    expect "Left" --cursor 20 "router> show versionn"
+    type_keys DC
+    expect "Delete" --cursor 20 "router> show version"
+    type_keys Home
+    expect "Home" --cursor 8 "router> show version"
+    type_keys Right Right
+    expect "Right" --cursor 10 "router> show version"
+    type_keys End
+    expect "End" --cursor 20 "router> show version"
 }
