@@ -14,10 +14,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
-#include "cliparse.h"
-#include "grammar_fixture.h"
+#include "editor_support.h"
 
 namespace {
 
@@ -241,6 +241,37 @@ INSTANTIATE_TEST_SUITE_P(
                (info.param.async ? "Async" : "") +
                (info.param.options != 0 ? "WithoutIsig" : "");
     });
+
+// The restore a client's own handler calls: the saved attributes on a
+// terminal, nothing without one, errno kept either way.
+TEST(RestoreFromSignal, AppliesTheSavedAttributesAndKeepsErrno) {
+    int master, slave;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    {
+        test::StdinFrom on_pty(slave);
+        editor_config_t ed{};
+        ASSERT_EQ(editor_save_tty_state(&ed), 0);
+        ASSERT_EQ(editor_set_tty_raw(&ed), 0);
+        struct termios now;
+        ASSERT_EQ(tcgetattr(slave, &now), 0);
+        ASSERT_TRUE(is_raw(now));
+        errno = ENOSPC;
+        EXPECT_EQ(editor_restore_tty_from_signal(&ed), 0);
+        EXPECT_EQ(errno, ENOSPC);
+        ASSERT_EQ(tcgetattr(slave, &now), 0);
+        EXPECT_TRUE(same_attrs(now, ed.saved_tty));
+        EXPECT_FALSE(is_raw(now));
+    }
+    {
+        test::NoTerminal no_terminal;
+        editor_config_t ed{};
+        errno = ENOSPC;
+        EXPECT_EQ(editor_restore_tty_from_signal(&ed), 0);
+        EXPECT_EQ(errno, ENOSPC);
+    }
+    close(slave);
+    close(master);
+}
 
 // A signal the process ignores stays ignored; the others get handlers.
 TEST(CatchSignals, LeavesIgnoredSignalsIgnored) {
