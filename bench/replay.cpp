@@ -52,6 +52,7 @@ struct Options {
     long repeat = 1;
     bool verbose = false;
     bool exact_values = false;
+    bool plain = false;  // -p: the grammar not declared, every list walked
 };
 
 bool parse_options(int argc, char **argv, Options *o) {
@@ -68,6 +69,8 @@ bool parse_options(int argc, char **argv, Options *o) {
             o->verbose = true;
         else if (strcmp(argv[i], "-x") == 0)
             o->exact_values = true;
+        else if (strcmp(argv[i], "-p") == 0)
+            o->plain = true;
         else
             return false;
     }
@@ -256,6 +259,8 @@ int main(int argc, char **argv) {
 
     Tally tally;
     const parser_tree_t *exec = grammar.tree(bench::MODE_EXEC);
+    for (int mode = 0; mode < bench::MODE_COUNT && !opt.plain; mode++)
+        parser_index_tree(grammar.tree(static_cast<bench::Mode>(mode)), 1);
     heap_count_start();
     double t1 = now();
     for (long r = 0; r < opt.repeat; r++) {

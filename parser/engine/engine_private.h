@@ -83,6 +83,31 @@ void dyn_subtree_release_holds(parser_config_t *context);
 void dyn_subtree_release_header(parser_config_t *context,
                                 const parser_node_t *header);
 
+// The keyword node type as the node types describe it to the index: its
+// probe (the row of a keyword), its text and whether it ignores case.
+struct engine_keyword_kind {
+    parser_parse_fn *parse;
+    const char *(*text)(const parser_node_t *node);
+    int (*ignores_case)(const parser_node_t *node);
+};
+// Declares the grammar unchanging (on) or withdraws it (off, which drops
+// every thread's indexes); -1 when no room is left or tree is null.
+int engine_index_tree(const parser_tree_t *tree, int on,
+                      const engine_keyword_kind *kind);
+// A list's keyword index under the context's grammar, built at the first
+// search of the list, or null: the list is walked.
+struct engine_list_index;
+const engine_list_index *engine_list_index_of(const parser_node_t *list,
+                                              const parser_config_t *context);
+// The nodes of the list that the word may match, in list order (the
+// keywords it may be a prefix of, every other node): points *nodes at
+// them, in the index or in room_for (room entries), and returns their
+// number; -1 when the list must be walked instead (an empty word, a byte
+// above ASCII where it matters, more nodes than room).
+int engine_index_candidates(const engine_list_index *index, const char *word,
+                            const parser_node_t *const **nodes,
+                            const parser_node_t **room_for, int room);
+
 // Every walk into subtrees (search excepted: its stack bounds it) visits at
 // most parser_expansion_depth_limit nested lists, the one it starts from
 // included, so a grammar whose subtrees contain themselves still ends.

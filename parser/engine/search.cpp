@@ -12,6 +12,9 @@
 
 namespace {
 
+// The most nodes an index may leave for one word (more: the list is walked).
+constexpr int kIndexRoom = 64;
+
 const char kSubtreeFailed[] =
     "XXX Little memory remains.  Subtree parse failed\n";
 
@@ -254,7 +257,7 @@ void find_best_match_as(const char *word, const parser_node_t *list,
     // Read once: the probes of one list see one grammar and one level.
     const parser_node_ops_t *ops = context->tree->ops;
     const int32_t level = context->level;
-    engine_walk_list(list, context, [&](const parser_node_t *candidate) {
+    auto probe = [&](const parser_node_t *candidate) {
         if (candidate->level > level) {
             if (parser_trace_on<kTraced>(5))
                 parser_printf("[security violation]\n");
@@ -282,7 +285,22 @@ void find_best_match_as(const char *word, const parser_node_t *list,
         trace_node<kTraced>(candidate, context);
         return match != PARSER_MATCH_SUBTREE ||
                descend<kTraced>(word, candidate, context, count);
-    });
+    };
+    // The quiet path probes only the nodes an index leaves, in list order:
+    // the nodes it skips would all have answered no match.
+    if (!kTraced)
+        if (const engine_list_index *index = engine_list_index_of(list, context)) {
+            const parser_node_t *room[kIndexRoom];
+            const parser_node_t *const *candidates = nullptr;
+            int n = engine_index_candidates(index, word, &candidates, room,
+                                            kIndexRoom);
+            for (int i = 0; i < n; i++)
+                if (!probe(candidates[i]))
+                    return;
+            if (n >= 0)
+                return;
+        }
+    engine_walk_list(list, context, probe);
 }
 
 void find_best_match(const char *word, const parser_node_t *list,
