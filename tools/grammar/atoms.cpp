@@ -150,7 +150,7 @@ bool Reader::atom_base(Atom *a) {
         return true;
     }
     if (all_upper(w))
-        return fail("unknown value type '" + w + "' (write '" + w + "' in single quotes for "
+        return fail_at(a->loc, "unknown value type '" + w + "' (write '" + w + "' in single quotes for "
                     "the keyword)");
     a->kind = K_KEYWORD;
     a->text = w;

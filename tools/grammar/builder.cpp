@@ -98,8 +98,8 @@ void Builder::end_path(Level *level, Context &cx) {
     for (Node *n : level->nodes)
         if (n->kind == K_END_OF_LINE) {
             if (n->command != cx.command)
-                diag_->error(cx.end, "this command is already defined at " +
-                                         Diagnostics::where(n->loc));
+                diag_->error(cx.start, "this command is already defined at " +
+                                           Diagnostics::where(n->command_loc));
             return;
         }
     g_->nodes.emplace_back();
@@ -107,6 +107,7 @@ void Builder::end_path(Level *level, Context &cx) {
     eol->kind = eol->layout = K_END_OF_LINE;
     eol->loc = cx.end;
     eol->command = cx.command;
+    eol->command_loc = cx.start;
     eol->serial = serial_++;
     if (cx.action != nullptr) {
         eol->action = *cx.action;
@@ -223,6 +224,7 @@ void Builder::build_subtrees() {
             cx.level = c.level >= 0 ? c.level : 0;
             cx.in_subtree = true;
             cx.action = &c.action;
+            cx.start = c.loc;
             cx.end = c.end;
             cx.subtree = it->second;
             insert(g_->subtrees[static_cast<size_t>(it->second)].root, concat(c.seq, Items(), 0), 0,
@@ -250,6 +252,7 @@ void Builder::build_modes() {
             cx.command = command++;
             cx.level = c.level >= 0 ? c.level : 0;
             cx.action = &c.action;
+            cx.start = c.loc;
             cx.end = c.end;
             if (c.action.present)
                 required_[c.action.function].push_back(required_captures(c.seq));

@@ -18,6 +18,7 @@ struct Context {
     bool in_subtree = false;
     bool member = false;        // inside an option set's member: paths end there
     const Action *action = nullptr; // null inside a named subtree's body
+    Loc start;                  // where the command begins
     Loc end;
     int paths = 0;
     bool too_many = false;

@@ -43,6 +43,7 @@ struct Node {
     const Binding *binding = nullptr; // dynamic, generator, client type
     Action action;              // K_END_OF_LINE
     int command = -1;           // K_END_OF_LINE: the command that ends here
+    Loc command_loc;            // K_END_OF_LINE: where that command begins
     Level *next = nullptr;
     parser_node_t *record = nullptr;
     int serial = 0;             // creation order, for names in the output

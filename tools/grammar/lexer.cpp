@@ -80,7 +80,8 @@ bool Lexer::quoted(char quote, Token *t) {
 
 void Lexer::angle(Token *t) {
     advance();
-    while (peek() != '>' && peek() != '\n' && peek() != '\0') {
+    while (peek() != '>' && peek() != '\n' && peek() != '\0' && peek() != ' ' &&
+           peek() != '\t') {
         t->text += peek();
         advance();
     }

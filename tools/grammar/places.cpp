@@ -274,8 +274,10 @@ void Builder::finish() {
     for (Node &n : g_->nodes)
         if (n.explicit_level >= 0)
             n.level = n.explicit_level;
+    std::set<std::pair<int, int>> reported;
     for (const Level &l : g_->levels)
-        if (l.ends && !l.nodes.empty())
+        if (l.ends && !l.nodes.empty() &&
+            reported.insert({l.end_loc.line, l.end_loc.column}).second)
             diag_->error(l.end_loc, "inside a subtree a path cannot end where another goes on "
                                     "(the line would continue after the subtree either way)");
     for (const Subtree &s : g_->subtrees) {

@@ -53,8 +53,10 @@ void Reader::advance() { tok_ = lexer_.next(); }
 bool Reader::is_word(const char *w) const { return tok_.kind == T_WORD && tok_.text == w; }
 bool Reader::is_punct(char c) const { return tok_.kind == T_PUNCT && tok_.punct == c; }
 
-bool Reader::fail(const std::string &message) {
-    diag_->error(tok_.loc, message);
+bool Reader::fail(const std::string &message) { return fail_at(tok_.loc, message); }
+
+bool Reader::fail_at(const Loc &at, const std::string &message) {
+    diag_->error(at, message);
     // Resynchronise at the next line.
     while (tok_.kind != T_NEWLINE && tok_.kind != T_EOF)
         advance();

@@ -21,6 +21,7 @@ private:
     bool is_word(const char *w) const;
     bool is_punct(char c) const;
     bool fail(const std::string &message);
+    bool fail_at(const Loc &at, const std::string &message);
     bool expect_punct(char c, const char *what);
     bool end_of_statement();
     bool name(std::string *out, const char *what);
