@@ -56,7 +56,10 @@ public:
         memset(p, 0, size);
         return p;
     }
-    template <class T> T *make() { return static_cast<T *>(take(sizeof(T))); }
+    template <class T>
+    T *make() {
+        return static_cast<T *>(take(sizeof(T)));
+    }
     const char *text(std::string_view s) {
         char *p = static_cast<char *>(take(s.size() + 1));
         if (p != nullptr)
@@ -78,7 +81,8 @@ private:
 // A fixed-capacity sequence: the loader's per-line records stay off the
 // heap, which keeps the load well under a millisecond.
 // Elements are trivially copyable and constructed only when pushed.
-template <class T, size_t N> class Small {
+template <class T, size_t N>
+class Small {
 public:
     bool push_back(const T &v) {
         if (size_ == N)
@@ -98,12 +102,20 @@ private:
     size_t size_ = 0;
 };
 
-enum ArgType { ARG_UINT, ARG_INT, ARG_IPV4, ARG_MASK, ARG_MAC, ARG_WORD,
-               ARG_ONOFF, ARG_LINE };
+enum ArgType {
+    ARG_UINT,
+    ARG_INT,
+    ARG_IPV4,
+    ARG_MASK,
+    ARG_MAC,
+    ARG_WORD,
+    ARG_ONOFF,
+    ARG_LINE
+};
 
 struct ArgSpec {
     ArgType type;
-    uint64_t lo = 0; // bounds of ARG_UINT; of ARG_INT as two's complement
+    uint64_t lo = 0;  // bounds of ARG_UINT; of ARG_INT as two's complement
     uint64_t hi = 0;
 };
 
@@ -119,14 +131,15 @@ constexpr int kAnyMode = MODE_COUNT;
 // One command line as parsed, on the stack.
 struct ParsedLine {
     int mode = 0;
-    int enters = -1; // mode entered on success, or -1
+    int enters = -1;  // mode entered on success, or -1
     Small<std::string_view, 8> keywords;
     Small<ArgSpec, 6> positionals;
     Small<OptSpec, 6> options;
 };
 
 // A read-only view of part of a pool.
-template <class T> struct Span {
+template <class T>
+struct Span {
     const T *first;
     size_t count;
     size_t size() const { return count; }
@@ -145,8 +158,8 @@ struct Command {
 };
 
 // Indexed by Mode, then "any".
-const char *const kModeNames[] = {"exec", "config", "if", "bgp", "ospf",
-                                  "vlan", "line", "any"};
+const char *const kModeNames[] = {"exec", "config", "if",   "bgp",
+                                  "ospf", "vlan",   "line", "any"};
 
 int mode_of(std::string_view name) {
     for (int i = 0; i <= kAnyMode; i++)
@@ -194,12 +207,14 @@ bool parse_int(std::string_view s, int64_t *out) {
     uint64_t magnitude;
     if (!parse_uint(negative ? s.substr(1) : s, &magnitude))
         return false;
-    *out = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    *out = negative ? -static_cast<int64_t>(magnitude)
+                    : static_cast<int64_t>(magnitude);
     return true;
 }
 
 // "LO-HI", where LO may carry a minus sign.
-bool split_range(std::string_view body, std::string_view *lo, std::string_view *hi) {
+bool split_range(std::string_view body, std::string_view *lo,
+                 std::string_view *hi) {
     size_t dash = body.find('-', body.size() > 0 && body[0] == '-' ? 1 : 0);
     if (dash == std::string_view::npos)
         return false;
@@ -213,9 +228,11 @@ bool parse_type(std::string_view t, ArgSpec *arg_spec) {
     if (t.size() < 3 || t.front() != '<' || t.back() != '>')
         return false;
     std::string_view body = t.substr(1, t.size() - 2);
-    static const struct { const char *name; ArgType type; } plain[] = {
-        {"ipv4", ARG_IPV4}, {"mask", ARG_MASK}, {"mac", ARG_MAC},
-        {"word", ARG_WORD}, {"onoff", ARG_ONOFF}, {"line", ARG_LINE}};
+    static const struct {
+        const char *name;
+        ArgType type;
+    } plain[] = {{"ipv4", ARG_IPV4}, {"mask", ARG_MASK},   {"mac", ARG_MAC},
+                 {"word", ARG_WORD}, {"onoff", ARG_ONOFF}, {"line", ARG_LINE}};
     for (const auto &p : plain)
         if (body == p.name) {
             arg_spec->type = p.type;
@@ -224,13 +241,14 @@ bool parse_type(std::string_view t, ArgSpec *arg_spec) {
     std::string_view lo, hi;
     if (body.substr(0, 5) == "uint:") {
         arg_spec->type = ARG_UINT;
-        return split_range(body.substr(5), &lo, &hi) && parse_uint(lo, &arg_spec->lo) &&
-               parse_uint(hi, &arg_spec->hi);
+        return split_range(body.substr(5), &lo, &hi) &&
+               parse_uint(lo, &arg_spec->lo) && parse_uint(hi, &arg_spec->hi);
     }
     if (body.substr(0, 4) == "int:") {
         arg_spec->type = ARG_INT;
         int64_t l, h;
-        if (!split_range(body.substr(4), &lo, &hi) || !parse_int(lo, &l) || !parse_int(hi, &h))
+        if (!split_range(body.substr(4), &lo, &hi) || !parse_int(lo, &l) ||
+            !parse_int(hi, &h))
             return false;
         arg_spec->lo = static_cast<uint64_t>(l);
         arg_spec->hi = static_cast<uint64_t>(h);
@@ -273,7 +291,8 @@ bool parse_command(std::string_view line, ParsedLine *cmd, std::string *error) {
     size_t end = tok.size();
     for (size_t k = i + 1; k < tok.size(); k++)
         if (tok[k] == "=>") {
-            if (k + 1 >= tok.size() || (cmd->enters = mode_of(tok[k + 1])) < 0 ||
+            if (k + 1 >= tok.size() ||
+                (cmd->enters = mode_of(tok[k + 1])) < 0 ||
                 cmd->enters == kAnyMode) {
                 *error = "bad mode after =>";
                 return false;
@@ -302,7 +321,8 @@ bool parse_command(std::string_view line, ParsedLine *cmd, std::string *error) {
             continue;
         }
         OptSpec opt;
-        if (!argument || !parse_option(t, &opt) || !cmd->options.push_back(opt)) {
+        if (!argument || !parse_option(t, &opt) ||
+            !cmd->options.push_back(opt)) {
             *error = "bad option " + std::string(t);
             return false;
         }
@@ -355,8 +375,9 @@ bool dotted_quad(const char *word) {
     }
 }
 
-int parse_dotted_quad(const char *word, const parser_node_t *node, parser_config_t *context,
-                      parser_results_t *results, int *match) {
+int parse_dotted_quad(const char *word, const parser_node_t *node,
+                      parser_config_t *context, parser_results_t *results,
+                      int *match) {
     if (results != nullptr && word[0] != '\r' && !dotted_quad(word)) {
         parser_error(context, "Malformed IP address.");
         *match = PARSER_MATCH_NONE;
@@ -365,8 +386,9 @@ int parse_dotted_quad(const char *word, const parser_node_t *node, parser_config
     return parser_sub_parse_ipaddress(word, node, context, results, match);
 }
 
-int parse_on_off(const char *word, const parser_node_t *node, parser_config_t *context,
-                 parser_results_t *results, int *match) {
+int parse_on_off(const char *word, const parser_node_t *node,
+                 parser_config_t *context, parser_results_t *results,
+                 int *match) {
     if (strcmp(word, "on") != 0 && strcmp(word, "off") != 0) {
         *match = PARSER_MATCH_NONE;
         return 0;
@@ -385,34 +407,40 @@ const parser_node_ops_t kOps[TYPE_COUNT] = {
     /* 7 */ PARSER_NODE_OPS(signed_number),
     /* 8 */ PARSER_NODE_OPS(ipaddress),
     /* 9 */ PARSER_NODE_OPS(keyword),
-    /* 10 */ {parse_contiguous_mask, parser_sub_expand_ipmask,
-              parser_sub_display_help_ipmask, parser_sub_display_debug_ipmask,
-              parser_sub_cleanup_ipmask},
+    /* 10 */
+    {parse_contiguous_mask, parser_sub_expand_ipmask,
+     parser_sub_display_help_ipmask, parser_sub_display_debug_ipmask,
+     parser_sub_cleanup_ipmask},
     /* 11 */ PARSER_NODE_OPS(ethaddress),
     /* 12 */ PARSER_NODE_OPS(subtree),
-    /* 13 */ {parse_dotted_quad, parser_sub_expand_ipaddress, parser_sub_display_help_ipaddress,
-              parser_sub_display_debug_ipaddress, parser_sub_cleanup_ipaddress},
-    /* 14 */ {parse_on_off, parser_sub_expand_boolean, parser_sub_display_help_boolean,
-              parser_sub_display_debug_boolean, parser_sub_cleanup_boolean},
+    /* 13 */
+    {parse_dotted_quad, parser_sub_expand_ipaddress,
+     parser_sub_display_help_ipaddress, parser_sub_display_debug_ipaddress,
+     parser_sub_cleanup_ipaddress},
+    /* 14 */
+    {parse_on_off, parser_sub_expand_boolean, parser_sub_display_help_boolean,
+     parser_sub_display_debug_boolean, parser_sub_cleanup_boolean},
 };
 
 // What a command's end-of-line action does.
 struct CommandAction {
-    const parser_tree_t *enters; // tree to switch to, or null
+    const parser_tree_t *enters;  // tree to switch to, or null
     int32_t required_count;
-    int32_t required[8];         // subtree ids of the required keywords
+    int32_t required[8];  // subtree ids of the required keywords
 };
 
 bool entered_subtree(const parser_results_t *results, int32_t id) {
     for (uint32_t i = 0; i < results->count && i < PARSER_MAX_RESULTS; i++) {
         const parser_result_t &e = results->entries[i];
-        if (e.kind == PARSER_VALUE_SUBTREE && e.value.u64 == static_cast<uint32_t>(id))
+        if (e.kind == PARSER_VALUE_SUBTREE &&
+            e.value.u64 == static_cast<uint32_t>(id))
             return true;
     }
     return false;
 }
 
-void run_command(parser_config_t *context, parser_results_t *results, void *arg) {
+void run_command(parser_config_t *context, parser_results_t *results,
+                 void *arg) {
     const CommandAction *action = static_cast<const CommandAction *>(arg);
     for (int32_t i = 0; i < action->required_count; i++)
         if (!entered_subtree(results, action->required[i])) {
@@ -431,7 +459,7 @@ struct TrieNode {
     int command;
     uint32_t first_child;  // 0: none (index 0 is the root)
     uint32_t last_child;
-    uint32_t next_sibling; // 0: none
+    uint32_t next_sibling;  // 0: none
 };
 
 }  // namespace
@@ -440,8 +468,14 @@ const parser_node_ops_t contiguous_mask_ops = kOps[TYPE_MASK];
 
 bool is_argument_type(uint32_t type) {
     switch (type) {
-    case TYPE_STRING: case TYPE_BOOLEAN: case TYPE_UNSIGNED: case TYPE_SIGNED:
-    case TYPE_IPADDRESS: case TYPE_MASK: case TYPE_ETHADDRESS: case TYPE_DOTTED_QUAD:
+    case TYPE_STRING:
+    case TYPE_BOOLEAN:
+    case TYPE_UNSIGNED:
+    case TYPE_SIGNED:
+    case TYPE_IPADDRESS:
+    case TYPE_MASK:
+    case TYPE_ETHADDRESS:
+    case TYPE_DOTTED_QUAD:
     case TYPE_ON_OFF:
         return true;
     default:
@@ -470,10 +504,12 @@ struct Grammar::Impl {
         c.keyword_count = static_cast<uint8_t>(line.keywords.size());
         c.positional_count = static_cast<uint8_t>(line.positionals.size());
         c.option_count = static_cast<uint8_t>(line.options.size());
-        keyword_pool.insert(keyword_pool.end(), line.keywords.begin(), line.keywords.end());
+        keyword_pool.insert(keyword_pool.end(), line.keywords.begin(),
+                            line.keywords.end());
         positional_pool.insert(positional_pool.end(), line.positionals.begin(),
                                line.positionals.end());
-        option_pool.insert(option_pool.end(), line.options.begin(), line.options.end());
+        option_pool.insert(option_pool.end(), line.options.begin(),
+                           line.options.end());
         commands.push_back(c);
     }
     Span<std::string_view> keywords(const Command &c) const {
@@ -486,7 +522,8 @@ struct Grammar::Impl {
         return {option_pool.data() + c.options_at, c.option_count};
     }
 
-    template <class T> T *node(uint32_t type) {
+    template <class T>
+    T *node(uint32_t type) {
         T *n = arena.make<T>();
         if (n != nullptr) {
             reinterpret_cast<parser_node_t *>(n)->type = type;
@@ -495,7 +532,9 @@ struct Grammar::Impl {
         }
         return n;
     }
-    static parser_node_t *head(void *record) { return static_cast<parser_node_t *>(record); }
+    static parser_node_t *head(void *record) {
+        return static_cast<parser_node_t *>(record);
+    }
 
     parser_node_t *keyword(std::string_view word) {
         auto *k = node<parser_keyword_node_t>(TYPE_KEYWORD);
@@ -525,14 +564,18 @@ struct Grammar::Impl {
             return head(n);
         }
         case ARG_IPV4:
-            return head(node<parser_ipaddress_node_t>(exact_values ? TYPE_DOTTED_QUAD
-                                                                   : TYPE_IPADDRESS));
-        case ARG_MASK: return node<parser_node_t>(TYPE_MASK);
-        case ARG_MAC: return node<parser_node_t>(TYPE_ETHADDRESS);
+            return head(node<parser_ipaddress_node_t>(
+                exact_values ? TYPE_DOTTED_QUAD : TYPE_IPADDRESS));
+        case ARG_MASK:
+            return node<parser_node_t>(TYPE_MASK);
+        case ARG_MAC:
+            return node<parser_node_t>(TYPE_ETHADDRESS);
         case ARG_ONOFF:
-            return head(node<parser_boolean_node_t>(exact_values ? TYPE_ON_OFF : TYPE_BOOLEAN));
+            return head(node<parser_boolean_node_t>(
+                exact_values ? TYPE_ON_OFF : TYPE_BOOLEAN));
         case ARG_WORD:
-        case ARG_LINE: return node<parser_node_t>(TYPE_STRING);
+        case ARG_LINE:
+            return node<parser_node_t>(TYPE_STRING);
         }
         return nullptr;
     }
@@ -555,7 +598,9 @@ struct Grammar::Impl {
         if (kw.size() == 1 && kw[0] == "end")
             enters = MODE_EXEC;
         else if (kw.size() == 1 && kw[0] == "exit")
-            enters = mode == MODE_EXEC ? -1 : mode == MODE_CONFIG ? MODE_EXEC : MODE_CONFIG;
+            enters = mode == MODE_EXEC     ? -1
+                     : mode == MODE_CONFIG ? MODE_EXEC
+                                           : MODE_CONFIG;
         else if (kw.size() == 2 && kw[0] == "configure" && kw[1] == "terminal")
             enters = MODE_CONFIG;
         a->enters = enters >= 0 ? &trees[enters] : nullptr;
@@ -621,7 +666,7 @@ struct Grammar::Impl {
         continue_at(loop, loop);
         if (cmd.positional_count == 0) {
             if (subtrees.empty())
-                return loop; // nothing loops back to it: siblings may follow
+                return loop;  // nothing loops back to it: siblings may follow
             parser_node_t *entry = option_list(subtrees, action);
             continue_at(entry, loop);
             return entry;
@@ -653,13 +698,16 @@ struct Grammar::Impl {
         return first;
     }
 
-    parser_node_t *level(const std::vector<TrieNode> &trie, uint32_t at, int mode) {
+    parser_node_t *level(const std::vector<TrieNode> &trie, uint32_t at,
+                         int mode) {
         const TrieNode &t = trie[at];
-        parser_node_t *first = t.command >= 0 ? command_tail(commands[t.command], mode) : nullptr;
+        parser_node_t *first =
+            t.command >= 0 ? command_tail(commands[t.command], mode) : nullptr;
         parser_node_t *last = first;
         while (last != nullptr && last->alternative != nullptr)
             last = const_cast<parser_node_t *>(last->alternative);
-        for (uint32_t child = t.first_child; child != 0; child = trie[child].next_sibling) {
+        for (uint32_t child = t.first_child; child != 0;
+             child = trie[child].next_sibling) {
             parser_node_t *kw = keyword(trie[child].word);
             if (kw == nullptr)
                 return first;
@@ -673,11 +721,13 @@ struct Grammar::Impl {
         return first;
     }
 
-    void insert(std::vector<TrieNode> &trie, const Command &cmd, int index) const {
+    void insert(std::vector<TrieNode> &trie, const Command &cmd,
+                int index) const {
         uint32_t at = 0;
         for (std::string_view word : keywords(cmd)) {
             uint32_t found = trie[at].first_child;
-            while (found != 0 && (trie[found].word[0] != word[0] || trie[found].word != word))
+            while (found != 0 &&
+                   (trie[found].word[0] != word[0] || trie[found].word != word))
                 found = trie[found].next_sibling;
             if (found == 0) {
                 found = static_cast<uint32_t>(trie.size());
@@ -694,9 +744,7 @@ struct Grammar::Impl {
     }
 };
 
-Grammar::Grammar() : impl_(new Impl) {
-    memset(trees_, 0, sizeof trees_);
-}
+Grammar::Grammar() : impl_(new Impl) { memset(trees_, 0, sizeof trees_); }
 
 Grammar::~Grammar() { delete impl_; }
 

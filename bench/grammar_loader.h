@@ -13,8 +13,16 @@
 
 namespace bench {
 
-enum Mode { MODE_EXEC, MODE_CONFIG, MODE_IF, MODE_BGP, MODE_OSPF, MODE_VLAN,
-            MODE_LINE, MODE_COUNT };
+enum Mode {
+    MODE_EXEC,
+    MODE_CONFIG,
+    MODE_IF,
+    MODE_BGP,
+    MODE_OSPF,
+    MODE_VLAN,
+    MODE_LINE,
+    MODE_COUNT
+};
 
 // Rows of the operations table the loaded trees share.  Types 1 and 4 are
 // left empty: the engine gives those numbers a meaning of its own.
@@ -43,9 +51,9 @@ bool is_argument_type(uint32_t type);
 
 // Counters of the last load, for the report.
 struct GrammarStats {
-    int commands = 0;      // command lines of the file, builtins included
-    int nodes = 0;         // node records built, over all mode trees
-    int subtrees = 0;      // option subtree records
+    int commands = 0;  // command lines of the file, builtins included
+    int nodes = 0;     // node records built, over all mode trees
+    int subtrees = 0;  // option subtree records
     size_t arena_bytes = 0;
 };
 

@@ -1,13 +1,14 @@
 // The replay grammar's loader: every construct of the text format parses
 // the lines it should, refuses the ones it should, and the mode commands
 // switch the context's tree.
+#include "grammar_loader.h"
+
 #include <gtest/gtest.h>
 #include <string.h>
 
 #include <string>
 
 #include "cliparse.h"
-#include "grammar_loader.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ protected:
     void SetUp() override {
         parser_io_vector_t io = {get, put, print};
         parser_io_vector_set(&io);
-        ASSERT_TRUE(grammar_.load(kGrammar, strlen(kGrammar))) << grammar_.error();
+        ASSERT_TRUE(grammar_.load(kGrammar, strlen(kGrammar)))
+            << grammar_.error();
         parser_init_config(&ctx_);
         ctx_.buffer = buffer_;
         ctx_.buffer_size = sizeof buffer_;
@@ -67,10 +69,11 @@ struct LineCase {
     const char *line;
     bench::Mode mode;
     int status;
-    bench::Mode after; // mode once the line is done
+    bench::Mode after;  // mode once the line is done
 };
 
-class Lines : public GrammarLoader, public ::testing::WithParamInterface<LineCase> {};
+class Lines : public GrammarLoader,
+              public ::testing::WithParamInterface<LineCase> {};
 
 TEST_P(Lines, ParseAsTheFormatDefines) {
     const LineCase &c = GetParam();
@@ -89,30 +92,41 @@ INSTANTIATE_TEST_SUITE_P(
         // keywords: unique prefixes in any case; a path that is a command
         // and the beginning of a longer one
         LineCase{"SH IP RO", MODE_EXEC, PARSER_SUCCESS, MODE_EXEC},
-        LineCase{"show ip route prefix 10.0.0.0 255.255.0.0", MODE_EXEC, PARSER_SUCCESS, MODE_EXEC},
-        LineCase{"show ip route prefix 10.0.0.0", MODE_EXEC, PARSER_INCOMPLETE, MODE_EXEC},
+        LineCase{"show ip route prefix 10.0.0.0 255.255.0.0", MODE_EXEC,
+                 PARSER_SUCCESS, MODE_EXEC},
+        LineCase{"show ip route prefix 10.0.0.0", MODE_EXEC, PARSER_INCOMPLETE,
+                 MODE_EXEC},
         // a netmask with a gap is refused when its value is stored
-        LineCase{"show ip route prefix 10.0.0.0 255.0.255.0", MODE_EXEC, PARSER_RESULT_ERROR,
-                 MODE_EXEC},
-        LineCase{"show ip route prefix 10.0.0.0 255.255.255.255", MODE_EXEC, PARSER_SUCCESS,
-                 MODE_EXEC},
+        LineCase{"show ip route prefix 10.0.0.0 255.0.255.0", MODE_EXEC,
+                 PARSER_RESULT_ERROR, MODE_EXEC},
+        LineCase{"show ip route prefix 10.0.0.0 255.255.255.255", MODE_EXEC,
+                 PARSER_SUCCESS, MODE_EXEC},
         // options: any order, abbreviated, each at most once
         LineCase{"ping 10.1.1.1", MODE_EXEC, PARSER_SUCCESS, MODE_EXEC},
-        LineCase{"ping 10.1.1.1 verbose count 5", MODE_EXEC, PARSER_SUCCESS, MODE_EXEC},
-        LineCase{"ping 10.1.1.1 so 1.2.3.4 v co 9", MODE_EXEC, PARSER_SUCCESS, MODE_EXEC},
-        LineCase{"ping 10.1.1.1 count 5 count 6", MODE_EXEC, PARSER_SYNTAX_ERROR, MODE_EXEC},
-        LineCase{"ping 10.1.1.1 count", MODE_EXEC, PARSER_INCOMPLETE, MODE_EXEC},
-        LineCase{"ping 10.1.1.1 count 10001", MODE_EXEC, PARSER_SYNTAX_ERROR, MODE_EXEC},
-        LineCase{"show interfaces eth0 counters brief", MODE_EXEC, PARSER_SUCCESS, MODE_EXEC},
+        LineCase{"ping 10.1.1.1 verbose count 5", MODE_EXEC, PARSER_SUCCESS,
+                 MODE_EXEC},
+        LineCase{"ping 10.1.1.1 so 1.2.3.4 v co 9", MODE_EXEC, PARSER_SUCCESS,
+                 MODE_EXEC},
+        LineCase{"ping 10.1.1.1 count 5 count 6", MODE_EXEC,
+                 PARSER_SYNTAX_ERROR, MODE_EXEC},
+        LineCase{"ping 10.1.1.1 count", MODE_EXEC, PARSER_INCOMPLETE,
+                 MODE_EXEC},
+        LineCase{"ping 10.1.1.1 count 10001", MODE_EXEC, PARSER_SYNTAX_ERROR,
+                 MODE_EXEC},
+        LineCase{"show interfaces eth0 counters brief", MODE_EXEC,
+                 PARSER_SUCCESS, MODE_EXEC},
         // signed ranges and on/off
         LineCase{"clock -23 on", MODE_EXEC, PARSER_SUCCESS, MODE_EXEC},
         LineCase{"clock -24 on", MODE_EXEC, PARSER_SYNTAX_ERROR, MODE_EXEC},
         LineCase{"clock 0 maybe", MODE_EXEC, PARSER_SYNTAX_ERROR, MODE_EXEC},
         // rest of the line, quoted or not
-        LineCase{"banner motd \"hello world\" again", MODE_CONFIG, PARSER_SUCCESS, MODE_CONFIG},
+        LineCase{"banner motd \"hello world\" again", MODE_CONFIG,
+                 PARSER_SUCCESS, MODE_CONFIG},
         LineCase{"banner motd", MODE_CONFIG, PARSER_INCOMPLETE, MODE_CONFIG},
-        LineCase{"mac static 00:11:22:33:44:55", MODE_CONFIG, PARSER_SUCCESS, MODE_CONFIG},
-        LineCase{"mac static 00:11:22:33:44", MODE_CONFIG, PARSER_RESULT_ERROR, MODE_CONFIG},
+        LineCase{"mac static 00:11:22:33:44:55", MODE_CONFIG, PARSER_SUCCESS,
+                 MODE_CONFIG},
+        LineCase{"mac static 00:11:22:33:44", MODE_CONFIG, PARSER_RESULT_ERROR,
+                 MODE_CONFIG},
         // modes: entering, exit one level up, end back to exec; errors
         // never change the mode
         LineCase{"conf t", MODE_EXEC, PARSER_SUCCESS, MODE_CONFIG},
@@ -127,9 +141,11 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"desc uplink to core", MODE_IF, PARSER_SUCCESS, MODE_IF}));
 
 TEST_F(GrammarLoader, RequiredKeywordsAreCheckedByTheAction) {
-    EXPECT_EQ(run("username bob password x privilege 3", MODE_CONFIG), PARSER_SUCCESS);
+    EXPECT_EQ(run("username bob password x privilege 3", MODE_CONFIG),
+              PARSER_SUCCESS);
     EXPECT_EQ(bench::Grammar::missing_required, 0);
-    EXPECT_EQ(run("username bob privilege 3 pass x", MODE_CONFIG), PARSER_SUCCESS);
+    EXPECT_EQ(run("username bob privilege 3 pass x", MODE_CONFIG),
+              PARSER_SUCCESS);
     EXPECT_EQ(bench::Grammar::missing_required, 0);
     EXPECT_EQ(run("username bob privilege 3", MODE_CONFIG), PARSER_SUCCESS);
     EXPECT_EQ(bench::Grammar::missing_required, 1);
@@ -145,19 +161,25 @@ TEST_F(GrammarLoader, ExactValuesRefuseWhatTheLibraryNodesAccept) {
     bench::Grammar exact;
     ASSERT_TRUE(exact.load(kGrammar, strlen(kGrammar), true));
     ctx_.tree = exact.tree(MODE_EXEC);
-    EXPECT_EQ(parser_parse_string("ping 10.0.0", &ctx_, 0), PARSER_RESULT_ERROR);
-    EXPECT_EQ(parser_parse_string("ping 10.0.0.1.5", &ctx_, 0), PARSER_RESULT_ERROR);
+    EXPECT_EQ(parser_parse_string("ping 10.0.0", &ctx_, 0),
+              PARSER_RESULT_ERROR);
+    EXPECT_EQ(parser_parse_string("ping 10.0.0.1.5", &ctx_, 0),
+              PARSER_RESULT_ERROR);
     EXPECT_EQ(parser_parse_string("ping 10.0.0.1", &ctx_, 0), PARSER_SUCCESS);
     EXPECT_EQ(parser_parse_string("clock 1 of", &ctx_, 0), PARSER_SYNTAX_ERROR);
     EXPECT_EQ(parser_parse_string("clock 1 off", &ctx_, 0), PARSER_SUCCESS);
 }
 
 TEST(GrammarLoaderText, MalformedLinesAreReportedWithTheirNumber) {
-    static const struct { const char *text; const char *why; } cases[] = {
+    static const struct {
+        const char *text;
+        const char *why;
+    } cases[] = {
         {"exec show\nnowhere show\n", "line 2: unknown mode"},
         {"exec ping <ipv5>\n", "line 1: bad argument <ipv5>"},
         {"exec ping [count:<uint:9>]\n", "line 1: bad option [count:<uint:9>]"},
-        {"exec ping required\n exec <word>\n", "line 2: command without keyword"},
+        {"exec ping required\n exec <word>\n",
+         "line 2: command without keyword"},
         {"config vlan <uint:1-4094> => any\n", "line 1: bad mode after =>"},
     };
     for (const auto &c : cases) {

@@ -24,11 +24,19 @@
 
 namespace {
 
-enum Outcome { OUT_OK, OUT_UNKNOWN, OUT_AMBIGUOUS, OUT_INCOMPLETE, OUT_BADVALUE,
-               OUT_BADINPUT, OUT_NONE, OUT_COUNT };
+enum Outcome {
+    OUT_OK,
+    OUT_UNKNOWN,
+    OUT_AMBIGUOUS,
+    OUT_INCOMPLETE,
+    OUT_BADVALUE,
+    OUT_BADINPUT,
+    OUT_NONE,
+    OUT_COUNT
+};
 
-const char *const kOutcomeNames[OUT_COUNT] = {"ok", "unknown", "ambiguous", "incomplete",
-                                              "badvalue", "badinput", "?"};
+const char *const kOutcomeNames[OUT_COUNT] = {
+    "ok", "unknown", "ambiguous", "incomplete", "badvalue", "badinput", "?"};
 
 Outcome outcome_named(const char *name) {
     for (int i = 0; i < OUT_NONE; i++)
@@ -69,7 +77,8 @@ bool parse_options(int argc, char **argv, Options *o) {
 double now() {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+    return static_cast<double>(ts.tv_sec) +
+           static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 // Median time of loading the grammar again, once the process is warm:
@@ -80,7 +89,8 @@ double warm_load_time(const char *path, bool exact_values, int times) {
         double t0 = now();
         std::string text;
         bench::Grammar g;
-        if (!bench::read_file(path, &text) || !g.load(text.data(), text.size(), exact_values))
+        if (!bench::read_file(path, &text) ||
+            !g.load(text.data(), text.size(), exact_values))
             return -1;
         t.push_back(now() - t0);
     }
@@ -124,7 +134,8 @@ bool load_workload(const Options &o, Workload *w) {
     bool have_expect = bench::read_file(expect_path.c_str(), &expect);
     w->text.reserve(all.size() + 1);
     size_t pos = 0, epos = 0;
-    while (pos < all.size() && (o.limit < 0 || static_cast<long>(w->size()) < o.limit)) {
+    while (pos < all.size() &&
+           (o.limit < 0 || static_cast<long>(w->size()) < o.limit)) {
         size_t nl = all.find('\n', pos);
         if (nl == std::string::npos)
             nl = all.size();
@@ -184,16 +195,20 @@ Outcome classify(const parser_config_t &ctx, int status) {
 struct Tally {
     long outcomes[OUT_COUNT] = {};
     long mismatches = 0;
-    long confusion[OUT_COUNT][OUT_COUNT] = {}; // [expected][got], mismatches only
+    long confusion[OUT_COUNT][OUT_COUNT] =
+        {};  // [expected][got], mismatches only
     long mode_changes = 0;
     long lines_with_descent = 0;
-    unsigned long allocs_without_descent = 0; // heap calls of lines that kept no subtree
+    unsigned long allocs_without_descent =
+        0;  // heap calls of lines that kept no subtree
     long lines_allocating_without_descent = 0;
 };
 
-void report_mismatch(long index, Outcome expected, Outcome got, const char *line,
-                     const parser_config_t &ctx) {
-    fprintf(stderr, "mismatch line %ld: expected %s, got %s (status %d at word %d '%s'): %s\n",
+void report_mismatch(long index, Outcome expected, Outcome got,
+                     const char *line, const parser_config_t &ctx) {
+    fprintf(stderr,
+            "mismatch line %ld: expected %s, got %s (status %d at word %d "
+            "'%s'): %s\n",
             index + 1, kOutcomeNames[expected], kOutcomeNames[got], ctx.status,
             ctx.stop_index, ctx.word != nullptr ? ctx.word : "", line);
 }
@@ -203,7 +218,9 @@ void report_mismatch(long index, Outcome expected, Outcome got, const char *line
 int main(int argc, char **argv) {
     Options opt;
     if (!parse_options(argc, argv, &opt)) {
-        fprintf(stderr, "usage: %s GRAMMAR LINES [-n N] [-r REPEAT] [-v] [-x]\n", argv[0]);
+        fprintf(stderr,
+                "usage: %s GRAMMAR LINES [-n N] [-r REPEAT] [-v] [-x]\n",
+                argv[0]);
         return 2;
     }
 
@@ -214,7 +231,8 @@ int main(int argc, char **argv) {
         perror(opt.grammar);
         return 2;
     }
-    if (!grammar.load(grammar_text.data(), grammar_text.size(), opt.exact_values)) {
+    if (!grammar.load(grammar_text.data(), grammar_text.size(),
+                      opt.exact_values)) {
         fprintf(stderr, "%s: %s\n", opt.grammar, grammar.error().c_str());
         return 2;
     }
@@ -248,7 +266,8 @@ int main(int argc, char **argv) {
             bench::Grammar::missing_required = 0;
             int status = parser_parse_string(work.line(i), &ctx, 0);
             Outcome got = classify(ctx, status);
-            unsigned long allocs = heap_count_read().allocations - allocs_before;
+            unsigned long allocs =
+                heap_count_read().allocations - allocs_before;
             tally.outcomes[got]++;
             if (ctx.tree != before)
                 tally.mode_changes++;
@@ -262,7 +281,8 @@ int main(int argc, char **argv) {
             Outcome want = work.expected[i];
             if (r == 0 && want != OUT_NONE && want != got) {
                 if (opt.verbose || tally.mismatches < 10)
-                    report_mismatch(static_cast<long>(i), want, got, work.line(i), ctx);
+                    report_mismatch(static_cast<long>(i), want, got,
+                                    work.line(i), ctx);
                 tally.mismatches++;
                 tally.confusion[want][got]++;
             }
@@ -273,14 +293,19 @@ int main(int argc, char **argv) {
     heap_counts_t heap = heap_count_read();
 
     const bench::GrammarStats &gs = grammar.stats();
-    double lines = static_cast<double>(work.size()) * static_cast<double>(opt.repeat);
-    printf("grammar: %d commands, %d nodes, %d option subtrees, %zu arena bytes, load %.3f ms "
-           "(warm: %.3f ms)\n",
-           gs.commands, gs.nodes, gs.subtrees, gs.arena_bytes, t_load * 1e3,
-           warm_load_time(opt.grammar, opt.exact_values, 21) * 1e3);
-    printf("replayed %zu lines x %ld (%ld words/pass): ok %ld, error %ld, mismatches vs expect %ld\n",
-           work.size(), opt.repeat, work.words, tally.outcomes[OUT_OK],
-           static_cast<long>(lines) - tally.outcomes[OUT_OK], tally.mismatches);
+    double lines =
+        static_cast<double>(work.size()) * static_cast<double>(opt.repeat);
+    printf(
+        "grammar: %d commands, %d nodes, %d option subtrees, %zu arena bytes, "
+        "load %.3f ms "
+        "(warm: %.3f ms)\n",
+        gs.commands, gs.nodes, gs.subtrees, gs.arena_bytes, t_load * 1e3,
+        warm_load_time(opt.grammar, opt.exact_values, 21) * 1e3);
+    printf(
+        "replayed %zu lines x %ld (%ld words/pass): ok %ld, error %ld, "
+        "mismatches vs expect %ld\n",
+        work.size(), opt.repeat, work.words, tally.outcomes[OUT_OK],
+        static_cast<long>(lines) - tally.outcomes[OUT_OK], tally.mismatches);
     printf("outcomes:");
     for (int i = 0; i < OUT_NONE; i++)
         printf(" %s %ld", kOutcomeNames[i], tally.outcomes[i]);
@@ -288,24 +313,33 @@ int main(int argc, char **argv) {
     for (int e = 0; e < OUT_COUNT; e++)
         for (int g = 0; g < OUT_COUNT; g++)
             if (tally.confusion[e][g] > 0)
-                printf("mismatch: expected %s, got %s: %ld lines\n", kOutcomeNames[e],
-                       kOutcomeNames[g], tally.confusion[e][g]);
+                printf("mismatch: expected %s, got %s: %ld lines\n",
+                       kOutcomeNames[e], kOutcomeNames[g],
+                       tally.confusion[e][g]);
     printf("mode changes: %ld (%.1f%% of lines)\n", tally.mode_changes,
-           lines > 0 ? 100.0 * static_cast<double>(tally.mode_changes) / lines : 0.0);
+           lines > 0 ? 100.0 * static_cast<double>(tally.mode_changes) / lines
+                     : 0.0);
     if (lines > 0) {
-        printf("time %.3f s  %.0f lines/s  %.0f words/s  %.3f us/line\n", dt, lines / dt,
-               static_cast<double>(work.words) * static_cast<double>(opt.repeat) / dt,
+        printf("time %.3f s  %.0f lines/s  %.0f words/s  %.3f us/line\n", dt,
+               lines / dt,
+               static_cast<double>(work.words) *
+                   static_cast<double>(opt.repeat) / dt,
                dt * 1e6 / lines);
-        printf("heap: %.2f allocs/line (malloc+calloc+realloc), %.2f frees/line, "
-               "%.1f bytes requested/line\n",
-               static_cast<double>(heap.allocations) / lines,
-               static_cast<double>(heap.frees) / lines, static_cast<double>(heap.bytes) / lines);
+        printf(
+            "heap: %.2f allocs/line (malloc+calloc+realloc), %.2f frees/line, "
+            "%.1f bytes requested/line\n",
+            static_cast<double>(heap.allocations) / lines,
+            static_cast<double>(heap.frees) / lines,
+            static_cast<double>(heap.bytes) / lines);
         double plain = lines - static_cast<double>(tally.lines_with_descent);
-        printf("heap: lines keeping a subtree %ld, lines keeping none %.0f "
-               "(%.2f allocs/line, %ld of them allocating)\n",
-               tally.lines_with_descent, plain,
-               plain > 0 ? static_cast<double>(tally.allocs_without_descent) / plain : 0.0,
-               tally.lines_allocating_without_descent);
+        printf(
+            "heap: lines keeping a subtree %ld, lines keeping none %.0f "
+            "(%.2f allocs/line, %ld of them allocating)\n",
+            tally.lines_with_descent, plain,
+            plain > 0
+                ? static_cast<double>(tally.allocs_without_descent) / plain
+                : 0.0,
+            tally.lines_allocating_without_descent);
     }
     parser_io_vector_set(nullptr);
     return 0;

@@ -15,12 +15,17 @@
 
 namespace {
 
-enum : uint32_t { T_STRING = 2, T_EOL = 5, T_KEYWORD = PARSER_NODE_KEYWORD, T_SUBTREE = 12,
-                  T_COUNT };
+enum : uint32_t {
+    T_STRING = 2,
+    T_EOL = 5,
+    T_KEYWORD = PARSER_NODE_KEYWORD,
+    T_SUBTREE = 12,
+    T_COUNT
+};
 
 const parser_node_ops_t kOps[T_COUNT] = {
-    {}, {}, PARSER_NODE_OPS(string), {}, {}, PARSER_NODE_OPS(end_of_line), {}, {}, {}, PARSER_NODE_OPS(keyword), {}, {},
-    PARSER_NODE_OPS(subtree)};
+    {}, {}, PARSER_NODE_OPS(string),  {}, {}, PARSER_NODE_OPS(end_of_line), {},
+    {}, {}, PARSER_NODE_OPS(keyword), {}, {}, PARSER_NODE_OPS(subtree)};
 
 int null_putchar(int c) { return c & 0xff; }
 int null_vprintf(const char *, va_list) { return 0; }
@@ -53,14 +58,17 @@ struct Context {
 class WideLevel {
 public:
     WideLevel() {
-        static const char *const stems[] = {"access", "accounting", "address", "aging", "alarm",
-                                            "allow", "append", "attribute", "auto", "backup"};
-        static const char *const suffixes[] = {"group", "list", "map", "mode", "name",
-                                               "peer", "pool", "port", "rate", "rule"};
+        static const char *const stems[] = {
+            "access", "accounting", "address",   "aging", "alarm",
+            "allow",  "append",     "attribute", "auto",  "backup"};
+        static const char *const suffixes[] = {"group", "list", "map",  "mode",
+                                               "name",  "peer", "pool", "port",
+                                               "rate",  "rule"};
         for (const char *stem : stems)
             for (const char *suffix : suffixes)
                 for (int digit = 0; digit < 10; digit++)
-                    texts_.push_back(std::string(stem) + "-" + suffix + static_cast<char>('0' + digit));
+                    texts_.push_back(std::string(stem) + "-" + suffix +
+                                     static_cast<char>('0' + digit));
         eol_.node.type = T_EOL;
         nodes_.resize(texts_.size());
         for (size_t i = 0; i < texts_.size(); i++) {
@@ -68,7 +76,8 @@ public:
             memset(&k, 0, sizeof k);
             k.node.type = T_KEYWORD;
             k.node.next = &eol_.node;
-            k.node.alternative = i + 1 < texts_.size() ? &nodes_[i + 1].node : nullptr;
+            k.node.alternative =
+                i + 1 < texts_.size() ? &nodes_[i + 1].node : nullptr;
             k.node.help = "keyword of the wide level";
             k.keyword = texts_[i].c_str();
             k.ignore_case = 1;
@@ -108,8 +117,8 @@ void BM_TabOnWideLevel(benchmark::State &state, const char *line) {
             int kind;
             text = parser_expand_node(c.ctx.word, single, &c.ctx, &kind);
         } else if (match > 1) {
-            text = parser_expand_maximal(c.ctx.word, c.ctx.stop_level, &c.ctx, common,
-                                         sizeof common);
+            text = parser_expand_maximal(c.ctx.word, c.ctx.stop_level, &c.ctx,
+                                         common, sizeof common);
         }
         benchmark::DoNotOptimize(text);
     }
@@ -127,7 +136,8 @@ void BM_ListWideLevel(benchmark::State &state, const char *line) {
     parser_parse_words(&c.ctx, 1, c.ctx.word_count - 1);
     int listed = 0;
     for (auto _ : state) {
-        listed = parser_display_expansions(c.ctx.word, c.ctx.stop_level, &c.ctx, 0);
+        listed =
+            parser_display_expansions(c.ctx.word, c.ctx.stop_level, &c.ctx, 0);
         benchmark::DoNotOptimize(listed);
     }
     state.counters["listed"] = listed;
@@ -151,8 +161,9 @@ BENCHMARK(BM_HelpForWideLevel);
 // per level) or match-only.
 class NestedSubtrees {
 public:
-    explicit NestedSubtrees(int depth) : subtrees_(static_cast<size_t>(depth)),
-                                         nodes_(static_cast<size_t>(depth)) {
+    explicit NestedSubtrees(int depth)
+        : subtrees_(static_cast<size_t>(depth)),
+          nodes_(static_cast<size_t>(depth)) {
         eol_.node.type = T_EOL;
         word_.type = T_STRING;
         word_.next = &eol_.node;

@@ -88,8 +88,8 @@ void check_ethaddress(const char *text) {
             FUZZ_CHECK(out[i] == 0xee);
     } else {
         char colons[18];
-        snprintf(colons, sizeof colons, "%02x:%02x:%02x:%02x:%02x:%02x",
-                 out[0], out[1], out[2], out[3], out[4], out[5]);
+        snprintf(colons, sizeof colons, "%02x:%02x:%02x:%02x:%02x:%02x", out[0],
+                 out[1], out[2], out[3], out[4], out[5]);
         uint8_t again[6] = {0};
         FUZZ_CHECK(ascii_to_ethaddress(colons, again) == 1);
         FUZZ_CHECK(memcmp(again, out, 6) == 0);
@@ -119,10 +119,10 @@ void check_unsigned(const char *text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const void *nul = memchr(data, '\0', size);
-    size_t len = nul != nullptr
-                     ? static_cast<size_t>(static_cast<const uint8_t *>(nul) -
-                                           data)
-                     : size;
+    size_t len =
+        nul != nullptr
+            ? static_cast<size_t>(static_cast<const uint8_t *>(nul) - data)
+            : size;
     char *text = static_cast<char *>(malloc(len + 1));
     FUZZ_CHECK(text != nullptr);
     memcpy(text, data, len);

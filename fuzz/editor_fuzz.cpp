@@ -22,7 +22,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "../tests/reliability_grammar.h"
+#include "../tests/reliability/reliability_grammar.h"
 #include "cliparse.h"
 #include "fuzz_check.h"
 
@@ -77,7 +77,7 @@ int screen_putchar(int c) {
 }
 
 __attribute__((format(printf, 1, 0))) int screen_vprintf(const char *format,
-                                                        va_list args) {
+                                                         va_list args) {
     char text[512];
     int n = vsnprintf(text, sizeof text, format, args);
     // The row's redraw begins with a carriage return; any other text is a

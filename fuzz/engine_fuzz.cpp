@@ -25,7 +25,7 @@
 
 #include <string>
 
-#include "../tests/reliability_grammar.h"
+#include "../tests/reliability/reliability_grammar.h"
 #include "cliparse.h"
 #include "fuzz_check.h"
 
@@ -38,7 +38,7 @@ int sink_putchar(int c) { return c & 0xff; }
 // Formats every text as a terminal would see it, so that a bad argument
 // shows, and throws it away.
 __attribute__((format(printf, 1, 0))) int sink_vprintf(const char *format,
-                                                     va_list args) {
+                                                       va_list args) {
     char text[256];
     return vsnprintf(text, sizeof text, format, args);
 }
@@ -175,10 +175,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ctx->alt_syntax = shape.alt_syntax;
     ctx->level = shape.level;
 
-    fuzz_for_each_line(data + 3, size - 3, kMaxLines,
-                       [&](const std::string &line) {
-                           run_line(*ctx, line, shape);
-                       });
+    fuzz_for_each_line(
+        data + 3, size - 3, kMaxLines,
+        [&](const std::string &line) { run_line(*ctx, line, shape); });
     free(ctx);
     parser_debug_level = 0;
     parser_io_vector_set(nullptr);

@@ -10,13 +10,13 @@
 
 #include <string>
 
-#define FUZZ_CHECK(cond)                                                     \
-    do {                                                                     \
-        if (!(cond)) {                                                       \
-            fprintf(stderr, "%s:%d: invariant failed: %s\n", __FILE__,       \
-                    __LINE__, #cond);                                        \
-            abort();                                                         \
-        }                                                                    \
+#define FUZZ_CHECK(cond)                                               \
+    do {                                                               \
+        if (!(cond)) {                                                 \
+            fprintf(stderr, "%s:%d: invariant failed: %s\n", __FILE__, \
+                    __LINE__, #cond);                                  \
+            abort();                                                   \
+        }                                                              \
     } while (0)
 
 // Splits fuzz input into at most max_lines lines at '\n' and hands each to

@@ -166,9 +166,9 @@ void tokenize_line(parser_config_t &ctx, const std::string &line,
         return;
     }
     check_words(ctx, buffer, size);
-    FUZZ_CHECK(ctx.word_kind == -1 ||
-               (ctx.alt_syntax == 1 && ctx.word_kind >= 2 &&
-                ctx.word_kind <= 5));
+    FUZZ_CHECK(
+        ctx.word_kind == -1 ||
+        (ctx.alt_syntax == 1 && ctx.word_kind >= 2 && ctx.word_kind <= 5));
     if (status == PARSER_BAD_INPUT) {
         FUZZ_CHECK(strcmp(ctx.error_text, "Invalid '' escape.") == 0 ||
                    strcmp(ctx.error_text, "No closing quote found in line.") ==
@@ -205,10 +205,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     parser_init_config(ctx);
     ctx->alt_syntax = shape.alt_syntax;
 
-    fuzz_for_each_line(data + 2, size - 2, kMaxLines,
-                       [&](const std::string &line) {
-                           tokenize_line(*ctx, line, shape);
-                       });
+    fuzz_for_each_line(
+        data + 2, size - 2, kMaxLines,
+        [&](const std::string &line) { tokenize_line(*ctx, line, shape); });
     free(ctx);
     return 0;
 }

@@ -588,6 +588,42 @@ CLIPARSE_API void parser_cleanup_dyn_subtree_memory(const parser_node_t *node,
                                                     parser_config_t *context);
 
 /* ------------------------------------------------------------------------
+ * Grammar checker
+ *
+ * parser_check_tree walks a grammar once, without parsing anything and
+ * without calling any client callback: every node list reachable from the
+ * root, from the nodes' next lists and from subtree records, each node once.
+ * ops_count is the number of rows in tree->ops; a node whose type is at or
+ * past it is reported, never dereferenced through the table.  Each finding
+ * goes to report with its severity, the node (null for the grammar as a
+ * whole) and a fixed English sentence that begins with the path a user
+ * would type to reach the node, e.g. "show interfaces <word>: ...".  With a
+ * null report the findings are printed through parser_printf.
+ *
+ * Errors: an alternative chain that loops; a type with no row or a null
+ * parse operation; a keyword with null text; a subtree node with a null
+ * subtree record; a subtree that can be entered again before a word is
+ * matched (left recursion) with no loop check on the way; min above max; two
+ * keywords at one level that accept the same words.  Warnings: a path that
+ * can never reach an end-of-line node; an end-of-line node above the level
+ * of the words that lead to it; a node that an earlier sibling makes
+ * unreachable; an empty subtree; a dyn_subtree node without a generator;
+ * nodes after a dynamic node that heads its list; left recursion that only
+ * a loop check stops.  Returns the number of errors (a failed allocation
+ * counts as one and ends the check).
+ * ------------------------------------------------------------------------ */
+
+#define PARSER_CHECK_ERROR 1   /* the grammar misbehaves at run time */
+#define PARSER_CHECK_WARNING 2 /* legal, but probably not what was meant */
+
+typedef void parser_check_report_fn(int severity, const parser_node_t *node,
+                                    const char *message, void *arg);
+
+CLIPARSE_API int parser_check_tree(const parser_tree_t *tree,
+                                   uint32_t ops_count,
+                                   parser_check_report_fn *report, void *arg);
+
+/* ------------------------------------------------------------------------
  * Text converters: 1 on success with the output written, 0 otherwise.
  * ------------------------------------------------------------------------ */
 

@@ -34,6 +34,7 @@ enum NodeType : uint32_t {
     kKeyword = PARSER_NODE_KEYWORD,  // 9
 };
 
+// clang-format off
 inline const parser_node_ops_t kOps[16] = {
     {},                             // 0
     PARSER_NODE_OPS(dynamic),       // 1
@@ -46,6 +47,7 @@ inline const parser_node_ops_t kOps[16] = {
     {},                             // 8
     PARSER_NODE_OPS(keyword),       // 9
 };
+// clang-format on
 
 // The results tree as text: K<value> keyword, S'<text>' string, B<0|1>
 // boolean, T<id>{...} subtree block, ?<kind> anything else.
@@ -97,6 +99,7 @@ inline parser_end_of_line_node_t end_of_line(const char *command) {
 }
 
 // show ...
+// clang-format off
 const parser_end_of_line_node_t show_if_eol = end_of_line("show interfaces");
 const parser_end_of_line_node_t show_if_brief_eol =
     end_of_line("show interfaces brief");
@@ -140,9 +143,11 @@ const parser_keyword_node_t set_logging = {
 const parser_keyword_node_t set_hostname = {
     {kKeyword, &set_hostname_name, &set_logging.node, "Host name", 0},
     "hostname", 0, 1, {20}, 0};
+// clang-format on
 
 // interface <word> options...
 extern const parser_subtree_node_t if_opt_mtu;
+// clang-format off
 const parser_end_of_line_node_t if_eol = end_of_line("interface");
 const parser_keyword_node_t state_down = {
     {kKeyword, nullptr, nullptr, "Administratively down", 0},
@@ -203,6 +208,7 @@ const parser_keyword_node_t show_kw = {
     "show", 0, 1, {1}, 0};
 
 const parser_tree_t kRouter = {&show_kw.node, kOps};
+// clang-format on
 
 }  // namespace
 }  // namespace fixture

@@ -16,6 +16,8 @@
 
 #if UINTPTR_MAX == 0xffffffffffffffffu
 
+/* The table keeps several checks to a line. */
+/* clang-format off */
 AT(list_node_t, next, 0); AT(list_node_t, prev, 8); SIZE(list_node_t, 16);
 AT(list_t, magic, 0); AT(list_t, offset, 4); AT(list_t, head, 8);
 AT(list_t, tail, 16); AT(list_t, count, 24); AT(list_t, name, 32);
@@ -134,6 +136,7 @@ AT(editor_config_t, in_parens, 104); AT(editor_config_t, dot_mode, 108);
 AT(editor_config_t, saved_line, 112); AT(editor_config_t, history, 120);
 AT(editor_config_t, history_pos, 128); AT(editor_config_t, saved_tty, 136);
 AT(editor_config_t, idle_hook, 136 + sizeof(struct termios) + 4);
+/* clang-format on */
 
 #endif /* LP64 */
 

@@ -212,6 +212,8 @@ std::string Emitter::header(const std::string &guard) {
     o << "\nstruct " << prefix_ << "_mode {\n    const char *name;\n"
       << "    const char *prompt; /* NULL when the mode names none */\n"
       << "    const parser_tree_t *tree;\n};\n"
+      << "/* Rows of the operations table (for parser_check_tree). */\n"
+      << "#define " << upper(prefix_) << "_OPS_COUNT " << g_.ops_count << "\n"
       << "#define " << upper(prefix_) << "_MODE_COUNT " << g_.modes.size() << "\n"
       << "extern const struct " << prefix_ << "_mode " << prefix_ << "_modes["
       << upper(prefix_) << "_MODE_COUNT];\n\n"

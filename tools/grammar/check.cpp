@@ -12,12 +12,13 @@ struct Finding {
     std::string message;
 };
 
-// The seam to the device library's checker: every finding of one tree.
+void collect(int severity, const parser_node_t *node, const char *message, void *arg) {
+    static_cast<std::vector<Finding> *>(arg)->push_back(Finding{severity, node, message});
+}
+
+// The device library's checker: every finding of one tree.
 int run_checker(const parser_tree_t *tree, uint32_t ops_count, std::vector<Finding> *out) {
-    (void)tree;
-    (void)ops_count;
-    (void)out;
-    return 0;
+    return parser_check_tree(tree, ops_count, collect, out);
 }
 
 } // namespace
@@ -30,7 +31,7 @@ int check_grammar(const Grammar &g, Diagnostics *diag) {
         for (const Finding &f : findings) {
             auto it = g.node_of.find(f.node);
             Loc at = it != g.node_of.end() ? it->second->loc : m.loc;
-            diag->report(f.severity == 0 ? SEV_ERROR : SEV_WARNING, at,
+            diag->report(f.severity == PARSER_CHECK_ERROR ? SEV_ERROR : SEV_WARNING, at,
                          f.message + " [mode " + m.name + "]");
         }
     }

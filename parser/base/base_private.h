@@ -1,0 +1,13 @@
+// Output services and platform: what every layer above may use.  Nothing
+// here is exported; this header includes only the public one.
+#ifndef CLIPARSE_BASE_PRIVATE_H
+#define CLIPARSE_BASE_PRIVATE_H
+
+#include "cliparse.h"
+
+// A trace line prints when parser_debug_level is at least its threshold.
+inline bool parser_trace(int threshold) {
+    return parser_debug_level >= threshold;
+}
+
+#endif  // CLIPARSE_BASE_PRIVATE_H

@@ -1,0 +1,395 @@
+// Platform-bound code: the intrusive list, the text converters and the
+// terminal queries on descriptor 0.
+// May call: libc and the POSIX terminal interface only.
+
+// The list's magic check must survive release builds, which define NDEBUG.
+#undef NDEBUG
+#include <assert.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "base/base_private.h"
+#include "cliparse.h"
+
+/* ------------------------------------------------------------------------
+ * Intrusive list
+ * ------------------------------------------------------------------------ */
+
+namespace {
+
+// A bad header ends the process through the platform's assertion failure,
+// in release builds too: a stray pointer must not corrupt memory further.
+[[noreturn]] void list_magic_failed(const char *operation, unsigned line) {
+#if defined(__GLIBC__)
+    __assert_fail("list->magic == MAGIC_LIST", "parser/parser_bsd", line,
+                  operation);
+#else
+    fprintf(stderr, "parser/parser_bsd:%u: %s: Assertion `%s' failed.\n", line,
+            operation, "list->magic == MAGIC_LIST");
+    abort();
+#endif
+}
+
+#define LIST_CHECK(list, operation)                 \
+    do {                                            \
+        if ((list)->magic != MAGIC_LIST)            \
+            list_magic_failed(operation, __LINE__); \
+    } while (0)
+
+// Element address of a link, or null.
+void *element_of(const list_t *list, const list_node_t *link) {
+    if (link == nullptr)
+        return nullptr;
+    return const_cast<char *>(reinterpret_cast<const char *>(link)) -
+           list->offset;
+}
+
+const list_node_t *link_of(const list_t *list, const void *element) {
+    return reinterpret_cast<const list_node_t *>(
+        static_cast<const char *>(element) + list->offset);
+}
+
+}  // namespace
+
+list_t *list_create(const char *name, uint32_t offset) {
+    list_t *list = static_cast<list_t *>(calloc(1, sizeof(list_t)));
+    if (list == nullptr)
+        return nullptr;
+    list->magic = MAGIC_LIST;
+    list->offset = offset;
+    list->name = name;
+    list->count = 0;
+    return list;
+}
+
+void list_init(const char *name, uint32_t offset, list_t *list) {
+    if (list == nullptr)
+        return;
+    list->magic = MAGIC_LIST;
+    list->offset = offset;
+    list->count = 0;
+    list->name = name;
+}
+
+void list_destroy(list_t *list) {
+    LIST_CHECK(list, "list_destroy");
+    if (list->count != 0) {
+        fprintf(stderr, "list_destroy(): %s: non-empty list.", list->name);
+        return;
+    }
+    free(list);
+}
+
+void list_append(list_t *list, list_node_t *link) {
+    LIST_CHECK(list, "list_append");
+    link->next = nullptr;
+    if (list->head == nullptr) {
+        link->prev = nullptr;
+        list->head = link;
+    } else {
+        link->prev = list->tail;
+        list->tail->next = link;
+    }
+    list->tail = link;
+    list->count++;
+}
+
+void list_prepend(list_t *list, list_node_t *link) {
+    LIST_CHECK(list, "list_prepend");
+    link->prev = nullptr;
+    if (list->head == nullptr) {
+        link->next = nullptr;
+        list->tail = link;
+    } else {
+        link->next = list->head;
+        list->head->prev = link;
+    }
+    list->head = link;
+    list->count++;
+}
+
+void list_yank(list_t *list, list_node_t *link) {
+    LIST_CHECK(list, "list_yank");
+    if (link == nullptr)
+        return;
+    if (list->head == link)
+        list->head = link->next;
+    if (list->tail == link)
+        list->tail = link->prev;
+    if (link->prev != nullptr)
+        link->prev->next = link->next;
+    if (link->next != nullptr)
+        link->next->prev = link->prev;
+    link->next = nullptr;
+    link->prev = nullptr;
+    list->count--;
+}
+
+void *list_yank_head(list_t *list) {
+    LIST_CHECK(list, "list_yank_head");
+    list_node_t *head = list->head;
+    if (head == nullptr)
+        return nullptr;
+    list->head = head->next;
+    if (list->head == nullptr)
+        list->tail = nullptr;
+    else
+        list->head->prev = nullptr;
+    list->count--;
+    return element_of(list, head);
+}
+
+void *list_yank_tail(list_t *list) {
+    LIST_CHECK(list, "list_yank_tail");
+    if (list->head == nullptr)
+        return nullptr;
+    list_node_t *tail = list->tail;
+    list->tail = tail->prev;
+    if (list->tail == nullptr)
+        list->head = nullptr;
+    else
+        list->tail->next = nullptr;
+    list->count--;
+    return element_of(list, tail);
+}
+
+void *list_get_head(const list_t *list) {
+    LIST_CHECK(list, "list_get_head");
+    return element_of(list, list->head);
+}
+
+void *list_get_tail(const list_t *list) {
+    LIST_CHECK(list, "list_get_tail");
+    return element_of(list, list->tail);
+}
+
+void *list_get_next(const list_t *list, const void *element) {
+    LIST_CHECK(list, "list_get_next");
+    if (element == nullptr)
+        return nullptr;
+    return element_of(list, link_of(list, element)->next);
+}
+
+void *list_get_prev(const list_t *list, const void *element) {
+    LIST_CHECK(list, "list_get_prev");
+    if (element == nullptr)
+        return nullptr;
+    return element_of(list, link_of(list, element)->prev);
+}
+
+/* ------------------------------------------------------------------------
+ * Text converters: pure functions that write their output only on success
+ * (a null text is refused like a malformed one).
+ * ------------------------------------------------------------------------ */
+
+namespace {
+
+// Value of a hexadecimal digit, or -1.
+int hex_value(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// One to four dotted decimal octets, left-aligned in 32 bits; a dot after
+// the fourth octet ends the text.
+bool parse_dotted(const char *text, uint32_t *out) {
+    uint32_t value = 0;
+    int octets = 0;
+    const char *p = text;
+    for (;;) {
+        if (*p < '0' || *p > '9')
+            return false;  // missing octet or stray character
+        uint32_t octet = 0;
+        while (*p >= '0' && *p <= '9') {
+            octet = octet * 10 + static_cast<uint32_t>(*p - '0');
+            if (octet > 255)
+                return false;
+            p++;
+        }
+        value = (value << 8) | octet;
+        octets++;
+        if (*p == '\0')
+            break;
+        if (*p != '.')
+            return false;
+        if (octets == 4)
+            break;  // the rest after a fourth dot is ignored
+        p++;
+    }
+    *out = octets == 4 ? value : value << (8 * (4 - octets));
+    return true;
+}
+
+}  // namespace
+
+int ascii_to_ipaddress(const char *text, uint32_t *address) {
+    uint32_t value;
+    if (text == nullptr || !parse_dotted(text, &value))
+        return 0;
+    *address = value;
+    return 1;
+}
+
+int ascii_to_ipmask(const char *text, uint32_t *mask) {
+    uint32_t value = 0;
+    if (text == nullptr)
+        return 0;
+    if (text[0] == '0' && text[1] == 'x') {
+        int digits = 0;
+        const char *p = text + 2;
+        for (; *p != '\0'; p++) {
+            int d = hex_value(*p);
+            if (d < 0 || digits == 8)
+                return 0;
+            value = (value << 4) | static_cast<uint32_t>(d);
+            digits++;
+        }
+        *mask = digits == 0 ? 0 : value << (4 * (8 - digits));
+        return 1;
+    }
+    if (!parse_dotted(text, &value))
+        return 0;
+    uint32_t top = value >> 24;
+    if ((value & 0x00ffffffu) == 0 && top <= 32)  // a prefix length
+        value = top == 0 ? 0 : 0xffffffffu << (32 - top);
+    *mask = value;
+    return 1;
+}
+
+int ascii_to_ethaddress(const char *text, uint8_t address[6]) {
+    uint8_t bytes[6];
+    const char *p = text;
+    if (p == nullptr)
+        return 0;
+    for (int group = 0; group < 6; group++) {
+        int high = hex_value(*p);
+        if (high < 0)
+            return 0;  // empty group, or the text ended early
+        p++;
+        int value = high;
+        if (*p != '\0' && *p != ':') {
+            int low = hex_value(*p);
+            if (low < 0)
+                return 0;
+            value = high * 16 + low;
+            p++;
+        }
+        bytes[group] = static_cast<uint8_t>(value);
+        if (group < 5) {
+            if (*p != ':')
+                return 0;
+            p++;
+        }
+    }
+    memcpy(address, bytes, sizeof bytes);
+    return 1;
+}
+
+uint32_t ascii_to_unsigned(const char *text, uint32_t *base) {
+    uint32_t radix = 10;
+    const char *p = text;
+    if (p == nullptr) {
+        *base = 0;
+        return 0;
+    }
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        radix = 16;
+        p += 2;
+    }
+    if (*p == '\0') {
+        *base = 0;
+        return 0;
+    }
+    uint32_t value = 0;
+    for (; *p != '\0'; p++) {
+        int d = hex_value(*p);
+        if (d < 0 || static_cast<uint32_t>(d) >= radix) {
+            *base = 0;
+            return 0;
+        }
+        value = value * radix + static_cast<uint32_t>(d);  // wraps mod 2^32
+    }
+    *base = radix;
+    return value;
+}
+
+/* ------------------------------------------------------------------------
+ * Terminal: always descriptor 0; without a terminal, fixed defaults.
+ * ------------------------------------------------------------------------ */
+
+namespace {
+
+// A control character of the terminal, or the default without one.
+int tty_control_char(int index, int fallback) {
+    if (!isatty(0))
+        return fallback;
+    struct termios attrs;
+    if (tcgetattr(0, &attrs) != 0)
+        return fallback;
+    return static_cast<int8_t>(attrs.c_cc[index]);
+}
+
+}  // namespace
+
+int tty_get_winsize(int /*fd*/, int *rows, int *columns) {
+    if (!isatty(0)) {
+        *columns = 80;
+        *rows = 0;
+        return 0;
+    }
+    struct winsize ws;
+    if (ioctl(0, TIOCGWINSZ, &ws) != 0 || (ws.ws_row == 0 && ws.ws_col == 0))
+        return 1;
+    *rows = ws.ws_row;
+    *columns = ws.ws_col;
+    return 0;
+}
+
+int tty_set_winsize(int /*fd*/, int rows, int columns) {
+    struct winsize ws;
+    if (ioctl(0, TIOCGWINSZ, &ws) != 0)
+        return -1;
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(columns);
+    return ioctl(0, TIOCSWINSZ, &ws);
+}
+
+int tty_get_backspace_key(int /*fd*/) { return tty_control_char(VERASE, 127); }
+
+int tty_get_word_erase_key(int /*fd*/) { return tty_control_char(VWERASE, 23); }
+
+int tty_get_kill_key(int /*fd*/) { return tty_control_char(VKILL, 23); }
+
+int editor_save_tty_state(editor_config_t *editor) {
+    if (!isatty(0))
+        return 0;
+    return tcgetattr(0, &editor->saved_tty);
+}
+
+int editor_set_tty_raw(editor_config_t * /*editor*/) {
+    if (!isatty(0))
+        return 0;
+    struct termios attrs;
+    int rc = tcgetattr(0, &attrs);
+    if (rc != 0)
+        return rc;
+    attrs.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR | ICRNL);
+    attrs.c_lflag &=
+        ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOKE | ECHONL | ICANON);
+    return tcsetattr(0, TCSANOW, &attrs);
+}
+
+int editor_restore_tty_state(editor_config_t *editor) {
+    if (!isatty(0))
+        return 0;
+    return tcsetattr(0, TCSANOW, &editor->saved_tty);
+}

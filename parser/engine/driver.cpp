@@ -1,0 +1,322 @@
+// The parse driver: word after word through the search, the results calls
+// of the chosen nodes, the returns from finished subtrees and the clean-up
+// at the end of the parse.
+// May call: the engine's other files, node operations through the grammar's
+// operations table, and the output services.
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "cliparse.h"
+#include "engine/engine_private.h"
+
+namespace {
+
+const char kDriverEndOfLine[] = "<end of line>";
+
+const parser_node_t *driver_root(const parser_tree_t *tree) {
+    return tree != nullptr ? tree->root : nullptr;
+}
+
+// Releases the nested blocks of a match-only parse without running node
+// clean-ups: the generated subtrees they name stay for completion and help.
+void driver_free_nested_blocks(parser_results_t *results) {
+    for (uint32_t i = 0; i < results->count; i++) {
+        parser_result_t &entry = results->entries[i];
+        if (entry.kind == PARSER_VALUE_SUBTREE && entry.subtree != nullptr) {
+            driver_free_nested_blocks(entry.subtree);
+            free(entry.subtree);
+            entry.subtree = nullptr;
+        }
+    }
+}
+
+void driver_reset(parser_config_t *context, parser_results_t *top) {
+    // Lines of an unclosed listing are released, not forgotten.
+    if (context->help_collecting != 0)
+        parser_start_help_text(context);
+    context->help_collecting = 0;
+    context->help_list = nullptr;
+    context->stop_level = driver_root(context->tree);
+    context->error_hook_done = 0;
+    context->status = PARSER_SYNTAX_ERROR;
+    context->error_text = "Unspecified Error";
+    context->stack_depth = 0;
+    context->breadcrumb_store.count = 0;
+    context->breadcrumbs = &context->breadcrumb_store;
+    memset(top, 0, sizeof *top);
+}
+
+void driver_clear_dynamic_answers(parser_config_t *context) {
+    context->reserved4 = 0;
+    context->reserved5 = 0;
+    context->reserved6 = 0;
+    context->dyn_exact = 0;
+    context->dyn_possible = 0;
+    context->dyn_no_match = 0;
+    context->reserved7 = 0;
+    memset(context->dyn_candidates, 0, sizeof context->dyn_candidates);
+}
+
+const parser_node_t *driver_no_match(parser_config_t *context) {
+    context->status = PARSER_SYNTAX_ERROR;
+    context->error_text = "Syntax error";
+    return nullptr;
+}
+
+// A dynamic head answers through the context's counts.
+void driver_ask_dynamic_head(parser_config_t *context,
+                             const parser_node_t *head, int *exact,
+                             int *possible) {
+    int match = PARSER_MATCH_NONE;
+    engine_ops(context, head)
+        .parse(context->word, head, context, nullptr, &match);
+    *exact = context->dyn_exact;
+    *possible = context->dyn_possible;
+    if (*exact == 1)
+        context->best_match = head;
+    else if (*possible > 0)
+        context->possible_match = head;
+}
+
+// The node the current word selects in the list, or null with the status
+// set when it selects none or several.
+const parser_node_t *driver_choose_node(parser_config_t *context) {
+    int exact = 0;
+    int possible = 0;
+    context->best_match = nullptr;
+    context->possible_match = nullptr;
+    const parser_node_t *list = context->node;
+    if (list != nullptr && list->type == PARSER_NODE_DYNAMIC) {
+        // A privileged dynamic level is as invisible as any privileged
+        // node: no match, without asking its callbacks.
+        if (list->level <= context->level)
+            driver_ask_dynamic_head(context, list, &exact, &possible);
+    } else if (list != nullptr) {
+        find_best_match(context->word, list, context, &exact);
+        if (context->status == PARSER_RESULT_ERROR)
+            return nullptr;  // a descent found its block full
+    }
+    if (exact < 0)
+        exact = 0;
+    if (possible < 0)
+        possible = 0;
+    bool trace = list != nullptr && parser_trace(4);
+    if (exact == 1) {
+        if (trace)
+            parser_printf("One exact match found (node = %p)\n",
+                          static_cast<const void *>(context->best_match));
+        return context->best_match;
+    }
+    if (exact >= 2) {
+        if (trace)
+            parser_printf("More than one exact match found\n");
+        context->status = PARSER_AMBIGUOUS;
+        context->error_text = "Ambiguous match";
+        return nullptr;
+    }
+    if (possible > 0) {
+        if (trace)
+            parser_printf("One or more possible matches found\n");
+        return context->possible_match;
+    }
+    if (trace)
+        parser_printf("No matches found.\n");
+    return driver_no_match(context);
+}
+
+// The results call of the chosen node; false ends the parse with status 5.
+bool driver_store_result(parser_config_t *context,
+                         const parser_node_t *chosen) {
+    parser_results_t *block = context->results;
+    if (block->count >= PARSER_MAX_RESULTS) {
+        context->error_text = engine_results_full;
+        context->status = PARSER_RESULT_ERROR;
+        return false;
+    }
+    if (chosen->level > context->level) {
+        context->status = PARSER_RESULT_ERROR;
+        return false;
+    }
+    block->entries[block->count].node = chosen;
+    block->entries[block->count].subtree = nullptr;
+    int match = PARSER_MATCH_NONE;
+    if (engine_ops(context, chosen)
+            .parse(context->word, chosen, context, block, &match) == 0) {
+        context->status = PARSER_RESULT_ERROR;
+        return false;
+    }
+    return true;
+}
+
+// The list for the following word: the chosen node's next, or the next of
+// the innermost finished subtree that has one.
+const parser_node_t *driver_next_list(parser_config_t *context,
+                                      const parser_node_t *chosen) {
+    if (parser_trace(5))
+        parser_printf("*** Next node from current = %p\n",
+                      static_cast<const void *>(chosen));
+    const parser_node_t *next = chosen->next;
+    if (next != nullptr) {
+        if (parser_trace(5))
+            parser_printf("*** Next node = %p\n",
+                          static_cast<const void *>(next));
+        return next;
+    }
+    while (next == nullptr && context->stack_depth > 0) {
+        next = restore_state(context, 0)->next;
+        if (parser_trace(5))
+            parser_printf("*** Next node (from popped stack) =  %p\n",
+                          static_cast<const void *>(next));
+    }
+    return next;
+}
+
+// Releases everything the parse allocated; in the results mode the node
+// clean-ups run and every generated subtree goes.
+void driver_end_parse(parser_config_t *context, parser_results_t *top,
+                      int match_only) {
+    if (match_only == 0) {
+        clean_up_results(top, context);
+        if (parser_trace(6))
+            parser_printf("*** clean up all dynmaic subtrees.\n");
+        dyn_subtree_release_holds(context);
+        parser_cleanup_dyn_subtree_memory(nullptr, context);
+    } else {
+        driver_free_nested_blocks(top);
+        dyn_subtree_release_holds(context);
+    }
+    // The saved states and blocks are gone with the parse.
+    context->stack_depth = 0;
+    context->results = nullptr;
+}
+
+// Matches the words from word_index on; true when the parse succeeded.
+bool driver_match_words(parser_config_t *context, int match_only,
+                        int32_t *crumbs_at_stop) {
+    bool stored = false;
+    while (context->word_index < context->word_count) {
+        int32_t index = context->word_index;
+        context->word = context->words[index];
+        context->stop_level = context->node;
+        context->stop_index = index;
+        context->stop_offset = context->word_offsets[index];
+        *crumbs_at_stop = context->breadcrumbs->count;
+        if (parser_trace(4))
+            parser_printf("\n\n");
+        const parser_node_t *chosen = driver_choose_node(context);
+        if (chosen == nullptr)
+            return false;
+        stored = match_only == 0 && driver_store_result(context, chosen);
+        if (match_only == 0 && !stored)
+            return false;
+        context->word_index++;
+        if (context->word_index >= context->word_count)
+            return stored;
+        if (context->word_limit != 0 &&
+            context->word_index >= context->word_limit)
+            return true;
+        context->node = driver_next_list(context, chosen);
+    }
+    return false;
+}
+
+// A tokenizer refusal points the stop fields at the failing word: the
+// start of the line for a line too long, else the first word character
+// after the scan position the tokenizer left in `word`.  A line too long
+// has no word: `word` would still name one of an earlier line, perhaps in
+// a buffer that is gone.
+int driver_refuse_tokens(parser_config_t *context, int status) {
+    context->stop_level = driver_root(context->tree);
+    context->error_hook_done = 0;
+    context->stop_index = 0;
+    context->stop_offset = 0;
+    const char *word = context->word;
+    const char *buffer = context->buffer;
+    bool located = word != nullptr && buffer != nullptr && word >= buffer &&
+                   word < buffer + context->buffer_size &&
+                   strcmp(context->error_text, "Line too long.") != 0;
+    if (located) {
+        while (*word == ' ' || *word == '\t')
+            word++;
+        context->stop_index = context->word_count;
+        context->stop_offset = static_cast<int32_t>(word - buffer);
+    } else {
+        context->word = nullptr;
+    }
+    return status;
+}
+
+// The tokenizer's status when it refuses the line, else the parse's.
+int driver_tokenize_and_parse(const char *line, parser_config_t *context,
+                              int match_only, bool *refused) {
+    int status = parser_convert_to_words(line, context);
+    *refused = status != PARSER_SUCCESS;
+    if (*refused)
+        return driver_refuse_tokens(context, status);
+    return parser_parse_words(context, match_only, 0);
+}
+
+}  // namespace
+
+// Matches the tokenised words against the grammar one after another.  In
+// the results mode every chosen node stores its result and the action runs
+// at the end of the line; whatever the outcome, nothing allocated by the
+// parse survives it except, in the match-only mode, the generated subtrees.
+// Afterwards the breadcrumbs are those left by the words before stop_index.
+int parser_parse_words(parser_config_t *context, int match_only,
+                       int word_limit) {
+    parser_results_t top;
+    driver_reset(context, &top);
+    if (context->word_count == 1) {
+        // Stopped at the terminator word: no word of an earlier line.
+        context->status = PARSER_SUCCESS;
+        context->stop_index = 0;
+        context->stop_offset = 0;
+        context->word = kDriverEndOfLine;
+        return PARSER_SUCCESS;
+    }
+    driver_clear_dynamic_answers(context);
+    context->results = &top;
+    context->node = driver_root(context->tree);
+    context->word_index = 0;
+    context->word_limit = word_limit;
+    int32_t crumbs_at_stop = 0;
+    bool success = driver_match_words(context, match_only, &crumbs_at_stop);
+    driver_end_parse(context, &top, match_only);
+    context->breadcrumb_store.count = crumbs_at_stop;
+    // The word is this parse's only when it examined one.  A line that
+    // ended in success keeps its error text as it was.
+    if (context->word_count > 1 && context->word[0] == '\r') {
+        context->word = kDriverEndOfLine;
+        if (!success && context->status == PARSER_SYNTAX_ERROR) {
+            context->status = PARSER_INCOMPLETE;
+            context->error_text = "More information is needed";
+        }
+    }
+    if (success) {
+        context->status = PARSER_SUCCESS;
+        return PARSER_SUCCESS;
+    }
+    return context->status;
+}
+
+// A line that fails in the alternate syntax is tried once more in the
+// ordinary syntax against the second grammar; the context then describes
+// that second attempt.
+int parser_parse_string(const char *line, parser_config_t *context,
+                        int match_only) {
+    bool refused = false;
+    int status = driver_tokenize_and_parse(line, context, match_only, &refused);
+    if (refused || status == PARSER_SUCCESS || context->alt_syntax != 1)
+        return status;
+    const parser_tree_t *tree = context->tree;
+    context->alt_syntax = 0;
+    context->tree = context->alt_tree;
+    context->alt_tree = tree;
+    status = driver_tokenize_and_parse(line, context, match_only, &refused);
+    context->alt_tree = context->tree;
+    context->tree = tree;
+    context->alt_syntax = 1;
+    return status;
+}

@@ -1,0 +1,58 @@
+// The subtree node type: its five operations, reached through the
+// operations table like any other node type's.
+// May call: the engine's search, walk and clean-up, and the output services.
+
+#include <stdlib.h>
+
+#include "cliparse.h"
+#include "engine/engine_private.h"
+
+namespace {
+
+// A loop-checked subtree is refused once the line has entered its id.
+bool subtree_is_refused(const parser_node_t *node, parser_config_t *context) {
+    const auto *sub = reinterpret_cast<const parser_subtree_node_t *>(node);
+    return sub->loop_check != 0 &&
+           check_breadcrumb(context, PARSER_VALUE_SUBTREE, sub->subtree->id) !=
+               0;
+}
+
+}  // namespace
+
+int parser_sub_parse_subtree(const char * /*word*/, const parser_node_t *node,
+                             parser_config_t *context,
+                             parser_results_t * /*results*/, int *match) {
+    if (subtree_is_refused(node, context)) {
+        *match = PARSER_MATCH_NONE;
+        return 0;
+    }
+    *match = PARSER_MATCH_SUBTREE;
+    return 1;
+}
+
+const char *parser_sub_expand_subtree(const char * /*word*/,
+                                      const parser_node_t *node,
+                                      parser_config_t *context, int *match) {
+    *match = subtree_is_refused(node, context) ? PARSER_MATCH_NONE
+                                               : PARSER_MATCH_SUBTREE;
+    return nullptr;
+}
+
+void parser_sub_display_help_subtree(const parser_node_t *node,
+                                     parser_config_t *context) {
+    if (!subtree_is_refused(node, context))
+        list_level_help(engine_subtree(node)->root, context);
+}
+
+void parser_sub_display_debug_subtree(const parser_node_t *node) {
+    parser_printf("NODE: Subtree %d\n", engine_subtree(node)->id);
+}
+
+void parser_sub_cleanup_subtree(parser_result_t *entry,
+                                parser_config_t *context) {
+    if (entry->subtree == nullptr)
+        return;
+    clean_up_results(entry->subtree, context);
+    free(entry->subtree);
+    entry->subtree = nullptr;
+}

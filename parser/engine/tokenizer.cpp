@@ -1,0 +1,170 @@
+// The tokenizer: a line into words in the context's buffer, and a line into
+// an argument vector.
+// May call: libc only.
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "cliparse.h"
+#include "engine/engine_private.h"
+
+namespace {
+
+int refuse_line(parser_config_t *context, const char *text) {
+    context->error_text = text;
+    context->status = PARSER_BAD_INPUT;
+    return PARSER_BAD_INPUT;
+}
+
+bool is_separator(char c, const parser_config_t *context) {
+    if (c == ' ' || c == '\t')
+        return true;
+    return context->alt_syntax != 0 && (c == '.' || c == '(');
+}
+
+bool begins_with_zed(const char *word) { return strncmp(word, "ZED[", 4) == 0; }
+
+// Alternate-syntax classification of the line by its first and third words.
+void classify_word(parser_config_t *context, const char *word) {
+    if (context->word_count == 0) {
+        if (strcmp(word, "chassis") == 0)
+            context->chassis_line = 1;
+        else
+            context->word_kind = begins_with_zed(word) ? 3 : 2;
+    }
+    if (context->chassis_line == 1 && context->word_count == 2)
+        context->word_kind = begins_with_zed(word) ? 5 : 4;
+}
+
+// Reads one word starting at *scan (blanks already skipped), resolving
+// quotes and escapes in place.  On success the word is terminated, *scan is
+// the next scan position (null at the end of the text) and 0 is returned;
+// otherwise the tokenizer's status.
+int read_word(parser_config_t *context, char **scan, const char *scan_start,
+              size_t line_len) {
+    char *p = *scan;
+    char *out = p;
+    bool quoted = false;
+    char *next = nullptr;
+    for (;;) {
+        char c = *p;
+        if (c == '\0') {
+            if (quoted) {
+                context->buffer[line_len + 1] = '\0';
+                // The word reads as resolved so far, without the blank and
+                // carriage return that the open quote swallowed.
+                out[-2] = '\0';
+                context->word = scan_start;
+                return refuse_line(context, "No closing quote found in line.");
+            }
+            break;
+        }
+        if (!quoted && context->in_parens == 0 && is_separator(c, context)) {
+            if (c == '(')
+                context->in_parens = 1;
+            next = p + 1;
+            break;
+        }
+        p++;
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ')' && context->alt_syntax != 0 &&
+                   context->in_parens == 1) {
+            context->in_parens = 0;
+            *out++ = c;
+        } else if (c == '\\') {
+            if (*p != '"' && *p != '\\') {
+                *out = '\0';  // the word reads as resolved so far
+                context->word = scan_start;
+                return refuse_line(context, "Invalid '' escape.");
+            }
+            *out++ = *p++;
+        } else {
+            *out++ = c;
+        }
+    }
+    *out = '\0';
+    *scan = next;
+    return 0;
+}
+
+}  // namespace
+
+// Splits the line into at most PARSER_MAX_WORDS words in the context's
+// buffer; every line that fits ends with the terminator word "\r".
+int parser_convert_to_words(const char *line, parser_config_t *context) {
+    size_t len = strlen(line);
+    if (static_cast<uint64_t>(len) + 3 > context->buffer_size)
+        return refuse_line(context, "Line too long.");
+    char *buffer = context->buffer;
+    memcpy(buffer, line, len);
+    buffer[len] = ' ';
+    buffer[len + 1] = '\r';
+    buffer[len + 2] = '\0';
+    context->word_count = 0;
+    context->word_kind = -1;
+    context->in_parens = 0;
+
+    char *scan = buffer;
+    while (scan != nullptr && *scan != '\0') {
+        const char *scan_start = scan;
+        while (*scan == ' ' || *scan == '\t')
+            scan++;
+        if (*scan == '\0')
+            break;
+        char *start = scan;
+        // Offsets are 16-bit: a word starting beyond them cannot be stored.
+        if (start - buffer > UINT16_MAX)
+            return refuse_line(context, "Line too long.");
+        int status = read_word(context, &scan, scan_start, len);
+        if (status != 0)
+            return status;
+        context->words[context->word_count] = start;
+        context->word_offsets[context->word_count] =
+            static_cast<uint16_t>(start - buffer);
+        if (context->alt_syntax == 1)
+            classify_word(context, start);
+        if (++context->word_count == PARSER_MAX_WORDS)
+            break;
+    }
+    context->status = PARSER_SUCCESS;
+    return PARSER_SUCCESS;
+}
+
+int parser_string_to_argv(const char *line, char ***argv) {
+    size_t size = strlen(line) + 3;
+    char *buffer = static_cast<char *>(malloc(size));
+    parser_config_t *context =
+        static_cast<parser_config_t *>(malloc(sizeof(parser_config_t)));
+    int result = 0;
+    if (buffer != nullptr && context != nullptr) {
+        parser_init_config(context);
+        context->buffer = buffer;
+        context->buffer_size = static_cast<uint32_t>(size);
+        if (size <= UINT32_MAX &&
+            parser_convert_to_words(line, context) == PARSER_SUCCESS) {
+            // The terminator word is the one at the appended carriage
+            // return; a line of 50 or more words has none.
+            int n = context->word_count;
+            if (n > 0 && context->words[n - 1] == buffer + (size - 2))
+                n--;
+            if (n > 0) {
+                char **array = static_cast<char **>(malloc(sizeof(char *) * n));
+                if (array != nullptr) {
+                    *argv = array;
+                    while (result < n &&
+                           (array[result] = strdup(context->words[result])) !=
+                               nullptr)
+                        result++;
+                    if (result == 0) {  // nothing copied: keep nothing
+                        free(array);
+                        *argv = nullptr;
+                    }
+                }
+            }
+        }
+    }
+    free(context);
+    free(buffer);
+    return result;
+}

@@ -1,0 +1,28 @@
+// Help's internal interface: the walks behind completion and the listings.
+// Used by the editor and reached by the tests; nothing here is exported.
+#ifndef CLIPARSE_HELP_PRIVATE_H
+#define CLIPARSE_HELP_PRIVATE_H
+
+#include <stddef.h>
+
+#include "cliparse.h"
+#include "engine/engine_private.h"
+
+// Adds the list's no-match, match and possible counts for the word;
+// expansion_match becomes the first exact node while the match count is 0.
+void count_list_expansions(const char *word, const parser_node_t *list,
+                           parser_config_t *context, int *no_match, int *match,
+                           int *possible, int depth = 0);
+// Writes into buffer the common prefix of the texts of the list's exact
+// candidates (subtrees included), at most size - 1 characters.
+void maximal_expand_list(const char *word, const parser_node_t *list,
+                         parser_config_t *context, char *buffer, size_t size,
+                         int depth = 0);
+// Raises *count for, and puts the help of, every node of the list that
+// expands to the context's word exactly (or partially, with
+// include_partial); writes a newline before the first node of the listing.
+void list_level_expansions(const char *word, int *count,
+                           const parser_node_t *list, parser_config_t *context,
+                           int include_partial, int depth = 0);
+
+#endif  // CLIPARSE_HELP_PRIVATE_H

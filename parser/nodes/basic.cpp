@@ -1,0 +1,250 @@
+// The keyword, string, boolean and end-of-line node types.
+// May call: the engine's results API and the output services.
+
+#include <ctype.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+
+#include "cliparse.h"
+#include "nodes/nodes_private.h"
+
+namespace {
+
+const char kTrueDefault[] = "on";
+const char kFalseDefault[] = "off";
+
+// Fills the entry the engine prepared after the last one; a full block
+// keeps its 20 entries and the word is still accepted.
+void append_basic_result(parser_results_t *results, uint32_t kind,
+                         parser_value_t value) {
+    parser_result_t *entry = nodes_append_entry(results, kind);
+    if (entry != nullptr)
+        entry->value = value;
+}
+
+const char *basic_help_text(const parser_node_t *node) {
+    return node->help != nullptr ? node->help : "";
+}
+
+// Where the text goes on after the word when the word is a prefix of it
+// (the empty word and the whole text included), compared with or without
+// letter case; null when it is not.  One pass, no length taken first: this
+// is the probe every keyword of a level answers for every word.
+const char *basic_prefix_rest(const char *word, const char *text,
+                              bool ignore_case) {
+    for (; *word != '\0'; word++, text++) {
+        if (*word == *text)
+            continue;
+        if (!ignore_case || *text == '\0' ||
+            tolower(static_cast<unsigned char>(*word)) !=
+                tolower(static_cast<unsigned char>(*text)))
+            return nullptr;
+    }
+    return text;
+}
+
+bool basic_is_prefix(const char *word, const char *text, bool ignore_case) {
+    return basic_prefix_rest(word, text, ignore_case) != nullptr;
+}
+
+bool basic_is_end_of_line(const char *word) { return word[0] == '\r'; }
+
+const parser_keyword_node_t *basic_keyword(const parser_node_t *node) {
+    return reinterpret_cast<const parser_keyword_node_t *>(node);
+}
+
+const parser_boolean_node_t *basic_boolean(const parser_node_t *node) {
+    return reinterpret_cast<const parser_boolean_node_t *>(node);
+}
+
+const char *basic_true_text(const parser_node_t *node) {
+    const char *text = basic_boolean(node)->true_text;
+    return text != nullptr ? text : kTrueDefault;
+}
+
+const char *basic_false_text(const parser_node_t *node) {
+    const char *text = basic_boolean(node)->false_text;
+    return text != nullptr ? text : kFalseDefault;
+}
+
+// The one text of a boolean node that the word agrees with, or null when it
+// agrees with both or neither; *value is 1 for the true text.
+const char *basic_boolean_choice(const char *word, const parser_node_t *node,
+                                 uint32_t *value) {
+    bool is_true = basic_is_prefix(word, basic_true_text(node), false);
+    bool is_false = basic_is_prefix(word, basic_false_text(node), false);
+    if (is_true == is_false)
+        return nullptr;
+    *value = is_true ? 1 : 0;
+    return is_true ? basic_true_text(node) : basic_false_text(node);
+}
+
+}  // namespace
+
+int parser_sub_parse_keyword(const char *word, const parser_node_t *node,
+                             parser_config_t * /*context*/,
+                             parser_results_t *results, int *match) {
+    const parser_keyword_node_t *kw = basic_keyword(node);
+    const char *rest =
+        basic_prefix_rest(word, kw->keyword, kw->ignore_case != 0);
+    if (rest == nullptr) {
+        *match = PARSER_MATCH_NONE;
+        return 0;
+    }
+    *match = *rest == '\0' ? PARSER_MATCH_EXACT : PARSER_MATCH_PARTIAL;
+    if (results != nullptr && kw->save_result != 0)
+        append_basic_result(results, PARSER_VALUE_KEYWORD, kw->result_value);
+    return 1;
+}
+
+const char *parser_sub_expand_keyword(const char *word,
+                                      const parser_node_t *node,
+                                      parser_config_t * /*context*/,
+                                      int *match) {
+    const parser_keyword_node_t *kw = basic_keyword(node);
+    if (kw->hidden != 0 ||
+        !basic_is_prefix(word, kw->keyword, kw->ignore_case != 0)) {
+        *match = PARSER_MATCH_NONE;
+        return nullptr;
+    }
+    *match = PARSER_MATCH_EXACT;
+    return kw->keyword;
+}
+
+void parser_sub_display_help_keyword(const parser_node_t *node,
+                                     parser_config_t *context) {
+    const parser_keyword_node_t *kw = basic_keyword(node);
+    if (kw->hidden == 0)
+        parser_display_help_text(kw->keyword, 0, basic_help_text(node),
+                                 context);
+}
+
+void parser_sub_display_debug_keyword(const parser_node_t *node) {
+    parser_printf("NODE: Keyword %s\n", basic_keyword(node)->keyword);
+}
+
+void parser_sub_cleanup_keyword(parser_result_t * /*entry*/,
+                                parser_config_t * /*context*/) {}
+
+int parser_sub_parse_string(const char *word, const parser_node_t * /*node*/,
+                            parser_config_t * /*context*/,
+                            parser_results_t *results, int *match) {
+    if (basic_is_end_of_line(word)) {
+        *match = PARSER_MATCH_NONE;
+        return 0;
+    }
+    if (results == nullptr) {
+        *match = PARSER_MATCH_PARTIAL;
+        return 1;
+    }
+    parser_value_t value{};
+    value.string = word;
+    append_basic_result(results, PARSER_VALUE_STRING, value);
+    return 1;
+}
+
+const char *parser_sub_expand_string(const char * /*word*/,
+                                     const parser_node_t * /*node*/,
+                                     parser_config_t * /*context*/,
+                                     int *match) {
+    *match = PARSER_MATCH_PARTIAL;
+    return nullptr;
+}
+
+void parser_sub_display_help_string(const parser_node_t *node,
+                                    parser_config_t *context) {
+    parser_display_help_text("<word>", 0, basic_help_text(node), context);
+}
+
+void parser_sub_display_debug_string(const parser_node_t * /*node*/) {
+    parser_printf("NODE: String\n");
+}
+
+void parser_sub_cleanup_string(parser_result_t * /*entry*/,
+                               parser_config_t * /*context*/) {}
+
+// An abbreviation of exactly one of the two texts is an exact match.
+int parser_sub_parse_boolean(const char *word, const parser_node_t *node,
+                             parser_config_t * /*context*/,
+                             parser_results_t *results, int *match) {
+    uint32_t truth = 0;
+    if (basic_boolean_choice(word, node, &truth) == nullptr) {
+        *match = PARSER_MATCH_NONE;
+        return 0;
+    }
+    *match = PARSER_MATCH_EXACT;
+    if (results != nullptr) {
+        parser_value_t value{};
+        value.u32 = truth;
+        append_basic_result(results, PARSER_VALUE_BOOLEAN, value);
+    }
+    return 1;
+}
+
+const char *parser_sub_expand_boolean(const char *word,
+                                      const parser_node_t *node,
+                                      parser_config_t * /*context*/,
+                                      int *match) {
+    uint32_t truth = 0;
+    const char *text = basic_boolean_choice(word, node, &truth);
+    *match = text != nullptr ? PARSER_MATCH_EXACT : PARSER_MATCH_NONE;
+    return text;
+}
+
+void parser_sub_display_help_boolean(const parser_node_t *node,
+                                     parser_config_t *context) {
+    parser_display_help_text(basic_true_text(node), 0, basic_help_text(node),
+                             context);
+    parser_display_help_text(basic_false_text(node), 0, basic_help_text(node),
+                             context);
+}
+
+void parser_sub_display_debug_boolean(const parser_node_t *node) {
+    parser_printf("NODE: Boolean true=%s, false=%s\n", basic_true_text(node),
+                  basic_false_text(node));
+}
+
+void parser_sub_cleanup_boolean(parser_result_t * /*entry*/,
+                                parser_config_t * /*context*/) {}
+
+// The results call starts the output line and runs the command's action
+// while the results block is still valid.
+int parser_sub_parse_end_of_line(const char *word, const parser_node_t *node,
+                                 parser_config_t *context,
+                                 parser_results_t *results, int *match) {
+    if (!basic_is_end_of_line(word)) {
+        *match = PARSER_MATCH_NONE;
+        return 0;
+    }
+    *match = PARSER_MATCH_EXACT;
+    if (results != nullptr) {
+        const parser_end_of_line_node_t *eol =
+            reinterpret_cast<const parser_end_of_line_node_t *>(node);
+        parser_putchar('\n');
+        if (eol->action != nullptr)
+            eol->action(context, results, eol->action_arg);
+    }
+    return 1;
+}
+
+const char *parser_sub_expand_end_of_line(const char * /*word*/,
+                                          const parser_node_t * /*node*/,
+                                          parser_config_t * /*context*/,
+                                          int *match) {
+    *match = PARSER_MATCH_PARTIAL;
+    return nullptr;
+}
+
+void parser_sub_display_help_end_of_line(const parser_node_t * /*node*/,
+                                         parser_config_t *context) {
+    parser_display_help_text("<carriage return>", 0, "Completes command",
+                             context);
+}
+
+void parser_sub_display_debug_end_of_line(const parser_node_t * /*node*/) {
+    parser_printf("NODE: End of line\n");
+}
+
+void parser_sub_cleanup_end_of_line(parser_result_t * /*entry*/,
+                                    parser_config_t * /*context*/) {}

@@ -1,0 +1,194 @@
+// The network address node types: IPv4 address, IPv4 mask and Ethernet
+// address, over the text converters.
+// May call: the converters and the output services.
+
+#include <stdio.h>
+#include <string.h>
+
+#include "cliparse.h"
+#include "nodes/nodes_private.h"
+
+namespace {
+namespace network_nodes {
+
+// True when every character of the word is in the set (the empty word is).
+bool only_chars_of(const char *word, const char *set) {
+    return word != nullptr && word[strspn(word, set)] == '\0';
+}
+
+// What one type contributes: the probe's character screen, the converter,
+// the refusal message and the result entry.
+struct IpAddress {
+    using Value = uint32_t;
+    static constexpr uint32_t kKind = PARSER_VALUE_IPADDRESS;
+    static bool allows_names(const parser_node_t *node) {
+        return reinterpret_cast<const parser_ipaddress_node_t *>(node)
+                   ->allow_names != 0;
+    }
+    // Advertising host names means every word may be one.
+    static bool screen(const char *word, const parser_node_t *node) {
+        if (allows_names(node))
+            return word != nullptr;
+        return only_chars_of(word, "0123456789.");
+    }
+    static bool convert(const char *word, Value *value) {
+        return ascii_to_ipaddress(word, value) != 0;
+    }
+    static void report(parser_config_t *context, const parser_node_t *node) {
+        if (allows_names(node))
+            parser_error(context, "Hostnames not supported.");
+        else
+            parser_error(context, "Malformed IP address.");
+    }
+    static void store(parser_value_t *value, Value v) { value->u64 = v; }
+};
+
+struct IpMask {
+    using Value = uint32_t;
+    static constexpr uint32_t kKind = PARSER_VALUE_IPMASK;
+    static bool screen(const char *word, const parser_node_t * /*node*/) {
+        return only_chars_of(word, "0123456789abcdefx.");
+    }
+    static bool convert(const char *word, Value *value) {
+        return ascii_to_ipmask(word, value) != 0;
+    }
+    static void report(parser_config_t *context, const parser_node_t *) {
+        parser_error(context, "Malformed IP mask.");
+    }
+    static void store(parser_value_t *value, Value v) { value->u64 = v; }
+};
+
+struct EthAddress {
+    struct Value {
+        uint8_t bytes[6];
+    };
+    static constexpr uint32_t kKind = PARSER_VALUE_ETHADDRESS;
+    static bool screen(const char *word, const parser_node_t * /*node*/) {
+        return only_chars_of(word, "0123456789abcdefABCDEF:");
+    }
+    static bool convert(const char *word, Value *value) {
+        return ascii_to_ethaddress(word, value->bytes) != 0;
+    }
+    static void report(parser_config_t *context, const parser_node_t *) {
+        parser_error(context, "Malformed Ethernet address.");
+    }
+    // Six bytes in typed order; the last two bytes of the value are left.
+    static void store(parser_value_t *value, const Value &v) {
+        memcpy(value->bytes, v.bytes, sizeof v.bytes);
+    }
+};
+
+// Probe: a partial match on the characters alone.  Results call: the real
+// conversion, with its one message when it fails.
+template <typename T>
+int parse(const char *word, const parser_node_t *node, parser_config_t *context,
+          parser_results_t *results, int *match) {
+    if (results == nullptr) {
+        bool plausible = T::screen(word, node);
+        *match = plausible ? PARSER_MATCH_PARTIAL : PARSER_MATCH_NONE;
+        return plausible ? 1 : 0;
+    }
+    typename T::Value value{};
+    if (!T::convert(word, &value)) {
+        T::report(context, node);
+        *match = PARSER_MATCH_NONE;
+        return 0;
+    }
+    *match = PARSER_MATCH_EXACT;
+    parser_result_t *entry = nodes_append_entry(results, T::kKind);
+    if (entry != nullptr)
+        T::store(&entry->value, value);
+    return 1;
+}
+
+// An address may belong here, but there is nothing to complete.
+const char *expand(int *match) {
+    *match = PARSER_MATCH_PARTIAL;
+    return nullptr;
+}
+
+}  // namespace network_nodes
+}  // namespace
+
+int parser_sub_parse_ipaddress(const char *word, const parser_node_t *node,
+                               parser_config_t *context,
+                               parser_results_t *results, int *match) {
+    return network_nodes::parse<network_nodes::IpAddress>(word, node, context,
+                                                          results, match);
+}
+
+const char *parser_sub_expand_ipaddress(const char * /*word*/,
+                                        const parser_node_t * /*node*/,
+                                        parser_config_t * /*context*/,
+                                        int *match) {
+    return network_nodes::expand(match);
+}
+
+void parser_sub_display_help_ipaddress(const parser_node_t *node,
+                                       parser_config_t *context) {
+    char syntax[80];
+    snprintf(syntax, sizeof syntax, "<ip address%s>",
+             network_nodes::IpAddress::allows_names(node) ? " | hostname" : "");
+    parser_display_help_text(syntax, 0, node->help, context);
+}
+
+void parser_sub_display_debug_ipaddress(const parser_node_t *node) {
+    parser_printf(
+        "NODE: IP address%s\n",
+        network_nodes::IpAddress::allows_names(node) ? ", allow names" : "");
+}
+
+void parser_sub_cleanup_ipaddress(parser_result_t * /*entry*/,
+                                  parser_config_t * /*context*/) {}
+
+int parser_sub_parse_ipmask(const char *word, const parser_node_t *node,
+                            parser_config_t *context, parser_results_t *results,
+                            int *match) {
+    return network_nodes::parse<network_nodes::IpMask>(word, node, context,
+                                                       results, match);
+}
+
+const char *parser_sub_expand_ipmask(const char * /*word*/,
+                                     const parser_node_t * /*node*/,
+                                     parser_config_t * /*context*/,
+                                     int *match) {
+    return network_nodes::expand(match);
+}
+
+void parser_sub_display_help_ipmask(const parser_node_t *node,
+                                    parser_config_t *context) {
+    parser_display_help_text("<ip mask | prefix length>", 0, node->help,
+                             context);
+}
+
+void parser_sub_display_debug_ipmask(const parser_node_t * /*node*/) {
+    parser_printf("NODE: IP mask\n");
+}
+
+void parser_sub_cleanup_ipmask(parser_result_t * /*entry*/,
+                               parser_config_t * /*context*/) {}
+
+int parser_sub_parse_ethaddress(const char *word, const parser_node_t *node,
+                                parser_config_t *context,
+                                parser_results_t *results, int *match) {
+    return network_nodes::parse<network_nodes::EthAddress>(word, node, context,
+                                                           results, match);
+}
+
+const char *parser_sub_expand_ethaddress(const char * /*word*/,
+                                         const parser_node_t * /*node*/,
+                                         parser_config_t * /*context*/,
+                                         int *match) {
+    return network_nodes::expand(match);
+}
+
+void parser_sub_display_help_ethaddress(const parser_node_t *node,
+                                        parser_config_t *context) {
+    parser_display_help_text("<Ethernet address>", 0, node->help, context);
+}
+
+// The Ethernet node has no debug line.
+void parser_sub_display_debug_ethaddress(const parser_node_t * /*node*/) {}
+
+void parser_sub_cleanup_ethaddress(parser_result_t * /*entry*/,
+                                   parser_config_t * /*context*/) {}

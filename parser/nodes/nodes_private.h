@@ -1,0 +1,21 @@
+// What the built-in node types share.  They reach the engine only through
+// its internal interface; nothing here is exported.
+#ifndef CLIPARSE_NODES_PRIVATE_H
+#define CLIPARSE_NODES_PRIVATE_H
+
+#include "cliparse.h"
+#include "engine/engine_private.h"
+
+// The entry the engine prepared after the last one, now counted; null when
+// the block is full (the word is still accepted then).
+inline parser_result_t *nodes_append_entry(parser_results_t *results,
+                                           uint32_t kind) {
+    if (results->count >= PARSER_MAX_RESULTS)
+        return nullptr;
+    parser_result_t *entry = &results->entries[results->count];
+    entry->kind = kind;
+    results->count++;
+    return entry;
+}
+
+#endif  // CLIPARSE_NODES_PRIVATE_H

@@ -1,0 +1,210 @@
+// The number and address node types: one template over the unsigned,
+// signed and address traits.
+// May call: the engine's results API and the output services.
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "cliparse.h"
+#include "nodes/nodes_private.h"
+
+namespace {
+namespace number_nodes {
+
+// What one type contributes: its node record, value type (whose own
+// comparison decides the range test: unsigned or signed), conversion,
+// result entry, and its messages and lines, each with a literal format.
+struct UnsignedNumber {
+    using Node = parser_unsigned_number_node_t;
+    using Value = uint64_t;
+    static constexpr uint32_t kKind = PARSER_VALUE_UNSIGNED;
+    static constexpr const char *kSyntax = "<number>";
+    static Value convert(const char *word, char **end) {
+        return strtoull(word, end, 0);
+    }
+    static void store(parser_value_t *value, Value v) { value->u64 = v; }
+    static void report_range(parser_config_t *context, Value min, Value max) {
+        parser_error(context, "Valid numbers are from %llu to %llu.\n",
+                     static_cast<unsigned long long>(min),
+                     static_cast<unsigned long long>(max));
+    }
+    static void print_debug(Value min, Value max) {
+        parser_printf("NODE: Unsigned number, min=%llu, max=%llu\n",
+                      static_cast<unsigned long long>(min),
+                      static_cast<unsigned long long>(max));
+    }
+};
+
+struct SignedNumber {
+    using Node = parser_signed_number_node_t;
+    using Value = int64_t;
+    static constexpr uint32_t kKind = PARSER_VALUE_SIGNED;
+    static constexpr const char *kSyntax = "<number>";
+    static Value convert(const char *word, char **end) {
+        return strtoll(word, end, 0);
+    }
+    static void store(parser_value_t *value, Value v) { value->s64 = v; }
+    // The only type that also explains the refusal in the error text.
+    static void report_range(parser_config_t *context, Value min, Value max) {
+        context->error_text = "Number out of range.";
+        parser_error(context, "Valid numbers are from %lli to %lli.\n",
+                     static_cast<long long>(min), static_cast<long long>(max));
+    }
+    static void print_debug(Value min, Value max) {
+        parser_printf("NODE: Signed number, min=%lli, max=%lli\n",
+                      static_cast<long long>(min), static_cast<long long>(max));
+    }
+};
+
+struct Address {
+    using Node = parser_address_node_t;
+    using Value = uintptr_t;
+    static constexpr uint32_t kKind = PARSER_VALUE_ADDRESS;
+    static constexpr const char *kSyntax = "<address>";
+    // Converted at 64 bits, then narrowed to pointer width: the bits above
+    // it are dropped before the range test.  strtoul at pointer width
+    // consumes exactly the same characters.
+    static Value convert(const char *word, char **end) {
+        return static_cast<Value>(strtoull(word, end, 0));
+    }
+    static void store(parser_value_t *value, Value v) { value->address = v; }
+    static void report_range(parser_config_t *context, Value min, Value max) {
+        parser_error(context, "Valid addresses are from %p to %p.\n",
+                     reinterpret_cast<void *>(min),
+                     reinterpret_cast<void *>(max));
+    }
+    static void print_debug(Value min, Value max) {
+        parser_printf("NODE: Unsigned number, min=%p, max=%p\n",
+                      reinterpret_cast<void *>(min),
+                      reinterpret_cast<void *>(max));
+    }
+};
+
+enum class Verdict { kAccepted, kNoWord, kNoDigits, kMalformed, kOutOfRange };
+
+template <typename T>
+const typename T::Node *record(const parser_node_t *node) {
+    return reinterpret_cast<const typename T::Node *>(node);
+}
+
+// Converts the whole word with base 0 (0x hexadecimal, leading 0 octal);
+// out-of-range text saturates as the platform's conversion does.
+template <typename T>
+Verdict convert_word(const char *word, typename T::Value *value) {
+    if (word == nullptr || word[0] == '\0')
+        return Verdict::kNoWord;
+    char *end = nullptr;
+    *value = T::convert(word, &end);
+    if (end == word)
+        return Verdict::kNoDigits;
+    if (*end != '\0')
+        return Verdict::kMalformed;
+    return Verdict::kAccepted;
+}
+
+// The same verdict for the probe and the results call; bounds inclusive.
+template <typename T>
+Verdict judge_word(const char *word, const typename T::Node *node,
+                   typename T::Value *value) {
+    Verdict verdict = convert_word<T>(word, value);
+    if (verdict == Verdict::kAccepted &&
+        (*value < node->min || *value > node->max))
+        return Verdict::kOutOfRange;
+    return verdict;
+}
+
+template <typename T>
+void report_refusal(Verdict verdict, const typename T::Node *node,
+                    parser_config_t *context) {
+    switch (verdict) {
+    case Verdict::kNoWord:
+        parser_error(context, "Invalid parser setup.");
+        break;
+    case Verdict::kNoDigits:
+        parser_error(context, "No digits found.");
+        break;
+    case Verdict::kMalformed:
+        parser_error(context, "Malformed number.");
+        break;
+    case Verdict::kOutOfRange:
+        T::report_range(context, node->min, node->max);
+        break;
+    case Verdict::kAccepted:
+        break;
+    }
+}
+
+// Probe: exact or none, silently.  Results call: the entry, or the reason.
+template <typename T>
+int parse(const char *word, const parser_node_t *node, parser_config_t *context,
+          parser_results_t *results, int *match) {
+    const typename T::Node *n = record<T>(node);
+    typename T::Value value = 0;
+    Verdict verdict = judge_word<T>(word, n, &value);
+    if (verdict != Verdict::kAccepted) {
+        if (results != nullptr)
+            report_refusal<T>(verdict, n, context);
+        *match = PARSER_MATCH_NONE;
+        return 0;
+    }
+    *match = PARSER_MATCH_EXACT;
+    if (results != nullptr) {
+        parser_result_t *entry = nodes_append_entry(results, T::kKind);
+        if (entry != nullptr)
+            T::store(&entry->value, value);
+    }
+    return 1;
+}
+
+// A well-formed number may belong here whatever its range; it is never
+// completed.
+template <typename T>
+const char *expand(const char *word, int *match) {
+    typename T::Value value = 0;
+    *match = convert_word<T>(word, &value) == Verdict::kAccepted
+                 ? PARSER_MATCH_PARTIAL
+                 : PARSER_MATCH_NONE;
+    return nullptr;
+}
+
+template <typename T>
+void display_help(const parser_node_t *node, parser_config_t *context) {
+    parser_display_help_text(T::kSyntax, 0, node->help, context);
+}
+
+template <typename T>
+void display_debug(const parser_node_t *node) {
+    T::print_debug(record<T>(node)->min, record<T>(node)->max);
+}
+
+}  // namespace number_nodes
+}  // namespace
+
+#define CLIPARSE_NUMBER_NODE_OPS(type, Traits)                                \
+    int parser_sub_parse_##type(const char *word, const parser_node_t *node,  \
+                                parser_config_t *context,                     \
+                                parser_results_t *results, int *match) {      \
+        return number_nodes::parse<number_nodes::Traits>(word, node, context, \
+                                                         results, match);     \
+    }                                                                         \
+    const char *parser_sub_expand_##type(                                     \
+        const char *word, const parser_node_t * /*node*/,                     \
+        parser_config_t * /*context*/, int *match) {                          \
+        return number_nodes::expand<number_nodes::Traits>(word, match);       \
+    }                                                                         \
+    void parser_sub_display_help_##type(const parser_node_t *node,            \
+                                        parser_config_t *context) {           \
+        number_nodes::display_help<number_nodes::Traits>(node, context);      \
+    }                                                                         \
+    void parser_sub_display_debug_##type(const parser_node_t *node) {         \
+        number_nodes::display_debug<number_nodes::Traits>(node);              \
+    }                                                                         \
+    void parser_sub_cleanup_##type(parser_result_t * /*entry*/,               \
+                                   parser_config_t * /*context*/) {}
+
+CLIPARSE_NUMBER_NODE_OPS(unsigned_number, UnsignedNumber)
+CLIPARSE_NUMBER_NODE_OPS(signed_number, SignedNumber)
+CLIPARSE_NUMBER_NODE_OPS(address, Address)
+
+#undef CLIPARSE_NUMBER_NODE_OPS
