@@ -14,10 +14,25 @@ using gtest_grammar::load;
 
 void nothing(parser_config_t *, parser_results_t *, void *) {}
 
+int no_parse(const char *, const parser_node_t *, parser_config_t *, parser_results_t *,
+             int *match) {
+    *match = PARSER_MATCH_NONE;
+    return 0;
+}
+const char *no_expand(const char *, const parser_node_t *, parser_config_t *, int *match) {
+    *match = PARSER_MATCH_NONE;
+    return nullptr;
+}
+void no_help(const parser_node_t *, parser_config_t *) {}
+void no_debug(const parser_node_t *) {}
+const parser_dynamic_ops_t kDynamic = {no_parse, no_expand, no_help, no_debug};
+
 const cliparse_symbol_t kSymbols[] = {
     CLIPARSE_ACTION("f", nothing),
     CLIPARSE_ACTION("g", nothing),
+    CLIPARSE_DYNAMIC("dops", &kDynamic),
 };
+const size_t kSymbolCount = sizeof kSymbols / sizeof kSymbols[0];
 
 struct Case {
     const char *name;
@@ -99,12 +114,19 @@ const Case kErrors[] = {
      "1:1: error: cannot read 'no-such-file.cli'"},
     {"include_quotes", "include x\n", "1:9: error: expected a file name in quotes"},
     {"unknown_action", "mode m {\n  a -> h\n}\n", "2:8: error: no action named 'h'"},
-    {"unknown_dynamic", "dynamic d = dops\nmode m {\n  a $d -> f\n}\n",
-     "1:1: error: no dynamic node callbacks named 'dops'"},
+    {"unknown_dynamic", "dynamic d = nodops\nmode m {\n  a $d -> f\n}\n",
+     "1:1: error: no dynamic node callbacks named 'nodops'"},
     {"unknown_generator", "generator d = gen\nmode m {\n  a $d -> f\n}\n",
      "1:1: error: no generator named 'gen'"},
     {"unknown_operation", "nodetype t like WORD { parse = p }\nmode m {\n  a $t -> f\n}\n",
      "1:1: error: no operation named 'p'"},
+    // The tree checker's errors.
+    {"checker_empty_mode", "mode m {\n}\nmode n {\n  a -> f\n}\n",
+     "1:1: error: The grammar has no root list. [mode m]"},
+    {"checker_same_keyword", "mode m {\n  a -> f\n  'A' b -> g\n}\n",
+     "3:3: error: A: Another keyword at this level accepts the same words"},
+    {"checker_left_recursion", "subtree s {\n  $s x\n}\nmode m {\n  a $s -> f\n}\n",
+     "2:3: error: a: This subtree can be entered again before a word is matched, and no loop"},
     {"too_many_paths",
      "mode m {\n  a [b] [c] [d] [e] [f] [g] [h] [i] [j] [k] [l] [m] [n] -> f\n}\n",
      "2:57: error: this command has more than 4096 paths"},
@@ -116,14 +138,20 @@ const Case kWarnings[] = {
     {"unused_binding", "dynamic d = x\nmode m {\n  b -> f\n}\n", "1:1: warning: 'd' is never used"},
     {"field_without_action", "mode m {\n  b WORD:x\n}\n",
      "2:5: warning: field 'x' is not used: its command has no action"},
-    {"empty_mode", "mode m {\n}\nmode n {\n  a -> f\n}\n", "1:1: warning: mode 'm' has no commands"},
+    // The tree checker's findings, at the place of the node they name.
+    {"checker_number_shadowed", "mode m {\n  a <1-10> -> f\n  a <2-5> b -> g\n}\n",
+     "3:5: warning: a <number>: An earlier number at this level accepts every value"},
+    {"checker_dynamic_heads_list", "dynamic d = dops\nmode m {\n  a $d -> f\n  a b -> g\n}\n",
+     "4:5: warning: a b: A dynamic node heads this list"},
+    {"checker_loop_checked_recursion", "subtree s {\n  $s %once x\n}\nmode m {\n  a $s -> f\n}\n",
+     "2:3: warning: a: This subtree can be entered again before a word is matched; its loop"},
 };
 
 class GrammarErrors : public ::testing::TestWithParam<Case> {};
 
 TEST_P(GrammarErrors, ReportedAtTheirPlace) {
     Loaded l;
-    load(&l, GetParam().text, kSymbols, 2);
+    load(&l, GetParam().text, kSymbols, kSymbolCount);
     EXPECT_EQ(l.grammar, nullptr);
     ASSERT_FALSE(l.findings.empty());
     EXPECT_EQ(l.findings[0].compare(0, strlen(GetParam().finding), GetParam().finding), 0)
@@ -137,7 +165,7 @@ class GrammarWarnings : public ::testing::TestWithParam<Case> {};
 
 TEST_P(GrammarWarnings, LoadAndReport) {
     Loaded l;
-    load(&l, GetParam().text, kSymbols, 2);
+    load(&l, GetParam().text, kSymbols, kSymbolCount);
     EXPECT_NE(l.grammar, nullptr) << l.all();
     ASSERT_EQ(l.findings.size(), 1u) << l.all();
     EXPECT_EQ(l.findings[0].compare(0, strlen(GetParam().finding), GetParam().finding), 0)

@@ -258,8 +258,6 @@ void Builder::build_modes() {
                 required_[c.action.function].push_back(required_captures(c.seq));
             insert(m.root, concat(c.seq, Items(), 0), 0, cx);
         }
-        if (m.root->nodes.empty())
-            diag_->warning(body.loc, "mode '" + body.name + "' has no commands");
         g_->modes.push_back(m);
     }
 }

@@ -20,6 +20,8 @@ struct all_types_mode {
     const char *prompt; /* NULL when the mode names none */
     const parser_tree_t *tree;
 };
+/* Rows of the operations table (for parser_check_tree). */
+#define ALL_TYPES_OPS_COUNT 14
 #define ALL_TYPES_MODE_COUNT 2
 extern const struct all_types_mode all_types_modes[ALL_TYPES_MODE_COUNT];
 

@@ -19,6 +19,8 @@ struct typed_mode {
     const char *prompt; /* NULL when the mode names none */
     const parser_tree_t *tree;
 };
+/* Rows of the operations table (for parser_check_tree). */
+#define TYPED_OPS_COUNT 15
 #define TYPED_MODE_COUNT 1
 extern const struct typed_mode typed_modes[TYPED_MODE_COUNT];
 
