@@ -26,8 +26,8 @@ extern "C" void bench_command(parser_config_t *context,
             return;
         }
     if ((code & 15) != 0)
-        context->tree = bench::compiled_tree(exact_trees,
-                                             static_cast<bench::Mode>((code & 15) - 1));
+        context->tree = bench::compiled_tree(
+            exact_trees, static_cast<bench::Mode>((code & 15) - 1));
 }
 
 namespace bench {

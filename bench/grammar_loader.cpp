@@ -10,7 +10,6 @@
 // ends so that the line continues at that same list; each option is thus
 // accepted in any order and at most once.
 #include "grammar_loader.h"
-#include "replay_types.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -20,6 +19,8 @@
 #include <new>
 #include <string_view>
 #include <vector>
+
+#include "replay_types.h"
 
 namespace bench {
 
@@ -359,8 +360,9 @@ const parser_node_ops_t kOps[TYPE_COUNT] = {
      parser_sub_display_help_ipaddress, parser_sub_display_debug_ipaddress,
      parser_sub_cleanup_ipaddress},
     /* 14 */
-    {bench_parse_on_off, parser_sub_expand_boolean, parser_sub_display_help_boolean,
-     parser_sub_display_debug_boolean, parser_sub_cleanup_boolean},
+    {bench_parse_on_off, parser_sub_expand_boolean,
+     parser_sub_display_help_boolean, parser_sub_display_debug_boolean,
+     parser_sub_cleanup_boolean},
 };
 
 // What a command's end-of-line action does.

@@ -192,7 +192,8 @@ Outcome classify(const parser_config_t &ctx, int status) {
     case PARSER_RESULT_ERROR:
         return OUT_BADVALUE;
     case PARSER_SYNTAX_ERROR:
-        return expects_value(ctx.stop_level, ctx.tree->ops) ? OUT_BADVALUE : OUT_UNKNOWN;
+        return expects_value(ctx.stop_level, ctx.tree->ops) ? OUT_BADVALUE
+                                                            : OUT_UNKNOWN;
     default:
         return OUT_BADINPUT;
     }
@@ -310,8 +311,9 @@ int main(int argc, char **argv) {
         gs.commands, gs.nodes, gs.subtrees, gs.arena_bytes, t_load * 1e3,
         warm_load_time(opt.grammar, opt.exact_values, 21) * 1e3);
     if (opt.compiled)
-        printf("replayed the grammar compiled from %s (static tables, no load)\n",
-               opt.exact_values ? "replay_exact.cli" : "replay.cli");
+        printf(
+            "replayed the grammar compiled from %s (static tables, no load)\n",
+            opt.exact_values ? "replay_exact.cli" : "replay.cli");
     printf(
         "replayed %zu lines x %ld (%ld words/pass): ok %ld, error %ld, "
         "mismatches vs expect %ld\n",

@@ -14,8 +14,8 @@ static bool contiguous(uint32_t mask) {
 }
 
 int bench_parse_contiguous_mask(const char *word, const parser_node_t *node,
-                                parser_config_t *context, parser_results_t *results,
-                                int *match) {
+                                parser_config_t *context,
+                                parser_results_t *results, int *match) {
     if (results != nullptr) {
         uint32_t mask;
         if (ascii_to_ipmask(word, &mask) && !contiguous(mask)) {
@@ -86,12 +86,15 @@ bool is_keyword_row(const parser_node_ops_t &row) {
 }
 
 bool is_argument_row(const parser_node_ops_t &row) {
-    static parser_parse_fn *const kValues[] = {
-        parser_sub_parse_string,      parser_sub_parse_boolean,
-        parser_sub_parse_unsigned_number, parser_sub_parse_signed_number,
-        parser_sub_parse_ipaddress,   parser_sub_parse_ethaddress,
-        bench_parse_contiguous_mask,  bench_parse_dotted_quad,
-        bench_parse_on_off};
+    static parser_parse_fn *const kValues[] = {parser_sub_parse_string,
+                                               parser_sub_parse_boolean,
+                                               parser_sub_parse_unsigned_number,
+                                               parser_sub_parse_signed_number,
+                                               parser_sub_parse_ipaddress,
+                                               parser_sub_parse_ethaddress,
+                                               bench_parse_contiguous_mask,
+                                               bench_parse_dotted_quad,
+                                               bench_parse_on_off};
     for (parser_parse_fn *f : kValues)
         if (row.parse == f)
             return true;

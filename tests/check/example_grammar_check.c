@@ -24,9 +24,10 @@ int main(void) {
     static const struct {
         const parser_tree_t *tree;
         uint32_t rows;
-    } trees[] = { EXAMPLE_TREES };
+    } trees[] = {EXAMPLE_TREES};
     int findings = 0, errors = 0;
     for (size_t i = 0; i < sizeof trees / sizeof trees[0]; i++)
-        errors += parser_check_tree(trees[i].tree, trees[i].rows, print_finding, &findings);
+        errors += parser_check_tree(trees[i].tree, trees[i].rows, print_finding,
+                                    &findings);
     return errors == 0 && findings == 0 ? 0 : 1;
 }

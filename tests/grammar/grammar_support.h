@@ -24,19 +24,22 @@ struct Loaded {
     }
 };
 
-inline void collect(int severity, const char *file, int line, int column, const char *message,
-                    void *arg) {
+inline void collect(int severity, const char *file, int line, int column,
+                    const char *message, void *arg) {
     (void)file;
     static_cast<Loaded *>(arg)->findings.push_back(
         std::to_string(line) + ":" + std::to_string(column) + ": " +
-        (severity == CLIPARSE_GRAMMAR_ERROR ? "error" : "warning") + ": " + message);
+        (severity == CLIPARSE_GRAMMAR_ERROR ? "error" : "warning") + ": " +
+        message);
 }
 
-inline void load(Loaded *out, const std::string &text, const cliparse_symbol_t *symbols = nullptr,
-                 size_t count = 0, const char *path = "test.cli") {
-    out->grammar = cliparse_grammar_load(path, text.data(), text.size(), symbols, count, collect, out);
+inline void load(Loaded *out, const std::string &text,
+                 const cliparse_symbol_t *symbols = nullptr, size_t count = 0,
+                 const char *path = "test.cli") {
+    out->grammar = cliparse_grammar_load(path, text.data(), text.size(),
+                                         symbols, count, collect, out);
 }
 
-} // namespace gtest_grammar
+}  // namespace gtest_grammar
 
 #endif

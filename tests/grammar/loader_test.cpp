@@ -10,8 +10,8 @@
 
 namespace {
 
-using gtest_grammar::Loaded;
 using gtest_grammar::load;
+using gtest_grammar::Loaded;
 
 // What the last action saw: its argument and its top-level entries.
 struct Seen {
@@ -29,12 +29,13 @@ void record(const char *name, parser_results_t *results, void *arg) {
     seen.nested.clear();
     for (uint32_t i = 0; i < results->count; i++)
         if (parser_results_t *inner = parser_get_result_subtree(results, i))
-            seen.nested.insert(seen.nested.end(), inner->entries, inner->entries + inner->count);
+            seen.nested.insert(seen.nested.end(), inner->entries,
+                               inner->entries + inner->count);
 }
 
-#define ACTION(name)                                                            \
-    void name(parser_config_t *, parser_results_t *results, void *arg) {        \
-        record(#name, results, arg);                                            \
+#define ACTION(name)                                                     \
+    void name(parser_config_t *, parser_results_t *results, void *arg) { \
+        record(#name, results, arg);                                     \
     }
 ACTION(show_version)
 ACTION(show_if)
@@ -44,8 +45,9 @@ ACTION(words)
 ACTION(secret)
 ACTION(hostname)
 
-int refuse_names(const char *word, const parser_node_t *node, parser_config_t *context,
-                 parser_results_t *results, int *match) {
+int refuse_names(const char *word, const parser_node_t *node,
+                 parser_config_t *context, parser_results_t *results,
+                 int *match) {
     if (strcmp(word, "bad") == 0) {
         *match = PARSER_MATCH_NONE;
         return 0;
@@ -53,7 +55,8 @@ int refuse_names(const char *word, const parser_node_t *node, parser_config_t *c
     return parser_sub_parse_string(word, node, context, results, match);
 }
 
-int generate(const parser_node_t *node, parser_config_t *context, parser_node_t **header) {
+int generate(const parser_node_t *node, parser_config_t *context,
+             parser_node_t **header) {
     parser_dyn_entry_t e[2];
     memset(e, 0, sizeof e);
     strcpy(e[0].keyword, "eth0");
@@ -69,10 +72,14 @@ int generate(const parser_node_t *node, parser_config_t *context, parser_node_t 
 }
 
 const cliparse_symbol_t kSymbols[] = {
-    CLIPARSE_ACTION("show_version", show_version), CLIPARSE_ACTION("show_if", show_if),
-    CLIPARSE_ACTION("set_values", set_values),     CLIPARSE_ACTION("ping", ping),
-    CLIPARSE_ACTION("words", words),               CLIPARSE_ACTION("secret", secret),
-    CLIPARSE_ACTION("hostname", hostname),         CLIPARSE_GENERATOR("names", generate),
+    CLIPARSE_ACTION("show_version", show_version),
+    CLIPARSE_ACTION("show_if", show_if),
+    CLIPARSE_ACTION("set_values", set_values),
+    CLIPARSE_ACTION("ping", ping),
+    CLIPARSE_ACTION("words", words),
+    CLIPARSE_ACTION("secret", secret),
+    CLIPARSE_ACTION("hostname", hostname),
+    CLIPARSE_GENERATOR("names", generate),
     CLIPARSE_PARSE_OPERATION("refuse_names", refuse_names),
 };
 
@@ -97,7 +104,8 @@ mode config prompt "r(config)# " {
 class Loader : public ::testing::Test {
 protected:
     void SetUp() override {
-        load(&loaded_, kGrammar, kSymbols, sizeof kSymbols / sizeof kSymbols[0]);
+        load(&loaded_, kGrammar, kSymbols,
+             sizeof kSymbols / sizeof kSymbols[0]);
         ASSERT_NE(loaded_.grammar, nullptr) << loaded_.all();
         parser_init_config(&ctx_);
         ctx_.buffer = buffer_;
@@ -106,7 +114,9 @@ protected:
         ctx_.tree = cliparse_grammar_tree(loaded_.grammar, "exec");
         seen = Seen();
     }
-    void TearDown() override { parser_cleanup_dyn_subtree_memory(nullptr, &ctx_); }
+    void TearDown() override {
+        parser_cleanup_dyn_subtree_memory(nullptr, &ctx_);
+    }
     int parse(const char *line) { return parser_parse_string(line, &ctx_, 0); }
 
     test::IoCapture io_;
@@ -118,40 +128,50 @@ protected:
 TEST_F(Loader, ModesAndPrompts) {
     ASSERT_EQ(cliparse_grammar_mode_count(loaded_.grammar), 2u);
     EXPECT_STREQ(cliparse_grammar_mode_name(loaded_.grammar, 1), "config");
-    EXPECT_STREQ(cliparse_grammar_prompt(loaded_.grammar, "config"), "r(config)# ");
+    EXPECT_STREQ(cliparse_grammar_prompt(loaded_.grammar, "config"),
+                 "r(config)# ");
     EXPECT_EQ(cliparse_grammar_tree(loaded_.grammar, "nope"), nullptr);
     EXPECT_EQ(cliparse_grammar_mode_name(loaded_.grammar, 2), nullptr);
 }
 
 TEST_F(Loader, SharedPrefixIsOneNodeAndActionArgumentsArrive) {
     const parser_node_t *show = ctx_.tree->root;
-    EXPECT_STREQ(reinterpret_cast<const parser_keyword_node_t *>(show)->keyword, "show");
+    EXPECT_STREQ(reinterpret_cast<const parser_keyword_node_t *>(show)->keyword,
+                 "show");
     EXPECT_STREQ(show->help, "Show");
     EXPECT_EQ(show->alternative->type, PARSER_NODE_KEYWORD);
-    EXPECT_STRNE(reinterpret_cast<const parser_keyword_node_t *>(show->alternative)->keyword,
-                 "show");
+    EXPECT_STRNE(
+        reinterpret_cast<const parser_keyword_node_t *>(show->alternative)
+            ->keyword,
+        "show");
     EXPECT_EQ(parse("sh ver"), PARSER_SUCCESS);
     EXPECT_EQ(seen.action, "show_version");
     EXPECT_EQ(seen.arg, reinterpret_cast<void *>(7));
 }
 
 TEST_F(Loader, EveryValueType) {
-    ASSERT_EQ(parse("set no 10 -5 0x20 10.1.2.3 10.0.0.1 24 0:1:2:3:4:5"), PARSER_SUCCESS);
+    ASSERT_EQ(parse("set no 10 -5 0x20 10.1.2.3 10.0.0.1 24 0:1:2:3:4:5"),
+              PARSER_SUCCESS);
     EXPECT_STREQ(static_cast<const char *>(seen.arg), "all");
     ASSERT_EQ(seen.entries.size(), 8u);
-    const uint32_t kinds[] = {PARSER_VALUE_BOOLEAN, PARSER_VALUE_UNSIGNED, PARSER_VALUE_SIGNED,
-                              PARSER_VALUE_ADDRESS, PARSER_VALUE_IPADDRESS, PARSER_VALUE_IPADDRESS,
-                              PARSER_VALUE_IPMASK,  PARSER_VALUE_ETHADDRESS};
+    const uint32_t kinds[] = {PARSER_VALUE_BOOLEAN,   PARSER_VALUE_UNSIGNED,
+                              PARSER_VALUE_SIGNED,    PARSER_VALUE_ADDRESS,
+                              PARSER_VALUE_IPADDRESS, PARSER_VALUE_IPADDRESS,
+                              PARSER_VALUE_IPMASK,    PARSER_VALUE_ETHADDRESS};
     for (size_t i = 0; i < 8; i++)
         EXPECT_EQ(seen.entries[i].kind, kinds[i]) << i;
     EXPECT_EQ(seen.entries[0].value.u32, 0u);
     EXPECT_EQ(seen.entries[2].value.s64, -5);
     EXPECT_EQ(seen.entries[3].value.address, 0x20u);
     EXPECT_EQ(seen.entries[6].value.u64, 0xFFFFFF00u);
-    EXPECT_EQ(parse("set yes 11 0 0 1.1.1.1 1.1.1.1 8 0:1:2:3:4:5"), PARSER_SYNTAX_ERROR);
-    EXPECT_EQ(parse("set yes 1 6 0 1.1.1.1 1.1.1.1 8 0:1:2:3:4:5"), PARSER_SYNTAX_ERROR);
-    EXPECT_EQ(parse("set yes 1 0 256 1.1.1.1 1.1.1.1 8 0:1:2:3:4:5"), PARSER_SYNTAX_ERROR);
-    EXPECT_EQ(parse("set on 1 0 0 1.1.1.1 1.1.1.1 8 0:1:2:3:4:5"), PARSER_SYNTAX_ERROR);
+    EXPECT_EQ(parse("set yes 11 0 0 1.1.1.1 1.1.1.1 8 0:1:2:3:4:5"),
+              PARSER_SYNTAX_ERROR);
+    EXPECT_EQ(parse("set yes 1 6 0 1.1.1.1 1.1.1.1 8 0:1:2:3:4:5"),
+              PARSER_SYNTAX_ERROR);
+    EXPECT_EQ(parse("set yes 1 0 256 1.1.1.1 1.1.1.1 8 0:1:2:3:4:5"),
+              PARSER_SYNTAX_ERROR);
+    EXPECT_EQ(parse("set on 1 0 0 1.1.1.1 1.1.1.1 8 0:1:2:3:4:5"),
+              PARSER_SYNTAX_ERROR);
     io_.take();
 }
 
@@ -160,7 +180,8 @@ TEST_F(Loader, OptionalPartsAndGeneratedNames) {
     EXPECT_TRUE(seen.entries.empty());
     ASSERT_EQ(parse("show interfaces eth1 brief"), PARSER_SUCCESS);
     ASSERT_EQ(seen.entries.size(), 2u);
-    EXPECT_EQ(seen.entries[0].value.u64, static_cast<uint64_t>(PARSER_DYN_SUBTREE_ID));
+    EXPECT_EQ(seen.entries[0].value.u64,
+              static_cast<uint64_t>(PARSER_DYN_SUBTREE_ID));
     EXPECT_EQ(seen.entries[1].value.u64, 2u);
     ASSERT_EQ(seen.nested.size(), 1u);
     EXPECT_EQ(seen.nested[0].value.u64, 11u);
@@ -202,4 +223,4 @@ TEST_F(Loader, ClientNodeTypeUsesItsOperations) {
     io_.take();
 }
 
-} // namespace
+}  // namespace

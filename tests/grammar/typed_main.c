@@ -7,51 +7,57 @@
 
 #include "typed.h"
 
-static void show(const char *what) {
-    printf("%s\n", what);
-}
+static void show(const char *what) { printf("%s\n", what); }
 
-void do_trace(parser_config_t *context, const struct do_trace_args *args, void *arg) {
+void do_trace(parser_config_t *context, const struct do_trace_args *args,
+              void *arg) {
     char line[160];
     (void)context, (void)arg;
-    snprintf(line, sizeof line, "trace peer=%s%08" PRIx32 " host=%s%" PRIu64 " ttl=%s%" PRIu64,
+    snprintf(line, sizeof line,
+             "trace peer=%s%08" PRIx32 " host=%s%" PRIu64 " ttl=%s%" PRIu64,
              args->has_peer ? "" : "-", args->peer, args->has_host ? "" : "-",
              args->host.u64, args->has_ttl ? "" : "-", args->ttl);
     show(line);
 }
 
-void do_set(parser_config_t *context, const struct do_set_args *args, void *arg) {
+void do_set(parser_config_t *context, const struct do_set_args *args,
+            void *arg) {
     char line[160];
     (void)context;
     snprintf(line, sizeof line,
              "set on=%d offset=%" PRId64 " where=%lu mask=%08" PRIx32
              " mac=%02x:%02x:%02x:%02x:%02x:%02x host=%08" PRIx32 " arg=%d",
-             (int)args->on, args->offset, (unsigned long)args->where, args->mask,
-             args->mac[0], args->mac[1], args->mac[2], args->mac[3], args->mac[4],
-             args->mac[5], args->host, (int)(intptr_t)arg);
+             (int)args->on, args->offset, (unsigned long)args->where,
+             args->mask, args->mac[0], args->mac[1], args->mac[2], args->mac[3],
+             args->mac[4], args->mac[5], args->host, (int)(intptr_t)arg);
     show(line);
 }
 
-void do_name(parser_config_t *context, const struct do_name_args *args, void *arg) {
+void do_name(parser_config_t *context, const struct do_name_args *args,
+             void *arg) {
     char line[160];
     (void)context;
-    snprintf(line, sizeof line, "name first=%s second=%s quiet=%d arg=%s", args->first,
-             args->second.string, (int)args->quiet, (const char *)arg);
+    snprintf(line, sizeof line, "name first=%s second=%s quiet=%d arg=%s",
+             args->first, args->second.string, (int)args->quiet,
+             (const char *)arg);
     show(line);
 }
 
-void do_port(parser_config_t *context, const struct do_port_args *args, void *arg) {
+void do_port(parser_config_t *context, const struct do_port_args *args,
+             void *arg) {
     char line[160];
     (void)context, (void)arg;
-    snprintf(line, sizeof line, "port port=%" PRIu64 " timeout=%s%" PRIu64 " vlan=%s%" PRIu64,
+    snprintf(line, sizeof line,
+             "port port=%" PRIu64 " timeout=%s%" PRIu64 " vlan=%s%" PRIu64,
              args->port, args->has_timeout ? "" : "-", args->timeout,
              args->has_vlan ? "" : "-", args->vlan);
     show(line);
 }
 
 /* A host table of one name, "core", standing for 10.0.0.2. */
-static int host_parse(const char *word, const parser_node_t *node, parser_config_t *context,
-                      parser_results_t *results, int *match) {
+static int host_parse(const char *word, const parser_node_t *node,
+                      parser_config_t *context, parser_results_t *results,
+                      int *match) {
     (void)node, (void)context;
     *match = strcmp(word, "core") == 0 ? PARSER_MATCH_EXACT : PARSER_MATCH_NONE;
     if (*match != PARSER_MATCH_EXACT)
@@ -71,12 +77,12 @@ static const char *host_expand(const char *word, const parser_node_t *node,
 static void host_help(const parser_node_t *node, parser_config_t *context) {
     parser_display_help_text("core", 0, node->help, context);
 }
-static void host_debug(const parser_node_t *node) {
-    (void)node;
-}
-const parser_dynamic_ops_t host_ops = { host_parse, host_expand, host_help, host_debug };
+static void host_debug(const parser_node_t *node) { (void)node; }
+const parser_dynamic_ops_t host_ops = {host_parse, host_expand, host_help,
+                                       host_debug};
 
-int gen_names(const parser_node_t *node, parser_config_t *context, parser_node_t **header) {
+int gen_names(const parser_node_t *node, parser_config_t *context,
+              parser_node_t **header) {
     parser_dyn_entry_t entries[2];
     memset(entries, 0, sizeof entries);
     strcpy(entries[0].keyword, "eth0");

@@ -56,6 +56,6 @@ std::string c_string(const std::string &text);
 // The word a node stands for in comments and paths.
 std::string display(const Grammar &g, const Node &n);
 
-} // namespace cligen
+}  // namespace cligen
 
 #endif

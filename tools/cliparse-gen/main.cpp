@@ -58,7 +58,9 @@ std::string base_name(const std::string &path) {
 std::string identifier(const std::string &s) {
     std::string out;
     for (char c : s)
-        out += isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(tolower(static_cast<unsigned char>(c))) : '_';
+        out += isalnum(static_cast<unsigned char>(c))
+                   ? static_cast<char>(tolower(static_cast<unsigned char>(c)))
+                   : '_';
     if (out.empty() || isdigit(static_cast<unsigned char>(out[0])))
         out = "g_" + out;
     return out;
@@ -74,12 +76,13 @@ bool write_file(const std::string &path, const std::string &text) {
 
 // Stand-ins for the client's callbacks: the compiler only names them in
 // the output, and the checker never calls them.
-int stub_parse(const char *, const parser_node_t *, parser_config_t *, parser_results_t *,
-               int *match) {
+int stub_parse(const char *, const parser_node_t *, parser_config_t *,
+               parser_results_t *, int *match) {
     *match = PARSER_MATCH_NONE;
     return 0;
 }
-const char *stub_expand(const char *, const parser_node_t *, parser_config_t *, int *match) {
+const char *stub_expand(const char *, const parser_node_t *, parser_config_t *,
+                        int *match) {
     *match = PARSER_MATCH_NONE;
     return nullptr;
 }
@@ -87,8 +90,11 @@ void stub_help(const parser_node_t *, parser_config_t *) {}
 void stub_debug(const parser_node_t *) {}
 void stub_cleanup(parser_result_t *, parser_config_t *) {}
 void stub_action(parser_config_t *, parser_results_t *, void *) {}
-int stub_generate(const parser_node_t *, parser_config_t *, parser_node_t **) { return 1; }
-const parser_dynamic_ops_t kStubDynamic = {stub_parse, stub_expand, stub_help, stub_debug};
+int stub_generate(const parser_node_t *, parser_config_t *, parser_node_t **) {
+    return 1;
+}
+const parser_dynamic_ops_t kStubDynamic = {stub_parse, stub_expand, stub_help,
+                                           stub_debug};
 
 class StubSymbols : public Symbols {
 public:
@@ -96,7 +102,8 @@ public:
         *out = stub_action;
         return true;
     }
-    bool dynamic(const std::string &, const parser_dynamic_ops_t **out) const override {
+    bool dynamic(const std::string &,
+                 const parser_dynamic_ops_t **out) const override {
         *out = &kStubDynamic;
         return true;
     }
@@ -104,25 +111,39 @@ public:
         *out = stub_generate;
         return true;
     }
-    bool operation(const std::string &, int slot, parser_node_ops_t *row) const override {
+    bool operation(const std::string &, int slot,
+                   parser_node_ops_t *row) const override {
         switch (slot) {
-        case 0: row->parse = stub_parse; break;
-        case 1: row->expand = stub_expand; break;
-        case 2: row->display_help = stub_help; break;
-        case 3: row->display_debug = stub_debug; break;
-        default: row->cleanup = stub_cleanup; break;
+        case 0:
+            row->parse = stub_parse;
+            break;
+        case 1:
+            row->expand = stub_expand;
+            break;
+        case 2:
+            row->display_help = stub_help;
+            break;
+        case 3:
+            row->display_debug = stub_debug;
+            break;
+        default:
+            row->cleanup = stub_cleanup;
+            break;
         }
         return true;
     }
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv) {
     Options opt;
     if (!parse_options(argc, argv, &opt)) {
-        fprintf(stderr, "usage: %s GRAMMAR.cli -o OUT.c [--header OUT.h] [--prefix NAME] "
-                        "[--depfile FILE] [--Werror]\n", argv[0]);
+        fprintf(
+            stderr,
+            "usage: %s GRAMMAR.cli -o OUT.c [--header OUT.h] [--prefix NAME] "
+            "[--depfile FILE] [--Werror]\n",
+            argv[0]);
         return 2;
     }
     std::vector<std::string> read_files;
@@ -135,14 +156,17 @@ int main(int argc, char **argv) {
                 s == SEV_ERROR ? "error" : "warning", message.c_str());
     });
     Grammar g;
-    if (build_grammar(opt.input, nullptr, read, &diag, &g) && make_records(&g, StubSymbols(), &diag))
+    if (build_grammar(opt.input, nullptr, read, &diag, &g) &&
+        make_records(&g, StubSymbols(), &diag))
         check_grammar(g, &diag);
     if (diag.errors() > 0 || (opt.werror && diag.warnings() > 0))
         return 1;
 
-    std::string prefix = opt.prefix.empty() ? identifier(base_name(opt.input)) : opt.prefix;
-    std::string header = opt.header.empty() ? opt.output.substr(0, opt.output.rfind('.')) + ".h"
-                                            : opt.header;
+    std::string prefix =
+        opt.prefix.empty() ? identifier(base_name(opt.input)) : opt.prefix;
+    std::string header =
+        opt.header.empty() ? opt.output.substr(0, opt.output.rfind('.')) + ".h"
+                           : opt.header;
     std::string header_base = header.substr(header.rfind('/') + 1);
     cligen::Emitter emit(g, prefix, opt.input.substr(opt.input.rfind('/') + 1));
     std::string guard = identifier(header_base);
@@ -157,7 +181,8 @@ int main(int argc, char **argv) {
         ok = write_file(opt.depfile, dep + "\n");
     }
     if (!ok) {
-        fprintf(stderr, "%s: cannot write the output: %s\n", argv[0], strerror(errno));
+        fprintf(stderr, "%s: cannot write the output: %s\n", argv[0],
+                strerror(errno));
         return 1;
     }
     return 0;

@@ -17,8 +17,9 @@ bool parse_uint(const std::string &s, uint64_t *out) {
     for (size_t i = hex ? 2 : 0; i < s.size(); i++) {
         int c = tolower(static_cast<unsigned char>(s[i]));
         uint64_t d = isdigit(c) ? static_cast<uint64_t>(c - '0')
-                     : hex && c >= 'a' && c <= 'f' ? static_cast<uint64_t>(c - 'a' + 10)
-                                                   : base;
+                     : hex && c >= 'a' && c <= 'f'
+                         ? static_cast<uint64_t>(c - 'a' + 10)
+                         : base;
         if (d >= base || v > (UINT64_MAX - d) / base)
             return false;
         v = v * base + d;
@@ -32,9 +33,11 @@ bool parse_int(const std::string &s, int64_t *out) {
     uint64_t magnitude;
     if (!parse_uint(negative ? s.substr(1) : s, &magnitude))
         return false;
-    if (magnitude > (negative ? static_cast<uint64_t>(INT64_MAX) + 1 : INT64_MAX))
+    if (magnitude >
+        (negative ? static_cast<uint64_t>(INT64_MAX) + 1 : INT64_MAX))
         return false;
-    *out = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+    *out = negative ? static_cast<int64_t>(0 - magnitude)
+                    : static_cast<int64_t>(magnitude);
     return true;
 }
 
@@ -48,10 +51,14 @@ bool is_c_name(const std::string &s) {
 namespace {
 
 bool all_upper(const std::string &s) {
-    return s.size() > 1 && std::all_of(s.begin(), s.end(), [](char c) {
-               return isupper(static_cast<unsigned char>(c)) || isdigit(static_cast<unsigned char>(c)) ||
-                      c == '.' || c == '_' || c == '-';
-           }) && isupper(static_cast<unsigned char>(s[0]));
+    return s.size() > 1 &&
+           std::all_of(s.begin(), s.end(),
+                       [](char c) {
+                           return isupper(static_cast<unsigned char>(c)) ||
+                                  isdigit(static_cast<unsigned char>(c)) ||
+                                  c == '.' || c == '_' || c == '-';
+                       }) &&
+           isupper(static_cast<unsigned char>(s[0]));
 }
 
 // A bound: a number, or MIN / MAX of the kind.
@@ -73,13 +80,16 @@ bool bound(const std::string &s, Kind kind, uint64_t *out) {
     return true;
 }
 
-const struct { const char *word; Kind kind; } kReserved[] = {
-    {"WORD", K_STRING},      {"A.B.C.D", K_IPADDRESS}, {"HOST", K_IPADDRESS},
-    {"MASK", K_IPMASK},      {"MAC", K_ETHADDRESS},    {"BOOL", K_BOOLEAN},
-    {"UNSIGNED", K_UNSIGNED}, {"SIGNED", K_SIGNED},    {"ADDRESS", K_ADDRESS},
+const struct {
+    const char *word;
+    Kind kind;
+} kReserved[] = {
+    {"WORD", K_STRING},       {"A.B.C.D", K_IPADDRESS}, {"HOST", K_IPADDRESS},
+    {"MASK", K_IPMASK},       {"MAC", K_ETHADDRESS},    {"BOOL", K_BOOLEAN},
+    {"UNSIGNED", K_UNSIGNED}, {"SIGNED", K_SIGNED},     {"ADDRESS", K_ADDRESS},
 };
 
-} // namespace
+}  // namespace
 
 // "LO-HI" of a range; the kind decides how the bounds read.
 bool Reader::range(const std::string &body, Kind kind, Atom *a) {
@@ -89,12 +99,15 @@ bool Reader::range(const std::string &body, Kind kind, Atom *a) {
     std::string lo = body.substr(0, dash), hi = body.substr(dash + 1);
     a->kind = kind;
     if (!bound(lo, kind, &a->lo) || !bound(hi, kind, &a->hi))
-        return fail("bad bound in <" + body + "> (numbers in decimal or 0x hexadecimal, "
+        return fail("bad bound in <" + body +
+                    "> (numbers in decimal or 0x hexadecimal, "
                     "or MIN and MAX)");
-    bool empty = kind == K_SIGNED ? static_cast<int64_t>(a->lo) > static_cast<int64_t>(a->hi)
-                                  : a->lo > a->hi;
+    bool empty = kind == K_SIGNED
+                     ? static_cast<int64_t>(a->lo) > static_cast<int64_t>(a->hi)
+                     : a->lo > a->hi;
     if (empty)
-        return fail("the range <" + body + "> is empty: its low bound is above its high bound");
+        return fail("the range <" + body +
+                    "> is empty: its low bound is above its high bound");
     return true;
 }
 
@@ -102,7 +115,8 @@ bool Reader::atom_base(Atom *a) {
     a->loc = tok_.loc;
     if (tok_.kind == T_ANGLE) {
         std::string body = tok_.text;
-        if (!range(body, !body.empty() && body[0] == '-' ? K_SIGNED : K_UNSIGNED, a))
+        if (!range(body,
+                   !body.empty() && body[0] == '-' ? K_SIGNED : K_UNSIGNED, a))
             return false;
         advance();
         return true;
@@ -130,18 +144,22 @@ bool Reader::atom_base(Atom *a) {
             continue;
         a->kind = r.kind;
         a->allow_names = w == "HOST";
-        if (r.kind == K_BOOLEAN && tok_.kind == T_ANGLE) {
+        bool attached = tok_.kind == T_ANGLE && !tok_.spaced;
+        if (r.kind == K_BOOLEAN && attached) {
             size_t bar = tok_.text.find('|');
             a->text = tok_.text.substr(0, bar);
-            a->text2 = bar == std::string::npos ? "" : tok_.text.substr(bar + 1);
+            a->text2 =
+                bar == std::string::npos ? "" : tok_.text.substr(bar + 1);
             if (a->text.empty() || a->text2.empty() || a->text == a->text2)
                 return fail("the texts of BOOL are written BOOL<true|false>");
             a->has_texts = true;
             advance();
-        } else if (r.kind == K_UNSIGNED || r.kind == K_SIGNED || r.kind == K_ADDRESS) {
+        } else if (r.kind == K_UNSIGNED || r.kind == K_SIGNED ||
+                   r.kind == K_ADDRESS) {
             a->lo = r.kind == K_SIGNED ? static_cast<uint64_t>(INT64_MIN) : 0;
-            a->hi = r.kind == K_SIGNED ? static_cast<uint64_t>(INT64_MAX) : UINT64_MAX;
-            if (tok_.kind == T_ANGLE) {
+            a->hi = r.kind == K_SIGNED ? static_cast<uint64_t>(INT64_MAX)
+                                       : UINT64_MAX;
+            if (attached) {
                 if (!range(tok_.text, r.kind, a))
                     return false;
                 advance();
@@ -150,8 +168,9 @@ bool Reader::atom_base(Atom *a) {
         return true;
     }
     if (all_upper(w))
-        return fail_at(a->loc, "unknown value type '" + w + "' (write '" + w + "' in single quotes for "
-                    "the keyword)");
+        return fail_at(a->loc, "unknown value type '" + w + "' (write '" + w +
+                                   "' in single quotes for "
+                                   "the keyword)");
     a->kind = K_KEYWORD;
     a->text = w;
     return true;
@@ -164,12 +183,15 @@ bool Reader::attribute(Atom *a) {
     if (n == "hidden" || n == "case" || n == "save" || n == "once") {
         if (tok_.has_value)
             return fail("'%" + n + "' takes no value");
-        (n == "hidden" ? a->hidden : n == "case" ? a->exact_case : n == "save" ? a->save : a->once) =
-            true;
+        (n == "hidden" ? a->hidden
+         : n == "case" ? a->exact_case
+         : n == "save" ? a->save
+                       : a->once) = true;
     } else if (n == "value") {
         uint64_t u = 0;
         if (!tok_.has_value || !parse_uint(tok_.value, &u))
-            return fail("'%value' needs a number from 0 to 2^64-1, as in %value=3");
+            return fail(
+                "'%value' needs a number from 0 to 2^64-1, as in %value=3");
         a->save = true;
         a->value = u;
     } else if (n == "level" || n == "id") {
@@ -218,7 +240,8 @@ bool Reader::atom(Atom *a) { return atom_base(a) && atom_suffixes(a); }
 
 // nodetype NAME [like TYPE] [ '{' slot = function ... '}' ]
 void Reader::nodetype(const Loc &at) {
-    static const char *const kSlots[5] = {"parse", "expand", "help", "debug", "cleanup"};
+    static const char *const kSlots[5] = {"parse", "expand", "help", "debug",
+                                          "cleanup"};
     Binding b;
     b.kind = REF_NODETYPE;
     b.loc = at;
@@ -231,8 +254,9 @@ void Reader::nodetype(const Loc &at) {
         if (!atom_base(&b.like))
             return;
         if (b.like.is_ref || b.like.kind == K_KEYWORD) {
-            diag_->error(b.like.loc, "a node type is like one of the value types "
-                                      "(WORD, BOOL, <1-10>, A.B.C.D, MASK, MAC, ...)");
+            diag_->error(b.like.loc,
+                         "a node type is like one of the value types "
+                         "(WORD, BOOL, <1-10>, A.B.C.D, MASK, MAC, ...)");
             return;
         }
     }
@@ -245,15 +269,19 @@ void Reader::nodetype(const Loc &at) {
                 break;
             std::string slot, function;
             Loc slot_at = tok_.loc;
-            if (!name(&slot, "an operation (parse, expand, help, debug or cleanup)"))
+            if (!name(&slot,
+                      "an operation (parse, expand, help, debug or cleanup)"))
                 return;
-            int i = static_cast<int>(std::find(kSlots, kSlots + 5, slot) - kSlots);
+            int i =
+                static_cast<int>(std::find(kSlots, kSlots + 5, slot) - kSlots);
             if (i == 5) {
-                diag_->error(slot_at, "unknown operation '" + slot +
-                                          "' (parse, expand, help, debug or cleanup)");
+                diag_->error(slot_at,
+                             "unknown operation '" + slot +
+                                 "' (parse, expand, help, debug or cleanup)");
                 return;
             }
-            if (!expect_punct('=', "after the operation") || !name(&function, "a C name"))
+            if (!expect_punct('=', "after the operation") ||
+                !name(&function, "a C name"))
                 return;
             b.slots[i] = function;
         }
@@ -264,11 +292,13 @@ void Reader::nodetype(const Loc &at) {
         return;
     for (int i = 0; i < 5 && !b.has_like; i++)
         if (b.slots[i].empty()) {
-            diag_->error(at, "node type '" + b.name + "' needs 'like TYPE' or all five "
-                             "operations (missing '" + kSlots[i] + "')");
+            diag_->error(at, "node type '" + b.name +
+                                 "' needs 'like TYPE' or all five "
+                                 "operations (missing '" +
+                                 kSlots[i] + "')");
             return;
         }
     out_->bindings.push_back(std::move(b));
 }
 
-} // namespace cligrammar
+}  // namespace cligrammar

@@ -22,7 +22,7 @@ Items concat(const Seq &head, const Items &rest, size_t from) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 std::set<std::string> required_captures(const Seq &seq) {
     std::set<std::string> out;
@@ -34,7 +34,8 @@ std::set<std::string> required_captures(const Seq &seq) {
             std::set<std::string> common = required_captures(item.alts[0]);
             for (const Seq &alt : item.alts) {
                 std::set<std::string> mine = required_captures(alt), both;
-                std::set_intersection(common.begin(), common.end(), mine.begin(), mine.end(),
+                std::set_intersection(common.begin(), common.end(),
+                                      mine.begin(), mine.end(),
                                       std::inserter(both, both.begin()));
                 common = both;
             }
@@ -61,8 +62,10 @@ void Builder::insert(Level *level, const Items &items, size_t at, Context &cx) {
     switch (item.kind) {
     case I_ATOM:
         if (item.atom.repeat) {
-            repeat(level, item.atom, Items(items.begin() + static_cast<long>(at) + 1, items.end()),
-                   cx);
+            repeat(
+                level, item.atom,
+                Items(items.begin() + static_cast<long>(at) + 1, items.end()),
+                cx);
         } else if (Node *n = place(level, item.atom, cx)) {
             if (n->next == nullptr)
                 n->next = new_level(cx.in_subtree);
@@ -77,19 +80,24 @@ void Builder::insert(Level *level, const Items &items, size_t at, Context &cx) {
             insert(level, items, at + 1, cx);
         break;
     case I_OPTION_SET:
-        option_set(level, item, Items(items.begin() + static_cast<long>(at) + 1, items.end()), cx);
+        option_set(
+            level, item,
+            Items(items.begin() + static_cast<long>(at) + 1, items.end()), cx);
         break;
     }
 }
 
 void Builder::end_path(Level *level, Context &cx) {
     if (++cx.paths > kMaxPaths) {
-        diag_->error(cx.end, "this command has more than " + std::to_string(kMaxPaths) +
-                                 " paths; write its optional parts as an option set {a | b}");
+        diag_->error(
+            cx.end,
+            "this command has more than " + std::to_string(kMaxPaths) +
+                " paths; write its optional parts as an option set {a | b}");
         cx.too_many = true;
         return;
     }
-    if (cx.in_subtree && (cx.member || cx.action == nullptr || !cx.action->present)) {
+    if (cx.in_subtree &&
+        (cx.member || cx.action == nullptr || !cx.action->present)) {
         if (!level->ends)
             level->end_loc = cx.end;
         level->ends = true;
@@ -123,7 +131,8 @@ void Builder::end_path(Level *level, Context &cx) {
 // A subtree record for one member of an option set; a member that is only
 // a reference to a named subtree uses that subtree.
 int Builder::member_subtree(const Seq &member, Context &cx) {
-    if (member.size() == 1 && member[0].kind == I_ATOM && member[0].atom.is_ref) {
+    if (member.size() == 1 && member[0].kind == I_ATOM &&
+        member[0].atom.is_ref) {
         auto it = subtree_index_.find(member[0].atom.text);
         if (it != subtree_index_.end())
             return it->second;
@@ -144,14 +153,16 @@ int Builder::member_subtree(const Seq &member, Context &cx) {
     inner.member = true;
     inner.end = member.back().loc;
     inner.paths = 0;
-    insert(g_->subtrees[static_cast<size_t>(index)].root, concat(member, Items(), 0), 0, inner);
+    insert(g_->subtrees[static_cast<size_t>(index)].root,
+           concat(member, Items(), 0), 0, inner);
     return index;
 }
 
 // {a | b | c} rest: the continuation first (so the end of the line never
 // enters an option's subtree), then one loop_check subtree node per member,
 // all leading to a list of the same shape that loops back to itself.
-void Builder::option_set(Level *level, const Item &item, const Items &rest, Context &cx) {
+void Builder::option_set(Level *level, const Item &item, const Items &rest,
+                         Context &cx) {
     std::vector<int> members;
     for (const Seq &m : item.alts)
         members.push_back(member_subtree(m, cx));
@@ -186,7 +197,8 @@ void Builder::option_set(Level *level, const Item &item, const Items &rest, Cont
 }
 
 // X... rest: X, then a list holding the continuation and X again.
-void Builder::repeat(Level *level, const Atom &atom, const Items &rest, Context &cx) {
+void Builder::repeat(Level *level, const Atom &atom, const Items &rest,
+                     Context &cx) {
     Node *first = place(level, atom, cx);
     if (first == nullptr)
         return;
@@ -216,19 +228,20 @@ void Builder::build_subtrees() {
     int command = 0;
     for (const Body &body : g_->file.subtrees) {
         auto it = subtree_index_.find(body.name);
-        if (it == subtree_index_.end() || g_->subtrees[static_cast<size_t>(it->second)].root->nodes.size())
+        if (it == subtree_index_.end() ||
+            g_->subtrees[static_cast<size_t>(it->second)].root->nodes.size())
             continue;
         for (const Command &c : body.commands) {
             Context cx;
-            cx.command = --command; // negative: commands of subtree bodies
+            cx.command = --command;  // negative: commands of subtree bodies
             cx.level = c.level >= 0 ? c.level : 0;
             cx.in_subtree = true;
             cx.action = &c.action;
             cx.start = c.loc;
             cx.end = c.end;
             cx.subtree = it->second;
-            insert(g_->subtrees[static_cast<size_t>(it->second)].root, concat(c.seq, Items(), 0), 0,
-                   cx);
+            insert(g_->subtrees[static_cast<size_t>(it->second)].root,
+                   concat(c.seq, Items(), 0), 0, cx);
         }
     }
 }
@@ -255,7 +268,8 @@ void Builder::build_modes() {
             cx.start = c.loc;
             cx.end = c.end;
             if (c.action.present)
-                required_[c.action.function].push_back(required_captures(c.seq));
+                required_[c.action.function].push_back(
+                    required_captures(c.seq));
             insert(m.root, concat(c.seq, Items(), 0), 0, cx);
         }
         g_->modes.push_back(m);
@@ -274,4 +288,4 @@ void Builder::run() {
     finish();
 }
 
-} // namespace cligrammar
+}  // namespace cligrammar

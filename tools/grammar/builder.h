@@ -14,15 +14,15 @@ namespace cligrammar {
 // The command being inserted.
 struct Context {
     int command = -1;
-    int level = 0;              // the command's privilege (0 when none written)
+    int level = 0;  // the command's privilege (0 when none written)
     bool in_subtree = false;
-    bool member = false;        // inside an option set's member: paths end there
-    const Action *action = nullptr; // null inside a named subtree's body
-    Loc start;                  // where the command begins
+    bool member = false;  // inside an option set's member: paths end there
+    const Action *action = nullptr;  // null inside a named subtree's body
+    Loc start;                       // where the command begins
     Loc end;
     int paths = 0;
     bool too_many = false;
-    int subtree = -1;           // the named subtree being built, or -1
+    int subtree = -1;  // the named subtree being built, or -1
 };
 
 using Items = std::vector<const Item *>;
@@ -36,7 +36,8 @@ private:
     Level *new_level(bool in_subtree);
     void insert(Level *level, const Items &items, size_t at, Context &cx);
     void end_path(Level *level, Context &cx);
-    void option_set(Level *level, const Item &item, const Items &rest, Context &cx);
+    void option_set(Level *level, const Item &item, const Items &rest,
+                    Context &cx);
     int member_subtree(const Seq &member, Context &cx);
     void repeat(Level *level, const Atom &atom, const Items &rest, Context &cx);
 
@@ -48,7 +49,8 @@ private:
     void capture(const Node *node, const Atom &atom, Context &cx);
     void inherit(int subtree, Context &cx);
     void record(const Node *node, Field field, Context &cx);
-    void add_field(const std::string &function, const Field &field, const Node *node);
+    void add_field(const std::string &function, const Field &field,
+                   const Node *node);
 
     void build_subtrees();
     void build_modes();
@@ -71,6 +73,6 @@ private:
 // The names a sequence captures on every path through it.
 std::set<std::string> required_captures(const Seq &seq);
 
-} // namespace cligrammar
+}  // namespace cligrammar
 
 #endif

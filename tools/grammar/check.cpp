@@ -12,16 +12,19 @@ struct Finding {
     std::string message;
 };
 
-void collect(int severity, const parser_node_t *node, const char *message, void *arg) {
-    static_cast<std::vector<Finding> *>(arg)->push_back(Finding{severity, node, message});
+void collect(int severity, const parser_node_t *node, const char *message,
+             void *arg) {
+    static_cast<std::vector<Finding> *>(arg)->push_back(
+        Finding{severity, node, message});
 }
 
 // The device library's checker: every finding of one tree.
-int run_checker(const parser_tree_t *tree, uint32_t ops_count, std::vector<Finding> *out) {
+int run_checker(const parser_tree_t *tree, uint32_t ops_count,
+                std::vector<Finding> *out) {
     return parser_check_tree(tree, ops_count, collect, out);
 }
 
-} // namespace
+}  // namespace
 
 int check_grammar(const Grammar &g, Diagnostics *diag) {
     int errors = 0;
@@ -31,11 +34,12 @@ int check_grammar(const Grammar &g, Diagnostics *diag) {
         for (const Finding &f : findings) {
             auto it = g.node_of.find(f.node);
             Loc at = it != g.node_of.end() ? it->second->loc : m.loc;
-            diag->report(f.severity == PARSER_CHECK_ERROR ? SEV_ERROR : SEV_WARNING, at,
-                         f.message + " [mode " + m.name + "]");
+            diag->report(
+                f.severity == PARSER_CHECK_ERROR ? SEV_ERROR : SEV_WARNING, at,
+                f.message + " [mode " + m.name + "]");
         }
     }
     return errors;
 }
 
-} // namespace cligrammar
+}  // namespace cligrammar

@@ -24,7 +24,7 @@ struct Level;
 // One node record of the grammar and what it was made from.
 struct Node {
     Kind kind = K_KEYWORD;
-    Kind layout = K_KEYWORD; // record layout: kind, or a client type's `like`
+    Kind layout = K_KEYWORD;  // record layout: kind, or a client type's `like`
     Loc loc;
     std::string text, text2;
     bool has_texts = false;
@@ -36,29 +36,29 @@ struct Node {
     int explicit_level = -1;
     bool has_help = false;
     std::string help;
-    int subtree = -1;           // K_SUBTREE: index into Grammar::subtrees
+    int subtree = -1;  // K_SUBTREE: index into Grammar::subtrees
     bool loop_check = false;
-    int32_t dyn_id = -1;        // K_DYN_SUBTREE
+    int32_t dyn_id = -1;  // K_DYN_SUBTREE
     bool explicit_id = false;
-    const Binding *binding = nullptr; // dynamic, generator, client type
-    Action action;              // K_END_OF_LINE
-    int command = -1;           // K_END_OF_LINE: the command that ends here
-    Loc command_loc;            // K_END_OF_LINE: where that command begins
+    const Binding *binding = nullptr;  // dynamic, generator, client type
+    Action action;                     // K_END_OF_LINE
+    int command = -1;  // K_END_OF_LINE: the command that ends here
+    Loc command_loc;   // K_END_OF_LINE: where that command begins
     Level *next = nullptr;
     parser_node_t *record = nullptr;
-    int serial = 0;             // creation order, for names in the output
+    int serial = 0;  // creation order, for names in the output
 };
 
 // A node list: the nodes one word is matched against, in order.
 struct Level {
     std::vector<Node *> nodes;
     bool in_subtree = false;
-    bool ends = false; // a path inside a subtree ends here (next is null)
+    bool ends = false;  // a path inside a subtree ends here (next is null)
     Loc end_loc;
 };
 
 struct Subtree {
-    std::string name; // empty for the members of an option set
+    std::string name;  // empty for the members of an option set
     Loc loc;
     int32_t id = -1;
     bool explicit_id = false;
@@ -77,7 +77,18 @@ struct Mode {
 };
 
 // How a captured word's value lands in a typed argument field.
-enum Form { F_U64, F_S64, F_UPTR, F_U32, F_MAC, F_STR, F_BOOL, F_PRESENT, F_GEN, F_VALUE };
+enum Form {
+    F_U64,
+    F_S64,
+    F_UPTR,
+    F_U32,
+    F_MAC,
+    F_STR,
+    F_BOOL,
+    F_PRESENT,
+    F_GEN,
+    F_VALUE
+};
 
 struct Field {
     std::string name;
@@ -88,7 +99,7 @@ struct Field {
 
 struct Capture {
     const Node *node = nullptr;
-    size_t field = 0; // index into the action's fields
+    size_t field = 0;  // index into the action's fields
 };
 
 // An action function that receives typed arguments.
@@ -103,11 +114,15 @@ struct TypedAction {
 class Symbols {
 public:
     virtual ~Symbols() = default;
-    virtual bool action(const std::string &name, parser_action_t *out) const = 0;
-    virtual bool dynamic(const std::string &name, const parser_dynamic_ops_t **out) const = 0;
-    virtual bool generator(const std::string &name, parser_generate_t *out) const = 0;
+    virtual bool action(const std::string &name,
+                        parser_action_t *out) const = 0;
+    virtual bool dynamic(const std::string &name,
+                         const parser_dynamic_ops_t **out) const = 0;
+    virtual bool generator(const std::string &name,
+                           parser_generate_t *out) const = 0;
     // Sets one slot (0 parse .. 4 cleanup) of a row.
-    virtual bool operation(const std::string &name, int slot, parser_node_ops_t *row) const = 0;
+    virtual bool operation(const std::string &name, int slot,
+                           parser_node_ops_t *row) const = 0;
 };
 
 class Arena;
@@ -135,8 +150,8 @@ struct Grammar {
 
 // Reads, merges and checks; false when any error was reported.  With
 // `symbols` null no records are made.
-bool build_grammar(const std::string &path, const std::string *text, const ReadFn &read,
-                   Diagnostics *diag, Grammar *g);
+bool build_grammar(const std::string &path, const std::string *text,
+                   const ReadFn &read, Diagnostics *diag, Grammar *g);
 // Numbers the node types, makes the records and the operations table.
 bool make_records(Grammar *g, const Symbols &symbols, Diagnostics *diag);
 // Runs the tree checker on every mode and reports its findings at the
@@ -145,6 +160,6 @@ int check_grammar(const Grammar &g, Diagnostics *diag);
 
 const char *kind_name(Kind kind);
 
-} // namespace cligrammar
+}  // namespace cligrammar
 
 #endif

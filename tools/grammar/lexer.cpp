@@ -6,7 +6,8 @@
 namespace cligrammar {
 
 bool is_word_char(char c) {
-    return isalnum(static_cast<unsigned char>(c)) || (c != '\0' && strchr("_-./+*!?~^&", c));
+    return isalnum(static_cast<unsigned char>(c)) ||
+           (c != '\0' && strchr("_-./+*!?~^&", c));
 }
 
 bool is_name_char(char c) {
@@ -29,7 +30,8 @@ void Lexer::skip_blanks() {
         char c = peek();
         if (c == ' ' || c == '\t' || c == '\r') {
             advance();
-        } else if (c == '\\' && (peek(1) == '\n' || (peek(1) == '\r' && peek(2) == '\n'))) {
+        } else if (c == '\\' &&
+                   (peek(1) == '\n' || (peek(1) == '\r' && peek(2) == '\n'))) {
             while (peek() != '\n')
                 advance();
             advance();
@@ -65,11 +67,19 @@ bool Lexer::quoted(char quote, Token *t) {
             char e = peek();
             advance();
             switch (e) {
-            case 'n': t->text += '\n'; break;
-            case 't': t->text += '\t'; break;
-            case '"': case '\\': t->text += e; break;
+            case 'n':
+                t->text += '\n';
+                break;
+            case 't':
+                t->text += '\t';
+                break;
+            case '"':
+            case '\\':
+                t->text += e;
+                break;
             default:
-                diag_->error(t->loc, std::string("unknown escape '\\") + e + "' in string");
+                diag_->error(t->loc, std::string("unknown escape '\\") + e +
+                                         "' in string");
                 return false;
             }
             continue;
@@ -92,8 +102,10 @@ void Lexer::angle(Token *t) {
 }
 
 Token Lexer::next() {
+    size_t before = pos_;
     skip_blanks();
     Token t;
+    t.spaced = pos_ != before;
     t.loc = here();
     char c = peek();
     if (c == '\0') {
@@ -130,7 +142,8 @@ Token Lexer::next() {
         t.kind = T_WORD;
         t.text = run_of(is_word_char);
         // WORD... : the repetition mark is not part of the word.
-        if (t.text.size() > 3 && t.text.compare(t.text.size() - 3, 3, "...") == 0) {
+        if (t.text.size() > 3 &&
+            t.text.compare(t.text.size() - 3, 3, "...") == 0) {
             t.text.resize(t.text.size() - 3);
             pos_ -= 3;
             column_ -= 3;
@@ -140,11 +153,12 @@ Token Lexer::next() {
         t.kind = T_PUNCT;
         t.punct = c;
         if (!strchr("()[]{}|:=", c)) {
-            diag_->error(t.loc, std::string("unexpected character '") + c + "'");
+            diag_->error(t.loc,
+                         std::string("unexpected character '") + c + "'");
             t.kind = T_EOF;
         }
     }
     return t;
 }
 
-} // namespace cligrammar
+}  // namespace cligrammar

@@ -9,17 +9,29 @@
 namespace cligrammar {
 
 enum TokenKind {
-    T_EOF, T_NEWLINE, T_WORD, T_QWORD, T_STRING, T_ANGLE, T_REF, T_LEVEL, T_ATTR,
-    T_ARROW, T_ELLIPSIS, T_PUNCT
+    T_EOF,
+    T_NEWLINE,
+    T_WORD,
+    T_QWORD,
+    T_STRING,
+    T_ANGLE,
+    T_REF,
+    T_LEVEL,
+    T_ATTR,
+    T_ARROW,
+    T_ELLIPSIS,
+    T_PUNCT
 };
 
 struct Token {
     TokenKind kind = T_EOF;
     Loc loc;
-    std::string text; // word, string contents, angle contents, name, attribute
-    std::string value; // an attribute's value after '='
+    std::string text;  // word, string contents, angle contents, name, attribute
+    std::string value;  // an attribute's value after '='
     bool has_value = false;
     char punct = 0;
+    bool spaced =
+        false;  // blanks before it: `BOOL <1-5>` is two words, `BOOL<a|b>` one
 };
 
 class Lexer {
@@ -50,6 +62,6 @@ private:
 bool is_word_char(char c);
 bool is_name_char(char c);
 
-} // namespace cligrammar
+}  // namespace cligrammar
 
 #endif

@@ -10,37 +10,50 @@ namespace cligrammar {
 namespace {
 
 bool same_key(const Node &a, const Node &b) {
-    return a.kind == b.kind && a.layout == b.layout && a.text == b.text && a.text2 == b.text2 &&
-           a.has_texts == b.has_texts && a.lo == b.lo && a.hi == b.hi &&
-           a.allow_names == b.allow_names && a.subtree == b.subtree &&
-           a.loop_check == b.loop_check && a.binding == b.binding &&
+    return a.kind == b.kind && a.layout == b.layout && a.text == b.text &&
+           a.text2 == b.text2 && a.has_texts == b.has_texts && a.lo == b.lo &&
+           a.hi == b.hi && a.allow_names == b.allow_names &&
+           a.subtree == b.subtree && a.loop_check == b.loop_check &&
+           a.binding == b.binding &&
            (a.kind != K_DYN_SUBTREE || !b.explicit_id || a.dyn_id == b.dyn_id);
 }
 
 Form form_of(Kind kind) {
     switch (kind) {
-    case K_KEYWORD: case K_SUBTREE: return F_PRESENT;
-    case K_STRING: return F_STR;
-    case K_BOOLEAN: return F_BOOL;
-    case K_UNSIGNED: return F_U64;
-    case K_SIGNED: return F_S64;
-    case K_ADDRESS: return F_UPTR;
-    case K_IPADDRESS: case K_IPMASK: return F_U32;
-    case K_ETHADDRESS: return F_MAC;
-    case K_DYN_SUBTREE: return F_GEN;
-    default: return F_VALUE;
+    case K_KEYWORD:
+    case K_SUBTREE:
+        return F_PRESENT;
+    case K_STRING:
+        return F_STR;
+    case K_BOOLEAN:
+        return F_BOOL;
+    case K_UNSIGNED:
+        return F_U64;
+    case K_SIGNED:
+        return F_S64;
+    case K_ADDRESS:
+        return F_UPTR;
+    case K_IPADDRESS:
+    case K_IPMASK:
+        return F_U32;
+    case K_ETHADDRESS:
+        return F_MAC;
+    case K_DYN_SUBTREE:
+        return F_GEN;
+    default:
+        return F_VALUE;
     }
 }
 
 std::string quoted_help(const std::string &help) { return "\"" + help + "\""; }
 
-} // namespace
+}  // namespace
 
 const char *kind_name(Kind kind) {
     static const char *const names[K_COUNT] = {
-        "end_of_line", "keyword", "string", "boolean", "unsigned_number", "signed_number",
-        "address", "ipaddress", "ipmask", "ethaddress", "subtree", "dynamic", "dyn_subtree",
-        "client"};
+        "end_of_line",   "keyword", "string",      "boolean", "unsigned_number",
+        "signed_number", "address", "ipaddress",   "ipmask",  "ethaddress",
+        "subtree",       "dynamic", "dyn_subtree", "client"};
     return names[kind];
 }
 
@@ -65,8 +78,9 @@ bool Builder::resolve(const Atom &atom, Node *key) {
     }
     auto b = bindings_.find(atom.text);
     if (b == bindings_.end()) {
-        diag_->error(atom.loc, "unknown name '$" + atom.text + "' (no subtree, dynamic, "
-                                                               "generator or nodetype of that name)");
+        diag_->error(atom.loc, "unknown name '$" + atom.text +
+                                   "' (no subtree, dynamic, "
+                                   "generator or nodetype of that name)");
         return false;
     }
     key->binding = b->second;
@@ -104,7 +118,8 @@ Node *Builder::place(Level *level, const Atom &atom, Context &cx) {
         return nullptr;
     bool keyword = key.kind == K_KEYWORD;
     if (!keyword && (atom.hidden || atom.exact_case || atom.save)) {
-        diag_->error(atom.loc, "%hidden, %case, %save and %value belong to keywords");
+        diag_->error(atom.loc,
+                     "%hidden, %case, %save and %value belong to keywords");
         return nullptr;
     }
     if (atom.once && key.kind != K_SUBTREE) {
@@ -138,12 +153,15 @@ Node *Builder::place(Level *level, const Atom &atom, Context &cx) {
 // Help, level and keyword attributes are written once for a node and
 // reused wherever the node comes again; two different ones are an error.
 void Builder::merge(Node *n, const Atom &atom, Context &cx) {
-    std::string what = n->kind == K_KEYWORD ? "'" + n->text + "'" : "this " +
-                       std::string(kind_name(n->kind)) + " node";
+    std::string what =
+        n->kind == K_KEYWORD
+            ? "'" + n->text + "'"
+            : "this " + std::string(kind_name(n->kind)) + " node";
     if (atom.has_help) {
         if (n->has_help && n->help != atom.help)
-            diag_->error(atom.loc, "conflicting help for " + what + ": " + quoted_help(atom.help) +
-                                       " here, " + quoted_help(n->help) + " at " +
+            diag_->error(atom.loc, "conflicting help for " + what + ": " +
+                                       quoted_help(atom.help) + " here, " +
+                                       quoted_help(n->help) + " at " +
                                        Diagnostics::where(n->loc));
         n->has_help = true;
         n->help = atom.help;
@@ -152,15 +170,16 @@ void Builder::merge(Node *n, const Atom &atom, Context &cx) {
         if (n->explicit_level >= 0 && n->explicit_level != atom.level)
             diag_->error(atom.loc, "conflicting privilege for " + what + ": @" +
                                        std::to_string(atom.level) + " here, @" +
-                                       std::to_string(n->explicit_level) + " at " +
-                                       Diagnostics::where(n->loc));
+                                       std::to_string(n->explicit_level) +
+                                       " at " + Diagnostics::where(n->loc));
         n->explicit_level = atom.level;
     }
     n->level = std::min(n->level, cx.level);
     if (n->kind == K_KEYWORD && (atom.hidden || atom.exact_case || atom.save)) {
         if (atom.hidden != n->hidden || atom.exact_case != n->exact_case ||
             atom.save != n->save || atom.value != n->value)
-            diag_->error(atom.loc, "conflicting attributes for " + what + " (first written at " +
+            diag_->error(atom.loc, "conflicting attributes for " + what +
+                                       " (first written at " +
                                        Diagnostics::where(n->loc) + ")");
     }
 }
@@ -172,10 +191,12 @@ void Builder::capture(const Node *n, const Atom &atom, Context &cx) {
         f.form = form_of(n->kind);
         f.loc = atom.loc;
         if (n->kind == K_KEYWORD)
-            const_cast<Node *>(n)->save = true; // a captured keyword must leave an entry
+            const_cast<Node *>(n)->save =
+                true;  // a captured keyword must leave an entry
         if (cx.subtree < 0 && (cx.action == nullptr || !cx.action->present))
-            diag_->warning(atom.loc, "field '" + f.name + "' is not used: its command has no "
-                                     "action");
+            diag_->warning(atom.loc, "field '" + f.name +
+                                         "' is not used: its command has no "
+                                         "action");
         else
             record(n, f, cx);
     }
@@ -187,7 +208,8 @@ void Builder::capture(const Node *n, const Atom &atom, Context &cx) {
 // that uses the subtree, as optional fields.
 void Builder::inherit(int subtree, Context &cx) {
     auto it = subtree_fields_.find(subtree);
-    if (it == subtree_fields_.end() || (cx.subtree < 0 && (cx.action == nullptr || !cx.action->present)))
+    if (it == subtree_fields_.end() ||
+        (cx.subtree < 0 && (cx.action == nullptr || !cx.action->present)))
         return;
     for (const auto &inner : it->second)
         record(inner.first, inner.second, cx);
@@ -202,7 +224,8 @@ void Builder::record(const Node *n, Field f, Context &cx) {
     }
 }
 
-void Builder::add_field(const std::string &function, const Field &f, const Node *n) {
+void Builder::add_field(const std::string &function, const Field &f,
+                        const Node *n) {
     TypedAction *t = nullptr;
     for (TypedAction &a : g_->typed)
         if (a.function == function)
@@ -217,7 +240,8 @@ void Builder::add_field(const std::string &function, const Field &f, const Node 
     if (i == t->fields.size()) {
         t->fields.push_back(f);
     } else if (t->fields[i].form != f.form) {
-        diag_->error(f.loc, "field '" + f.name + "' of '" + function + "' has another type at " +
+        diag_->error(f.loc, "field '" + f.name + "' of '" + function +
+                                "' has another type at " +
                                 Diagnostics::where(t->fields[i].loc));
         return;
     }
@@ -248,7 +272,8 @@ void Builder::number_ids() {
                 diag_->error(s.loc, "subtree id " + std::to_string(s.id) +
                                         " is the id of generated subtrees");
             if (!taken.insert(s.id).second)
-                diag_->error(s.loc, "subtree id " + std::to_string(s.id) + " is used twice");
+                diag_->error(s.loc, "subtree id " + std::to_string(s.id) +
+                                        " is used twice");
         }
     int32_t next = 1;
     for (Subtree &s : g_->subtrees)
@@ -278,8 +303,10 @@ void Builder::finish() {
     for (const Level &l : g_->levels)
         if (l.ends && !l.nodes.empty() &&
             reported.insert({l.end_loc.line, l.end_loc.column}).second)
-            diag_->error(l.end_loc, "inside a subtree a path cannot end where another goes on "
-                                    "(the line would continue after the subtree either way)");
+            diag_->error(
+                l.end_loc,
+                "inside a subtree a path cannot end where another goes on "
+                "(the line would continue after the subtree either way)");
     for (const Subtree &s : g_->subtrees) {
         if (!s.name.empty() && s.uses == 0)
             diag_->warning(s.loc, "subtree '" + s.name + "' is never used");
@@ -295,4 +322,4 @@ void Builder::finish() {
     number_ids();
 }
 
-} // namespace cligrammar
+}  // namespace cligrammar

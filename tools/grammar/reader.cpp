@@ -1,15 +1,17 @@
 // Reads the statements of a .cli file (and of the files it includes) into
 // the syntax tree.  Words and their suffixes become Atoms (atoms.cpp).
+#include "reader.h"
+
 #include <stdio.h>
 
 #include <algorithm>
 
 #include "lexer.h"
-#include "reader.h"
 
 namespace cligrammar {
 
-void Diagnostics::report(Severity severity, const Loc &at, const std::string &message) {
+void Diagnostics::report(Severity severity, const Loc &at,
+                         const std::string &message) {
     (severity == SEV_ERROR ? errors_ : warnings_)++;
     if (sink_)
         sink_(severity, at, message);
@@ -42,18 +44,29 @@ bool read_file_text(const std::string &path, std::string *text) {
     return ok;
 }
 
-Reader::Reader(const std::string &text, const std::string *file, Diagnostics *diag,
-               File *out, const ReadFn &read, std::vector<std::string> *stack)
-    : lexer_(text, file, diag), diag_(diag), out_(out), read_(read), stack_(stack) {
+Reader::Reader(const std::string &text, const std::string *file,
+               Diagnostics *diag, File *out, const ReadFn &read,
+               std::vector<std::string> *stack)
+    : lexer_(text, file, diag),
+      diag_(diag),
+      out_(out),
+      read_(read),
+      stack_(stack) {
     tok_ = lexer_.next();
 }
 
 void Reader::advance() { tok_ = lexer_.next(); }
 
-bool Reader::is_word(const char *w) const { return tok_.kind == T_WORD && tok_.text == w; }
-bool Reader::is_punct(char c) const { return tok_.kind == T_PUNCT && tok_.punct == c; }
+bool Reader::is_word(const char *w) const {
+    return tok_.kind == T_WORD && tok_.text == w;
+}
+bool Reader::is_punct(char c) const {
+    return tok_.kind == T_PUNCT && tok_.punct == c;
+}
 
-bool Reader::fail(const std::string &message) { return fail_at(tok_.loc, message); }
+bool Reader::fail(const std::string &message) {
+    return fail_at(tok_.loc, message);
+}
 
 bool Reader::fail_at(const Loc &at, const std::string &message) {
     diag_->error(at, message);
@@ -72,7 +85,8 @@ bool Reader::expect_punct(char c, const char *what) {
 
 bool Reader::end_of_statement() {
     if (tok_.kind != T_NEWLINE && tok_.kind != T_EOF)
-        return fail("unexpected " + describe(tok_) + " at the end of the statement");
+        return fail("unexpected " + describe(tok_) +
+                    " at the end of the statement");
     if (tok_.kind == T_NEWLINE)
         advance();
     return true;
@@ -80,24 +94,35 @@ bool Reader::end_of_statement() {
 
 std::string describe(const Token &t) {
     switch (t.kind) {
-    case T_EOF: return "end of file";
-    case T_NEWLINE: return "end of line";
-    case T_STRING: return "string \"" + t.text + "\"";
-    case T_ANGLE: return "'<" + t.text + ">'";
-    case T_ARROW: return "'->'";
-    case T_ELLIPSIS: return "'...'";
-    case T_PUNCT: return std::string("'") + t.punct + "'";
-    case T_REF: return "'$" + t.text + "'";
-    case T_LEVEL: return "'@" + t.text + "'";
-    case T_ATTR: return "'%" + t.text + "'";
-    default: return "'" + t.text + "'";
+    case T_EOF:
+        return "end of file";
+    case T_NEWLINE:
+        return "end of line";
+    case T_STRING:
+        return "string \"" + t.text + "\"";
+    case T_ANGLE:
+        return "'<" + t.text + ">'";
+    case T_ARROW:
+        return "'->'";
+    case T_ELLIPSIS:
+        return "'...'";
+    case T_PUNCT:
+        return std::string("'") + t.punct + "'";
+    case T_REF:
+        return "'$" + t.text + "'";
+    case T_LEVEL:
+        return "'@" + t.text + "'";
+    case T_ATTR:
+        return "'%" + t.text + "'";
+    default:
+        return "'" + t.text + "'";
     }
 }
 
 bool Reader::name(std::string *out, const char *what) {
-    if (tok_.kind != T_WORD || !std::all_of(tok_.text.begin(), tok_.text.end(), [](char c) {
-            return is_name_char(c);
-        }))
+    if (tok_.kind != T_WORD ||
+        !std::all_of(tok_.text.begin(), tok_.text.end(),
+                     [](char c) { return is_name_char(c); }))
         return fail(std::string("expected ") + what);
     *out = tok_.text;
     advance();
@@ -160,8 +185,11 @@ void Reader::statement() {
     } else if (is_word("nodetype")) {
         nodetype(at);
     } else {
-        fail("expected 'mode', 'subtree', 'dynamic', 'generator', 'nodetype' or 'include', "
-             "not " + describe(tok_));
+        fail(
+            "expected 'mode', 'subtree', 'dynamic', 'generator', 'nodetype' or "
+            "'include', "
+            "not " +
+            describe(tok_));
     }
 }
 
@@ -278,14 +306,17 @@ bool Reader::sequence(Seq *seq, int depth) {
         if (depth > 0)
             while (tok_.kind == T_NEWLINE)
                 advance();
-        if (tok_.kind == T_NEWLINE || tok_.kind == T_EOF || tok_.kind == T_ARROW ||
-            is_punct('|') || is_punct(')') || is_punct(']') || is_punct('}'))
+        if (tok_.kind == T_NEWLINE || tok_.kind == T_EOF ||
+            tok_.kind == T_ARROW || is_punct('|') || is_punct(')') ||
+            is_punct(']') || is_punct('}'))
             return true;
         Item item;
         item.loc = tok_.loc;
         char open = tok_.kind == T_PUNCT ? tok_.punct : 0;
         if (open == '(' || open == '[' || open == '{') {
-            item.kind = open == '(' ? I_GROUP : open == '[' ? I_OPTIONAL : I_OPTION_SET;
+            item.kind = open == '('   ? I_GROUP
+                        : open == '[' ? I_OPTIONAL
+                                      : I_OPTION_SET;
             if (!alternatives(&item, depth + 1))
                 return false;
         } else if (!atom(&item.atom)) {
@@ -296,7 +327,9 @@ bool Reader::sequence(Seq *seq, int depth) {
 }
 
 bool Reader::alternatives(Item *item, int depth) {
-    char close = item->kind == I_GROUP ? ')' : item->kind == I_OPTIONAL ? ']' : '}';
+    char close = item->kind == I_GROUP      ? ')'
+                 : item->kind == I_OPTIONAL ? ']'
+                                            : '}';
     advance();
     for (;;) {
         Seq alt;
@@ -313,16 +346,18 @@ bool Reader::alternatives(Item *item, int depth) {
             advance();
             return true;
         }
-        return fail(std::string("expected '|' or '") + close + "', not " + describe(tok_));
+        return fail(std::string("expected '|' or '") + close + "', not " +
+                    describe(tok_));
     }
 }
 
-bool read_grammar(const std::string &path, const std::string *text, const ReadFn &read,
-                  Diagnostics *diag, File *out) {
+bool read_grammar(const std::string &path, const std::string *text,
+                  const ReadFn &read, Diagnostics *diag, File *out) {
     std::string own;
     if (text == nullptr) {
         if (!read || !read(path, &own)) {
-            diag->error(Loc{diag->intern(path), 0, 0}, "cannot read '" + path + "'");
+            diag->error(Loc{diag->intern(path), 0, 0},
+                        "cannot read '" + path + "'");
             return false;
         }
         text = &own;
@@ -334,4 +369,4 @@ bool read_grammar(const std::string &path, const std::string *text, const ReadFn
     return diag->errors() == before;
 }
 
-} // namespace cligrammar
+}  // namespace cligrammar

@@ -12,8 +12,8 @@ namespace cligrammar {
 
 class Reader {
 public:
-    Reader(const std::string &text, const std::string *file, Diagnostics *diag, File *out,
-           const ReadFn &read, std::vector<std::string> *stack);
+    Reader(const std::string &text, const std::string *file, Diagnostics *diag,
+           File *out, const ReadFn &read, std::vector<std::string> *stack);
     void file();
 
 private:
@@ -56,6 +56,6 @@ bool parse_int(const std::string &s, int64_t *out);
 bool parse_uint(const std::string &s, uint64_t *out);
 bool is_c_name(const std::string &s);
 
-} // namespace cligrammar
+}  // namespace cligrammar
 
 #endif

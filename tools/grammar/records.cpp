@@ -53,26 +53,39 @@ namespace {
 
 size_t record_size(Kind layout) {
     switch (layout) {
-    case K_END_OF_LINE: return sizeof(parser_end_of_line_node_t);
-    case K_KEYWORD: return sizeof(parser_keyword_node_t);
-    case K_BOOLEAN: return sizeof(parser_boolean_node_t);
-    case K_UNSIGNED: return sizeof(parser_unsigned_number_node_t);
-    case K_SIGNED: return sizeof(parser_signed_number_node_t);
-    case K_ADDRESS: return sizeof(parser_address_node_t);
-    case K_IPADDRESS: return sizeof(parser_ipaddress_node_t);
-    case K_SUBTREE: return sizeof(parser_subtree_node_t);
-    case K_DYNAMIC: return sizeof(parser_dynamic_node_t);
-    case K_DYN_SUBTREE: return sizeof(parser_dyn_subtree_node_t);
-    default: return sizeof(parser_node_t);
+    case K_END_OF_LINE:
+        return sizeof(parser_end_of_line_node_t);
+    case K_KEYWORD:
+        return sizeof(parser_keyword_node_t);
+    case K_BOOLEAN:
+        return sizeof(parser_boolean_node_t);
+    case K_UNSIGNED:
+        return sizeof(parser_unsigned_number_node_t);
+    case K_SIGNED:
+        return sizeof(parser_signed_number_node_t);
+    case K_ADDRESS:
+        return sizeof(parser_address_node_t);
+    case K_IPADDRESS:
+        return sizeof(parser_ipaddress_node_t);
+    case K_SUBTREE:
+        return sizeof(parser_subtree_node_t);
+    case K_DYNAMIC:
+        return sizeof(parser_dynamic_node_t);
+    case K_DYN_SUBTREE:
+        return sizeof(parser_dyn_subtree_node_t);
+    default:
+        return sizeof(parser_node_t);
     }
 }
 
 const parser_node_ops_t kBuiltinOps[K_COUNT] = {
-    PARSER_NODE_OPS(end_of_line), PARSER_NODE_OPS(keyword),     PARSER_NODE_OPS(string),
-    PARSER_NODE_OPS(boolean),     PARSER_NODE_OPS(unsigned_number),
-    PARSER_NODE_OPS(signed_number), PARSER_NODE_OPS(address),   PARSER_NODE_OPS(ipaddress),
-    PARSER_NODE_OPS(ipmask),      PARSER_NODE_OPS(ethaddress),  PARSER_NODE_OPS(subtree),
-    PARSER_NODE_OPS(dynamic),     PARSER_NODE_OPS(dyn_subtree), PARSER_NODE_OPS(string),
+    PARSER_NODE_OPS(end_of_line),     PARSER_NODE_OPS(keyword),
+    PARSER_NODE_OPS(string),          PARSER_NODE_OPS(boolean),
+    PARSER_NODE_OPS(unsigned_number), PARSER_NODE_OPS(signed_number),
+    PARSER_NODE_OPS(address),         PARSER_NODE_OPS(ipaddress),
+    PARSER_NODE_OPS(ipmask),          PARSER_NODE_OPS(ethaddress),
+    PARSER_NODE_OPS(subtree),         PARSER_NODE_OPS(dynamic),
+    PARSER_NODE_OPS(dyn_subtree),     PARSER_NODE_OPS(string),
 };
 
 // Rows fixed by the engine; the others are numbered from 2 in kind order.
@@ -113,12 +126,13 @@ uint32_t type_number(const Grammar &g, const Node &n) {
     return n.kind == K_CLIENT ? g.client_type.at(n.binding) : g.type_of[n.kind];
 }
 
-} // namespace
+}  // namespace
 
 // The operations table: built-in rows, client rows from their `like` type
 // and the operations named in the nodetype.
 static bool make_ops(Grammar *g, const Symbols &symbols, Diagnostics *diag) {
-    g->ops.assign(g->ops_count, parser_node_ops_t{nullptr, nullptr, nullptr, nullptr, nullptr});
+    g->ops.assign(g->ops_count, parser_node_ops_t{nullptr, nullptr, nullptr,
+                                                  nullptr, nullptr});
     for (int k = 0; k < K_CLIENT; k++)
         if (g->type_of[k] != 0)
             g->ops[g->type_of[k]] = kBuiltinOps[k];
@@ -129,8 +143,10 @@ static bool make_ops(Grammar *g, const Symbols &symbols, Diagnostics *diag) {
         if (b.has_like)
             row = kBuiltinOps[b.like.kind];
         for (int slot = 0; slot < 5; slot++)
-            if (!b.slots[slot].empty() && !symbols.operation(b.slots[slot], slot, &row)) {
-                diag->error(b.loc, "no operation named '" + b.slots[slot] + "'");
+            if (!b.slots[slot].empty() &&
+                !symbols.operation(b.slots[slot], slot, &row)) {
+                diag->error(b.loc,
+                            "no operation named '" + b.slots[slot] + "'");
                 ok = false;
             }
     }
@@ -138,8 +154,9 @@ static bool make_ops(Grammar *g, const Symbols &symbols, Diagnostics *diag) {
 }
 
 // Reports a missing callback once, at its first use.
-static bool missing(std::set<std::string> *reported, Diagnostics *diag, const Loc &at,
-                    const std::string &what, const std::string &name) {
+static bool missing(std::set<std::string> *reported, Diagnostics *diag,
+                    const Loc &at, const std::string &what,
+                    const std::string &name) {
     if (reported->insert(name).second)
         diag->error(at, "no " + what + " named '" + name + "'");
     return false;
@@ -152,14 +169,17 @@ static bool fill(Grammar *g, Node &n, const Symbols &symbols, Diagnostics *diag,
     r->help = g->arena->text(n.help);
     r->level = n.level;
     const Level *next = n.next;
-    r->next = next != nullptr && !next->nodes.empty() ? next->nodes[0]->record : nullptr;
+    r->next = next != nullptr && !next->nodes.empty() ? next->nodes[0]->record
+                                                      : nullptr;
     switch (n.layout) {
     case K_END_OF_LINE: {
         auto *e = reinterpret_cast<parser_end_of_line_node_t *>(r);
         if (n.action.present && !symbols.action(n.action.function, &e->action))
-            return missing(reported, diag, n.action.loc, "action", n.action.function);
+            return missing(reported, diag, n.action.loc, "action",
+                           n.action.function);
         if (n.action.arg == ARG_INT)
-            e->action_arg = reinterpret_cast<void *>(static_cast<intptr_t>(n.action.number));
+            e->action_arg = reinterpret_cast<void *>(
+                static_cast<intptr_t>(n.action.number));
         else if (n.action.arg == ARG_STRING)
             e->action_arg = const_cast<char *>(g->arena->text(n.action.text));
         break;
@@ -198,7 +218,8 @@ static bool fill(Grammar *g, Node &n, const Symbols &symbols, Diagnostics *diag,
         break;
     }
     case K_IPADDRESS:
-        reinterpret_cast<parser_ipaddress_node_t *>(r)->allow_names = n.allow_names;
+        reinterpret_cast<parser_ipaddress_node_t *>(r)->allow_names =
+            n.allow_names;
         break;
     case K_SUBTREE: {
         auto *s = reinterpret_cast<parser_subtree_node_t *>(r);
@@ -207,16 +228,18 @@ static bool fill(Grammar *g, Node &n, const Symbols &symbols, Diagnostics *diag,
         break;
     }
     case K_DYNAMIC:
-        if (!symbols.dynamic(n.binding->function,
-                             &reinterpret_cast<parser_dynamic_node_t *>(r)->callbacks))
-            return missing(reported, diag, n.binding->loc, "dynamic node callbacks",
-                           n.binding->function);
+        if (!symbols.dynamic(
+                n.binding->function,
+                &reinterpret_cast<parser_dynamic_node_t *>(r)->callbacks))
+            return missing(reported, diag, n.binding->loc,
+                           "dynamic node callbacks", n.binding->function);
         break;
     case K_DYN_SUBTREE: {
         auto *d = reinterpret_cast<parser_dyn_subtree_node_t *>(r);
         d->dyn_id = n.dyn_id;
         if (!symbols.generator(n.binding->function, &d->generate))
-            return missing(reported, diag, n.binding->loc, "generator", n.binding->function);
+            return missing(reported, diag, n.binding->loc, "generator",
+                           n.binding->function);
         break;
     }
     default:
@@ -229,13 +252,15 @@ bool make_records(Grammar *g, const Symbols &symbols, Diagnostics *diag) {
     number_types(g);
     bool ok = make_ops(g, symbols, diag);
     for (Subtree &s : g->subtrees) {
-        s.record = static_cast<parser_subtree_t *>(g->arena->take(sizeof(parser_subtree_t)));
+        s.record = static_cast<parser_subtree_t *>(
+            g->arena->take(sizeof(parser_subtree_t)));
         if (s.record == nullptr)
             return false;
         s.record->id = s.id;
     }
     for (Node &n : g->nodes) {
-        n.record = static_cast<parser_node_t *>(g->arena->take(record_size(n.layout)));
+        n.record =
+            static_cast<parser_node_t *>(g->arena->take(record_size(n.layout)));
         if (n.record == nullptr)
             return false;
         g->node_of[n.record] = &n;
@@ -248,16 +273,18 @@ bool make_records(Grammar *g, const Symbols &symbols, Diagnostics *diag) {
         for (size_t i = 0; i + 1 < l.nodes.size(); i++)
             l.nodes[i]->record->alternative = l.nodes[i + 1]->record;
     for (Subtree &s : g->subtrees)
-        s.record->root = s.root->nodes.empty() ? nullptr : s.root->nodes[0]->record;
+        s.record->root =
+            s.root->nodes.empty() ? nullptr : s.root->nodes[0]->record;
     for (Mode &m : g->modes) {
-        m.tree.root = m.root->nodes.empty() ? nullptr : m.root->nodes[0]->record;
+        m.tree.root =
+            m.root->nodes.empty() ? nullptr : m.root->nodes[0]->record;
         m.tree.ops = g->ops.data();
     }
     return ok;
 }
 
-bool build_grammar(const std::string &path, const std::string *text, const ReadFn &read,
-                   Diagnostics *diag, Grammar *g) {
+bool build_grammar(const std::string &path, const std::string *text,
+                   const ReadFn &read, Diagnostics *diag, Grammar *g) {
     int before = diag->errors();
     if (!read_grammar(path, text, read, diag, &g->file))
         return false;
@@ -265,4 +292,4 @@ bool build_grammar(const std::string &path, const std::string *text, const ReadF
     return diag->errors() == before;
 }
 
-} // namespace cligrammar
+}  // namespace cligrammar
