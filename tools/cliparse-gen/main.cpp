@@ -15,6 +15,7 @@
 
 #include "emit.h"
 #include "grammar.h"
+#include "reader.h"
 
 namespace {
 
@@ -146,6 +147,13 @@ int main(int argc, char **argv) {
             argv[0]);
         return 2;
     }
+    std::string prefix =
+        opt.prefix.empty() ? identifier(base_name(opt.input)) : opt.prefix;
+    if (!is_c_name(prefix)) {
+        fprintf(stderr, "%s: the prefix '%s' is not a C name (use --prefix)\n",
+                argv[0], prefix.c_str());
+        return 2;
+    }
     std::vector<std::string> read_files;
     ReadFn read = [&](const std::string &path, std::string *text) {
         read_files.push_back(path);
@@ -162,8 +170,6 @@ int main(int argc, char **argv) {
     if (diag.errors() > 0 || (opt.werror && diag.warnings() > 0))
         return 1;
 
-    std::string prefix =
-        opt.prefix.empty() ? identifier(base_name(opt.input)) : opt.prefix;
     std::string header =
         opt.header.empty() ? opt.output.substr(0, opt.output.rfind('.')) + ".h"
                            : opt.header;

@@ -41,11 +41,27 @@ bool parse_int(const std::string &s, int64_t *out) {
     return true;
 }
 
+// A name the generated C can use as is: an identifier that is no keyword
+// of C or C++.
 bool is_c_name(const std::string &s) {
-    return !s.empty() && !isdigit(static_cast<unsigned char>(s[0])) &&
-           std::all_of(s.begin(), s.end(), [](char c) {
-               return isalnum(static_cast<unsigned char>(c)) || c == '_';
-           });
+    static const char *const kReserved[] = {
+        "auto",     "bool",     "break",    "case",     "char",     "class",
+        "const",    "continue", "default",  "delete",   "do",       "double",
+        "else",     "enum",     "extern",   "false",    "float",    "for",
+        "goto",     "if",       "inline",   "int",      "long",     "new",
+        "operator", "private",  "public",   "register", "restrict", "return",
+        "short",    "signed",   "sizeof",   "static",   "struct",   "switch",
+        "template", "this",     "true",     "typedef",  "union",    "unsigned",
+        "virtual",  "void",     "volatile", "while"};
+    if (s.empty() || isdigit(static_cast<unsigned char>(s[0])) ||
+        !std::all_of(s.begin(), s.end(), [](char c) {
+            return isalnum(static_cast<unsigned char>(c)) || c == '_';
+        }))
+        return false;
+    for (const char *r : kReserved)
+        if (s == r)
+            return false;
+    return true;
 }
 
 namespace {
@@ -281,7 +297,7 @@ void Reader::nodetype(const Loc &at) {
                 return;
             }
             if (!expect_punct('=', "after the operation") ||
-                !name(&function, "a C name"))
+                !c_name(&function, "a C name"))
                 return;
             b.slots[i] = function;
         }

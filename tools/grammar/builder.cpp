@@ -210,6 +210,16 @@ void Builder::repeat(Level *level, const Atom &atom, const Items &rest,
         again->next = loop;
 }
 
+Context Builder::command_context(const Command &c, int number) const {
+    Context cx;
+    cx.command = number;
+    cx.level = c.level >= 0 ? c.level : 0;
+    cx.action = &c.action;
+    cx.start = c.loc;
+    cx.end = c.end;
+    return cx;
+}
+
 void Builder::build_subtrees() {
     for (const Body &body : g_->file.subtrees) {
         if (subtree_index_.count(body.name) || bindings_.count(body.name)) {
@@ -232,13 +242,9 @@ void Builder::build_subtrees() {
             g_->subtrees[static_cast<size_t>(it->second)].root->nodes.size())
             continue;
         for (const Command &c : body.commands) {
-            Context cx;
-            cx.command = --command;  // negative: commands of subtree bodies
-            cx.level = c.level >= 0 ? c.level : 0;
+            // Negative numbers: the commands of subtree bodies.
+            Context cx = command_context(c, --command);
             cx.in_subtree = true;
-            cx.action = &c.action;
-            cx.start = c.loc;
-            cx.end = c.end;
             cx.subtree = it->second;
             insert(g_->subtrees[static_cast<size_t>(it->second)].root,
                    concat(c.seq, Items(), 0), 0, cx);
@@ -261,12 +267,7 @@ void Builder::build_modes() {
         m.prompt = body.prompt;
         m.root = new_level(false);
         for (const Command &c : body.commands) {
-            Context cx;
-            cx.command = command++;
-            cx.level = c.level >= 0 ? c.level : 0;
-            cx.action = &c.action;
-            cx.start = c.loc;
-            cx.end = c.end;
+            Context cx = command_context(c, command++);
             if (c.action.present)
                 required_[c.action.function].push_back(
                     required_captures(c.seq));

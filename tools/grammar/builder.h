@@ -52,6 +52,7 @@ private:
     void add_field(const std::string &function, const Field &field,
                    const Node *node);
 
+    Context command_context(const Command &c, int number) const;
     void build_subtrees();
     void build_modes();
     void settle_fields();

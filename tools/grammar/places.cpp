@@ -57,16 +57,21 @@ const char *kind_name(Kind kind) {
     return names[kind];
 }
 
-// Settles what a word stands for: its kind, the layout of its record and
-// its parameters; false (with an error) for an unknown name.
-bool Builder::resolve(const Atom &atom, Node *key) {
-    key->kind = key->layout = atom.kind;
+// The parameters of a value word (texts, bounds, host names).
+static void parameters(const Atom &atom, Node *key) {
     key->text = atom.text;
     key->text2 = atom.text2;
     key->has_texts = atom.has_texts;
     key->lo = atom.lo;
     key->hi = atom.hi;
     key->allow_names = atom.allow_names;
+}
+
+// Settles what a word stands for: its kind, the layout of its record and
+// its parameters; false (with an error) for an unknown name.
+bool Builder::resolve(const Atom &atom, Node *key) {
+    key->kind = key->layout = atom.kind;
+    parameters(atom, key);
     if (!atom.is_ref)
         return true;
     auto sub = subtree_index_.find(atom.text);
@@ -95,12 +100,7 @@ bool Builder::resolve(const Atom &atom, Node *key) {
         const Atom &like = b->second->like;
         key->kind = K_CLIENT;
         key->layout = b->second->has_like ? like.kind : K_STRING;
-        key->text = like.text;
-        key->text2 = like.text2;
-        key->has_texts = like.has_texts;
-        key->lo = like.lo;
-        key->hi = like.hi;
-        key->allow_names = like.allow_names;
+        parameters(like, key);
     }
     return true;
 }

@@ -129,6 +129,15 @@ bool Reader::name(std::string *out, const char *what) {
     return true;
 }
 
+// A name that the generated C uses as an identifier.
+bool Reader::c_name(std::string *out, const char *what) {
+    if (tok_.kind != T_WORD || !is_c_name(tok_.text))
+        return fail(std::string("expected ") + what);
+    *out = tok_.text;
+    advance();
+    return true;
+}
+
 void Reader::file() {
     while (tok_.kind != T_EOF) {
         if (tok_.kind == T_NEWLINE) {
@@ -156,7 +165,8 @@ void Reader::statement() {
         advance();
         Body body;
         body.loc = at;
-        if (!name(&body.name, mode ? "a mode name" : "a subtree name"))
+        if (!(mode ? c_name(&body.name, "a mode name (a C name)")
+                   : name(&body.name, "a subtree name")))
             return;
         if (mode && is_word("prompt")) {
             advance();
@@ -180,7 +190,7 @@ void Reader::statement() {
         b.loc = at;
         advance();
         if (name(&b.name, "a name") && expect_punct('=', "after the name") &&
-            name(&b.function, "a C name") && end_of_statement())
+            c_name(&b.function, "a C name") && end_of_statement())
             out_->bindings.push_back(std::move(b));
     } else if (is_word("nodetype")) {
         nodetype(at);

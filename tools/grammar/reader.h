@@ -25,6 +25,7 @@ private:
     bool expect_punct(char c, const char *what);
     bool end_of_statement();
     bool name(std::string *out, const char *what);
+    bool c_name(std::string *out, const char *what);
 
     void statement();
     void include(const std::string &path, const Loc &at);
