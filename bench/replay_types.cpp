@@ -81,6 +81,19 @@ bool entered_subtree(const parser_results_t *results, int32_t id) {
     return false;
 }
 
+void run_converted_command(parser_config_t *context, parser_results_t *results,
+                           uintptr_t code, const parser_tree_t *const *trees) {
+    int32_t first = static_cast<int32_t>((code >> 4) & 0xFFFFFF);
+    int32_t count = static_cast<int32_t>((code >> 28) & 7);
+    for (int32_t i = 0; i < count; i++)
+        if (!entered_subtree(results, first + i)) {
+            Grammar::missing_required = 1;
+            return;
+        }
+    if ((code & 15) != 0)
+        context->tree = trees[(code & 15) - 1];
+}
+
 bool is_keyword_row(const parser_node_ops_t &row) {
     return row.parse == parser_sub_parse_keyword;
 }

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "cliparse.h"
+#include "grammar_loader.h"
 
 extern "C" {
 // A contiguous netmask: the library's ipmask screening and conversion,
@@ -24,6 +25,14 @@ bool entered_subtree(const parser_results_t *results, int32_t id);
 // What a row of an operations table serves: keywords, or typed values.
 bool is_keyword_row(const parser_node_ops_t &row);
 bool is_argument_row(const parser_node_ops_t &row);
+
+// The action of every command of the grammar convert_grammar.py writes:
+// `code` holds the mode it enters plus one (bits 0-3), the first id of its
+// required option subtrees (bits 4-27) and their number (bits 28-30).  A
+// missing required option sets Grammar::missing_required; otherwise the
+// context moves to the mode's tree among `trees`.
+void run_converted_command(parser_config_t *context, parser_results_t *results,
+                           uintptr_t code, const parser_tree_t *const *trees);
 
 }  // namespace bench
 

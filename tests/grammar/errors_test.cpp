@@ -120,8 +120,8 @@ const Case kErrors[] = {
     {"unknown_statement", "commands {\n}\n",
      "1:1: error: expected 'mode', 'subtree'"},
     {"mode_name", "mode {\n}\n", "1:6: error: expected a mode name"},
-    {"mode_not_c_name", "mode if-mode {\n}\n",
-     "1:6: error: expected a mode name (a C name)"},
+    {"mode_not_c_name", "mode if-mode {\n  a -> f\n}\n",
+     "1:6: error: expected a mode name (letters, digits and '_')"},
     {"field_is_c_keyword", "mode m {\n  a WORD:int -> f\n}\n",
      "2:10: error: expected a field name"},
     {"binding_not_c_name", "dynamic d = host-ops\n",
@@ -233,6 +233,18 @@ INSTANTIATE_TEST_SUITE_P(All, GrammarWarnings, ::testing::ValuesIn(kWarnings),
                          [](const ::testing::TestParamInfo<Case> &i) {
                              return i.param.name;
                          });
+
+// A block whose header is wrong is skipped whole: its commands are not
+// read as statements, and the blocks after it are read again.
+TEST(GrammarRecovery, ABadBlockHeaderIsOneFinding) {
+    Loaded l;
+    load(
+        &l,
+        "mode if-mode {\n  a -> f\n  b -> g\n}\nmode ok {\n  c <9-1> -> f\n}\n",
+        kSymbols, kSymbolCount);
+    ASSERT_EQ(l.findings.size(), 2u) << l.all();
+    EXPECT_EQ(l.findings[1].compare(0, 4, "6:5:"), 0) << l.all();
+}
 
 // Included files: their findings name the included file; a file that
 // includes itself (through another) is refused.

@@ -41,6 +41,13 @@ bool parse_int(const std::string &s, int64_t *out) {
     return true;
 }
 
+bool is_identifier(const std::string &s) {
+    return !s.empty() && !isdigit(static_cast<unsigned char>(s[0])) &&
+           std::all_of(s.begin(), s.end(), [](char c) {
+               return isalnum(static_cast<unsigned char>(c)) || c == '_';
+           });
+}
+
 // A name the generated C can use as is: an identifier that is no keyword
 // of C or C++.
 bool is_c_name(const std::string &s) {
@@ -53,10 +60,7 @@ bool is_c_name(const std::string &s) {
         "short",    "signed",   "sizeof",   "static",   "struct",   "switch",
         "template", "this",     "true",     "typedef",  "union",    "unsigned",
         "virtual",  "void",     "volatile", "while"};
-    if (s.empty() || isdigit(static_cast<unsigned char>(s[0])) ||
-        !std::all_of(s.begin(), s.end(), [](char c) {
-            return isalnum(static_cast<unsigned char>(c)) || c == '_';
-        }))
+    if (!is_identifier(s))
         return false;
     for (const char *r : kReserved)
         if (s == r)

@@ -12,9 +12,15 @@ namespace cligrammar {
 
 void Diagnostics::report(Severity severity, const Loc &at,
                          const std::string &message) {
-    (severity == SEV_ERROR ? errors_ : warnings_)++;
-    if (sink_)
-        sink_(severity, at, message);
+    const int kMaxErrors = 50;
+    int &count = severity == SEV_ERROR ? errors_ : warnings_;
+    if (++count > kMaxErrors || !sink_)
+        return;
+    sink_(severity, at,
+          count < kMaxErrors ? message
+                             : message +
+                                   " (and no more findings of this kind "
+                                   "are reported)");
 }
 
 const std::string *Diagnostics::intern(const std::string &file_name) {
@@ -119,10 +125,30 @@ std::string describe(const Token &t) {
     }
 }
 
+bool Reader::is_name_token() const {
+    return tok_.kind == T_WORD &&
+           std::all_of(tok_.text.begin(), tok_.text.end(),
+                       [](char c) { return is_name_char(c); });
+}
+
+// After a block's header failed: the lines up to the one that starts with
+// the closing '}', so that its commands do not read as statements.
+void Reader::skip_block() {
+    while (tok_.kind != T_EOF) {
+        if (tok_.kind == T_NEWLINE) {
+            advance();
+            if (is_punct('}')) {
+                advance();
+                return;
+            }
+        } else {
+            advance();
+        }
+    }
+}
+
 bool Reader::name(std::string *out, const char *what) {
-    if (tok_.kind != T_WORD ||
-        !std::all_of(tok_.text.begin(), tok_.text.end(),
-                     [](char c) { return is_name_char(c); }))
+    if (!is_name_token())
         return fail(std::string("expected ") + what);
     *out = tok_.text;
     advance();
@@ -165,13 +191,21 @@ void Reader::statement() {
         advance();
         Body body;
         body.loc = at;
-        if (!(mode ? c_name(&body.name, "a mode name (a C name)")
-                   : name(&body.name, "a subtree name")))
+        // A mode's name joins the prefix in C names: letters, digits, '_'.
+        if (mode ? !is_identifier(tok_.text) || tok_.kind != T_WORD
+                 : !is_name_token()) {
+            fail(mode ? "expected a mode name (letters, digits and '_')"
+                      : "expected a subtree name");
+            skip_block();
             return;
+        }
+        body.name = tok_.text;
+        advance();
         if (mode && is_word("prompt")) {
             advance();
             if (tok_.kind != T_STRING) {
                 fail("expected the prompt text in quotes");
+                skip_block();
                 return;
             }
             body.has_prompt = true;
@@ -179,8 +213,10 @@ void Reader::statement() {
             advance();
         }
         if (!mode && tok_.kind == T_ATTR && tok_.text == "id") {
-            if (!subtree_id(&body.id))
+            if (!subtree_id(&body.id)) {
+                skip_block();
                 return;
+            }
         }
         if (block(&body))
             (mode ? out_->modes : out_->subtrees).push_back(std::move(body));
@@ -234,8 +270,10 @@ void Reader::include(const std::string &path, const Loc &at) {
 
 // '{' NEWLINE commands '}'
 bool Reader::block(Body *body) {
-    if (!expect_punct('{', "to open the block"))
+    if (!expect_punct('{', "to open the block")) {
+        skip_block();
         return false;
+    }
     for (;;) {
         if (tok_.kind == T_NEWLINE) {
             advance();

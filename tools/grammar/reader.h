@@ -25,6 +25,8 @@ private:
     bool expect_punct(char c, const char *what);
     bool end_of_statement();
     bool name(std::string *out, const char *what);
+    bool is_name_token() const;
+    void skip_block();
     bool c_name(std::string *out, const char *what);
 
     void statement();
@@ -56,6 +58,8 @@ std::string describe(const Token &t);
 bool parse_int(const std::string &s, int64_t *out);
 bool parse_uint(const std::string &s, uint64_t *out);
 bool is_c_name(const std::string &s);
+// Letters, digits and '_', not starting with a digit.
+bool is_identifier(const std::string &s);
 
 }  // namespace cligrammar
 
