@@ -39,9 +39,8 @@ need awk
 
 # ---- build both harnesses
 echo "== building cliparse's replay (Release, $build)"
-cmake -S "$root" -B "$build" -DCLIPARSE_BENCH=ON -DCLIPARSE_TESTS=OFF \
-      -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j 8 --target replay >/dev/null
+(cd "$root" && cmake --preset bench >/dev/null &&
+    cmake --build --preset bench --target replay >/dev/null)
 ours="$build/bench/replay"
 
 if ! dpkg -s libcli-dev >/dev/null 2>&1; then

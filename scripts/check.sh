@@ -1,23 +1,24 @@
 #!/bin/bash
-# Builds the library and runs the whole test suite twice: a normal build and
-# one under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer.
+# Builds the library and runs the whole test suite twice, through the CMake
+# presets: the release build and one under AddressSanitizer,
+# UndefinedBehaviorSanitizer and LeakSanitizer (both with -Werror); then the
+# source layout and clang-tidy (scripts/lint.sh) and the install check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh test
-jobs=$(nproc)
 
 run_suite() {
-    local dir="$1"; shift
-    cmake -S . -B "$dir" "$@" >/dev/null
-    cmake --build "$dir" -j "$jobs"
-    ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+    local preset="$1"
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset"
+    ctest --preset "$preset"
 }
 
-echo "== normal build"
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== release build"
+run_suite release
 
 echo "== sanitizer build"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCLIPARSE_SANITIZE=ON
-./scripts/check-install.sh
+run_suite sanitize
+
+./scripts/lint.sh build-release
+./scripts/check-install.sh build-release

@@ -6,12 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-60}"
-jobs=8
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCLIPARSE_FUZZ=ON \
-    -DCLIPARSE_TESTS=OFF >/dev/null
-cmake --build build-fuzz --target fuzz -j "$jobs"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

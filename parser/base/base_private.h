@@ -10,4 +10,9 @@ inline bool parser_trace(int threshold) {
     return parser_debug_level >= threshold;
 }
 
+// The text, or the empty text for null (messages print no "(null)").
+inline const char *text_or_empty(const char *text) {
+    return text != nullptr ? text : "";
+}
+
 #endif  // CLIPARSE_BASE_PRIVATE_H

@@ -232,7 +232,7 @@ bool parse_dotted(const char *text, uint32_t *out) {
 }  // namespace
 
 int ascii_to_ipaddress(const char *text, uint32_t *address) {
-    uint32_t value;
+    uint32_t value = 0;
     if (text == nullptr || !parse_dotted(text, &value))
         return 0;
     *address = value;

@@ -5,7 +5,9 @@
 // "returns" when some path from it ends (a null next) and so continues after
 // the subtree it was entered through.  Both are least fixed points over the
 // node table; the lists inherit them from their nodes and later alternatives.
-#include "check_private.h"
+// May call: the output services; it names the node types' operations only
+// to recognise their rows.
+#include "check/check_private.h"
 
 namespace check {
 
@@ -102,6 +104,41 @@ void summarise(Checker &c) {
     }
 }
 
+namespace {
+
+// Follows one node of a list reached with `after`: reports a dead path
+// where it ends and queues the lists the node leads to.
+void walk_node(Checker &c, int32_t *queue, int32_t *tail, int32_t i,
+               After after) {
+    Node &n = c.nodes[i];
+    if ((n.flags & kBroken) != 0 || (n.kind == kSubtree && n.inner == kNone))
+        return;  // reported already
+    bool dead =
+        !has(c, i, kCompletes) && !(after == kGoesOn && has(c, i, kReturns));
+    // A dead path is followed to where it ends, and blamed there.
+    if (dead && after == kNothing && n.node->next == nullptr &&
+        n.kind != kSubtree && (n.flags & kReported) == 0) {
+        n.flags |= kReported;
+        report(c, PARSER_CHECK_WARNING, i,
+               "The path ends here without an end of line, so the "
+               "command can never be completed.");
+    }
+    if (n.kind == kSubtree) {
+        After inner = after;
+        if (n.node->next != nullptr)
+            inner = has(c, n.next, kListCompletes) ||
+                            (after == kGoesOn && has(c, n.next, kListReturns))
+                        ? kGoesOn
+                        : kDeadEnd;
+        push_state(c, queue, tail, n.inner, inner);
+        if (!has(c, n.inner, kListReturns))
+            return;
+    }
+    push_state(c, queue, tail, n.next, after);
+}
+
+}  // namespace
+
 // Walks the lists as the parse driver reaches them, knowing whether a path
 // that ends can still go on after the enclosing subtrees; reports where a
 // path that can no longer reach an end of line ends.
@@ -111,35 +148,8 @@ void walk_paths(Checker &c) {
     push_state(c, queue, &tail, 0, kNothing);
     for (int32_t k = 0; k < tail; k++) {
         After after = static_cast<After>(queue[k] % 3);
-        for (int32_t i = queue[k] / 3; i != kNone; i = c.nodes[i].alt) {
-            Node &n = c.nodes[i];
-            if ((n.flags & kBroken) != 0 ||
-                (n.kind == kSubtree && n.inner == kNone))
-                continue;  // reported already
-            bool dead = !has(c, i, kCompletes) &&
-                        !(after == kGoesOn && has(c, i, kReturns));
-            // A dead path is followed to where it ends, and blamed there.
-            if (dead && after == kNothing && n.node->next == nullptr &&
-                n.kind != kSubtree && (n.flags & kReported) == 0) {
-                n.flags |= kReported;
-                report(c, PARSER_CHECK_WARNING, i,
-                       "The path ends here without an end of line, so the "
-                       "command can never be completed.");
-            }
-            if (n.kind == kSubtree) {
-                After inner = after;
-                if (n.node->next != nullptr)
-                    inner = has(c, n.next, kListCompletes) ||
-                                    (after == kGoesOn &&
-                                     has(c, n.next, kListReturns))
-                                ? kGoesOn
-                                : kDeadEnd;
-                push_state(c, queue, &tail, n.inner, inner);
-                if (!has(c, n.inner, kListReturns))
-                    continue;
-            }
-            push_state(c, queue, &tail, n.next, after);
-        }
+        for (int32_t i = queue[k] / 3; i != kNone; i = c.nodes[i].alt)
+            walk_node(c, queue, &tail, i, after);
     }
     for (int32_t i = 0; i < c.count; i++) {
         const Node &n = c.nodes[i];

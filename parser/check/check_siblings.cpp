@@ -1,11 +1,13 @@
 // The grammar checker's level passes: the nodes one word is matched against
 // (a list with its subtrees flattened, as the search sees it), compared with
 // each other; and subtrees that can be entered again before a word matched.
+// May call: the output services; it names the node types' operations only
+// to recognise their rows.
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 
-#include "check_private.h"
+#include "check/check_private.h"
 
 namespace check {
 
@@ -162,57 +164,64 @@ void check_siblings(Checker &c) {
     free(keys);
 }
 
+namespace {
+
+// The subtree node through which the list of `head` leads back into it,
+// through subtree nodes alone (with checked_too, loop-checked ones
+// included), or kNone.
+int32_t find_reentry(Checker &c, int32_t head, bool checked_too) {
+    int32_t *stack = c.work;
+    uint32_t stamp = ++c.stamp;
+    int32_t depth = 0;
+    stack[depth++] = head;
+    c.nodes[head].stamp = stamp;
+    while (depth > 0) {
+        int32_t first = stack[--depth];
+        for (int32_t i = first; i != kNone; i = c.nodes[i].alt) {
+            Node &n = c.nodes[i];
+            if (i != first && n.stamp == stamp)
+                break;  // the rest of this list was walked
+            n.stamp = stamp;
+            const auto *sub =
+                reinterpret_cast<const parser_subtree_node_t *>(n.node);
+            if (n.kind != kSubtree || n.inner == kNone ||
+                (sub->loop_check != 0 && !checked_too))
+                continue;
+            if (n.inner == head)
+                return i;
+            if (c.nodes[n.inner].stamp != stamp) {
+                c.nodes[n.inner].stamp = stamp;
+                stack[depth++] = n.inner;
+            }
+        }
+    }
+    return kNone;
+}
+
+}  // namespace
+
 // A subtree whose list leads back into itself through subtree nodes alone
 // is entered again for the same word, until the descent stack is full.  A
 // loop check refuses it only once an earlier word has entered the subtree.
 void check_left_recursion(Checker &c) {
-    int32_t *stack = c.work;
     for (int32_t s = 0; s < c.count; s++) {
         int32_t head = c.nodes[s].inner;
         if (head == kNone || (c.nodes[head].flags & kRecursionChecked) != 0)
             continue;
         c.nodes[head].flags |= kRecursionChecked;
-        for (int pass = 0; pass < 2; pass++) {
-            bool checked_too = pass == 1;
-            uint32_t stamp = ++c.stamp;
-            int32_t depth = 0;
-            int32_t found = kNone;
-            stack[depth++] = head;
-            c.nodes[head].stamp = stamp;
-            while (depth > 0 && found == kNone) {
-                int32_t first = stack[--depth];
-                for (int32_t i = first; i != kNone && found == kNone;
-                     i = c.nodes[i].alt) {
-                    Node &n = c.nodes[i];
-                    if (i != first && n.stamp == stamp)
-                        break;  // the rest of this list was walked
-                    n.stamp = stamp;
-                    const auto *sub =
-                        reinterpret_cast<const parser_subtree_node_t *>(n.node);
-                    if (n.kind != kSubtree || n.inner == kNone ||
-                        (sub->loop_check != 0 && !checked_too))
-                        continue;
-                    if (n.inner == head)
-                        found = i;
-                    else if (c.nodes[n.inner].stamp != stamp) {
-                        c.nodes[n.inner].stamp = stamp;
-                        stack[depth++] = n.inner;
-                    }
-                }
-            }
-            if (found == kNone)
-                continue;
-            if (checked_too)
-                report(c, PARSER_CHECK_WARNING, found,
-                       "This subtree can be entered again before a word is "
-                       "matched; its loop check stops that only on later "
-                       "words.");
-            else
-                report(c, PARSER_CHECK_ERROR, found,
-                       "This subtree can be entered again before a word is "
-                       "matched, and no loop check stops it.");
-            break;
+        int32_t found = find_reentry(c, head, false);
+        if (found != kNone) {
+            report(c, PARSER_CHECK_ERROR, found,
+                   "This subtree can be entered again before a word is "
+                   "matched, and no loop check stops it.");
+            continue;
         }
+        found = find_reentry(c, head, true);
+        if (found != kNone)
+            report(c, PARSER_CHECK_WARNING, found,
+                   "This subtree can be entered again before a word is "
+                   "matched; its loop check stops that only on later "
+                   "words.");
     }
 }
 

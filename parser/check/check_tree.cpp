@@ -2,11 +2,13 @@
 // the walk that finds every node list of a grammar and checks each node's
 // own fields.  The other passes are in check_paths.cpp and
 // check_siblings.cpp.
+// May call: the output services; it names the node types' operations only
+// to recognise their rows.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "check_private.h"
+#include "check/check_private.h"
 
 namespace check {
 
@@ -270,32 +272,10 @@ bool range_inverted(const parser_node_t *node) {
     return r->min > r->max;
 }
 
-// Sets the node's kind and reports what is wrong with its own fields.
-void classify(Checker &c, int32_t index) {
+// Reports what is wrong with the fields of a node of a known kind.
+void check_fields(Checker &c, int32_t index) {
     Node &n = c.nodes[index];
     const parser_node_t *node = n.node;
-    if (node->type == PARSER_NODE_DYN_SUBTREE) {
-        // The engine replaces it whatever its row holds.
-        n.kind = kDynSubtree;
-        if (reinterpret_cast<const parser_dyn_subtree_node_t *>(node)
-                ->generate == nullptr)
-            report(c, PARSER_CHECK_WARNING, index,
-                   "This dyn_subtree node has no generator, so it never "
-                   "offers anything.");
-        return;
-    }
-    if (node->type >= c.ops_count || c.tree->ops[node->type].parse == nullptr) {
-        n.flags |= kBroken;
-        report(c, PARSER_CHECK_ERROR, index,
-               node->type >= c.ops_count
-                   ? "The node's type has no row in the operations table."
-                   : "The node's type has no parse operation.");
-        return;
-    }
-    parser_parse_fn *parse = c.tree->ops[node->type].parse;
-    for (const OpsKind &k : kKinds)
-        if (k.parse == parse)
-            n.kind = k.kind;
     bool inverted = false;
     switch (n.kind) {
     case kKeyword:
@@ -339,6 +319,35 @@ void classify(Checker &c, int32_t index) {
         report(c, PARSER_CHECK_ERROR, index,
                "The lowest accepted value is above the highest, so no value "
                "is accepted.");
+}
+
+// Sets the node's kind and reports what is wrong with its own fields.
+void classify(Checker &c, int32_t index) {
+    Node &n = c.nodes[index];
+    const parser_node_t *node = n.node;
+    if (node->type == PARSER_NODE_DYN_SUBTREE) {
+        // The engine replaces it whatever its row holds.
+        n.kind = kDynSubtree;
+        if (reinterpret_cast<const parser_dyn_subtree_node_t *>(node)
+                ->generate == nullptr)
+            report(c, PARSER_CHECK_WARNING, index,
+                   "This dyn_subtree node has no generator, so it never "
+                   "offers anything.");
+        return;
+    }
+    if (node->type >= c.ops_count || c.tree->ops[node->type].parse == nullptr) {
+        n.flags |= kBroken;
+        report(c, PARSER_CHECK_ERROR, index,
+               node->type >= c.ops_count
+                   ? "The node's type has no row in the operations table."
+                   : "The node's type has no parse operation.");
+        return;
+    }
+    parser_parse_fn *parse = c.tree->ops[node->type].parse;
+    for (const OpsKind &k : kKinds)
+        if (k.parse == parse)
+            n.kind = k.kind;
+    check_fields(c, index);
 }
 
 // Walks one list through its alternatives, adding the nodes not seen yet

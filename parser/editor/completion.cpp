@@ -19,10 +19,6 @@ bool trims(char c, const editor_config_t *editor) {
     return c == ' ' || (editor->dot_mode == 1 && c == '.');
 }
 
-const char *text_or_empty(const char *text) {
-    return text != nullptr ? text : "";
-}
-
 int word_length(const parser_config_t *context) {
     return context->word != nullptr ? static_cast<int>(strlen(context->word))
                                     : 0;

@@ -35,7 +35,7 @@ const KeyDefault kFixedKeys[] = {
 void free_history(editor_config_t *editor) {
     if (editor->history == nullptr)
         return;
-    void *element;
+    void *element = nullptr;
     while ((element = list_yank_head(editor->history)) != nullptr) {
         editor_history_entry_t *entry =
             static_cast<editor_history_entry_t *>(element);

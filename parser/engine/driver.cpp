@@ -12,32 +12,32 @@
 
 namespace {
 
-const char kDriverEndOfLine[] = "<end of line>";
+const char kEndOfLine[] = "<end of line>";
 
-const parser_node_t *driver_root(const parser_tree_t *tree) {
+const parser_node_t *root_of(const parser_tree_t *tree) {
     return tree != nullptr ? tree->root : nullptr;
 }
 
 // Releases the nested blocks of a match-only parse without running node
 // clean-ups: the generated subtrees they name stay for completion and help.
-void driver_free_nested_blocks(parser_results_t *results) {
+void free_nested_blocks(parser_results_t *results) {
     for (uint32_t i = 0; i < results->count; i++) {
         parser_result_t &entry = results->entries[i];
         if (entry.kind == PARSER_VALUE_SUBTREE && entry.subtree != nullptr) {
-            driver_free_nested_blocks(entry.subtree);
+            free_nested_blocks(entry.subtree);
             free(entry.subtree);
             entry.subtree = nullptr;
         }
     }
 }
 
-void driver_reset(parser_config_t *context, parser_results_t *top) {
+void reset(parser_config_t *context, parser_results_t *top) {
     // Lines of an unclosed listing are released, not forgotten.
     if (context->help_collecting != 0)
         parser_start_help_text(context);
     context->help_collecting = 0;
     context->help_list = nullptr;
-    context->stop_level = driver_root(context->tree);
+    context->stop_level = root_of(context->tree);
     context->error_hook_done = 0;
     context->status = PARSER_SYNTAX_ERROR;
     context->error_text = "Unspecified Error";
@@ -47,7 +47,7 @@ void driver_reset(parser_config_t *context, parser_results_t *top) {
     memset(top, 0, sizeof *top);
 }
 
-void driver_clear_dynamic_answers(parser_config_t *context) {
+void clear_dynamic_answers(parser_config_t *context) {
     context->reserved4 = 0;
     context->reserved5 = 0;
     context->reserved6 = 0;
@@ -58,16 +58,15 @@ void driver_clear_dynamic_answers(parser_config_t *context) {
     memset(context->dyn_candidates, 0, sizeof context->dyn_candidates);
 }
 
-const parser_node_t *driver_no_match(parser_config_t *context) {
+const parser_node_t *no_match(parser_config_t *context) {
     context->status = PARSER_SYNTAX_ERROR;
     context->error_text = "Syntax error";
     return nullptr;
 }
 
 // A dynamic head answers through the context's counts.
-void driver_ask_dynamic_head(parser_config_t *context,
-                             const parser_node_t *head, int *exact,
-                             int *possible) {
+void ask_dynamic_head(parser_config_t *context, const parser_node_t *head,
+                      int *exact, int *possible) {
     int match = PARSER_MATCH_NONE;
     engine_ops(context, head)
         .parse(context->word, head, context, nullptr, &match);
@@ -81,7 +80,7 @@ void driver_ask_dynamic_head(parser_config_t *context,
 
 // The node the current word selects in the list, or null with the status
 // set when it selects none or several.
-const parser_node_t *driver_choose_node(parser_config_t *context) {
+const parser_node_t *choose_node(parser_config_t *context) {
     int exact = 0;
     int possible = 0;
     context->best_match = nullptr;
@@ -91,7 +90,7 @@ const parser_node_t *driver_choose_node(parser_config_t *context) {
         // A privileged dynamic level is as invisible as any privileged
         // node: no match, without asking its callbacks.
         if (list->level <= context->level)
-            driver_ask_dynamic_head(context, list, &exact, &possible);
+            ask_dynamic_head(context, list, &exact, &possible);
     } else if (list != nullptr) {
         find_best_match(context->word, list, context, &exact);
         if (context->status == PARSER_RESULT_ERROR)
@@ -122,12 +121,11 @@ const parser_node_t *driver_choose_node(parser_config_t *context) {
     }
     if (trace)
         parser_printf("No matches found.\n");
-    return driver_no_match(context);
+    return no_match(context);
 }
 
 // The results call of the chosen node; false ends the parse with status 5.
-bool driver_store_result(parser_config_t *context,
-                         const parser_node_t *chosen) {
+bool store_result(parser_config_t *context, const parser_node_t *chosen) {
     parser_results_t *block = context->results;
     if (block->count >= PARSER_MAX_RESULTS) {
         context->error_text = engine_results_full;
@@ -151,8 +149,8 @@ bool driver_store_result(parser_config_t *context,
 
 // The list for the following word: the chosen node's next, or the next of
 // the innermost finished subtree that has one.
-const parser_node_t *driver_next_list(parser_config_t *context,
-                                      const parser_node_t *chosen) {
+const parser_node_t *next_list(parser_config_t *context,
+                               const parser_node_t *chosen) {
     if (parser_trace(5))
         parser_printf("*** Next node from current = %p\n",
                       static_cast<const void *>(chosen));
@@ -174,8 +172,8 @@ const parser_node_t *driver_next_list(parser_config_t *context,
 
 // Releases everything the parse allocated; in the results mode the node
 // clean-ups run and every generated subtree goes.
-void driver_end_parse(parser_config_t *context, parser_results_t *top,
-                      int match_only) {
+void end_parse(parser_config_t *context, parser_results_t *top,
+               int match_only) {
     if (match_only == 0) {
         clean_up_results(top, context);
         if (parser_trace(6))
@@ -183,7 +181,7 @@ void driver_end_parse(parser_config_t *context, parser_results_t *top,
         dyn_subtree_release_holds(context);
         parser_cleanup_dyn_subtree_memory(nullptr, context);
     } else {
-        driver_free_nested_blocks(top);
+        free_nested_blocks(top);
         dyn_subtree_release_holds(context);
     }
     // The saved states and blocks are gone with the parse.
@@ -192,8 +190,8 @@ void driver_end_parse(parser_config_t *context, parser_results_t *top,
 }
 
 // Matches the words from word_index on; true when the parse succeeded.
-bool driver_match_words(parser_config_t *context, int match_only,
-                        int32_t *crumbs_at_stop) {
+bool match_words(parser_config_t *context, int match_only,
+                 int32_t *crumbs_at_stop) {
     bool stored = false;
     while (context->word_index < context->word_count) {
         int32_t index = context->word_index;
@@ -204,10 +202,10 @@ bool driver_match_words(parser_config_t *context, int match_only,
         *crumbs_at_stop = context->breadcrumbs->count;
         if (parser_trace(4))
             parser_printf("\n\n");
-        const parser_node_t *chosen = driver_choose_node(context);
+        const parser_node_t *chosen = choose_node(context);
         if (chosen == nullptr)
             return false;
-        stored = match_only == 0 && driver_store_result(context, chosen);
+        stored = match_only == 0 && store_result(context, chosen);
         if (match_only == 0 && !stored)
             return false;
         context->word_index++;
@@ -216,7 +214,7 @@ bool driver_match_words(parser_config_t *context, int match_only,
         if (context->word_limit != 0 &&
             context->word_index >= context->word_limit)
             return true;
-        context->node = driver_next_list(context, chosen);
+        context->node = next_list(context, chosen);
     }
     return false;
 }
@@ -226,8 +224,8 @@ bool driver_match_words(parser_config_t *context, int match_only,
 // after the scan position the tokenizer left in `word`.  A line too long
 // has no word: `word` would still name one of an earlier line, perhaps in
 // a buffer that is gone.
-int driver_refuse_tokens(parser_config_t *context, int status) {
-    context->stop_level = driver_root(context->tree);
+int refuse_tokens(parser_config_t *context, int status) {
+    context->stop_level = root_of(context->tree);
     context->error_hook_done = 0;
     context->stop_index = 0;
     context->stop_offset = 0;
@@ -248,12 +246,12 @@ int driver_refuse_tokens(parser_config_t *context, int status) {
 }
 
 // The tokenizer's status when it refuses the line, else the parse's.
-int driver_tokenize_and_parse(const char *line, parser_config_t *context,
-                              int match_only, bool *refused) {
+int tokenize_and_parse(const char *line, parser_config_t *context,
+                       int match_only, bool *refused) {
     int status = parser_convert_to_words(line, context);
     *refused = status != PARSER_SUCCESS;
     if (*refused)
-        return driver_refuse_tokens(context, status);
+        return refuse_tokens(context, status);
     return parser_parse_words(context, match_only, 0);
 }
 
@@ -267,28 +265,28 @@ int driver_tokenize_and_parse(const char *line, parser_config_t *context,
 int parser_parse_words(parser_config_t *context, int match_only,
                        int word_limit) {
     parser_results_t top;
-    driver_reset(context, &top);
+    reset(context, &top);
     if (context->word_count == 1) {
         // Stopped at the terminator word: no word of an earlier line.
         context->status = PARSER_SUCCESS;
         context->stop_index = 0;
         context->stop_offset = 0;
-        context->word = kDriverEndOfLine;
+        context->word = kEndOfLine;
         return PARSER_SUCCESS;
     }
-    driver_clear_dynamic_answers(context);
+    clear_dynamic_answers(context);
     context->results = &top;
-    context->node = driver_root(context->tree);
+    context->node = root_of(context->tree);
     context->word_index = 0;
     context->word_limit = word_limit;
     int32_t crumbs_at_stop = 0;
-    bool success = driver_match_words(context, match_only, &crumbs_at_stop);
-    driver_end_parse(context, &top, match_only);
+    bool success = match_words(context, match_only, &crumbs_at_stop);
+    end_parse(context, &top, match_only);
     context->breadcrumb_store.count = crumbs_at_stop;
     // The word is this parse's only when it examined one.  A line that
     // ended in success keeps its error text as it was.
     if (context->word_count > 1 && context->word[0] == '\r') {
-        context->word = kDriverEndOfLine;
+        context->word = kEndOfLine;
         if (!success && context->status == PARSER_SYNTAX_ERROR) {
             context->status = PARSER_INCOMPLETE;
             context->error_text = "More information is needed";
@@ -307,14 +305,14 @@ int parser_parse_words(parser_config_t *context, int match_only,
 int parser_parse_string(const char *line, parser_config_t *context,
                         int match_only) {
     bool refused = false;
-    int status = driver_tokenize_and_parse(line, context, match_only, &refused);
+    int status = tokenize_and_parse(line, context, match_only, &refused);
     if (refused || status == PARSER_SUCCESS || context->alt_syntax != 1)
         return status;
     const parser_tree_t *tree = context->tree;
     context->alt_syntax = 0;
     context->tree = context->alt_tree;
     context->alt_tree = tree;
-    status = driver_tokenize_and_parse(line, context, match_only, &refused);
+    status = tokenize_and_parse(line, context, match_only, &refused);
     context->alt_tree = context->tree;
     context->tree = tree;
     context->alt_syntax = 1;

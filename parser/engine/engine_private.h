@@ -1,7 +1,7 @@
 // The parse engine's internal interface: the search, the descents and the
-// results clean-up, the operations-table accessors and the holds on
-// generated subtrees.  Used by the node types, help and the editor; nothing
-// here is exported.
+// results clean-up, the operations-table accessors, the one list walk and
+// the holds on generated subtrees.  Used by the node types, help and the
+// editor; nothing here is exported.
 #ifndef CLIPARSE_ENGINE_PRIVATE_H
 #define CLIPARSE_ENGINE_PRIVATE_H
 
@@ -24,8 +24,14 @@ int check_breadcrumb(parser_config_t *context, int type, int id);
 // level.
 void display_node_help(const parser_node_t *node, parser_config_t *context);
 // Help lines of every node of one list, dyn_subtree nodes replaced by their
-// generated headers and subtrees listed in place.
-void list_level_help(const parser_node_t *list, parser_config_t *context);
+// generated headers and subtrees listed in place; `depth` counts the
+// subtree levels already entered.
+void list_level_help(const parser_node_t *list, parser_config_t *context,
+                     int depth = 0);
+// The help of a subtree node's (or a generated header's) subtree, unless
+// the line refuses it, listed one level below `depth`.
+void engine_subtree_help(const parser_node_t *node, parser_config_t *context,
+                         int depth);
 
 // The error text of a results block that has no room for another entry.
 inline constexpr char engine_results_full[] = "Results memory is full.";
@@ -42,14 +48,10 @@ inline const parser_subtree_t *engine_subtree(const parser_node_t *node) {
     return reinterpret_cast<const parser_subtree_node_t *>(node)->subtree;
 }
 
-// The earlier names of the two accessors above, kept for the units that
-// still use them.
-inline const parser_node_ops_t &node_ops(const parser_config_t *context,
-                                         const parser_node_t *node) {
-    return engine_ops(context, node);
-}
-inline const parser_subtree_t *node_subtree(const parser_node_t *node) {
-    return engine_subtree(node);
+// The list a subtree node (or a generated header) stands for, or null.
+inline const parser_node_t *engine_subtree_root(const parser_node_t *node) {
+    const parser_subtree_t *sub = engine_subtree(node);
+    return sub != nullptr ? sub->root : nullptr;
 }
 
 // Generated headers that the running parse or a walk still refers to are
@@ -65,11 +67,38 @@ void dyn_subtree_release_holds(parser_config_t *context);
 void dyn_subtree_release_header(parser_config_t *context,
                                 const parser_node_t *header);
 
-// Expansion counting, maximal expansion and the expansion listing.  Like
-// the help for a level, each walk visits at most
-// parser_expansion_depth_limit nested lists, the one it starts from
-// included (`depth` counts the subtree levels already entered), so a
-// grammar whose subtrees contain themselves still ends.
+// Every walk into subtrees (search excepted: its stack bounds it) visits at
+// most parser_expansion_depth_limit nested lists, the one it starts from
+// included, so a grammar whose subtrees contain themselves still ends.
 constexpr int parser_expansion_depth_limit = 32;
+
+// The one walk of a node list: calls visit(node) for every node, following
+// `alternative` from the first, with dyn_subtree nodes replaced by their
+// generated headers (a node whose generator fails is skipped); visit
+// returns false to end the walk.  A generated header is held during its
+// visit, so it outlives any regeneration inside its subtree.  The next node
+// is taken before the visit, whose unhold may release the header.  The
+// visitor applies the privilege rule itself (its traces differ).
+template <typename Visit>
+void engine_walk_list(const parser_node_t *list, parser_config_t *context,
+                      Visit visit) {
+    const parser_node_t *node = list;
+    while (node != nullptr) {
+        const parser_node_t *next = node->alternative;
+        if (node->type != PARSER_NODE_DYN_SUBTREE) {
+            if (!visit(node))
+                return;
+        } else if (const parser_node_t *header =
+                       parser_get_dynamic_subtree(node, context)) {
+            next = header->alternative;
+            dyn_subtree_hold(context, header);
+            bool go_on = visit(header);
+            dyn_subtree_unhold(context, header);
+            if (!go_on)
+                return;
+        }
+        node = next;
+    }
+}
 
 #endif  // CLIPARSE_ENGINE_PRIVATE_H

@@ -12,17 +12,17 @@
 
 namespace {
 
-const char kSearchSubtreeFailed[] =
+const char kSubtreeFailed[] =
     "XXX Little memory remains.  Subtree parse failed\n";
 
 // A match kind outside 1 to 4 selects nothing.
-int search_valid_match(int match) {
+int valid_match(int match) {
     return match >= PARSER_MATCH_EXACT && match <= PARSER_MATCH_SUBTREE
                ? match
                : PARSER_MATCH_NONE;
 }
 
-void search_add_breadcrumb(parser_config_t *context, int32_t id) {
+void add_breadcrumb(parser_config_t *context, int32_t id) {
     parser_breadcrumbs_t *crumbs = context->breadcrumbs;
     if (crumbs->count >= PARSER_MAX_BREADCRUMBS) {
         if (parser_trace(1))
@@ -41,8 +41,7 @@ void search_add_breadcrumb(parser_config_t *context, int32_t id) {
 // breadcrumb record `crumbs` crumbs, nested kept descents first, so that
 // the block current then is current again and no undone descent leaves a
 // breadcrumb.
-void search_drop_descents_to(parser_config_t *context, int32_t depth,
-                             int32_t crumbs) {
+void drop_descents_to(parser_config_t *context, int32_t depth, int32_t crumbs) {
     while (context->stack_depth > depth)
         restore_state(context, 1);
     context->breadcrumbs->count = crumbs;
@@ -52,10 +51,9 @@ void search_drop_descents_to(parser_config_t *context, int32_t depth,
 // empty results block current.  False (nothing saved) when the stack or
 // memory is exhausted or the current block is full; the last sets the
 // parse's status.
-bool search_save_state(parser_config_t *context,
-                       const parser_node_t *subtree_node) {
+bool save_state(parser_config_t *context, const parser_node_t *subtree_node) {
     if (context->stack_depth >= PARSER_STACK_DEPTH) {
-        parser_printf("%s", kSearchSubtreeFailed);
+        parser_printf("%s", kSubtreeFailed);
         return false;
     }
     parser_results_t *parent = context->results;
@@ -83,7 +81,7 @@ bool search_save_state(parser_config_t *context,
     auto *block =
         static_cast<parser_results_t *>(calloc(1, sizeof(parser_results_t)));
     if (block == nullptr) {
-        parser_printf("%s", kSearchSubtreeFailed);
+        parser_printf("%s", kSubtreeFailed);
         return false;
     }
     const parser_subtree_t *subtree = engine_subtree(subtree_node);
@@ -100,11 +98,11 @@ bool search_save_state(parser_config_t *context,
 // Matches the word inside the subtree: a single match keeps the descent
 // (with a breadcrumb), anything else undoes it completely.  False when the
 // walk of the enclosing list must end.
-bool search_descend(const char *word, const parser_node_t *subtree_node,
-                    parser_config_t *context, int *count) {
+bool descend(const char *word, const parser_node_t *subtree_node,
+             parser_config_t *context, int *count) {
     int32_t depth = context->stack_depth;
     int32_t crumbs = context->breadcrumbs->count;
-    if (!search_save_state(context, subtree_node))
+    if (!save_state(context, subtree_node))
         return false;
     // A generated header stays alive while its subtree is searched (the
     // search may meet its dyn_subtree node again) and, once kept, until the
@@ -118,28 +116,19 @@ bool search_descend(const char *word, const parser_node_t *subtree_node,
     *count += inner;
     bool keep = inner == 1 && context->status != PARSER_RESULT_ERROR;
     if (keep)
-        search_add_breadcrumb(context, subtree->id);
+        add_breadcrumb(context, subtree->id);
     else
-        search_drop_descents_to(context, depth, crumbs);
+        drop_descents_to(context, depth, crumbs);
     if (generated && !keep)
         dyn_subtree_unhold(context, subtree_node);
     return context->status != PARSER_RESULT_ERROR;
 }
 
-void search_trace_node(const parser_node_t *node, parser_config_t *context) {
+void trace_node(const parser_node_t *node, parser_config_t *context) {
     if (parser_trace(5)) {
         parser_printf("%p ", static_cast<const void *>(node));
         engine_ops(context, node).display_debug(node);
     }
-}
-
-// The node itself, or the generated header that takes a dyn_subtree
-// node's place (null: nothing generated).
-const parser_node_t *search_walk_node(const parser_node_t *node,
-                                      parser_config_t *context) {
-    if (node->type == PARSER_NODE_DYN_SUBTREE)
-        return parser_get_dynamic_subtree(node, context);
-    return node;
 }
 
 }  // namespace
@@ -154,32 +143,25 @@ void find_best_match(const char *word, const parser_node_t *list,
                       static_cast<const void *>(list), word);
     int32_t depth = context->stack_depth;
     int32_t crumbs = context->breadcrumbs->count;
-    const parser_node_t *node = list;
-    while (node != nullptr) {
-        const parser_node_t *candidate = search_walk_node(node, context);
-        if (candidate == nullptr) {
-            node = node->alternative;
-            continue;
-        }
-        node = candidate->alternative;
+    engine_walk_list(list, context, [&](const parser_node_t *candidate) {
         if (candidate->level > context->level) {
             if (parser_trace(5))
                 parser_printf("[security violation]\n");
-            continue;
+            return true;
         }
         int match = PARSER_MATCH_NONE;
         engine_ops(context, candidate)
             .parse(word, candidate, context, nullptr, &match);
-        match = search_valid_match(match);
+        match = valid_match(match);
         if (match == PARSER_MATCH_EXACT) {
             if (parser_trace(5)) {
                 parser_printf("[matched] ");
                 parser_printf("%p ", static_cast<const void *>(candidate));
             }
-            search_drop_descents_to(context, depth, crumbs);
+            drop_descents_to(context, depth, crumbs);
             *count = 1;
             context->best_match = candidate;
-            return;
+            return false;
         }
         if (match == PARSER_MATCH_NONE && parser_trace(5))
             parser_printf("[no match] ");
@@ -192,11 +174,10 @@ void find_best_match(const char *word, const parser_node_t *list,
         }
         if (match == PARSER_MATCH_SUBTREE && parser_trace(5))
             parser_printf("[subtree] ");
-        search_trace_node(candidate, context);
-        if (match == PARSER_MATCH_SUBTREE &&
-            !search_descend(word, candidate, context, count))
-            return;
-    }
+        trace_node(candidate, context);
+        return match != PARSER_MATCH_SUBTREE ||
+               descend(word, candidate, context, count);
+    });
 }
 
 const parser_node_t *restore_state(parser_config_t *context, int drop) {

@@ -1,6 +1,8 @@
-// The subtree node type: its five operations, reached through the
-// operations table like any other node type's.
-// May call: the engine's search, walk and clean-up, and the output services.
+// The subtree node types: the five operations of the subtree node and of
+// the dyn_subtree node (a generated header answers as a subtree node does),
+// reached through the operations table like any other node type's.
+// May call: the engine's walk, clean-up and generated subtree tracking, and
+// the output services.
 
 #include <stdlib.h>
 
@@ -38,10 +40,15 @@ const char *parser_sub_expand_subtree(const char * /*word*/,
     return nullptr;
 }
 
+void engine_subtree_help(const parser_node_t *node, parser_config_t *context,
+                         int depth) {
+    if (!subtree_is_refused(node, context))
+        list_level_help(engine_subtree(node)->root, context, depth + 1);
+}
+
 void parser_sub_display_help_subtree(const parser_node_t *node,
                                      parser_config_t *context) {
-    if (!subtree_is_refused(node, context))
-        list_level_help(engine_subtree(node)->root, context);
+    engine_subtree_help(node, context, 0);
 }
 
 void parser_sub_display_debug_subtree(const parser_node_t *node) {
@@ -55,4 +62,35 @@ void parser_sub_cleanup_subtree(parser_result_t *entry,
     clean_up_results(entry->subtree, context);
     free(entry->subtree);
     entry->subtree = nullptr;
+}
+
+// A generated header answers as a subtree node does.
+int parser_sub_parse_dyn_subtree(const char *word, const parser_node_t *node,
+                                 parser_config_t *context,
+                                 parser_results_t *results, int *match) {
+    return parser_sub_parse_subtree(word, node, context, results, match);
+}
+
+const char *parser_sub_expand_dyn_subtree(const char *word,
+                                          const parser_node_t *node,
+                                          parser_config_t *context,
+                                          int *match) {
+    return parser_sub_expand_subtree(word, node, context, match);
+}
+
+void parser_sub_display_help_dyn_subtree(const parser_node_t *node,
+                                         parser_config_t *context) {
+    parser_sub_display_help_subtree(node, context);
+}
+
+void parser_sub_display_debug_dyn_subtree(const parser_node_t *node) {
+    parser_sub_display_debug_subtree(node);
+}
+
+// The entry's child block goes first (its entries point into the header),
+// then the header itself.
+void parser_sub_cleanup_dyn_subtree(parser_result_t *entry,
+                                    parser_config_t *context) {
+    parser_sub_cleanup_subtree(entry, context);
+    dyn_subtree_release_header(context, entry->node);
 }

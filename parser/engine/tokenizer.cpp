@@ -149,7 +149,8 @@ int parser_string_to_argv(const char *line, char ***argv) {
             if (n > 0 && context->words[n - 1] == buffer + (size - 2))
                 n--;
             if (n > 0) {
-                char **array = static_cast<char **>(malloc(sizeof(char *) * n));
+                char **array = static_cast<char **>(
+                    malloc(sizeof(char *) * static_cast<size_t>(n)));
                 if (array != nullptr) {
                     *argv = array;
                     while (result < n &&

@@ -16,66 +16,62 @@ const char *expansion_node_expand(const char *word, const parser_node_t *node,
     return engine_ops(context, node).expand(word, node, context, match);
 }
 
-// A subtree whose list would lie at the depth limit is not entered: it
-// answers as a subtree that refuses the word.
-void expansion_bound_depth(int depth, int *match) {
-    if (*match == PARSER_MATCH_SUBTREE &&
+// One node's answer, with its trace tag.  A subtree whose list would lie at
+// the depth limit is not entered: it answers as a subtree that refuses the
+// word.
+int expansion_answer(const char *word, const parser_node_t *node,
+                     parser_config_t *context, int depth, const char **text) {
+    int kind = PARSER_MATCH_NONE;
+    *text = expansion_node_expand(word, node, context, &kind);
+    if (kind == PARSER_MATCH_SUBTREE &&
         depth + 1 >= parser_expansion_depth_limit)
-        *match = PARSER_MATCH_NONE;
+        kind = PARSER_MATCH_NONE;
+    static const char *const kTags[] = {nullptr, "[matched] ",
+                                        "[possible match] ", "[no match] ",
+                                        "[subtree] "};
+    if (parser_trace(5) && kind >= PARSER_MATCH_EXACT &&
+        kind <= PARSER_MATCH_SUBTREE)
+        parser_printf("%s", kTags[kind]);
+    return kind;
 }
 
-void expansion_node_debug(const parser_node_t *node,
-                          const parser_config_t *context) {
-    if (parser_trace(5))
-        engine_ops(context, node).display_debug(node);
-}
+// One expansion walk: the word, the trace label of each node and the trace
+// heading of each list (or null).
+struct ExpansionWalk {
+    const char *word;
+    parser_config_t *context;
+    const char *label;
+    const char *heading;
+};
 
-// The list a subtree node (or a generated header) stands for, or null.
-const parser_node_t *expansion_subtree_root(const parser_node_t *node) {
-    const parser_subtree_t *sub = engine_subtree(node);
-    return sub != nullptr ? sub->root : nullptr;
-}
-
-// The node a walk treats in place of `node`: a dyn_subtree node's generated
-// header, or null when nothing is generated.
-const parser_node_t *expansion_walk_node(const parser_node_t *node,
-                                         parser_config_t *context) {
-    if (node->type == PARSER_NODE_DYN_SUBTREE)
-        return parser_get_dynamic_subtree(node, context);
-    return node;
-}
-
-// Calls visit(node) for every node of the list that the context may see,
-// in alternative order, with dyn_subtree nodes replaced by their generated
-// headers; `label` starts each node's trace.  The next node is taken before
-// the visit, which may generate the same subtree again and so release the
-// header being visited.
-template <typename Visit>
-void expansion_walk(const parser_node_t *list, parser_config_t *context,
-                    const char *label, Visit visit) {
-    const parser_node_t *next = nullptr;
-    for (const parser_node_t *n = list; n != nullptr; n = next) {
-        next = n->alternative;
-        const parser_node_t *node = expansion_walk_node(n, context);
-        if (node == nullptr)
-            continue;
-        next = node->alternative;
+// Gives on_answer(node, kind, text) the answer of every node the context
+// may see in the list and, through the subtrees among them, in the nested
+// lists, down to the depth limit.
+template <typename OnAnswer>
+void expansion_walk(const ExpansionWalk &walk, const parser_node_t *list,
+                    int depth, OnAnswer &on_answer) {
+    parser_config_t *context = walk.context;
+    if (walk.heading != nullptr && parser_trace(5))
+        parser_printf("%s", walk.heading);
+    engine_walk_list(list, context, [&](const parser_node_t *node) {
         if (parser_trace(5))
-            parser_printf("%s", label);
+            parser_printf("%s", walk.label);
         if (node->level > context->level) {
             if (parser_trace(5))
                 parser_printf("[security violation]\n");
-            continue;
+            return true;
         }
-        if (node == n) {
-            visit(node);
-            continue;
-        }
-        // A generated header outlives any regeneration inside its subtree.
-        dyn_subtree_hold(context, node);
-        visit(node);
-        dyn_subtree_unhold(context, node);
-    }
+        const char *text = nullptr;
+        int kind = expansion_answer(walk.word, node, context, depth, &text);
+        if (kind == PARSER_MATCH_SUBTREE)
+            expansion_walk(walk, engine_subtree_root(node), depth + 1,
+                           on_answer);
+        else
+            on_answer(node, kind, text);
+        if (parser_trace(5))
+            engine_ops(context, node).display_debug(node);
+        return true;
+    });
 }
 
 int expansion_non_negative(int32_t count) { return count > 0 ? count : 0; }
@@ -104,44 +100,6 @@ void count_dynamic_head(const char *word, const parser_node_t *head,
     }
 }
 
-// Adds one visible node's answer to the counts; a subtree adds the
-// answers of its own list.
-void count_node(const char *word, const parser_node_t *node,
-                parser_config_t *context, int *no_match, int *match,
-                int *possible, int depth) {
-    int kind = PARSER_MATCH_NONE;
-    expansion_node_expand(word, node, context, &kind);
-    expansion_bound_depth(depth, &kind);
-    switch (kind) {
-    case PARSER_MATCH_NONE:
-        if (parser_trace(5))
-            parser_printf("[no match] ");
-        ++*no_match;
-        break;
-    case PARSER_MATCH_EXACT:
-        if (parser_trace(5))
-            parser_printf("[matched] ");
-        if (*match == 0)
-            context->expansion_match = node;
-        ++*match;
-        break;
-    case PARSER_MATCH_PARTIAL:
-        if (parser_trace(5))
-            parser_printf("[possible match] ");
-        ++*possible;
-        break;
-    case PARSER_MATCH_SUBTREE:
-        if (parser_trace(5))
-            parser_printf("[subtree] ");
-        count_list_expansions(word, expansion_subtree_root(node), context,
-                              no_match, match, possible, depth + 1);
-        break;
-    default:
-        break;
-    }
-    expansion_node_debug(node, context);
-}
-
 // State of one maximal-expansion walk: the buffer and whether an exact
 // candidate has filled it yet.
 struct MaximalWalk {
@@ -168,55 +126,6 @@ void maximal_take(MaximalWalk *walk, const char *text) {
     walk->buffer[i] = '\0';
 }
 
-void maximal_walk_list(const char *word, const parser_node_t *list,
-                       parser_config_t *context, MaximalWalk *walk, int depth);
-
-void maximal_walk_node(const char *word, const parser_node_t *node,
-                       parser_config_t *context, MaximalWalk *walk, int depth) {
-    int kind = PARSER_MATCH_NONE;
-    const char *text = expansion_node_expand(word, node, context, &kind);
-    expansion_bound_depth(depth, &kind);
-    switch (kind) {
-    case PARSER_MATCH_NONE:
-        if (parser_trace(5))
-            parser_printf("[no match] ");
-        break;
-    case PARSER_MATCH_EXACT:
-        if (parser_trace(5))
-            parser_printf("[matched] ");
-        // An exact answer without text offers nothing to complete.
-        if (text != nullptr)
-            maximal_take(walk, text);
-        if (parser_trace(5))
-            parser_printf("expansion = '%s'\n", walk->buffer);
-        break;
-    case PARSER_MATCH_PARTIAL:
-        if (parser_trace(5))
-            parser_printf("[possible match] ");
-        break;
-    case PARSER_MATCH_SUBTREE:
-        if (parser_trace(5))
-            parser_printf("[subtree] ");
-        maximal_walk_list(word, expansion_subtree_root(node), context, walk,
-                          depth + 1);
-        break;
-    default:
-        break;
-    }
-    expansion_node_debug(node, context);
-}
-
-// The common prefix of every exact candidate's text, subtrees included.
-void maximal_walk_list(const char *word, const parser_node_t *list,
-                       parser_config_t *context, MaximalWalk *walk, int depth) {
-    if (parser_trace(5))
-        parser_printf("*** maximal expansions:\n");
-    expansion_walk(list, context,
-                   "maximal_expand: ", [&](const parser_node_t *node) {
-                       maximal_walk_node(word, node, context, walk, depth);
-                   });
-}
-
 // The common prefix of the candidates a dynamic head left in the context,
 // reading no more of them than the context holds.
 void maximal_dynamic_head(const parser_node_t *head,
@@ -236,20 +145,41 @@ void maximal_dynamic_head(const parser_node_t *head,
 void count_list_expansions(const char *word, const parser_node_t *list,
                            parser_config_t *context, int *no_match, int *match,
                            int *possible, int depth) {
-    expansion_walk(
-        list, context, "count_expansions: ", [&](const parser_node_t *node) {
-            count_node(word, node, context, no_match, match, possible, depth);
-        });
+    auto count = [&](const parser_node_t *node, int kind, const char *) {
+        if (kind == PARSER_MATCH_NONE) {
+            ++*no_match;
+        } else if (kind == PARSER_MATCH_EXACT) {
+            if (*match == 0)
+                context->expansion_match = node;
+            ++*match;
+        } else if (kind == PARSER_MATCH_PARTIAL) {
+            ++*possible;
+        }
+    };
+    ExpansionWalk walk = {word, context, "count_expansions: ", nullptr};
+    expansion_walk(walk, list, depth, count);
 }
 
+// The common prefix of every exact candidate's text, subtrees included.
 void maximal_expand_list(const char *word, const parser_node_t *list,
                          parser_config_t *context, char *buffer, size_t size,
                          int depth) {
     if (buffer == nullptr || size == 0)
         return;
     buffer[0] = '\0';
-    MaximalWalk walk = {buffer, size, false};
-    maximal_walk_list(word, list, context, &walk, depth);
+    MaximalWalk prefix = {buffer, size, false};
+    auto take = [&](const parser_node_t *, int kind, const char *text) {
+        if (kind != PARSER_MATCH_EXACT)
+            return;
+        // An exact answer without text offers nothing to complete.
+        if (text != nullptr)
+            maximal_take(&prefix, text);
+        if (parser_trace(5))
+            parser_printf("expansion = '%s'\n", buffer);
+    };
+    ExpansionWalk walk = {word, context,
+                          "maximal_expand: ", "*** maximal expansions:\n"};
+    expansion_walk(walk, list, depth, take);
 }
 
 // Counts the candidates for the context's word in a list (a dynamic head

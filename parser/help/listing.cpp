@@ -41,10 +41,6 @@ int list_dynamic_head(const char *word, const parser_node_t *head,
     return context->dyn_possible > 0 ? context->dyn_possible : 0;
 }
 
-const char *text_or_empty(const char *text) {
-    return text != nullptr ? text : "";
-}
-
 void report_parse_failure(parser_config_t *context, int status) {
     const char *word = text_or_empty(context->word);
     const char *error_text = text_or_empty(context->error_text);
@@ -61,30 +57,17 @@ void report_parse_failure(parser_config_t *context, int status) {
 void list_level_expansions(const char *word, int *count,
                            const parser_node_t *list, parser_config_t *context,
                            int include_partial, int depth) {
-    // The next node is taken before the visit, which may generate the same
-    // subtree again and so release the header being visited.
-    const parser_node_t *next = nullptr;
-    for (const parser_node_t *n = list; n != nullptr; n = next) {
-        next = n->alternative;
-        const parser_node_t *node = n;
-        if (node->type == PARSER_NODE_DYN_SUBTREE) {
-            node = parser_get_dynamic_subtree(n, context);
-            if (node == nullptr)
-                continue;
-            next = node->alternative;
-        }
+    engine_walk_list(list, context, [&](const parser_node_t *node) {
         int match = PARSER_MATCH_NONE;
         const char *text = parser_expand_node(word, node, context, &match);
-        if (expansion_listed(match, include_partial)) {
+        if (expansion_listed(match, include_partial))
             list_expansion(node, count, context);
-        } else if (text == nullptr && match == PARSER_MATCH_SUBTREE &&
-                   depth + 1 < parser_expansion_depth_limit) {
-            const parser_subtree_t *sub = engine_subtree(node);
-            if (sub != nullptr)
-                list_level_expansions(word, count, sub->root, context,
-                                      include_partial, depth + 1);
-        }
-    }
+        else if (text == nullptr && match == PARSER_MATCH_SUBTREE &&
+                 depth + 1 < parser_expansion_depth_limit)
+            list_level_expansions(word, count, engine_subtree_root(node),
+                                  context, include_partial, depth + 1);
+        return true;
+    });
 }
 
 // Lists, sorted by syntax, the nodes of a list that accept the context's

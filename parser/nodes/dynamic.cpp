@@ -1,7 +1,6 @@
-// The dynamic node type, the dyn_subtree node type and the building of a
-// generated subtree from a client's entries.
-// May call: the subtree node type, generated subtree tracking and the output
-// services.
+// The dynamic node type and the building of a generated subtree from a
+// client's entries.
+// May call: the client's dynamic callbacks and the output services.
 
 #include <stdlib.h>
 #include <string.h>
@@ -27,7 +26,7 @@ struct GeneratedHeader {
     parser_subtree_t subtree;
 };
 
-size_t dyn_align_up(size_t size, size_t alignment) {
+size_t align_up(size_t size, size_t alignment) {
     return (size + alignment - 1) / alignment * alignment;
 }
 
@@ -99,37 +98,6 @@ void parser_sub_display_debug_dynamic(const parser_node_t *node) {
 void parser_sub_cleanup_dynamic(parser_result_t * /*entry*/,
                                 parser_config_t * /*context*/) {}
 
-// A generated header answers as a subtree node does.
-int parser_sub_parse_dyn_subtree(const char *word, const parser_node_t *node,
-                                 parser_config_t *context,
-                                 parser_results_t *results, int *match) {
-    return parser_sub_parse_subtree(word, node, context, results, match);
-}
-
-const char *parser_sub_expand_dyn_subtree(const char *word,
-                                          const parser_node_t *node,
-                                          parser_config_t *context,
-                                          int *match) {
-    return parser_sub_expand_subtree(word, node, context, match);
-}
-
-void parser_sub_display_help_dyn_subtree(const parser_node_t *node,
-                                         parser_config_t *context) {
-    parser_sub_display_help_subtree(node, context);
-}
-
-void parser_sub_display_debug_dyn_subtree(const parser_node_t *node) {
-    parser_sub_display_debug_subtree(node);
-}
-
-// The entry's child block goes first (its entries point into the header),
-// then the header itself.
-void parser_sub_cleanup_dyn_subtree(parser_result_t *entry,
-                                    parser_config_t *context) {
-    parser_sub_cleanup_subtree(entry, context);
-    dyn_subtree_release_header(context, entry->node);
-}
-
 parser_node_t *parser_construct_dyn_subtree(const parser_node_t *tmpl,
                                             parser_config_t *context,
                                             uint32_t count,
@@ -137,10 +105,10 @@ parser_node_t *parser_construct_dyn_subtree(const parser_node_t *tmpl,
     if (tmpl == nullptr || !entries_are_valid(count, entries))
         return nullptr;
     size_t nodes_at =
-        dyn_align_up(sizeof(GeneratedHeader), alignof(parser_keyword_node_t));
+        align_up(sizeof(GeneratedHeader), alignof(parser_keyword_node_t));
     size_t entries_at =
-        dyn_align_up(nodes_at + sizeof(parser_keyword_node_t) * count,
-                     alignof(parser_dyn_entry_t));
+        align_up(nodes_at + sizeof(parser_keyword_node_t) * count,
+                 alignof(parser_dyn_entry_t));
     size_t size = entries_at + sizeof(parser_dyn_entry_t) * count;
     char *block = static_cast<char *>(calloc(1, size));
     if (block == nullptr)
