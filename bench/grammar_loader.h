@@ -46,7 +46,6 @@ enum NodeType : uint32_t {
 // screening and conversion, refusing masks whose set bits have a gap.
 extern const parser_node_ops_t contiguous_mask_ops;
 
-
 // Counters of the last load, for the report.
 struct GrammarStats {
     int commands = 0;  // command lines of the file, builtins included
