@@ -159,40 +159,42 @@ bool Reader::atom_base(Atom *a) {
         return fail("expected a word, not " + describe(tok_));
     std::string w = tok_.text;
     advance();
-    for (const auto &r : kReserved) {
-        if (w != r.word)
-            continue;
-        a->kind = r.kind;
-        a->allow_names = w == "HOST";
-        bool attached = tok_.kind == T_ANGLE && !tok_.spaced;
-        if (r.kind == K_BOOLEAN && attached) {
-            size_t bar = tok_.text.find('|');
-            a->text = tok_.text.substr(0, bar);
-            a->text2 =
-                bar == std::string::npos ? "" : tok_.text.substr(bar + 1);
-            if (a->text.empty() || a->text2.empty() || a->text == a->text2)
-                return fail("the texts of BOOL are written BOOL<true|false>");
-            a->has_texts = true;
-            advance();
-        } else if (r.kind == K_UNSIGNED || r.kind == K_SIGNED ||
-                   r.kind == K_ADDRESS) {
-            a->lo = r.kind == K_SIGNED ? static_cast<uint64_t>(INT64_MIN) : 0;
-            a->hi = r.kind == K_SIGNED ? static_cast<uint64_t>(INT64_MAX)
-                                       : UINT64_MAX;
-            if (attached) {
-                if (!range(tok_.text, r.kind, a))
-                    return false;
-                advance();
-            }
-        }
-        return true;
-    }
+    for (const auto &r : kReserved)
+        if (w == r.word)
+            return value_type(r.kind, w == "HOST", a);
     if (all_upper(w))
         return fail_at(a->loc, "unknown value type '" + w + "' (write '" + w +
                                    "' in single quotes for "
                                    "the keyword)");
     a->kind = K_KEYWORD;
     a->text = w;
+    return true;
+}
+
+// A reserved word and the parameters attached to it: BOOL<a|b>,
+// UNSIGNED<lo-hi>, SIGNED<lo-hi>, ADDRESS<lo-hi>.
+bool Reader::value_type(Kind kind, bool host, Atom *a) {
+    a->kind = kind;
+    a->allow_names = host;
+    bool attached = tok_.kind == T_ANGLE && !tok_.spaced;
+    if (kind == K_BOOLEAN && attached) {
+        size_t bar = tok_.text.find('|');
+        a->text = tok_.text.substr(0, bar);
+        a->text2 = bar == std::string::npos ? "" : tok_.text.substr(bar + 1);
+        if (a->text.empty() || a->text2.empty() || a->text == a->text2)
+            return fail("the texts of BOOL are written BOOL<true|false>");
+        a->has_texts = true;
+        advance();
+    } else if (kind == K_UNSIGNED || kind == K_SIGNED || kind == K_ADDRESS) {
+        a->lo = kind == K_SIGNED ? static_cast<uint64_t>(INT64_MIN) : 0;
+        a->hi =
+            kind == K_SIGNED ? static_cast<uint64_t>(INT64_MAX) : UINT64_MAX;
+        if (attached) {
+            if (!range(tok_.text, kind, a))
+                return false;
+            advance();
+        }
+    }
     return true;
 }
 

@@ -191,32 +191,9 @@ void Reader::statement() {
         advance();
         Body body;
         body.loc = at;
-        // A mode's name joins the prefix in C names: letters, digits, '_'.
-        if (mode ? !is_identifier(tok_.text) || tok_.kind != T_WORD
-                 : !is_name_token()) {
-            fail(mode ? "expected a mode name (letters, digits and '_')"
-                      : "expected a subtree name");
+        if (!block_header(mode, &body)) {
             skip_block();
             return;
-        }
-        body.name = tok_.text;
-        advance();
-        if (mode && is_word("prompt")) {
-            advance();
-            if (tok_.kind != T_STRING) {
-                fail("expected the prompt text in quotes");
-                skip_block();
-                return;
-            }
-            body.has_prompt = true;
-            body.prompt = tok_.text;
-            advance();
-        }
-        if (!mode && tok_.kind == T_ATTR && tok_.text == "id") {
-            if (!subtree_id(&body.id)) {
-                skip_block();
-                return;
-            }
         }
         if (block(&body))
             (mode ? out_->modes : out_->subtrees).push_back(std::move(body));
@@ -232,11 +209,32 @@ void Reader::statement() {
         nodetype(at);
     } else {
         fail(
-            "expected 'mode', 'subtree', 'dynamic', 'generator', 'nodetype' or "
-            "'include', "
-            "not " +
+            "expected 'mode', 'subtree', 'dynamic', 'generator', 'nodetype' "
+            "or 'include', not " +
             describe(tok_));
     }
+}
+
+// mode NAME [prompt "text"]  |  subtree NAME [%id=N], up to the '{'.
+bool Reader::block_header(bool mode, Body *body) {
+    // A mode's name joins the prefix in C names: letters, digits, '_'.
+    if (mode ? tok_.kind != T_WORD || !is_identifier(tok_.text)
+             : !is_name_token())
+        return fail(mode ? "expected a mode name (letters, digits and '_')"
+                         : "expected a subtree name");
+    body->name = tok_.text;
+    advance();
+    if (mode && is_word("prompt")) {
+        advance();
+        if (tok_.kind != T_STRING)
+            return fail("expected the prompt text in quotes");
+        body->has_prompt = true;
+        body->prompt = tok_.text;
+        advance();
+    }
+    if (!mode && tok_.kind == T_ATTR && tok_.text == "id")
+        return subtree_id(&body->id);
+    return true;
 }
 
 bool Reader::subtree_id(int32_t *id) {

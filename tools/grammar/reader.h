@@ -33,6 +33,7 @@ private:
     void include(const std::string &path, const Loc &at);
     void nodetype(const Loc &at);
     bool subtree_id(int32_t *id);
+    bool block_header(bool mode, Body *body);
     bool block(Body *body);
     bool command(Command *c);
     bool level(int *out);
@@ -41,6 +42,7 @@ private:
     bool alternatives(Item *item, int depth);
     bool atom(Atom *a);
     bool atom_base(Atom *a);
+    bool value_type(Kind kind, bool host, Atom *a);
     bool atom_suffixes(Atom *a);
     bool attribute(Atom *a);
     bool range(const std::string &body, Kind kind, Atom *a);

@@ -162,28 +162,9 @@ static bool missing(std::set<std::string> *reported, Diagnostics *diag,
     return false;
 }
 
-static bool fill(Grammar *g, Node &n, const Symbols &symbols, Diagnostics *diag,
-                 std::set<std::string> *reported) {
-    parser_node_t *r = n.record;
-    r->type = type_number(*g, n);
-    r->help = g->arena->text(n.help);
-    r->level = n.level;
-    const Level *next = n.next;
-    r->next = next != nullptr && !next->nodes.empty() ? next->nodes[0]->record
-                                                      : nullptr;
+// The fields of the value types: texts, flags, bounds.
+static void fill_values(Grammar *g, const Node &n, parser_node_t *r) {
     switch (n.layout) {
-    case K_END_OF_LINE: {
-        auto *e = reinterpret_cast<parser_end_of_line_node_t *>(r);
-        if (n.action.present && !symbols.action(n.action.function, &e->action))
-            return missing(reported, diag, n.action.loc, "action",
-                           n.action.function);
-        if (n.action.arg == ARG_INT)
-            e->action_arg = reinterpret_cast<void *>(
-                static_cast<intptr_t>(n.action.number));
-        else if (n.action.arg == ARG_STRING)
-            e->action_arg = const_cast<char *>(g->arena->text(n.action.text));
-        break;
-    }
     case K_KEYWORD: {
         auto *k = reinterpret_cast<parser_keyword_node_t *>(r);
         k->keyword = g->arena->text(n.text);
@@ -221,6 +202,29 @@ static bool fill(Grammar *g, Node &n, const Symbols &symbols, Diagnostics *diag,
         reinterpret_cast<parser_ipaddress_node_t *>(r)->allow_names =
             n.allow_names;
         break;
+    default:
+        break;
+    }
+}
+
+// The fields that point at other records or at the client's callbacks;
+// false (reported once per name) for a callback the symbols lack.
+static bool fill_links(Grammar *g, const Node &n, parser_node_t *r,
+                       const Symbols &symbols, Diagnostics *diag,
+                       std::set<std::string> *reported) {
+    switch (n.layout) {
+    case K_END_OF_LINE: {
+        auto *e = reinterpret_cast<parser_end_of_line_node_t *>(r);
+        if (n.action.present && !symbols.action(n.action.function, &e->action))
+            return missing(reported, diag, n.action.loc, "action",
+                           n.action.function);
+        if (n.action.arg == ARG_INT)
+            e->action_arg = reinterpret_cast<void *>(
+                static_cast<intptr_t>(n.action.number));
+        else if (n.action.arg == ARG_STRING)
+            e->action_arg = const_cast<char *>(g->arena->text(n.action.text));
+        break;
+    }
     case K_SUBTREE: {
         auto *s = reinterpret_cast<parser_subtree_node_t *>(r);
         s->subtree = g->subtrees[static_cast<size_t>(n.subtree)].record;
@@ -246,6 +250,19 @@ static bool fill(Grammar *g, Node &n, const Symbols &symbols, Diagnostics *diag,
         break;
     }
     return true;
+}
+
+static bool fill(Grammar *g, const Node &n, const Symbols &symbols,
+                 Diagnostics *diag, std::set<std::string> *reported) {
+    parser_node_t *r = n.record;
+    r->type = type_number(*g, n);
+    r->help = g->arena->text(n.help);
+    r->level = n.level;
+    const Level *next = n.next;
+    r->next = next != nullptr && !next->nodes.empty() ? next->nodes[0]->record
+                                                      : nullptr;
+    fill_values(g, n, r);
+    return fill_links(g, n, r, symbols, diag, reported);
 }
 
 bool make_records(Grammar *g, const Symbols &symbols, Diagnostics *diag) {
