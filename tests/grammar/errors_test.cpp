@@ -202,6 +202,12 @@ const Case kWarnings[] = {
     {"checker_dynamic_heads_list",
      "dynamic d = dops\nmode m {\n  a $d -> f\n  a b -> g\n}\n",
      "4:5: warning: a b: A dynamic node heads this list"},
+    {"checker_two_words",
+     "nodetype w like WORD\nmode m {\n  a WORD -> f\n  a $w b -> g\n}\n",
+     "4:5: warning: a <word>: Another <word> at this level takes every word"},
+    {"checker_end_above_its_words", "mode m {\n  @15 a @0 -> f\n}\n",
+     "2:15: warning: a <carriage return>: This end of line needs a higher "
+     "level"},
     {"checker_loop_checked_recursion",
      "subtree s {\n  $s %once x\n}\nmode m {\n  a $s -> f\n}\n",
      "2:3: warning: a: This subtree can be entered again before a word is "
