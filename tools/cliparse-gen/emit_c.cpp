@@ -94,8 +94,12 @@ std::string display(const Grammar &g, const Node &n) {
         return "MAC";
     case K_SUBTREE: {
         const Subtree &s = g.subtrees[static_cast<size_t>(n.subtree)];
-        return s.name.empty() ? "{option " + std::to_string(s.id) + "}"
-                              : "$" + s.name;
+        // An option set's member shows its first word: {count ...}.
+        if (!s.name.empty())
+            return "$" + s.name;
+        return s.root->nodes.empty()
+                   ? "{}"
+                   : "{" + display(g, *s.root->nodes[0]) + " ...}";
     }
     default:
         return "$" + n.binding->name;

@@ -185,35 +185,35 @@ const parser_ipaddress_node_t all_types_node_16 = { { 10, &all_types_node_18.nod
 const parser_dynamic_node_t all_types_node_17 = { { 1, &all_types_node_26.node, NULL, "", 0 }, &host_ops };
 /* exec: ping A.B.C.D <cr> (golden/all_types.cli:13:119) */
 const parser_end_of_line_node_t all_types_node_18 = { { 2, NULL, &all_types_node_19.node, "", 0 }, all_types_typed_ping, NULL };
-/* exec: ping A.B.C.D {option 2} (golden/all_types.cli:13:53) */
+/* exec: ping A.B.C.D {count ...} (golden/all_types.cli:13:53) */
 const parser_subtree_node_t all_types_node_19 = { { 12, &all_types_node_22.node, &all_types_node_20.node, "", 0 }, &all_types_subtree_2, 1 };
-/* exec: ping A.B.C.D {option 3} (golden/all_types.cli:13:83) */
+/* exec: ping A.B.C.D {size ...} (golden/all_types.cli:13:83) */
 const parser_subtree_node_t all_types_node_20 = { { 12, &all_types_node_22.node, &all_types_node_21.node, "", 0 }, &all_types_subtree_3, 1 };
 /* exec: ping A.B.C.D $ttl_opt (golden/all_types.cli:13:106) */
 const parser_subtree_node_t all_types_node_21 = { { 12, &all_types_node_22.node, NULL, "", 0 }, &all_types_subtree_1, 1 };
-/* exec: ping A.B.C.D {option 2} <cr> (golden/all_types.cli:13:119) */
+/* exec: ping A.B.C.D {count ...} <cr> (golden/all_types.cli:13:119) */
 const parser_end_of_line_node_t all_types_node_22 = { { 2, NULL, &all_types_node_23.node, "", 0 }, all_types_typed_ping, NULL };
-/* exec: ping A.B.C.D {option 2} {option 2} (golden/all_types.cli:13:53) */
+/* exec: ping A.B.C.D {count ...} {count ...} (golden/all_types.cli:13:53) */
 const parser_subtree_node_t all_types_node_23 = { { 12, &all_types_node_22.node, &all_types_node_24.node, "", 0 }, &all_types_subtree_2, 1 };
-/* exec: ping A.B.C.D {option 2} {option 3} (golden/all_types.cli:13:83) */
+/* exec: ping A.B.C.D {count ...} {size ...} (golden/all_types.cli:13:83) */
 const parser_subtree_node_t all_types_node_24 = { { 12, &all_types_node_22.node, &all_types_node_25.node, "", 0 }, &all_types_subtree_3, 1 };
-/* exec: ping A.B.C.D {option 2} $ttl_opt (golden/all_types.cli:13:106) */
+/* exec: ping A.B.C.D {count ...} $ttl_opt (golden/all_types.cli:13:106) */
 const parser_subtree_node_t all_types_node_25 = { { 12, &all_types_node_22.node, NULL, "", 0 }, &all_types_subtree_1, 1 };
 /* exec: ping $hosts <cr> (golden/all_types.cli:13:119) */
 const parser_end_of_line_node_t all_types_node_26 = { { 2, NULL, &all_types_node_27.node, "", 0 }, all_types_typed_ping, NULL };
-/* exec: ping $hosts {option 2} (golden/all_types.cli:13:53) */
+/* exec: ping $hosts {count ...} (golden/all_types.cli:13:53) */
 const parser_subtree_node_t all_types_node_27 = { { 12, &all_types_node_30.node, &all_types_node_28.node, "", 0 }, &all_types_subtree_2, 1 };
-/* exec: ping $hosts {option 3} (golden/all_types.cli:13:83) */
+/* exec: ping $hosts {size ...} (golden/all_types.cli:13:83) */
 const parser_subtree_node_t all_types_node_28 = { { 12, &all_types_node_30.node, &all_types_node_29.node, "", 0 }, &all_types_subtree_3, 1 };
 /* exec: ping $hosts $ttl_opt (golden/all_types.cli:13:106) */
 const parser_subtree_node_t all_types_node_29 = { { 12, &all_types_node_30.node, NULL, "", 0 }, &all_types_subtree_1, 1 };
-/* exec: ping $hosts {option 2} <cr> (golden/all_types.cli:13:119) */
+/* exec: ping $hosts {count ...} <cr> (golden/all_types.cli:13:119) */
 const parser_end_of_line_node_t all_types_node_30 = { { 2, NULL, &all_types_node_31.node, "", 0 }, all_types_typed_ping, NULL };
-/* exec: ping $hosts {option 2} {option 2} (golden/all_types.cli:13:53) */
+/* exec: ping $hosts {count ...} {count ...} (golden/all_types.cli:13:53) */
 const parser_subtree_node_t all_types_node_31 = { { 12, &all_types_node_30.node, &all_types_node_32.node, "", 0 }, &all_types_subtree_2, 1 };
-/* exec: ping $hosts {option 2} {option 3} (golden/all_types.cli:13:83) */
+/* exec: ping $hosts {count ...} {size ...} (golden/all_types.cli:13:83) */
 const parser_subtree_node_t all_types_node_32 = { { 12, &all_types_node_30.node, &all_types_node_33.node, "", 0 }, &all_types_subtree_3, 1 };
-/* exec: ping $hosts {option 2} $ttl_opt (golden/all_types.cli:13:106) */
+/* exec: ping $hosts {count ...} $ttl_opt (golden/all_types.cli:13:106) */
 const parser_subtree_node_t all_types_node_33 = { { 12, &all_types_node_30.node, NULL, "", 0 }, &all_types_subtree_1, 1 };
 /* exec: secret <cr> (golden/all_types.cli:14:36) */
 const parser_end_of_line_node_t all_types_node_34 = { { 2, NULL, NULL, "", 15 }, show_version, NULL };

@@ -206,27 +206,27 @@ const parser_ipaddress_node_t router_node_32 = { { 10, &router_node_34.node, &ro
 const parser_dynamic_node_t router_node_33 = { { 1, &router_node_40.node, NULL, "Host", 0 }, &host_choice_ops };
 /* exec: ping A.B.C.D <cr> (golden/router.cli:26:10) */
 const parser_end_of_line_node_t router_node_34 = { { 2, NULL, &router_node_35.node, "", 0 }, ping, NULL };
-/* exec: ping A.B.C.D {option 1} (golden/router.cli:24:11) */
+/* exec: ping A.B.C.D {count ...} (golden/router.cli:24:11) */
 const parser_subtree_node_t router_node_35 = { { 13, &router_node_37.node, &router_node_36.node, "", 0 }, &router_subtree_1, 1 };
-/* exec: ping A.B.C.D {option 2} (golden/router.cli:25:11) */
+/* exec: ping A.B.C.D {size ...} (golden/router.cli:25:11) */
 const parser_subtree_node_t router_node_36 = { { 13, &router_node_37.node, NULL, "", 0 }, &router_subtree_2, 1 };
-/* exec: ping A.B.C.D {option 1} <cr> (golden/router.cli:26:10) */
+/* exec: ping A.B.C.D {count ...} <cr> (golden/router.cli:26:10) */
 const parser_end_of_line_node_t router_node_37 = { { 2, NULL, &router_node_38.node, "", 0 }, ping, NULL };
-/* exec: ping A.B.C.D {option 1} {option 1} (golden/router.cli:24:11) */
+/* exec: ping A.B.C.D {count ...} {count ...} (golden/router.cli:24:11) */
 const parser_subtree_node_t router_node_38 = { { 13, &router_node_37.node, &router_node_39.node, "", 0 }, &router_subtree_1, 1 };
-/* exec: ping A.B.C.D {option 1} {option 2} (golden/router.cli:25:11) */
+/* exec: ping A.B.C.D {count ...} {size ...} (golden/router.cli:25:11) */
 const parser_subtree_node_t router_node_39 = { { 13, &router_node_37.node, NULL, "", 0 }, &router_subtree_2, 1 };
 /* exec: ping $host_choice <cr> (golden/router.cli:26:10) */
 const parser_end_of_line_node_t router_node_40 = { { 2, NULL, &router_node_41.node, "", 0 }, ping, NULL };
-/* exec: ping $host_choice {option 1} (golden/router.cli:24:11) */
+/* exec: ping $host_choice {count ...} (golden/router.cli:24:11) */
 const parser_subtree_node_t router_node_41 = { { 13, &router_node_43.node, &router_node_42.node, "", 0 }, &router_subtree_1, 1 };
-/* exec: ping $host_choice {option 2} (golden/router.cli:25:11) */
+/* exec: ping $host_choice {size ...} (golden/router.cli:25:11) */
 const parser_subtree_node_t router_node_42 = { { 13, &router_node_43.node, NULL, "", 0 }, &router_subtree_2, 1 };
-/* exec: ping $host_choice {option 1} <cr> (golden/router.cli:26:10) */
+/* exec: ping $host_choice {count ...} <cr> (golden/router.cli:26:10) */
 const parser_end_of_line_node_t router_node_43 = { { 2, NULL, &router_node_44.node, "", 0 }, ping, NULL };
-/* exec: ping $host_choice {option 1} {option 1} (golden/router.cli:24:11) */
+/* exec: ping $host_choice {count ...} {count ...} (golden/router.cli:24:11) */
 const parser_subtree_node_t router_node_44 = { { 13, &router_node_43.node, &router_node_45.node, "", 0 }, &router_subtree_1, 1 };
-/* exec: ping $host_choice {option 1} {option 2} (golden/router.cli:25:11) */
+/* exec: ping $host_choice {count ...} {size ...} (golden/router.cli:25:11) */
 const parser_subtree_node_t router_node_45 = { { 13, &router_node_43.node, NULL, "", 0 }, &router_subtree_2, 1 };
 /* exec: interface $if_names (golden/router.cli:29:10) */
 const parser_dyn_subtree_node_t router_node_46 = { { 4, &router_node_48.node, &router_node_47.node, "Interface name", 0 }, NULL, 0, generate_interface_names, 0, 1 };

@@ -191,13 +191,13 @@ const parser_dyn_subtree_node_t typed_node_27 = { { 4, &typed_node_28.node, NULL
 const parser_end_of_line_node_t typed_node_28 = { { 2, NULL, &typed_node_29.node, "", 0 }, typed_typed_do_port, NULL };
 /* exec: port $ifnames $timeout (golden/typed.cli:16:44) */
 const parser_subtree_node_t typed_node_29 = { { 13, &typed_node_31.node, &typed_node_30.node, "", 0 }, &typed_subtree_1, 1 };
-/* exec: port $ifnames {option 2} (golden/typed.cli:16:55) */
+/* exec: port $ifnames {vlan ...} (golden/typed.cli:16:55) */
 const parser_subtree_node_t typed_node_30 = { { 13, &typed_node_31.node, NULL, "", 0 }, &typed_subtree_2, 1 };
 /* exec: port $ifnames $timeout <cr> (golden/typed.cli:16:90) */
 const parser_end_of_line_node_t typed_node_31 = { { 2, NULL, &typed_node_32.node, "", 0 }, typed_typed_do_port, NULL };
 /* exec: port $ifnames $timeout $timeout (golden/typed.cli:16:44) */
 const parser_subtree_node_t typed_node_32 = { { 13, &typed_node_31.node, &typed_node_33.node, "", 0 }, &typed_subtree_1, 1 };
-/* exec: port $ifnames $timeout {option 2} (golden/typed.cli:16:55) */
+/* exec: port $ifnames $timeout {vlan ...} (golden/typed.cli:16:55) */
 const parser_subtree_node_t typed_node_33 = { { 13, &typed_node_31.node, NULL, "", 0 }, &typed_subtree_2, 1 };
 /* subtree timeout: timeout (golden/typed.cli:7:5) */
 const parser_keyword_node_t typed_node_34 = { { 9, &typed_node_35.node, NULL, "Wait", 0 }, "timeout", 0, 0, { UINT64_C(0) }, 1 };
