@@ -35,6 +35,9 @@ const cliparse_symbol_t kSymbols[] = {
 };
 const size_t kSymbolCount = sizeof kSymbols / sizeof kSymbols[0];
 
+#define OPEN33 "((((((((((((((((((((((((((((((((("  // NOLINT
+#define CLOSE33 ")))))))))))))))))))))))))))))))))"
+
 struct Case {
     const char *name;
     const char *text;
@@ -181,6 +184,9 @@ const Case kErrors[] = {
      "subtree s {\n  $s x\n}\nmode m {\n  a $s -> f\n}\n",
      "2:3: error: a: This subtree can be entered again before a word is "
      "matched, and no loop"},
+    // 33 brackets, one more than the reader takes.
+    {"nested_too_deep", "mode m {\n  a " OPEN33 "b" CLOSE33 " -> f\n}\n",
+     "2:37: error: brackets nested more than 32 deep"},
     {"too_many_paths",
      "mode m {\n  a [b] [c] [d] [e] [f] [g] [h] [i] [j] [k] [l] [m] [n] -> "
      "f\n}\n",

@@ -32,8 +32,9 @@ std::set<std::string> required_captures(const Seq &seq) {
                 out.insert(item.atom.capture);
         } else if (item.kind == I_GROUP) {
             std::set<std::string> common = required_captures(item.alts[0]);
-            for (const Seq &alt : item.alts) {
-                std::set<std::string> mine = required_captures(alt), both;
+            for (size_t i = 1; i < item.alts.size(); i++) {
+                std::set<std::string> mine = required_captures(item.alts[i]),
+                                      both;
                 std::set_intersection(common.begin(), common.end(),
                                       mine.begin(), mine.end(),
                                       std::inserter(both, both.begin()));

@@ -360,6 +360,9 @@ bool Reader::sequence(Seq *seq, int depth) {
         item.loc = tok_.loc;
         char open = tok_.kind == T_PUNCT ? tok_.punct : 0;
         if (open == '(' || open == '[' || open == '{') {
+            // A bound on nesting keeps the reader's recursion small.
+            if (depth >= 32)
+                return fail("brackets nested more than 32 deep");
             item.kind = open == '('   ? I_GROUP
                         : open == '[' ? I_OPTIONAL
                                       : I_OPTION_SET;
