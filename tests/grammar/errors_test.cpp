@@ -128,6 +128,8 @@ const Case kErrors[] = {
      "1:1: error: subtree id 1683574337 is the id of generated subtrees"},
     {"empty_subtree", "subtree s {\n}\nmode m {\n  x $s -> f\n}\n",
      "1:1: error: subtree 's' matches no word"},
+    {"no_mode", "subtree s {\n  a\n}\n", "1:1: error: the grammar has no mode"},
+    {"empty_file", "", "1:1: error: the grammar has no mode"},
     {"missing_brace", "mode m {\n  a -> f\n",
      "1:1: error: 'm' has no closing '}'"},
     {"unknown_statement", "commands {\n}\n",

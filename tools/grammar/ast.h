@@ -154,6 +154,7 @@ struct Binding {
 };
 
 struct File {
+    const std::string *name = nullptr;  // the file that was compiled
     std::vector<Body> modes;
     std::vector<Body> subtrees;
     std::vector<Binding> bindings;

@@ -276,6 +276,10 @@ void Builder::build_modes() {
         }
         g_->modes.push_back(m);
     }
+    if (g_->file.modes.empty())
+        diag_->error(Loc{g_->file.name, 1, 1},
+                     "the grammar has no mode (a file of subtrees only is "
+                     "included, not compiled)");
 }
 
 void Builder::run() {

@@ -211,7 +211,9 @@ void Builder::inherit(int subtree, Context &cx) {
     if (it == subtree_fields_.end() ||
         (cx.subtree < 0 && (cx.action == nullptr || !cx.action->present)))
         return;
-    for (const auto &inner : it->second)
+    // A copy: a subtree that uses itself adds to the list being read.
+    const std::vector<std::pair<const Node *, Field>> inner_fields = it->second;
+    for (const auto &inner : inner_fields)
         record(inner.first, inner.second, cx);
 }
 

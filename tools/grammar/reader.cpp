@@ -411,6 +411,7 @@ bool read_grammar(const std::string &path, const std::string *text,
         }
         text = &own;
     }
+    out->name = diag->intern(path);
     std::vector<std::string> stack{path};
     int before = diag->errors();
     Reader reader(*text, diag->intern(path), diag, out, read, &stack);

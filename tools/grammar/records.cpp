@@ -94,9 +94,11 @@ void number_types(Grammar *g) {
     for (const Node &n : g->nodes)
         used[n.kind] = true;
     used[K_KEYWORD] = used[K_KEYWORD] || used[K_DYN_SUBTREE];
-    g->type_of[K_DYNAMIC] = PARSER_NODE_DYNAMIC;
-    g->type_of[K_DYN_SUBTREE] = PARSER_NODE_DYN_SUBTREE;
-    g->type_of[K_KEYWORD] = PARSER_NODE_KEYWORD;
+    // A row number of 0 means: the kind is not used.
+    g->type_of[K_DYNAMIC] = used[K_DYNAMIC] ? PARSER_NODE_DYNAMIC : 0;
+    g->type_of[K_DYN_SUBTREE] =
+        used[K_DYN_SUBTREE] ? PARSER_NODE_DYN_SUBTREE : 0;
+    g->type_of[K_KEYWORD] = used[K_KEYWORD] ? PARSER_NODE_KEYWORD : 0;
     uint32_t next = 2, top = 0;
     auto take = [&]() {
         while (next == PARSER_NODE_DYNAMIC || next == PARSER_NODE_DYN_SUBTREE ||
