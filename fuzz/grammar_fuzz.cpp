@@ -5,7 +5,8 @@
 // Input: the grammar text up to a line "%%", then lines to parse.
 //
 // Checked: a grammar without errors has a tree for every mode, every record
-// of it is a node the front end made, and parsing the lines against every
+// of it is a node the front end made, the compiler writes its C and header
+// (both naming every mode's tree), and parsing the lines against every
 // mode (results mode, stand-in callbacks) ends with a status from 1 to 6;
 // a grammar with errors reported at least one finding with a place.
 #include <stddef.h>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "cliparse.h"
+#include "emit.h"
 #include "fuzz_check.h"
 #include "grammar.h"
 
@@ -104,6 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(g.modes.size() == g.file.modes.size());
     for (const auto &entry : g.node_of)
         FUZZ_CHECK(entry.second->record == entry.first);
+    cligen::Emitter emit(g, "fuzz", "fuzz.cli");
+    std::string source = emit.source("fuzz.h"), header = emit.header("FUZZ_H");
+    for (const Mode &m : g.modes) {
+        std::string tree = "fuzz_" + m.name + "_tree";
+        FUZZ_CHECK(source.find(tree) != std::string::npos &&
+                   header.find(tree) != std::string::npos);
+    }
 
     parser_io_vector_t io = {nullptr, quiet_putchar, quiet_vprintf};
     parser_io_vector_set(&io);
