@@ -41,24 +41,24 @@ extern const parser_keyword_node_t router_node_15;
 extern const parser_keyword_node_t router_node_16;
 extern const parser_keyword_node_t router_node_17;
 extern const parser_keyword_node_t router_node_18;
-extern const parser_end_of_line_node_t router_node_19;
-extern const parser_dyn_subtree_node_t router_node_20;
-extern const parser_keyword_node_t router_node_21;
-extern const parser_end_of_line_node_t router_node_22;
+extern const parser_keyword_node_t router_node_19;
+extern const parser_keyword_node_t router_node_20;
+extern const parser_end_of_line_node_t router_node_21;
+extern const parser_dyn_subtree_node_t router_node_22;
 extern const parser_keyword_node_t router_node_23;
 extern const parser_end_of_line_node_t router_node_24;
-extern const parser_end_of_line_node_t router_node_25;
+extern const parser_keyword_node_t router_node_25;
 extern const parser_end_of_line_node_t router_node_26;
 extern const parser_end_of_line_node_t router_node_27;
 extern const parser_end_of_line_node_t router_node_28;
 extern const parser_end_of_line_node_t router_node_29;
-extern const parser_address_node_t router_node_30;
+extern const parser_end_of_line_node_t router_node_30;
 extern const parser_end_of_line_node_t router_node_31;
-extern const parser_ipaddress_node_t router_node_32;
-extern const parser_dynamic_node_t router_node_33;
+extern const parser_end_of_line_node_t router_node_32;
+extern const parser_address_node_t router_node_33;
 extern const parser_end_of_line_node_t router_node_34;
-extern const parser_subtree_node_t router_node_35;
-extern const parser_subtree_node_t router_node_36;
+extern const parser_ipaddress_node_t router_node_35;
+extern const parser_dynamic_node_t router_node_36;
 extern const parser_end_of_line_node_t router_node_37;
 extern const parser_subtree_node_t router_node_38;
 extern const parser_subtree_node_t router_node_39;
@@ -68,298 +68,331 @@ extern const parser_subtree_node_t router_node_42;
 extern const parser_end_of_line_node_t router_node_43;
 extern const parser_subtree_node_t router_node_44;
 extern const parser_subtree_node_t router_node_45;
-extern const parser_dyn_subtree_node_t router_node_46;
-extern const parser_keyword_node_t router_node_47;
-extern const parser_keyword_node_t router_node_48;
-extern const parser_keyword_node_t router_node_49;
+extern const parser_end_of_line_node_t router_node_46;
+extern const parser_subtree_node_t router_node_47;
+extern const parser_subtree_node_t router_node_48;
+extern const parser_dyn_subtree_node_t router_node_49;
 extern const parser_keyword_node_t router_node_50;
 extern const parser_keyword_node_t router_node_51;
 extern const parser_keyword_node_t router_node_52;
 extern const parser_keyword_node_t router_node_53;
-extern const parser_ipaddress_node_t router_node_54;
-extern const parser_node_t router_node_55;
-extern const parser_end_of_line_node_t router_node_56;
-extern const parser_node_t router_node_57;
-extern const parser_end_of_line_node_t router_node_58;
-extern const parser_unsigned_number_node_t router_node_59;
-extern const parser_end_of_line_node_t router_node_60;
-extern const parser_node_t router_node_61;
-extern const parser_end_of_line_node_t router_node_62;
+extern const parser_keyword_node_t router_node_54;
+extern const parser_keyword_node_t router_node_55;
+extern const parser_keyword_node_t router_node_56;
+extern const parser_ipaddress_node_t router_node_57;
+extern const parser_node_t router_node_58;
+extern const parser_end_of_line_node_t router_node_59;
+extern const parser_node_t router_node_60;
+extern const parser_end_of_line_node_t router_node_61;
+extern const parser_unsigned_number_node_t router_node_62;
 extern const parser_end_of_line_node_t router_node_63;
-extern const parser_unsigned_number_node_t router_node_64;
-extern const parser_keyword_node_t router_node_65;
-extern const parser_keyword_node_t router_node_66;
-extern const parser_keyword_node_t router_node_67;
+extern const parser_node_t router_node_64;
+extern const parser_end_of_line_node_t router_node_65;
+extern const parser_end_of_line_node_t router_node_66;
+extern const parser_unsigned_number_node_t router_node_67;
 extern const parser_keyword_node_t router_node_68;
 extern const parser_keyword_node_t router_node_69;
 extern const parser_keyword_node_t router_node_70;
-extern const parser_ipaddress_node_t router_node_71;
-extern const parser_node_t router_node_72;
-extern const parser_end_of_line_node_t router_node_73;
-extern const parser_node_t router_node_74;
-extern const parser_end_of_line_node_t router_node_75;
-extern const parser_unsigned_number_node_t router_node_76;
-extern const parser_end_of_line_node_t router_node_77;
-extern const parser_node_t router_node_78;
-extern const parser_end_of_line_node_t router_node_79;
+extern const parser_keyword_node_t router_node_71;
+extern const parser_keyword_node_t router_node_72;
+extern const parser_keyword_node_t router_node_73;
+extern const parser_ipaddress_node_t router_node_74;
+extern const parser_node_t router_node_75;
+extern const parser_end_of_line_node_t router_node_76;
+extern const parser_node_t router_node_77;
+extern const parser_end_of_line_node_t router_node_78;
+extern const parser_unsigned_number_node_t router_node_79;
 extern const parser_end_of_line_node_t router_node_80;
-extern const parser_keyword_node_t router_node_81;
-extern const parser_keyword_node_t router_node_82;
-extern const parser_dyn_subtree_node_t router_node_83;
+extern const parser_node_t router_node_81;
+extern const parser_end_of_line_node_t router_node_82;
+extern const parser_end_of_line_node_t router_node_83;
 extern const parser_keyword_node_t router_node_84;
-extern const parser_end_of_line_node_t router_node_85;
-extern const parser_keyword_node_t router_node_86;
-extern const parser_dynamic_node_t router_node_87;
+extern const parser_keyword_node_t router_node_85;
+extern const parser_dyn_subtree_node_t router_node_86;
+extern const parser_keyword_node_t router_node_87;
 extern const parser_end_of_line_node_t router_node_88;
 extern const parser_keyword_node_t router_node_89;
-extern const parser_node_t router_node_90;
-extern const parser_ipaddress_node_t router_node_91;
-extern const parser_end_of_line_node_t router_node_92;
+extern const parser_dynamic_node_t router_node_90;
+extern const parser_end_of_line_node_t router_node_91;
+extern const parser_keyword_node_t router_node_92;
 extern const parser_node_t router_node_93;
-extern const parser_end_of_line_node_t router_node_94;
-extern const parser_keyword_node_t router_node_95;
+extern const parser_ipaddress_node_t router_node_94;
+extern const parser_end_of_line_node_t router_node_95;
 extern const parser_node_t router_node_96;
-extern const parser_signed_number_node_t router_node_97;
-extern const parser_end_of_line_node_t router_node_98;
-extern const parser_keyword_node_t router_node_99;
-extern const parser_boolean_node_t router_node_100;
+extern const parser_end_of_line_node_t router_node_97;
+extern const parser_keyword_node_t router_node_98;
+extern const parser_node_t router_node_99;
+extern const parser_signed_number_node_t router_node_100;
 extern const parser_end_of_line_node_t router_node_101;
 extern const parser_keyword_node_t router_node_102;
-extern const parser_unsigned_number_node_t router_node_103;
+extern const parser_boolean_node_t router_node_103;
 extern const parser_end_of_line_node_t router_node_104;
-extern const parser_end_of_line_node_t router_node_105;
-extern const parser_end_of_line_node_t router_node_106;
+extern const parser_keyword_node_t router_node_105;
+extern const parser_unsigned_number_node_t router_node_106;
 extern const parser_end_of_line_node_t router_node_107;
-extern const parser_keyword_node_t router_node_108;
-extern const parser_unsigned_number_node_t router_node_109;
-extern const parser_keyword_node_t router_node_110;
-extern const parser_unsigned_number_node_t router_node_111;
+extern const parser_end_of_line_node_t router_node_108;
+extern const parser_keyword_node_t router_node_109;
+extern const parser_node_t router_node_110;
+extern const parser_end_of_line_node_t router_node_111;
+extern const parser_keyword_node_t router_node_112;
+extern const parser_keyword_node_t router_node_113;
+extern const parser_end_of_line_node_t router_node_114;
+extern const parser_keyword_node_t router_node_115;
+extern const parser_end_of_line_node_t router_node_116;
+extern const parser_end_of_line_node_t router_node_117;
+extern const parser_end_of_line_node_t router_node_118;
+extern const parser_keyword_node_t router_node_119;
+extern const parser_unsigned_number_node_t router_node_120;
+extern const parser_keyword_node_t router_node_121;
+extern const parser_unsigned_number_node_t router_node_122;
 
-static const parser_subtree_t router_subtree_1 = { &router_node_108.node, 1 };
-static const parser_subtree_t router_subtree_2 = { &router_node_110.node, 2 };
+static const parser_subtree_t router_subtree_1 = { &router_node_119.node, 1 };
+static const parser_subtree_t router_subtree_2 = { &router_node_121.node, 2 };
 
 /* exec: show (golden/router.cli:12:5) */
-const parser_keyword_node_t router_node_1 = { { 9, &router_node_13.node, &router_node_2.node, "Show running system information", 0 }, "show", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: ping (golden/router.cli:23:5) */
-const parser_keyword_node_t router_node_2 = { { 9, &router_node_32.node, &router_node_3.node, "Send echo messages", 0 }, "ping", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: interface (golden/router.cli:28:5) */
-const parser_keyword_node_t router_node_3 = { { 9, &router_node_46.node, &router_node_4.node, "Configure an interface", 15 }, "interface", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: no (golden/router.cli:42:5) */
-const parser_keyword_node_t router_node_4 = { { 9, &router_node_81.node, &router_node_5.node, "Undo a setting", 15 }, "no", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: ip (golden/router.cli:47:5) */
-const parser_keyword_node_t router_node_5 = { { 9, &router_node_89.node, &router_node_6.node, "Internet protocol", 15 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: hostname (golden/router.cli:49:5) */
-const parser_keyword_node_t router_node_6 = { { 9, &router_node_93, &router_node_7.node, "Name this device", 15 }, "hostname", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: clock (golden/router.cli:50:5) */
-const parser_keyword_node_t router_node_7 = { { 9, &router_node_95.node, &router_node_8.node, "Clock settings", 15 }, "clock", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: logging (golden/router.cli:52:5) */
-const parser_keyword_node_t router_node_8 = { { 9, &router_node_99.node, &router_node_9.node, "Logging settings", 15 }, "logging", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: debug (golden/router.cli:54:5) */
-const parser_keyword_node_t router_node_9 = { { 9, &router_node_102.node, &router_node_10.node, "Debugging", 15 }, "debug", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: enable (golden/router.cli:56:5) */
-const parser_keyword_node_t router_node_10 = { { 9, &router_node_105.node, &router_node_11.node, "Privileged mode", 0 }, "enable", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: disable (golden/router.cli:57:5) */
-const parser_keyword_node_t router_node_11 = { { 9, &router_node_106.node, &router_node_12.node, "Back to user mode", 15 }, "disable", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: exit (golden/router.cli:58:5) */
-const parser_keyword_node_t router_node_12 = { { 9, &router_node_107.node, NULL, "Leave the shell", 0 }, "exit", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t router_node_1 = { { 9, &router_node_14.node, &router_node_2.node, "Show running system information", 0 }, "show", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: ping (golden/router.cli:24:5) */
+const parser_keyword_node_t router_node_2 = { { 9, &router_node_35.node, &router_node_3.node, "Send echo messages", 0 }, "ping", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: interface (golden/router.cli:29:5) */
+const parser_keyword_node_t router_node_3 = { { 9, &router_node_49.node, &router_node_4.node, "Configure an interface", 15 }, "interface", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: no (golden/router.cli:43:5) */
+const parser_keyword_node_t router_node_4 = { { 9, &router_node_84.node, &router_node_5.node, "Undo a setting", 15 }, "no", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: ip (golden/router.cli:48:5) */
+const parser_keyword_node_t router_node_5 = { { 9, &router_node_92.node, &router_node_6.node, "Internet protocol", 15 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: hostname (golden/router.cli:50:5) */
+const parser_keyword_node_t router_node_6 = { { 9, &router_node_96, &router_node_7.node, "Name this device", 15 }, "hostname", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: clock (golden/router.cli:51:5) */
+const parser_keyword_node_t router_node_7 = { { 9, &router_node_98.node, &router_node_8.node, "Clock settings", 15 }, "clock", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: logging (golden/router.cli:53:5) */
+const parser_keyword_node_t router_node_8 = { { 9, &router_node_102.node, &router_node_9.node, "Logging settings", 15 }, "logging", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: debug (golden/router.cli:55:5) */
+const parser_keyword_node_t router_node_9 = { { 9, &router_node_105.node, &router_node_10.node, "Debugging", 15 }, "debug", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: enable (golden/router.cli:57:5) */
+const parser_keyword_node_t router_node_10 = { { 9, &router_node_108.node, &router_node_11.node, "Privileged mode", 0 }, "enable", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: terminal (golden/router.cli:60:5) */
+const parser_keyword_node_t router_node_11 = { { 9, &router_node_112.node, &router_node_12.node, "Terminal settings", 0 }, "terminal", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: disable (golden/router.cli:62:5) */
+const parser_keyword_node_t router_node_12 = { { 9, &router_node_117.node, &router_node_13.node, "Back to user mode", 15 }, "disable", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: exit (golden/router.cli:63:5) */
+const parser_keyword_node_t router_node_13 = { { 9, &router_node_118.node, NULL, "Leave the shell", 0 }, "exit", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: show version (golden/router.cli:12:44) */
-const parser_keyword_node_t router_node_13 = { { 9, &router_node_19.node, &router_node_14.node, "Software version", 0 }, "version", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t router_node_14 = { { 9, &router_node_21.node, &router_node_15.node, "Software version", 0 }, "version", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: show interfaces (golden/router.cli:13:10) */
-const parser_keyword_node_t router_node_14 = { { 9, &router_node_20.node, &router_node_15.node, "Interface status and settings", 0 }, "interfaces", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t router_node_15 = { { 9, &router_node_22.node, &router_node_16.node, "Interface status and settings", 0 }, "interfaces", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: show hosts (golden/router.cli:16:10) */
-const parser_keyword_node_t router_node_15 = { { 9, &router_node_27.node, &router_node_16.node, "The host table", 0 }, "hosts", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: show clock (golden/router.cli:17:10) */
-const parser_keyword_node_t router_node_16 = { { 9, &router_node_28.node, &router_node_17.node, "The time of day", 0 }, "clock", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: show running-config (golden/router.cli:18:10) */
-const parser_keyword_node_t router_node_17 = { { 9, &router_node_29.node, &router_node_18.node, "The configuration as commands", 15 }, "running-config", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: show memory (golden/router.cli:19:10) */
-const parser_keyword_node_t router_node_18 = { { 9, &router_node_30.node, NULL, "Which table an address lies in", 15 }, "memory", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t router_node_16 = { { 9, &router_node_29.node, &router_node_17.node, "The host table", 0 }, "hosts", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: show history (golden/router.cli:17:10) */
+const parser_keyword_node_t router_node_17 = { { 9, &router_node_30.node, &router_node_18.node, "The lines typed before", 0 }, "history", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: show clock (golden/router.cli:18:10) */
+const parser_keyword_node_t router_node_18 = { { 9, &router_node_31.node, &router_node_19.node, "The time of day", 0 }, "clock", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: show running-config (golden/router.cli:19:10) */
+const parser_keyword_node_t router_node_19 = { { 9, &router_node_32.node, &router_node_20.node, "The configuration as commands", 15 }, "running-config", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: show memory (golden/router.cli:20:10) */
+const parser_keyword_node_t router_node_20 = { { 9, &router_node_33.node, NULL, "Which table an address lies in", 15 }, "memory", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: show version <cr> (golden/router.cli:12:74) */
-const parser_end_of_line_node_t router_node_19 = { { 2, NULL, NULL, "", 0 }, show_version, NULL };
+const parser_end_of_line_node_t router_node_21 = { { 2, NULL, NULL, "", 0 }, show_version, NULL };
 /* exec: show interfaces $if_names (golden/router.cli:14:10) */
-const parser_dyn_subtree_node_t router_node_20 = { { 4, &router_node_23.node, &router_node_21.node, "Interface name", 0 }, NULL, 0, generate_interface_names, 0, 3 };
+const parser_dyn_subtree_node_t router_node_22 = { { 4, &router_node_25.node, &router_node_23.node, "Interface name", 0 }, NULL, 0, generate_interface_names, 0, 3 };
 /* exec: show interfaces brief (golden/router.cli:14:45) */
-const parser_keyword_node_t router_node_21 = { { 9, &router_node_26.node, &router_node_22.node, "One line per interface", 0 }, "brief", 0, 1, { UINT64_C(2) }, 1 };
+const parser_keyword_node_t router_node_23 = { { 9, &router_node_28.node, &router_node_24.node, "One line per interface", 0 }, "brief", 0, 1, { UINT64_C(2) }, 1 };
 /* exec: show interfaces <cr> (golden/router.cli:15:12) */
-const parser_end_of_line_node_t router_node_22 = { { 2, NULL, NULL, "", 0 }, show_interfaces, NULL };
-/* exec: show interfaces $if_names brief (golden/router.cli:14:45) */
-const parser_keyword_node_t router_node_23 = { { 9, &router_node_25.node, &router_node_24.node, "One line per interface", 0 }, "brief", 0, 1, { UINT64_C(2) }, 1 };
-/* exec: show interfaces $if_names <cr> (golden/router.cli:15:12) */
 const parser_end_of_line_node_t router_node_24 = { { 2, NULL, NULL, "", 0 }, show_interfaces, NULL };
-/* exec: show interfaces $if_names brief <cr> (golden/router.cli:15:12) */
-const parser_end_of_line_node_t router_node_25 = { { 2, NULL, NULL, "", 0 }, show_interfaces, NULL };
-/* exec: show interfaces brief <cr> (golden/router.cli:15:12) */
+/* exec: show interfaces $if_names brief (golden/router.cli:14:45) */
+const parser_keyword_node_t router_node_25 = { { 9, &router_node_27.node, &router_node_26.node, "One line per interface", 0 }, "brief", 0, 1, { UINT64_C(2) }, 1 };
+/* exec: show interfaces $if_names <cr> (golden/router.cli:15:12) */
 const parser_end_of_line_node_t router_node_26 = { { 2, NULL, NULL, "", 0 }, show_interfaces, NULL };
+/* exec: show interfaces $if_names brief <cr> (golden/router.cli:15:12) */
+const parser_end_of_line_node_t router_node_27 = { { 2, NULL, NULL, "", 0 }, show_interfaces, NULL };
+/* exec: show interfaces brief <cr> (golden/router.cli:15:12) */
+const parser_end_of_line_node_t router_node_28 = { { 2, NULL, NULL, "", 0 }, show_interfaces, NULL };
 /* exec: show hosts <cr> (golden/router.cli:16:36) */
-const parser_end_of_line_node_t router_node_27 = { { 2, NULL, NULL, "", 0 }, show_hosts, NULL };
-/* exec: show clock <cr> (golden/router.cli:17:37) */
-const parser_end_of_line_node_t router_node_28 = { { 2, NULL, NULL, "", 0 }, show_clock, NULL };
-/* exec: show running-config <cr> (golden/router.cli:18:64) */
-const parser_end_of_line_node_t router_node_29 = { { 2, NULL, NULL, "", 0 }, show_running_config, NULL };
-/* exec: show memory ADDRESS<0-18446744073709551615> (golden/router.cli:20:9) */
-const parser_address_node_t router_node_30 = { { 8, &router_node_31.node, NULL, "Address to look up", 0 }, UINTPTR_MAX, (uintptr_t)UINT64_C(0) };
-/* exec: show memory ADDRESS<0-18446744073709551615> <cr> (golden/router.cli:20:41) */
-const parser_end_of_line_node_t router_node_31 = { { 2, NULL, NULL, "", 0 }, show_memory, NULL };
-/* exec: ping A.B.C.D (golden/router.cli:23:32) */
-const parser_ipaddress_node_t router_node_32 = { { 10, &router_node_34.node, &router_node_33.node, "Destination", 0 }, 0 };
-/* exec: ping $host_choice (golden/router.cli:23:56) */
-const parser_dynamic_node_t router_node_33 = { { 1, &router_node_40.node, NULL, "Host", 0 }, &host_choice_ops };
-/* exec: ping A.B.C.D <cr> (golden/router.cli:26:10) */
-const parser_end_of_line_node_t router_node_34 = { { 2, NULL, &router_node_35.node, "", 0 }, ping, NULL };
-/* exec: ping A.B.C.D {count ...} (golden/router.cli:24:11) */
-const parser_subtree_node_t router_node_35 = { { 13, &router_node_37.node, &router_node_36.node, "", 0 }, &router_subtree_1, 1 };
-/* exec: ping A.B.C.D {size ...} (golden/router.cli:25:11) */
-const parser_subtree_node_t router_node_36 = { { 13, &router_node_37.node, NULL, "", 0 }, &router_subtree_2, 1 };
-/* exec: ping A.B.C.D {count ...} <cr> (golden/router.cli:26:10) */
+const parser_end_of_line_node_t router_node_29 = { { 2, NULL, NULL, "", 0 }, show_hosts, NULL };
+/* exec: show history <cr> (golden/router.cli:17:46) */
+const parser_end_of_line_node_t router_node_30 = { { 2, NULL, NULL, "", 0 }, show_history, NULL };
+/* exec: show clock <cr> (golden/router.cli:18:37) */
+const parser_end_of_line_node_t router_node_31 = { { 2, NULL, NULL, "", 0 }, show_clock, NULL };
+/* exec: show running-config <cr> (golden/router.cli:19:64) */
+const parser_end_of_line_node_t router_node_32 = { { 2, NULL, NULL, "", 0 }, show_running_config, NULL };
+/* exec: show memory ADDRESS<0-18446744073709551615> (golden/router.cli:21:9) */
+const parser_address_node_t router_node_33 = { { 8, &router_node_34.node, NULL, "Address to look up", 0 }, UINTPTR_MAX, (uintptr_t)UINT64_C(0) };
+/* exec: show memory ADDRESS<0-18446744073709551615> <cr> (golden/router.cli:21:41) */
+const parser_end_of_line_node_t router_node_34 = { { 2, NULL, NULL, "", 0 }, show_memory, NULL };
+/* exec: ping A.B.C.D (golden/router.cli:24:32) */
+const parser_ipaddress_node_t router_node_35 = { { 10, &router_node_37.node, &router_node_36.node, "Destination", 0 }, 0 };
+/* exec: ping $host_choice (golden/router.cli:24:56) */
+const parser_dynamic_node_t router_node_36 = { { 1, &router_node_43.node, NULL, "Host", 0 }, &host_choice_ops };
+/* exec: ping A.B.C.D <cr> (golden/router.cli:27:10) */
 const parser_end_of_line_node_t router_node_37 = { { 2, NULL, &router_node_38.node, "", 0 }, ping, NULL };
-/* exec: ping A.B.C.D {count ...} {count ...} (golden/router.cli:24:11) */
-const parser_subtree_node_t router_node_38 = { { 13, &router_node_37.node, &router_node_39.node, "", 0 }, &router_subtree_1, 1 };
-/* exec: ping A.B.C.D {count ...} {size ...} (golden/router.cli:25:11) */
-const parser_subtree_node_t router_node_39 = { { 13, &router_node_37.node, NULL, "", 0 }, &router_subtree_2, 1 };
-/* exec: ping $host_choice <cr> (golden/router.cli:26:10) */
+/* exec: ping A.B.C.D {count ...} (golden/router.cli:25:11) */
+const parser_subtree_node_t router_node_38 = { { 13, &router_node_40.node, &router_node_39.node, "", 0 }, &router_subtree_1, 1 };
+/* exec: ping A.B.C.D {size ...} (golden/router.cli:26:11) */
+const parser_subtree_node_t router_node_39 = { { 13, &router_node_40.node, NULL, "", 0 }, &router_subtree_2, 1 };
+/* exec: ping A.B.C.D {count ...} <cr> (golden/router.cli:27:10) */
 const parser_end_of_line_node_t router_node_40 = { { 2, NULL, &router_node_41.node, "", 0 }, ping, NULL };
-/* exec: ping $host_choice {count ...} (golden/router.cli:24:11) */
-const parser_subtree_node_t router_node_41 = { { 13, &router_node_43.node, &router_node_42.node, "", 0 }, &router_subtree_1, 1 };
-/* exec: ping $host_choice {size ...} (golden/router.cli:25:11) */
-const parser_subtree_node_t router_node_42 = { { 13, &router_node_43.node, NULL, "", 0 }, &router_subtree_2, 1 };
-/* exec: ping $host_choice {count ...} <cr> (golden/router.cli:26:10) */
+/* exec: ping A.B.C.D {count ...} {count ...} (golden/router.cli:25:11) */
+const parser_subtree_node_t router_node_41 = { { 13, &router_node_40.node, &router_node_42.node, "", 0 }, &router_subtree_1, 1 };
+/* exec: ping A.B.C.D {count ...} {size ...} (golden/router.cli:26:11) */
+const parser_subtree_node_t router_node_42 = { { 13, &router_node_40.node, NULL, "", 0 }, &router_subtree_2, 1 };
+/* exec: ping $host_choice <cr> (golden/router.cli:27:10) */
 const parser_end_of_line_node_t router_node_43 = { { 2, NULL, &router_node_44.node, "", 0 }, ping, NULL };
-/* exec: ping $host_choice {count ...} {count ...} (golden/router.cli:24:11) */
-const parser_subtree_node_t router_node_44 = { { 13, &router_node_43.node, &router_node_45.node, "", 0 }, &router_subtree_1, 1 };
-/* exec: ping $host_choice {count ...} {size ...} (golden/router.cli:25:11) */
-const parser_subtree_node_t router_node_45 = { { 13, &router_node_43.node, NULL, "", 0 }, &router_subtree_2, 1 };
-/* exec: interface $if_names (golden/router.cli:29:10) */
-const parser_dyn_subtree_node_t router_node_46 = { { 4, &router_node_48.node, &router_node_47.node, "Interface name", 0 }, NULL, 0, generate_interface_names, 0, 1 };
-/* exec: interface loopback (golden/router.cli:30:11) */
-const parser_keyword_node_t router_node_47 = { { 9, &router_node_64.node, NULL, "Create or change a loopback interface", 0 }, "loopback", 0, 1, { UINT64_C(1) }, 1 };
-/* exec: interface $if_names ip (golden/router.cli:31:9) */
-const parser_keyword_node_t router_node_48 = { { 9, &router_node_53.node, &router_node_49.node, "Internet protocol", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: interface $if_names mac-address (golden/router.cli:34:9) */
-const parser_keyword_node_t router_node_49 = { { 9, &router_node_57, &router_node_50.node, "Set the hardware address", 0 }, "mac-address", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: interface $if_names mtu (golden/router.cli:36:9) */
-const parser_keyword_node_t router_node_50 = { { 9, &router_node_59.node, &router_node_51.node, "Set the MTU", 0 }, "mtu", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: interface $if_names description (golden/router.cli:37:44) */
-const parser_keyword_node_t router_node_51 = { { 9, &router_node_61, &router_node_52.node, "Describe the interface", 0 }, "description", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: interface $if_names shutdown (golden/router.cli:40:9) */
-const parser_keyword_node_t router_node_52 = { { 9, &router_node_63.node, NULL, "Take the interface down", 0 }, "shutdown", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: interface $if_names ip address (golden/router.cli:31:32) */
-const parser_keyword_node_t router_node_53 = { { 9, &router_node_54.node, NULL, "Set the IP address", 0 }, "address", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: interface $if_names ip address A.B.C.D (golden/router.cli:32:9) */
-const parser_ipaddress_node_t router_node_54 = { { 10, &router_node_55, NULL, "Interface address", 0 }, 0 };
-/* exec: interface $if_names ip address A.B.C.D MASK (golden/router.cli:32:37) */
-const parser_node_t router_node_55 = { 11, &router_node_56.node, NULL, "Subnet mask or prefix length", 0 };
-/* exec: interface $if_names ip address A.B.C.D MASK <cr> (golden/router.cli:32:76) */
-const parser_end_of_line_node_t router_node_56 = { { 2, NULL, NULL, "", 0 }, set_ip_address, NULL };
-/* exec: interface $if_names mac-address MAC (golden/router.cli:34:48) */
-const parser_node_t router_node_57 = { 12, &router_node_58.node, NULL, "Hardware address", 0 };
-/* exec: interface $if_names mac-address MAC <cr> (golden/router.cli:34:74) */
-const parser_end_of_line_node_t router_node_58 = { { 2, NULL, NULL, "", 0 }, set_mac_address, NULL };
-/* exec: interface $if_names mtu <68-9216> (golden/router.cli:36:27) */
-const parser_unsigned_number_node_t router_node_59 = { { 6, &router_node_60.node, NULL, "Bytes per frame", 0 }, UINT64_C(9216), UINT64_C(68) };
-/* exec: interface $if_names mtu <68-9216> <cr> (golden/router.cli:36:58) */
-const parser_end_of_line_node_t router_node_60 = { { 2, NULL, NULL, "", 0 }, set_mtu, NULL };
-/* exec: interface $if_names description WORD (golden/router.cli:38:9) */
-const parser_node_t router_node_61 = { 3, &router_node_62.node, NULL, "Free text (quote it to include blanks)", 0 };
-/* exec: interface $if_names description WORD <cr> (golden/router.cli:38:58) */
-const parser_end_of_line_node_t router_node_62 = { { 2, NULL, NULL, "", 0 }, set_description, NULL };
-/* exec: interface $if_names shutdown <cr> (golden/router.cli:40:47) */
-const parser_end_of_line_node_t router_node_63 = { { 2, NULL, NULL, "", 0 }, set_shutdown, (void *)(intptr_t)1 };
-/* exec: interface loopback <0-7> (golden/router.cli:30:69) */
-const parser_unsigned_number_node_t router_node_64 = { { 6, &router_node_65.node, NULL, "Loopback number", 0 }, UINT64_C(7), UINT64_C(0) };
-/* exec: interface loopback <0-7> ip (golden/router.cli:31:9) */
-const parser_keyword_node_t router_node_65 = { { 9, &router_node_70.node, &router_node_66.node, "Internet protocol", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: interface loopback <0-7> mac-address (golden/router.cli:34:9) */
-const parser_keyword_node_t router_node_66 = { { 9, &router_node_74, &router_node_67.node, "Set the hardware address", 0 }, "mac-address", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: interface loopback <0-7> mtu (golden/router.cli:36:9) */
-const parser_keyword_node_t router_node_67 = { { 9, &router_node_76.node, &router_node_68.node, "Set the MTU", 0 }, "mtu", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: interface loopback <0-7> description (golden/router.cli:37:44) */
-const parser_keyword_node_t router_node_68 = { { 9, &router_node_78, &router_node_69.node, "Describe the interface", 0 }, "description", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: interface loopback <0-7> shutdown (golden/router.cli:40:9) */
-const parser_keyword_node_t router_node_69 = { { 9, &router_node_80.node, NULL, "Take the interface down", 0 }, "shutdown", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: interface loopback <0-7> ip address (golden/router.cli:31:32) */
-const parser_keyword_node_t router_node_70 = { { 9, &router_node_71.node, NULL, "Set the IP address", 0 }, "address", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: interface loopback <0-7> ip address A.B.C.D (golden/router.cli:32:9) */
-const parser_ipaddress_node_t router_node_71 = { { 10, &router_node_72, NULL, "Interface address", 0 }, 0 };
-/* exec: interface loopback <0-7> ip address A.B.C.D MASK (golden/router.cli:32:37) */
-const parser_node_t router_node_72 = { 11, &router_node_73.node, NULL, "Subnet mask or prefix length", 0 };
-/* exec: interface loopback <0-7> ip address A.B.C.D MASK <cr> (golden/router.cli:32:76) */
-const parser_end_of_line_node_t router_node_73 = { { 2, NULL, NULL, "", 0 }, set_ip_address, NULL };
-/* exec: interface loopback <0-7> mac-address MAC (golden/router.cli:34:48) */
-const parser_node_t router_node_74 = { 12, &router_node_75.node, NULL, "Hardware address", 0 };
-/* exec: interface loopback <0-7> mac-address MAC <cr> (golden/router.cli:34:74) */
-const parser_end_of_line_node_t router_node_75 = { { 2, NULL, NULL, "", 0 }, set_mac_address, NULL };
-/* exec: interface loopback <0-7> mtu <68-9216> (golden/router.cli:36:27) */
-const parser_unsigned_number_node_t router_node_76 = { { 6, &router_node_77.node, NULL, "Bytes per frame", 0 }, UINT64_C(9216), UINT64_C(68) };
-/* exec: interface loopback <0-7> mtu <68-9216> <cr> (golden/router.cli:36:58) */
-const parser_end_of_line_node_t router_node_77 = { { 2, NULL, NULL, "", 0 }, set_mtu, NULL };
-/* exec: interface loopback <0-7> description WORD (golden/router.cli:38:9) */
-const parser_node_t router_node_78 = { 3, &router_node_79.node, NULL, "Free text (quote it to include blanks)", 0 };
-/* exec: interface loopback <0-7> description WORD <cr> (golden/router.cli:38:58) */
-const parser_end_of_line_node_t router_node_79 = { { 2, NULL, NULL, "", 0 }, set_description, NULL };
-/* exec: interface loopback <0-7> shutdown <cr> (golden/router.cli:40:47) */
-const parser_end_of_line_node_t router_node_80 = { { 2, NULL, NULL, "", 0 }, set_shutdown, (void *)(intptr_t)1 };
-/* exec: no interface (golden/router.cli:42:29) */
-const parser_keyword_node_t router_node_81 = { { 9, &router_node_83.node, &router_node_82.node, "Interface settings", 0 }, "interface", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: no ip (golden/router.cli:44:8) */
-const parser_keyword_node_t router_node_82 = { { 9, &router_node_86.node, NULL, "Internet protocol", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: no interface $if_names (golden/router.cli:43:9) */
-const parser_dyn_subtree_node_t router_node_83 = { { 4, &router_node_84.node, NULL, "Interface name", 0 }, NULL, 0, generate_interface_names, 0, 2 };
-/* exec: no interface $if_names shutdown (golden/router.cli:43:42) */
-const parser_keyword_node_t router_node_84 = { { 9, &router_node_85.node, NULL, "Bring the interface up", 0 }, "shutdown", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: no interface $if_names shutdown <cr> (golden/router.cli:43:79) */
-const parser_end_of_line_node_t router_node_85 = { { 2, NULL, NULL, "", 0 }, set_shutdown, (void *)(intptr_t)0 };
-/* exec: no ip host (golden/router.cli:44:31) */
-const parser_keyword_node_t router_node_86 = { { 9, &router_node_87.node, NULL, "A host table entry", 0 }, "host", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: no ip host $host_level (golden/router.cli:45:9) */
-const parser_dynamic_node_t router_node_87 = { { 1, &router_node_88.node, NULL, "Remove this host", 0 }, &host_level_ops };
-/* exec: no ip host $host_level <cr> (golden/router.cli:45:43) */
-const parser_end_of_line_node_t router_node_88 = { { 2, NULL, NULL, "", 0 }, remove_host, NULL };
-/* exec: ip host (golden/router.cli:47:32) */
-const parser_keyword_node_t router_node_89 = { { 9, &router_node_90, NULL, "Add a host table entry", 0 }, "host", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: ip host WORD (golden/router.cli:48:9) */
-const parser_node_t router_node_90 = { 3, &router_node_91.node, NULL, "Name of the host", 0 };
-/* exec: ip host WORD A.B.C.D (golden/router.cli:48:33) */
-const parser_ipaddress_node_t router_node_91 = { { 10, &router_node_92.node, NULL, "Address of the host", 0 }, 0 };
-/* exec: ip host WORD A.B.C.D <cr> (golden/router.cli:48:66) */
-const parser_end_of_line_node_t router_node_92 = { { 2, NULL, NULL, "", 0 }, add_host, NULL };
-/* exec: hostname WORD (golden/router.cli:49:37) */
-const parser_node_t router_node_93 = { 3, &router_node_94.node, NULL, "This device's name", 0 };
-/* exec: hostname WORD <cr> (golden/router.cli:49:66) */
-const parser_end_of_line_node_t router_node_94 = { { 2, NULL, NULL, "", 0 }, set_hostname, NULL };
-/* exec: clock timezone (golden/router.cli:50:32) */
-const parser_keyword_node_t router_node_95 = { { 9, &router_node_96, NULL, "Set the time zone", 0 }, "timezone", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: clock timezone WORD (golden/router.cli:51:9) */
-const parser_node_t router_node_96 = { 3, &router_node_97.node, NULL, "Zone name", 0 };
-/* exec: clock timezone WORD SIGNED<-12-14> (golden/router.cli:51:26) */
-const parser_signed_number_node_t router_node_97 = { { 7, &router_node_98.node, NULL, "Hours from UTC", 0 }, INT64_C(14), INT64_C(-12) };
-/* exec: clock timezone WORD SIGNED<-12-14> <cr> (golden/router.cli:51:55) */
-const parser_end_of_line_node_t router_node_98 = { { 2, NULL, NULL, "", 0 }, set_timezone, NULL };
-/* exec: logging console-commands (golden/router.cli:52:36) */
-const parser_keyword_node_t router_node_99 = { { 9, &router_node_100.node, NULL, "Accepted console commands", 15 }, "console-commands", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: logging console-commands BOOL (golden/router.cli:53:9) */
-const parser_boolean_node_t router_node_100 = { { 5, &router_node_101.node, NULL, "Log accepted commands to syslog", 0 }, NULL, NULL };
-/* exec: logging console-commands BOOL <cr> (golden/router.cli:53:51) */
-const parser_end_of_line_node_t router_node_101 = { { 2, NULL, NULL, "", 0 }, set_logging, NULL };
-/* exec: debug parser (golden/router.cli:54:27) */
-const parser_keyword_node_t router_node_102 = { { 9, &router_node_103.node, NULL, "Trace the command parser", 15 }, "parser", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: debug parser <0-9> (golden/router.cli:55:9) */
-const parser_unsigned_number_node_t router_node_103 = { { 6, &router_node_104.node, NULL, "Trace level (0: off)", 0 }, UINT64_C(9), UINT64_C(0) };
-/* exec: debug parser <0-9> <cr> (golden/router.cli:55:41) */
-const parser_end_of_line_node_t router_node_104 = { { 2, NULL, NULL, "", 0 }, parser_debug, NULL };
-/* exec: enable <cr> (golden/router.cli:56:33) */
-const parser_end_of_line_node_t router_node_105 = { { 2, NULL, NULL, "", 0 }, enable, NULL };
-/* exec: disable <cr> (golden/router.cli:57:40) */
-const parser_end_of_line_node_t router_node_106 = { { 2, NULL, NULL, "", 0 }, disable, NULL };
-/* exec: exit <cr> (golden/router.cli:58:31) */
-const parser_end_of_line_node_t router_node_107 = { { 2, NULL, NULL, "", 0 }, leave, NULL };
-/* option 1: count (golden/router.cli:24:11) */
-const parser_keyword_node_t router_node_108 = { { 9, &router_node_109.node, NULL, "Number of echos", 0 }, "count", 0, 1, { UINT64_C(3) }, 1 };
-/* option 1: count <1-100> (golden/router.cli:24:44) */
-const parser_unsigned_number_node_t router_node_109 = { { 6, NULL, NULL, "Echos to send", 0 }, UINT64_C(100), UINT64_C(1) };
-/* option 2: size (golden/router.cli:25:11) */
-const parser_keyword_node_t router_node_110 = { { 9, &router_node_111.node, NULL, "Size of each echo", 0 }, "size", 0, 1, { UINT64_C(4) }, 1 };
-/* option 2: size <36-18024> (golden/router.cli:25:45) */
-const parser_unsigned_number_node_t router_node_111 = { { 6, NULL, NULL, "Bytes per echo", 0 }, UINT64_C(18024), UINT64_C(36) };
+/* exec: ping $host_choice {count ...} (golden/router.cli:25:11) */
+const parser_subtree_node_t router_node_44 = { { 13, &router_node_46.node, &router_node_45.node, "", 0 }, &router_subtree_1, 1 };
+/* exec: ping $host_choice {size ...} (golden/router.cli:26:11) */
+const parser_subtree_node_t router_node_45 = { { 13, &router_node_46.node, NULL, "", 0 }, &router_subtree_2, 1 };
+/* exec: ping $host_choice {count ...} <cr> (golden/router.cli:27:10) */
+const parser_end_of_line_node_t router_node_46 = { { 2, NULL, &router_node_47.node, "", 0 }, ping, NULL };
+/* exec: ping $host_choice {count ...} {count ...} (golden/router.cli:25:11) */
+const parser_subtree_node_t router_node_47 = { { 13, &router_node_46.node, &router_node_48.node, "", 0 }, &router_subtree_1, 1 };
+/* exec: ping $host_choice {count ...} {size ...} (golden/router.cli:26:11) */
+const parser_subtree_node_t router_node_48 = { { 13, &router_node_46.node, NULL, "", 0 }, &router_subtree_2, 1 };
+/* exec: interface $if_names (golden/router.cli:30:10) */
+const parser_dyn_subtree_node_t router_node_49 = { { 4, &router_node_51.node, &router_node_50.node, "Interface name", 0 }, NULL, 0, generate_interface_names, 0, 1 };
+/* exec: interface loopback (golden/router.cli:31:11) */
+const parser_keyword_node_t router_node_50 = { { 9, &router_node_67.node, NULL, "Create or change a loopback interface", 0 }, "loopback", 0, 1, { UINT64_C(1) }, 1 };
+/* exec: interface $if_names ip (golden/router.cli:32:9) */
+const parser_keyword_node_t router_node_51 = { { 9, &router_node_56.node, &router_node_52.node, "Internet protocol", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: interface $if_names mac-address (golden/router.cli:35:9) */
+const parser_keyword_node_t router_node_52 = { { 9, &router_node_60, &router_node_53.node, "Set the hardware address", 0 }, "mac-address", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: interface $if_names mtu (golden/router.cli:37:9) */
+const parser_keyword_node_t router_node_53 = { { 9, &router_node_62.node, &router_node_54.node, "Set the MTU", 0 }, "mtu", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: interface $if_names description (golden/router.cli:38:44) */
+const parser_keyword_node_t router_node_54 = { { 9, &router_node_64, &router_node_55.node, "Describe the interface", 0 }, "description", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: interface $if_names shutdown (golden/router.cli:41:9) */
+const parser_keyword_node_t router_node_55 = { { 9, &router_node_66.node, NULL, "Take the interface down", 0 }, "shutdown", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: interface $if_names ip address (golden/router.cli:32:32) */
+const parser_keyword_node_t router_node_56 = { { 9, &router_node_57.node, NULL, "Set the IP address", 0 }, "address", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: interface $if_names ip address A.B.C.D (golden/router.cli:33:9) */
+const parser_ipaddress_node_t router_node_57 = { { 10, &router_node_58, NULL, "Interface address", 0 }, 0 };
+/* exec: interface $if_names ip address A.B.C.D MASK (golden/router.cli:33:37) */
+const parser_node_t router_node_58 = { 11, &router_node_59.node, NULL, "Subnet mask or prefix length", 0 };
+/* exec: interface $if_names ip address A.B.C.D MASK <cr> (golden/router.cli:33:76) */
+const parser_end_of_line_node_t router_node_59 = { { 2, NULL, NULL, "", 0 }, set_ip_address, NULL };
+/* exec: interface $if_names mac-address MAC (golden/router.cli:35:48) */
+const parser_node_t router_node_60 = { 12, &router_node_61.node, NULL, "Hardware address", 0 };
+/* exec: interface $if_names mac-address MAC <cr> (golden/router.cli:35:74) */
+const parser_end_of_line_node_t router_node_61 = { { 2, NULL, NULL, "", 0 }, set_mac_address, NULL };
+/* exec: interface $if_names mtu <68-9216> (golden/router.cli:37:27) */
+const parser_unsigned_number_node_t router_node_62 = { { 6, &router_node_63.node, NULL, "Bytes per frame", 0 }, UINT64_C(9216), UINT64_C(68) };
+/* exec: interface $if_names mtu <68-9216> <cr> (golden/router.cli:37:58) */
+const parser_end_of_line_node_t router_node_63 = { { 2, NULL, NULL, "", 0 }, set_mtu, NULL };
+/* exec: interface $if_names description WORD (golden/router.cli:39:9) */
+const parser_node_t router_node_64 = { 3, &router_node_65.node, NULL, "Free text (quote it to include blanks)", 0 };
+/* exec: interface $if_names description WORD <cr> (golden/router.cli:39:58) */
+const parser_end_of_line_node_t router_node_65 = { { 2, NULL, NULL, "", 0 }, set_description, NULL };
+/* exec: interface $if_names shutdown <cr> (golden/router.cli:41:47) */
+const parser_end_of_line_node_t router_node_66 = { { 2, NULL, NULL, "", 0 }, set_shutdown, (void *)(intptr_t)1 };
+/* exec: interface loopback <0-7> (golden/router.cli:31:69) */
+const parser_unsigned_number_node_t router_node_67 = { { 6, &router_node_68.node, NULL, "Loopback number", 0 }, UINT64_C(7), UINT64_C(0) };
+/* exec: interface loopback <0-7> ip (golden/router.cli:32:9) */
+const parser_keyword_node_t router_node_68 = { { 9, &router_node_73.node, &router_node_69.node, "Internet protocol", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: interface loopback <0-7> mac-address (golden/router.cli:35:9) */
+const parser_keyword_node_t router_node_69 = { { 9, &router_node_77, &router_node_70.node, "Set the hardware address", 0 }, "mac-address", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: interface loopback <0-7> mtu (golden/router.cli:37:9) */
+const parser_keyword_node_t router_node_70 = { { 9, &router_node_79.node, &router_node_71.node, "Set the MTU", 0 }, "mtu", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: interface loopback <0-7> description (golden/router.cli:38:44) */
+const parser_keyword_node_t router_node_71 = { { 9, &router_node_81, &router_node_72.node, "Describe the interface", 0 }, "description", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: interface loopback <0-7> shutdown (golden/router.cli:41:9) */
+const parser_keyword_node_t router_node_72 = { { 9, &router_node_83.node, NULL, "Take the interface down", 0 }, "shutdown", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: interface loopback <0-7> ip address (golden/router.cli:32:32) */
+const parser_keyword_node_t router_node_73 = { { 9, &router_node_74.node, NULL, "Set the IP address", 0 }, "address", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: interface loopback <0-7> ip address A.B.C.D (golden/router.cli:33:9) */
+const parser_ipaddress_node_t router_node_74 = { { 10, &router_node_75, NULL, "Interface address", 0 }, 0 };
+/* exec: interface loopback <0-7> ip address A.B.C.D MASK (golden/router.cli:33:37) */
+const parser_node_t router_node_75 = { 11, &router_node_76.node, NULL, "Subnet mask or prefix length", 0 };
+/* exec: interface loopback <0-7> ip address A.B.C.D MASK <cr> (golden/router.cli:33:76) */
+const parser_end_of_line_node_t router_node_76 = { { 2, NULL, NULL, "", 0 }, set_ip_address, NULL };
+/* exec: interface loopback <0-7> mac-address MAC (golden/router.cli:35:48) */
+const parser_node_t router_node_77 = { 12, &router_node_78.node, NULL, "Hardware address", 0 };
+/* exec: interface loopback <0-7> mac-address MAC <cr> (golden/router.cli:35:74) */
+const parser_end_of_line_node_t router_node_78 = { { 2, NULL, NULL, "", 0 }, set_mac_address, NULL };
+/* exec: interface loopback <0-7> mtu <68-9216> (golden/router.cli:37:27) */
+const parser_unsigned_number_node_t router_node_79 = { { 6, &router_node_80.node, NULL, "Bytes per frame", 0 }, UINT64_C(9216), UINT64_C(68) };
+/* exec: interface loopback <0-7> mtu <68-9216> <cr> (golden/router.cli:37:58) */
+const parser_end_of_line_node_t router_node_80 = { { 2, NULL, NULL, "", 0 }, set_mtu, NULL };
+/* exec: interface loopback <0-7> description WORD (golden/router.cli:39:9) */
+const parser_node_t router_node_81 = { 3, &router_node_82.node, NULL, "Free text (quote it to include blanks)", 0 };
+/* exec: interface loopback <0-7> description WORD <cr> (golden/router.cli:39:58) */
+const parser_end_of_line_node_t router_node_82 = { { 2, NULL, NULL, "", 0 }, set_description, NULL };
+/* exec: interface loopback <0-7> shutdown <cr> (golden/router.cli:41:47) */
+const parser_end_of_line_node_t router_node_83 = { { 2, NULL, NULL, "", 0 }, set_shutdown, (void *)(intptr_t)1 };
+/* exec: no interface (golden/router.cli:43:29) */
+const parser_keyword_node_t router_node_84 = { { 9, &router_node_86.node, &router_node_85.node, "Interface settings", 0 }, "interface", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: no ip (golden/router.cli:45:8) */
+const parser_keyword_node_t router_node_85 = { { 9, &router_node_89.node, NULL, "Internet protocol", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: no interface $if_names (golden/router.cli:44:9) */
+const parser_dyn_subtree_node_t router_node_86 = { { 4, &router_node_87.node, NULL, "Interface name", 0 }, NULL, 0, generate_interface_names, 0, 2 };
+/* exec: no interface $if_names shutdown (golden/router.cli:44:42) */
+const parser_keyword_node_t router_node_87 = { { 9, &router_node_88.node, NULL, "Bring the interface up", 0 }, "shutdown", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: no interface $if_names shutdown <cr> (golden/router.cli:44:79) */
+const parser_end_of_line_node_t router_node_88 = { { 2, NULL, NULL, "", 0 }, set_shutdown, (void *)(intptr_t)0 };
+/* exec: no ip host (golden/router.cli:45:31) */
+const parser_keyword_node_t router_node_89 = { { 9, &router_node_90.node, NULL, "A host table entry", 0 }, "host", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: no ip host $host_level (golden/router.cli:46:9) */
+const parser_dynamic_node_t router_node_90 = { { 1, &router_node_91.node, NULL, "Remove this host", 0 }, &host_level_ops };
+/* exec: no ip host $host_level <cr> (golden/router.cli:46:43) */
+const parser_end_of_line_node_t router_node_91 = { { 2, NULL, NULL, "", 0 }, remove_host, NULL };
+/* exec: ip host (golden/router.cli:48:32) */
+const parser_keyword_node_t router_node_92 = { { 9, &router_node_93, NULL, "Add a host table entry", 0 }, "host", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: ip host WORD (golden/router.cli:49:9) */
+const parser_node_t router_node_93 = { 3, &router_node_94.node, NULL, "Name of the host", 0 };
+/* exec: ip host WORD A.B.C.D (golden/router.cli:49:33) */
+const parser_ipaddress_node_t router_node_94 = { { 10, &router_node_95.node, NULL, "Address of the host", 0 }, 0 };
+/* exec: ip host WORD A.B.C.D <cr> (golden/router.cli:49:66) */
+const parser_end_of_line_node_t router_node_95 = { { 2, NULL, NULL, "", 0 }, add_host, NULL };
+/* exec: hostname WORD (golden/router.cli:50:37) */
+const parser_node_t router_node_96 = { 3, &router_node_97.node, NULL, "This device's name", 0 };
+/* exec: hostname WORD <cr> (golden/router.cli:50:66) */
+const parser_end_of_line_node_t router_node_97 = { { 2, NULL, NULL, "", 0 }, set_hostname, NULL };
+/* exec: clock timezone (golden/router.cli:51:32) */
+const parser_keyword_node_t router_node_98 = { { 9, &router_node_99, NULL, "Set the time zone", 0 }, "timezone", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: clock timezone WORD (golden/router.cli:52:9) */
+const parser_node_t router_node_99 = { 3, &router_node_100.node, NULL, "Zone name", 0 };
+/* exec: clock timezone WORD SIGNED<-12-14> (golden/router.cli:52:26) */
+const parser_signed_number_node_t router_node_100 = { { 7, &router_node_101.node, NULL, "Hours from UTC", 0 }, INT64_C(14), INT64_C(-12) };
+/* exec: clock timezone WORD SIGNED<-12-14> <cr> (golden/router.cli:52:55) */
+const parser_end_of_line_node_t router_node_101 = { { 2, NULL, NULL, "", 0 }, set_timezone, NULL };
+/* exec: logging console-commands (golden/router.cli:53:36) */
+const parser_keyword_node_t router_node_102 = { { 9, &router_node_103.node, NULL, "Accepted console commands", 15 }, "console-commands", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: logging console-commands BOOL (golden/router.cli:54:9) */
+const parser_boolean_node_t router_node_103 = { { 5, &router_node_104.node, NULL, "Log accepted commands to syslog", 0 }, NULL, NULL };
+/* exec: logging console-commands BOOL <cr> (golden/router.cli:54:51) */
+const parser_end_of_line_node_t router_node_104 = { { 2, NULL, NULL, "", 0 }, set_logging, NULL };
+/* exec: debug parser (golden/router.cli:55:27) */
+const parser_keyword_node_t router_node_105 = { { 9, &router_node_106.node, NULL, "Trace the command parser", 15 }, "parser", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: debug parser <0-9> (golden/router.cli:56:9) */
+const parser_unsigned_number_node_t router_node_106 = { { 6, &router_node_107.node, NULL, "Trace level (0: off)", 0 }, UINT64_C(9), UINT64_C(0) };
+/* exec: debug parser <0-9> <cr> (golden/router.cli:56:41) */
+const parser_end_of_line_node_t router_node_107 = { { 2, NULL, NULL, "", 0 }, parser_debug, NULL };
+/* exec: enable <cr> (golden/router.cli:57:33) */
+const parser_end_of_line_node_t router_node_108 = { { 2, NULL, &router_node_109.node, "", 0 }, enable, NULL };
+/* exec: enable secret (golden/router.cli:58:12) */
+const parser_keyword_node_t router_node_109 = { { 9, &router_node_110, NULL, "Set the enable password", 15 }, "secret", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: enable secret WORD (golden/router.cli:59:9) */
+const parser_node_t router_node_110 = { 3, &router_node_111.node, NULL, "The password `enable` asks for", 0 };
+/* exec: enable secret WORD <cr> (golden/router.cli:59:50) */
+const parser_end_of_line_node_t router_node_111 = { { 2, NULL, NULL, "", 0 }, set_enable_secret, NULL };
+/* exec: terminal monitor (golden/router.cli:60:34) */
+const parser_keyword_node_t router_node_112 = { { 9, &router_node_114.node, &router_node_113.node, "Show notices on this terminal", 0 }, "monitor", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: terminal no (golden/router.cli:61:14) */
+const parser_keyword_node_t router_node_113 = { { 9, &router_node_115.node, NULL, "Undo a setting", 0 }, "no", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: terminal monitor <cr> (golden/router.cli:60:77) */
+const parser_end_of_line_node_t router_node_114 = { { 2, NULL, NULL, "", 0 }, set_monitor, (void *)(intptr_t)1 };
+/* exec: terminal no monitor (golden/router.cli:61:34) */
+const parser_keyword_node_t router_node_115 = { { 9, &router_node_116.node, NULL, "Stop the notices", 0 }, "monitor", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: terminal no monitor <cr> (golden/router.cli:61:64) */
+const parser_end_of_line_node_t router_node_116 = { { 2, NULL, NULL, "", 0 }, set_monitor, (void *)(intptr_t)0 };
+/* exec: disable <cr> (golden/router.cli:62:40) */
+const parser_end_of_line_node_t router_node_117 = { { 2, NULL, NULL, "", 0 }, disable, NULL };
+/* exec: exit <cr> (golden/router.cli:63:31) */
+const parser_end_of_line_node_t router_node_118 = { { 2, NULL, NULL, "", 0 }, leave, NULL };
+/* option 1: count (golden/router.cli:25:11) */
+const parser_keyword_node_t router_node_119 = { { 9, &router_node_120.node, NULL, "Number of echos", 0 }, "count", 0, 1, { UINT64_C(3) }, 1 };
+/* option 1: count <1-100> (golden/router.cli:25:44) */
+const parser_unsigned_number_node_t router_node_120 = { { 6, NULL, NULL, "Echos to send", 0 }, UINT64_C(100), UINT64_C(1) };
+/* option 2: size (golden/router.cli:26:11) */
+const parser_keyword_node_t router_node_121 = { { 9, &router_node_122.node, NULL, "Size of each echo", 0 }, "size", 0, 1, { UINT64_C(4) }, 1 };
+/* option 2: size <36-18024> (golden/router.cli:26:45) */
+const parser_unsigned_number_node_t router_node_122 = { { 6, NULL, NULL, "Bytes per echo", 0 }, UINT64_C(18024), UINT64_C(36) };
 
 const parser_tree_t router_exec_tree = { &router_node_1.node, router_ops };
 

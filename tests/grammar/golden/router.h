@@ -28,6 +28,7 @@ extern const struct router_mode router_modes[ROUTER_MODE_COUNT];
 void show_version(parser_config_t *context, parser_results_t *results, void *arg);
 void show_interfaces(parser_config_t *context, parser_results_t *results, void *arg);
 void show_hosts(parser_config_t *context, parser_results_t *results, void *arg);
+void show_history(parser_config_t *context, parser_results_t *results, void *arg);
 void show_clock(parser_config_t *context, parser_results_t *results, void *arg);
 void show_running_config(parser_config_t *context, parser_results_t *results, void *arg);
 void show_memory(parser_config_t *context, parser_results_t *results, void *arg);
@@ -43,6 +44,8 @@ void set_hostname(parser_config_t *context, parser_results_t *results, void *arg
 void set_timezone(parser_config_t *context, parser_results_t *results, void *arg);
 void set_logging(parser_config_t *context, parser_results_t *results, void *arg);
 void enable(parser_config_t *context, parser_results_t *results, void *arg);
+void set_enable_secret(parser_config_t *context, parser_results_t *results, void *arg);
+void set_monitor(parser_config_t *context, parser_results_t *results, void *arg);
 void disable(parser_config_t *context, parser_results_t *results, void *arg);
 void leave(parser_config_t *context, parser_results_t *results, void *arg);
 int generate_interface_names(const parser_node_t *node, parser_config_t *context, parser_node_t **header);
