@@ -5,14 +5,46 @@
 
 #include "cliparse.h"
 
-// A trace line prints when parser_debug_level is at least its threshold.
+// The settings of the session current on this thread, or null; the
+// session layer sets it.  Initial-exec TLS: one load from the thread
+// pointer, no call, on every trace test.
+extern thread_local parser_session_settings_t *base_current_settings
+    __attribute__((tls_model("initial-exec")));
+
+// The trace level in force: the current session's, else the process's.
+inline int32_t base_debug_level() {
+    const parser_session_settings_t *settings = base_current_settings;
+    return settings != nullptr ? settings->debug_level : parser_debug_level;
+}
+
+// A trace line prints when the trace level is at least its threshold.
 inline bool parser_trace(int threshold) {
-    return parser_debug_level >= threshold;
+    return base_debug_level() >= threshold;
 }
 
 // The text, or the empty text for null (messages print no "(null)").
 inline const char *text_or_empty(const char *text) {
     return text != nullptr ? text : "";
 }
+
+// The console-command logging switch in force.
+inline int32_t base_log_cmds() {
+    const parser_session_settings_t *settings = base_current_settings;
+    return settings != nullptr ? settings->log_cmds : parser_log_cmds;
+}
+
+// The terminal the editor's terminal calls act on: the current session's
+// descriptor when it has one, else descriptor 0.
+inline int base_tty_fd() {
+    const parser_session_settings_t *settings = base_current_settings;
+    return settings != nullptr && settings->tty_fd >= 0 ? settings->tty_fd : 0;
+}
+
+// Terminal operations on one descriptor, shared by the descriptor-0 calls
+// and the session layer.
+int base_tty_winsize(int fd, int *rows, int *columns);
+int base_tty_save(int fd, struct termios *saved);
+int base_tty_raw(int fd);
+int base_tty_restore(int fd, const struct termios *saved);
 
 #endif  // CLIPARSE_BASE_PRIVATE_H

@@ -62,6 +62,16 @@ inline void editor_flip_quotes(editor_config_t *editor) {
 // comfortable part of the row.
 void editor_step_cursor_to(int target, editor_config_t *editor);
 
+// The read-and-parse front ends with the parse of the line given: a
+// synchronous read (and the logging) when new_line is null, else one
+// character of the asynchronous read.  The session layer parses through
+// its modes here.
+typedef int editor_parse_fn(const char *line, parser_config_t *context,
+                            void *arg);
+int editor_read_and_parse_with(parser_config_t *context,
+                               editor_config_t *editor, int *new_line,
+                               editor_parse_fn *parse, void *arg);
+
 // A typed character compared with a key field; a key of 0 is off.
 inline bool editor_key_is(int c, int8_t key) {
     return key != 0 && static_cast<int8_t>(c) == key;

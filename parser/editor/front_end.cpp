@@ -5,6 +5,7 @@
 #include <string.h>
 #include <syslog.h>
 
+#include "base/base_private.h"
 #include "cliparse.h"
 #include "editor/editor_private.h"
 
@@ -17,10 +18,15 @@ void wire_context(parser_config_t *context, editor_config_t *editor) {
         editor_history_create(editor);
 }
 
+int parse_string(const char *line, parser_config_t *context, void *) {
+    return parser_parse_string(line, context, 0);
+}
+
 // Remembers the line and parses it unless the completion at Enter already
 // reported an error; returns the status and whether it parsed.
 int remember_and_parse(const char *line, parser_config_t *context,
-                       editor_config_t *editor, bool *parsed) {
+                       editor_config_t *editor, editor_parse_fn *parse,
+                       void *arg, bool *parsed) {
     editor_history_add_entry(editor, line);
     *parsed = false;
     if (editor->error_shown != 0) {
@@ -28,7 +34,7 @@ int remember_and_parse(const char *line, parser_config_t *context,
         return PARSER_SUCCESS;
     }
     *parsed = true;
-    int status = parser_parse_string(line, context, 0);
+    int status = parse(line, context, arg);
     if (status == PARSER_SUCCESS)
         parser_printf("\n");
     else
@@ -38,24 +44,32 @@ int remember_and_parse(const char *line, parser_config_t *context,
 
 }  // namespace
 
-int editor_read_and_parse(parser_config_t *context, editor_config_t *editor) {
+int editor_read_and_parse_with(parser_config_t *context,
+                               editor_config_t *editor, int *new_line,
+                               editor_parse_fn *parse, void *arg) {
     wire_context(context, editor);
-    char *line = editor_readline(context, editor);
+    char *line = new_line != nullptr
+                     ? editor_readline_async(context, editor, new_line)
+                     : editor_readline(context, editor);
+    if (line == nullptr)
+        return 0;
     bool parsed = false;
-    int status = remember_and_parse(line, context, editor, &parsed);
-    // The line is the argument, never the format.
-    if (parsed && status == PARSER_SUCCESS && parser_log_cmds != 0 &&
-        context->word_count > 1)
+    int status = remember_and_parse(line, context, editor, parse, arg, &parsed);
+    // Only the synchronous read logs; the line is the argument, never the
+    // format.
+    if (new_line == nullptr && parsed && status == PARSER_SUCCESS &&
+        base_log_cmds() != 0 && context->word_count > 1)
         syslog(LOG_INFO, "ConsoleCmd: %s \n", line);
     return status;
 }
 
+int editor_read_and_parse(parser_config_t *context, editor_config_t *editor) {
+    return editor_read_and_parse_with(context, editor, nullptr, parse_string,
+                                      nullptr);
+}
+
 int editor_read_and_parse_async(parser_config_t *context,
                                 editor_config_t *editor, int *new_line) {
-    wire_context(context, editor);
-    char *line = editor_readline_async(context, editor, new_line);
-    if (line == nullptr)
-        return 0;
-    bool parsed = false;
-    return remember_and_parse(line, context, editor, &parsed);
+    return editor_read_and_parse_with(context, editor, new_line, parse_string,
+                                      nullptr);
 }

@@ -1,0 +1,94 @@
+// One line of a session: parsed in the current mode, tried in the mode's
+// fallbacks when it fails there, read through the editor's front ends.
+// May call: the editor's front ends, the engine's driver and the session.
+
+#include "cliparse.h"
+#include "editor/editor_private.h"
+#include "session/session_private.h"
+
+namespace {
+
+// Only a line whose words make no command of the mode goes on to a
+// fallback; a refused value (or a refused line) is the mode's answer.
+bool worth_a_fallback(int status) {
+    return status == PARSER_AMBIGUOUS || status == PARSER_SYNTAX_ERROR ||
+           status == PARSER_INCOMPLETE;
+}
+
+// The stack cut back to the deepest frame of `mode` below the top, so that
+// a mode the line enters is entered from there; unchanged when the mode is
+// not on the stack.
+int depth_in(const parser_session_t *session, const parser_mode_t *mode) {
+    for (int depth = session->depth - 1; depth > 0; depth--)
+        if (session->modes[depth - 1].mode == mode)
+            return depth;
+    return session->depth;
+}
+
+// Runs the line in one fallback mode.  When its action left the stack
+// alone, the cut is undone: the session stays in its mode.
+int parse_in_fallback(parser_session_t *session, const parser_mode_t *mode,
+                      const char *line) {
+    int depth = session->depth;
+    uint32_t changes = session->mode_changes;
+    session->depth = depth_in(session, mode);
+    session->context->tree = mode->tree;
+    int status = parser_parse_string(line, session->context, 0);
+    if (session->mode_changes == changes)
+        session->depth = depth;
+    session_follow_mode(session);
+    return status;
+}
+
+int parse_session_line(const char *line, parser_config_t *, void *session) {
+    return parser_session_parse_line(static_cast<parser_session_t *>(session),
+                                     line);
+}
+
+// The session's end character ended the line: back to the base mode.
+int read_line(parser_session_t *session, int *new_line) {
+    SessionScope scope(session);
+    int status = editor_read_and_parse_with(session->context, session->editor,
+                                            new_line, parse_session_line,
+                                            session);
+    if (status != 0 && session->settings.end_seen != 0) {
+        session->settings.end_seen = 0;
+        parser_session_end_mode(session);
+    }
+    return status;
+}
+
+}  // namespace
+
+int parser_session_parse_line(parser_session_t *session, const char *line) {
+    SessionScope scope(session);
+    parser_config_t *context = session->context;
+    const parser_mode_t *mode = session_top(session).mode;
+    context->tree = mode->tree;
+    int status = parser_parse_string(line, context, 0);
+    if (!worth_a_fallback(status))
+        return status;
+    const parser_mode_t *fallback = mode->fallback;
+    for (int tries = 0; fallback != nullptr && fallback->tree != nullptr &&
+                        tries < PARSER_SESSION_MODE_DEPTH;
+         tries++, fallback = fallback->fallback) {
+        int fallback_status = parse_in_fallback(session, fallback, line);
+        if (!worth_a_fallback(fallback_status))
+            return fallback_status;
+    }
+    if (mode->fallback == nullptr)
+        return status;
+    // Every fallback failed too: the user sees the mode's own error, so the
+    // context must describe the mode's attempt again (a match-only parse
+    // stops where the first one did, and runs nothing).
+    return parser_parse_string(line, context, 1);
+}
+
+int parser_session_read_and_parse(parser_session_t *session) {
+    return read_line(session, nullptr);
+}
+
+int parser_session_read_and_parse_async(parser_session_t *session,
+                                        int *new_line) {
+    return read_line(session, new_line);
+}
