@@ -17,6 +17,10 @@
 
 #include "cliparse.h"
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 typedef struct router_session {
     char host[32];                           /* the prompt's host name */
     char interfaces[PARSER_SESSION_MODE_DEPTH][32]; /* values of config-if */
@@ -30,5 +34,9 @@ extern const parser_mode_t router_config_if_mode;
 /* Prepares a session with its own state on the exec mode. */
 int router_session_init(parser_session_t *session, router_session_t *state,
                         parser_config_t *context, editor_config_t *editor);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

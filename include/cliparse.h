@@ -857,9 +857,12 @@ CLIPARSE_API void parser_session_end_action(parser_config_t *context,
                                             parser_results_t *results,
                                             void *arg);
 
-/* Parses a line in the current mode; a line that fails there (ambiguous,
- * unknown or incomplete) is tried in the mode's fallback, run as if the
- * stack were cut back to that mode.  When the fallback fails too, the
+/* Parses a line in the current mode.  A line that makes no command there
+ * (a syntax error or an incomplete line; an ambiguous word is the mode's
+ * answer) is tried in the mode's fallback, then in its fallback, each run
+ * as if the stack were cut back to that mode: a mode it enters is entered
+ * from there, otherwise the session stays in its mode.  A fallback that
+ * runs the line or refuses one of its values answers; when all fail, the
  * context describes the mode's own attempt.  Prints nothing itself. */
 CLIPARSE_API int parser_session_parse_line(parser_session_t *session,
                                            const char *line);

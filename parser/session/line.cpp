@@ -9,10 +9,17 @@
 namespace {
 
 // Only a line whose words make no command of the mode goes on to a
-// fallback; a refused value (or a refused line) is the mode's answer.
-bool worth_a_fallback(int status) {
-    return status == PARSER_AMBIGUOUS || status == PARSER_SYNTAX_ERROR ||
-           status == PARSER_INCOMPLETE;
+// fallback.  Ambiguous words abbreviate several of the mode's own commands
+// (the user must say which, as a router asks), and a refused value or line
+// is the mode's answer.
+bool no_command(int status) {
+    return status == PARSER_SYNTAX_ERROR || status == PARSER_INCOMPLETE;
+}
+
+// A fallback's answer stands when it ran the line or refused a value of
+// a command it recognised.
+bool fallback_answered(int status) {
+    return status == PARSER_SUCCESS || status == PARSER_RESULT_ERROR;
 }
 
 // The stack cut back to the deepest frame of `mode` below the top, so that
@@ -66,14 +73,14 @@ int parser_session_parse_line(parser_session_t *session, const char *line) {
     const parser_mode_t *mode = session_top(session).mode;
     context->tree = mode->tree;
     int status = parser_parse_string(line, context, 0);
-    if (!worth_a_fallback(status))
+    if (!no_command(status))
         return status;
     const parser_mode_t *fallback = mode->fallback;
     for (int tries = 0; fallback != nullptr && fallback->tree != nullptr &&
                         tries < PARSER_SESSION_MODE_DEPTH;
          tries++, fallback = fallback->fallback) {
         int fallback_status = parse_in_fallback(session, fallback, line);
-        if (!worth_a_fallback(fallback_status))
+        if (fallback_answered(fallback_status))
             return fallback_status;
     }
     if (mode->fallback == nullptr)
