@@ -63,8 +63,11 @@ int main(int argc, char **argv) {
     if (optind < argc) {
         status = run_file(argv[optind], flags);
     } else {
+        /* Raw mode for the whole session: Control-Z is then a key. */
+        parser_session_tty_raw(&session);
         while (!router.quit && !editor.eof)
             parser_session_read_and_parse(&session);
+        parser_session_tty_restore(&session);
     }
     fflush(stdout);
     editor_cleanup_config(&editor);

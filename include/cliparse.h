@@ -888,8 +888,10 @@ CLIPARSE_API int parser_session_run_file(parser_session_t *session,
                                          int flags);
 
 /* The session's terminal (settings.tty_fd, descriptor 0 when -1): save and
- * raw mode, restore, and its window size into the editor; the results of
- * the editor's calls, or -1 for a session without an editor. */
+ * raw mode (with an end_char, the terminal's suspend character is also
+ * switched off so that Control-Z reaches the session), restore, and its
+ * window size into the editor; the results of the editor's calls, or -1
+ * for a session without an editor. */
 CLIPARSE_API int parser_session_tty_raw(parser_session_t *session);
 CLIPARSE_API int parser_session_tty_restore(parser_session_t *session);
 CLIPARSE_API int parser_session_set_screen(parser_session_t *session);

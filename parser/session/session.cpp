@@ -3,6 +3,8 @@
 // May call: the editor's terminal calls and the output services.
 
 #include <stdio.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include "cliparse.h"
 #include "session/session_private.h"
@@ -115,13 +117,32 @@ void parser_session_end_action(parser_config_t *, parser_results_t *,
         parser_session_end_mode(session);
 }
 
+namespace {
+
+// The terminal turns its suspend character into a signal; with an end
+// character the session wants that key as a byte instead.
+int let_end_char_through(const parser_session_t *session) {
+    int fd = base_tty_fd();
+    if (session->settings.end_char == 0 || !isatty(fd))
+        return 0;
+    struct termios attrs;
+    if (tcgetattr(fd, &attrs) != 0)
+        return -1;
+    attrs.c_cc[VSUSP] = _POSIX_VDISABLE;
+    return tcsetattr(fd, TCSANOW, &attrs);
+}
+
+}  // namespace
+
 // The editor's terminal calls act on the current session's terminal.
 int parser_session_tty_raw(parser_session_t *session) {
     if (session->editor == nullptr)
         return -1;
     SessionScope scope(session);
     int rc = editor_save_tty_state(session->editor);
-    return rc != 0 ? rc : editor_set_tty_raw(session->editor);
+    if (rc == 0)
+        rc = editor_set_tty_raw(session->editor);
+    return rc != 0 ? rc : let_end_char_through(session);
 }
 
 int parser_session_tty_restore(parser_session_t *session) {
