@@ -55,9 +55,9 @@ int parse_session_line(const char *line, parser_config_t *, void *session) {
 // The session's end character ended the line: back to the base mode.
 int read_line(parser_session_t *session, int *new_line) {
     SessionScope scope(session);
-    int status = editor_read_and_parse_with(session->context, session->editor,
-                                            new_line, parse_session_line,
-                                            session);
+    int status =
+        editor_read_and_parse_with(session->context, session->editor, new_line,
+                                   parse_session_line, session);
     if (status != 0 && session->settings.end_seen != 0) {
         session->settings.end_seen = 0;
         parser_session_end_mode(session);

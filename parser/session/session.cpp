@@ -98,20 +98,17 @@ void parser_session_enter_action(parser_config_t *, parser_results_t *,
                                  void *mode) {
     parser_session_t *session = parser_session_current();
     if (session != nullptr)
-        parser_session_enter_mode(session,
-                                  static_cast<const parser_mode_t *>(mode),
-                                  nullptr);
+        parser_session_enter_mode(
+            session, static_cast<const parser_mode_t *>(mode), nullptr);
 }
 
-void parser_session_exit_action(parser_config_t *, parser_results_t *,
-                                void *) {
+void parser_session_exit_action(parser_config_t *, parser_results_t *, void *) {
     parser_session_t *session = parser_session_current();
     if (session != nullptr)
         parser_session_exit_mode(session);
 }
 
-void parser_session_end_action(parser_config_t *, parser_results_t *,
-                               void *) {
+void parser_session_end_action(parser_config_t *, parser_results_t *, void *) {
     parser_session_t *session = parser_session_current();
     if (session != nullptr)
         parser_session_end_mode(session);

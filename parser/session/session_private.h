@@ -10,14 +10,14 @@
 // Makes a session current for one call and puts back the one that was
 // current before (sessions may nest: an action may run a command file).
 class SessionScope {
-  public:
+public:
     explicit SessionScope(parser_session_t *session)
         : previous_(parser_session_activate(session)) {}
     ~SessionScope() { parser_session_activate(previous_); }
     SessionScope(const SessionScope &) = delete;
     SessionScope &operator=(const SessionScope &) = delete;
 
-  private:
+private:
     parser_session_t *previous_;
 };
 

@@ -20,8 +20,8 @@ struct FileRun {
                      uint32_t buffer_size = 512) {
         RouterSession r;
         r.c.ctx.buffer_size = buffer_size;
-        FILE *stream = fmemopen(const_cast<char *>(text.data()), text.size(),
-                                "r");
+        FILE *stream =
+            fmemopen(const_cast<char *>(text.data()), text.size(), "r");
         failed = parser_session_run_file(&r.session, stream, "cfg", flags);
         fclose(stream);
         output = r.io.take();
@@ -91,8 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "router(config-if)#exit\n",
                  "router(config)#"},
         // A refused value: the node's own reason first, with the place.
-        FileCase{"AValueTheNodeRefuses", "configure terminal\ninterface e\n"
-                 "ip address 999.1.1.1\n", 0, 1,
+        FileCase{"AValueTheNodeRefuses",
+                 "configure terminal\ninterface e\n"
+                 "ip address 999.1.1.1\n",
+                 0, 1,
                  "\n\ncfg:3: Malformed IP address.\n"
                  "cfg:3: Invalid value at '999.1.1.1'\n",
                  "router(config-if)#"},
@@ -114,8 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
 // for a line of its own; the lines around it run.
 TEST(CommandFileLimits, ALineLongerThanTheBufferIsReportedAndNeverRun) {
     std::string long_line = "hostname " + std::string(60, 'x') + " mtu 1500";
-    FileRun run("configure terminal\n" + long_line + "\nhostname ok\n", 0,
-                64);
+    FileRun run("configure terminal\n" + long_line + "\nhostname ok\n", 0, 64);
     EXPECT_EQ(run.failed, 1);
     EXPECT_EQ(run.output, "\ncfg:2: Line too long\n\n");
     EXPECT_EQ(run.prompt, "ok(config)#");
@@ -129,8 +130,7 @@ TEST(CommandFileLimits, TheEditorsLineMaxAlsoBoundsALine) {
     RouterSession r;
     r.ed.line_max = 10;
     std::string text = "show version\nshow mode\n";
-    FILE *stream =
-        fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+    FILE *stream = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
     EXPECT_EQ(parser_session_run_file(&r.session, stream, nullptr, 0), 1);
     fclose(stream);
     EXPECT_EQ(r.io.take(), "-:1: Line too long\n\nmode exec\n");
@@ -139,8 +139,7 @@ TEST(CommandFileLimits, TheEditorsLineMaxAlsoBoundsALine) {
 TEST(CommandFileLimits, NoMemoryForTheLineRunsNothing) {
     RouterSession r;
     std::string text = "configure terminal\n";
-    FILE *stream =
-        fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+    FILE *stream = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
     {
         alloc_fail::Plan plan(alloc_fail::Plan::kAll);
         EXPECT_EQ(parser_session_run_file(&r.session, stream, "cfg", 0), -1);

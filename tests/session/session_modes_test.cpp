@@ -50,9 +50,9 @@ TEST(SessionModes, TheStackKeepsItsBaseAndItsDepth) {
     EXPECT_EQ(parser_session_exit_mode(&r.session), -1);
     EXPECT_EQ(r.mode(), "exec");
     for (int i = 1; i < PARSER_SESSION_MODE_DEPTH; i++)
-        ASSERT_EQ(parser_session_enter_mode(&r.session, &router_config_mode,
-                                            nullptr),
-                  0);
+        ASSERT_EQ(
+            parser_session_enter_mode(&r.session, &router_config_mode, nullptr),
+            0);
     EXPECT_EQ(
         parser_session_enter_mode(&r.session, &router_config_mode, nullptr),
         -1);
@@ -74,7 +74,7 @@ struct FallbackCase {
     const char *line;
     int status;
     const char *output;
-    const char *prompt;  // after the line
+    const char *prompt;      // after the line
     const char *after_exit;  // the prompt after one more exit
 };
 
@@ -100,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         FallbackCase{"mtu 1500", PARSER_SUCCESS, "\neth0: mtu 1500\n",
                      "router(config-if)#", "router(config)#"},
         // A config command: run there, the session stays in its mode.
-        FallbackCase{"hostname edge", PARSER_SUCCESS, "\n",
-                     "edge(config-if)#", "edge(config)#"},
+        FallbackCase{"hostname edge", PARSER_SUCCESS, "\n", "edge(config-if)#",
+                     "edge(config)#"},
         // A config command that enters a mode enters it from config, so
         // exit leads back to config, not to the first interface.
         FallbackCase{"interface eth1", PARSER_SUCCESS, "\n",
@@ -183,8 +183,7 @@ TEST(SessionModes, TheEventLoopReadParsesInTheModes) {
     r.io.feed(keys);
     std::vector<int> statuses;
     for (size_t i = 0; i < keys.size(); i++) {
-        int status =
-            parser_session_read_and_parse_async(&r.session, &new_line);
+        int status = parser_session_read_and_parse_async(&r.session, &new_line);
         if (status != 0)
             statuses.push_back(status);
     }

@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
-#include <sys/socket.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -126,9 +126,9 @@ class SessionTerminal : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
-        ASSERT_EQ(openpty(&stdin_master_, &stdin_slave_, nullptr, nullptr,
-                          nullptr),
-                  0);
+        ASSERT_EQ(
+            openpty(&stdin_master_, &stdin_slave_, nullptr, nullptr, nullptr),
+            0);
         struct winsize mine = {30, 100, 0, 0};
         ASSERT_EQ(ioctl(slave_, TIOCSWINSZ, &mine), 0);
         struct winsize other = {24, 80, 0, 0};
@@ -184,8 +184,7 @@ TEST_F(SessionTerminal, RawModeAndTheSizeActOnTheSessionsTerminal) {
     EXPECT_EQ(editor_set_screen(&r.ed), 0);
     EXPECT_EQ(r.ed.screen_width, 80);
     parser_session_t bare;
-    ASSERT_EQ(parser_session_init(&bare, &r.c.ctx, nullptr,
-                                  &router_exec_mode),
+    ASSERT_EQ(parser_session_init(&bare, &r.c.ctx, nullptr, &router_exec_mode),
               0);
     EXPECT_EQ(parser_session_tty_raw(&bare), -1);
 }
