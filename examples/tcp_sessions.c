@@ -3,8 +3,9 @@
  * whose poll() loop feeds every connected client's bytes to that client's
  * own session through the event-loop read.
  *
- *   tcp-sessions PORT [MAX]   listens on 127.0.0.1:PORT; with MAX, stops
- *                             after MAX clients have come and gone
+ *   tcp-sessions PORT [MAX]   listens on 127.0.0.1:PORT (0: any free port)
+ *                             and prints "listening on PORT"; with MAX,
+ *                             stops after MAX clients have come and gone
  *
  * Each client has its own session (modes, prompt, trace level, logging
  * switch), parse context and editor.  The session's terminal is the
@@ -120,6 +121,10 @@ static int listen_on(int port) {
         perror("tcp-sessions");
         exit(1);
     }
+    socklen_t length = sizeof address;
+    getsockname(fd, (struct sockaddr *)&address, &length);
+    printf("listening on %d\n", ntohs(address.sin_port));
+    fflush(stdout);
     return fd;
 }
 
@@ -148,8 +153,6 @@ int main(int argc, char **argv) {
     signal(SIGPIPE, SIG_IGN); /* a client that hangs up ends its session */
     parser_init();
     int listener = listen_on(atoi(argv[1]));
-    printf("listening\n");
-    fflush(stdout);
     while (served_max == 0 || served < served_max) {
         struct pollfd fds[MAX_CLIENTS + 1];
         client_t *owners[MAX_CLIENTS + 1];

@@ -57,7 +57,7 @@ namespace {
 
 // A session's null hooks fall back to its terminal descriptor.
 int fd_getchar(int fd) {
-    unsigned char c;
+    unsigned char c = 0;
     return read(fd, &c, 1) == 1 ? c : EOF;
 }
 
@@ -67,7 +67,7 @@ int fd_putchar(int fd, int c) {
 }
 
 int session_getchar(parser_session_settings_t *settings) {
-    int c;
+    int c = EOF;
     if (settings->io.io_getchar != nullptr)
         c = settings->io.io_getchar();
     else if (settings->tty_fd >= 0)

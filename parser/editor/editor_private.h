@@ -66,7 +66,7 @@ void editor_step_cursor_to(int target, editor_config_t *editor);
 // synchronous read (and the logging) when new_line is null, else one
 // character of the asynchronous read.  The session layer parses through
 // its modes here.
-typedef int editor_parse_fn(const char *line, parser_config_t *context,
+using editor_parse_fn = int(const char *line, parser_config_t *context,
                             void *arg);
 int editor_read_and_parse_with(parser_config_t *context,
                                editor_config_t *editor, int *new_line,

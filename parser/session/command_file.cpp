@@ -39,7 +39,7 @@ void print_place(parser_config_t *context) {
 // longer line is read and dropped); false at the end of the stream.
 bool read_line(FILE *stream, char *buffer, size_t limit, bool *too_long) {
     size_t length = 0;
-    int c;
+    int c = 0;
     *too_long = false;
     while ((c = getc(stream)) != EOF && c != '\n') {
         if (length < limit)
@@ -119,7 +119,7 @@ int parser_session_run_file(parser_session_t *session, FILE *stream,
     Place place = {name != nullptr ? name : "-", 0, false};
     current_place = &place;
     int failed = 0;
-    bool too_long;
+    bool too_long = false;
     while (read_line(stream, line, limit, &too_long)) {
         place.line++;
         if (too_long) {
