@@ -778,7 +778,8 @@ typedef struct parser_mode {
     const char *name;                   /* e.g. "config-if" */
     const char *prompt;                 /* suffix, e.g. "(config-if)#" */
     const parser_tree_t *tree;          /* the mode's grammar */
-    const struct parser_mode *parent;   /* where exit returns; null: base */
+    const struct parser_mode *parent;   /* entered above it, exit returns
+                                         * there; null: above the top */
     const struct parser_mode *fallback; /* tried when a line fails; or null */
 } parser_mode_t;
 
@@ -833,9 +834,11 @@ CLIPARSE_API parser_session_t *parser_session_activate(
  * session (and its mode value) through it. */
 CLIPARSE_API parser_session_t *parser_session_current(void);
 
-/* Mode stack.  enter pushes (0, or -1 when the stack is full); exit pops
- * one (0, or -1 at the base mode, which stays); end returns to the base
- * mode.  Each rebuilds the prompt and points the context at the mode. */
+/* Mode stack.  enter pushes the mode above its parent (when the parent is
+ * on the stack, the frames above its deepest one go first), giving 0, or
+ * -1 when the stack is full or the mode has no tree; exit pops one (0, or
+ * -1 at the base mode, which stays); end returns to the base mode.  Each
+ * rebuilds the prompt and points the context at the mode. */
 CLIPARSE_API int parser_session_enter_mode(parser_session_t *session,
                                            const parser_mode_t *mode,
                                            void *value);

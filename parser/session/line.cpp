@@ -22,23 +22,16 @@ bool fallback_answered(int status) {
     return status == PARSER_SUCCESS || status == PARSER_RESULT_ERROR;
 }
 
-// The stack cut back to the deepest frame of `mode` below the top, so that
-// a mode the line enters is entered from there; unchanged when the mode is
-// not on the stack.
-int depth_in(const parser_session_t *session, const parser_mode_t *mode) {
-    for (int depth = session->depth - 1; depth > 0; depth--)
-        if (session->modes[depth - 1].mode == mode)
-            return depth;
-    return session->depth;
-}
-
-// Runs the line in one fallback mode.  When its action left the stack
+// Runs the line in one fallback mode, the stack cut back to that mode's
+// deepest frame when it is on the stack.  When the action left the stack
 // alone, the cut is undone: the session stays in its mode.
 int parse_in_fallback(parser_session_t *session, const parser_mode_t *mode,
                       const char *line) {
     int depth = session->depth;
     uint32_t changes = session->mode_changes;
-    session->depth = depth_in(session, mode);
+    int cut = session_depth_of(session, mode);
+    if (cut > 0)
+        session->depth = cut;
     session->context->tree = mode->tree;
     int status = parser_parse_string(line, session->context, 0);
     if (session->mode_changes == changes)

@@ -58,10 +58,26 @@ parser_session_t *parser_session_current(void) {
     return reinterpret_cast<parser_session_t *>(base_current_settings);
 }
 
+int session_depth_of(const parser_session_t *session,
+                     const parser_mode_t *mode) {
+    for (int depth = session->depth; depth > 0; depth--) {
+        if (session->modes[depth - 1].mode == mode)
+            return depth;
+    }
+    return 0;
+}
+
+// A mode is entered above its parent: from deeper down the stack is first
+// cut back to the parent, so exit always returns there.
 int parser_session_enter_mode(parser_session_t *session,
                               const parser_mode_t *mode, void *value) {
-    if (mode == nullptr || mode->tree == nullptr ||
-        session->depth >= PARSER_SESSION_MODE_DEPTH)
+    if (mode == nullptr || mode->tree == nullptr)
+        return -1;
+    int depth =
+        mode->parent != nullptr ? session_depth_of(session, mode->parent) : 0;
+    if (depth > 0)
+        session->depth = depth;
+    if (session->depth >= PARSER_SESSION_MODE_DEPTH)
         return -1;
     session->modes[session->depth++] = {mode, value};
     session->mode_changes++;

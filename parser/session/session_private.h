@@ -27,6 +27,11 @@ inline const parser_session_frame_t &session_top(
     return session->modes[session->depth - 1];
 }
 
+// The depth of the stack down to the deepest frame of mode (1 for the
+// base), or 0 when the mode is not on the stack.
+int session_depth_of(const parser_session_t *session,
+                     const parser_mode_t *mode);
+
 // Points the context at the current mode's tree and rebuilds the prompt.
 void session_follow_mode(parser_session_t *session);
 

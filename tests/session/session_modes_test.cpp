@@ -45,17 +45,36 @@ TEST(SessionModes, ThePromptAndTheValueFollowTheModes) {
     }
 }
 
+TEST(SessionModes, AModeIsEnteredAboveItsParent) {
+    RouterSession r;
+    char a[] = "a", b[] = "b";
+    // config-if's parent is not on the stack: it goes on top.
+    ASSERT_EQ(parser_session_enter_mode(&r.session, &router_config_if_mode, a),
+              0);
+    EXPECT_EQ(r.session.depth, 2);
+    ASSERT_EQ(
+        parser_session_enter_mode(&r.session, &router_config_mode, nullptr), 0);
+    ASSERT_EQ(parser_session_enter_mode(&r.session, &router_config_if_mode, b),
+              0);
+    ASSERT_EQ(parser_session_enter_mode(&r.session, &router_config_if_mode, a),
+              0);
+    // config went above exec, each config-if above config.
+    EXPECT_EQ(r.session.depth, 3);  // exec, config, config-if a
+    EXPECT_EQ(parser_session_mode_value(&r.session), a);
+    parser_session_exit_mode(&r.session);
+    EXPECT_EQ(r.mode(), "config");
+}
+
 TEST(SessionModes, TheStackKeepsItsBaseAndItsDepth) {
     RouterSession r;
     EXPECT_EQ(parser_session_exit_mode(&r.session), -1);
     EXPECT_EQ(r.mode(), "exec");
+    // A mode without a parent always goes on top.
+    const parser_mode_t deep = {"deep", ">", router_config_mode.tree, nullptr,
+                                nullptr};
     for (int i = 1; i < PARSER_SESSION_MODE_DEPTH; i++)
-        ASSERT_EQ(
-            parser_session_enter_mode(&r.session, &router_config_mode, nullptr),
-            0);
-    EXPECT_EQ(
-        parser_session_enter_mode(&r.session, &router_config_mode, nullptr),
-        -1);
+        ASSERT_EQ(parser_session_enter_mode(&r.session, &deep, nullptr), 0);
+    EXPECT_EQ(parser_session_enter_mode(&r.session, &deep, nullptr), -1);
     EXPECT_EQ(r.session.depth, PARSER_SESSION_MODE_DEPTH);
     parser_session_end_mode(&r.session);
     EXPECT_EQ(r.session.depth, 1);
