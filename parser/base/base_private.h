@@ -5,17 +5,19 @@
 
 #include "cliparse.h"
 
-// The settings of the session current on this thread, or null; the
-// session layer sets it.  Initial-exec TLS: one load from the thread
-// pointer, no call, on every trace test.
+// The settings of the session current on this thread, or null, and the
+// trace level in force there: the session's, else parser_debug_level.
+// Initial-exec TLS, so a trace test costs one load from the thread pointer
+// more than a plain global and no branch.  Set only through
+// base_set_current.
 extern thread_local parser_session_settings_t *base_current_settings
     __attribute__((tls_model("initial-exec")));
+extern thread_local const int32_t *base_trace_level
+    __attribute__((tls_model("initial-exec")));
 
-// The trace level in force: the current session's, else the process's.
-inline int32_t base_debug_level() {
-    const parser_session_settings_t *settings = base_current_settings;
-    return settings != nullptr ? settings->debug_level : parser_debug_level;
-}
+void base_set_current(parser_session_settings_t *settings);
+
+inline int32_t base_debug_level() { return *base_trace_level; }
 
 // A trace line prints when the trace level is at least its threshold.
 inline bool parser_trace(int threshold) {

@@ -15,6 +15,13 @@ int32_t parser_fips_flag;
 int32_t parser_log_cmds;
 
 thread_local parser_session_settings_t *base_current_settings;
+thread_local const int32_t *base_trace_level = &parser_debug_level;
+
+void base_set_current(parser_session_settings_t *settings) {
+    base_current_settings = settings;
+    base_trace_level =
+        settings != nullptr ? &settings->debug_level : &parser_debug_level;
+}
 
 int parser_init(void) {
     parser_debug_level = 0;

@@ -148,22 +148,24 @@ bool store_result(parser_config_t *context, const parser_node_t *chosen) {
 }
 
 // The list for the following word: the chosen node's next, or the next of
-// the innermost finished subtree that has one.
+// the innermost finished subtree that has one.  Nothing here can change
+// the trace level, so it is looked up once.
 const parser_node_t *next_list(parser_config_t *context,
                                const parser_node_t *chosen) {
-    if (parser_trace(5))
+    const bool trace = parser_trace(5);
+    if (trace)
         parser_printf("*** Next node from current = %p\n",
                       static_cast<const void *>(chosen));
     const parser_node_t *next = chosen->next;
     if (next != nullptr) {
-        if (parser_trace(5))
+        if (trace)
             parser_printf("*** Next node = %p\n",
                           static_cast<const void *>(next));
         return next;
     }
     while (next == nullptr && context->stack_depth > 0) {
         next = restore_state(context, 0)->next;
-        if (parser_trace(5))
+        if (trace)
             parser_printf("*** Next node (from popped stack) =  %p\n",
                           static_cast<const void *>(next));
     }

@@ -125,10 +125,8 @@ bool descend(const char *word, const parser_node_t *subtree_node,
 }
 
 void trace_node(const parser_node_t *node, parser_config_t *context) {
-    if (parser_trace(5)) {
-        parser_printf("%p ", static_cast<const void *>(node));
-        engine_ops(context, node).display_debug(node);
-    }
+    parser_printf("%p ", static_cast<const void *>(node));
+    engine_ops(context, node).display_debug(node);
 }
 
 }  // namespace
@@ -136,6 +134,8 @@ void trace_node(const parser_node_t *node, parser_config_t *context) {
 // One probe per visible node.  An exact match wins at once: it undoes the
 // descents kept earlier in this list (and their breadcrumbs), so that its
 // result goes into the block that was current when the list was entered.
+// The per-node trace level is looked up once per list: the probes run no
+// action that could change it.
 void find_best_match(const char *word, const parser_node_t *list,
                      parser_config_t *context, int *count) {
     if (parser_trace(4))
@@ -143,9 +143,10 @@ void find_best_match(const char *word, const parser_node_t *list,
                       static_cast<const void *>(list), word);
     int32_t depth = context->stack_depth;
     int32_t crumbs = context->breadcrumbs->count;
+    const bool trace = parser_trace(5);
     engine_walk_list(list, context, [&](const parser_node_t *candidate) {
         if (candidate->level > context->level) {
-            if (parser_trace(5))
+            if (trace)
                 parser_printf("[security violation]\n");
             return true;
         }
@@ -154,7 +155,7 @@ void find_best_match(const char *word, const parser_node_t *list,
             .parse(word, candidate, context, nullptr, &match);
         match = valid_match(match);
         if (match == PARSER_MATCH_EXACT) {
-            if (parser_trace(5)) {
+            if (trace) {
                 parser_printf("[matched] ");
                 parser_printf("%p ", static_cast<const void *>(candidate));
             }
@@ -163,18 +164,19 @@ void find_best_match(const char *word, const parser_node_t *list,
             context->best_match = candidate;
             return false;
         }
-        if (match == PARSER_MATCH_NONE && parser_trace(5))
+        if (match == PARSER_MATCH_NONE && trace)
             parser_printf("[no match] ");
         if (match == PARSER_MATCH_PARTIAL) {
-            if (parser_trace(5))
+            if (trace)
                 parser_printf("[possible match] ");
             (*count)++;
             if (context->best_match == nullptr)
                 context->best_match = candidate;
         }
-        if (match == PARSER_MATCH_SUBTREE && parser_trace(5))
+        if (match == PARSER_MATCH_SUBTREE && trace)
             parser_printf("[subtree] ");
-        trace_node(candidate, context);
+        if (trace)
+            trace_node(candidate, context);
         return match != PARSER_MATCH_SUBTREE ||
                descend(word, candidate, context, count);
     });

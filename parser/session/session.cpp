@@ -50,7 +50,7 @@ void parser_session_set_host(parser_session_t *session, const char *host) {
 // pointer is also its session.
 parser_session_t *parser_session_activate(parser_session_t *session) {
     parser_session_t *previous = parser_session_current();
-    base_current_settings = session != nullptr ? &session->settings : nullptr;
+    base_set_current(session != nullptr ? &session->settings : nullptr);
     return previous;
 }
 
