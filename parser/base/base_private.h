@@ -46,7 +46,6 @@ inline int base_tty_fd() {
 // and the session layer.
 int base_tty_winsize(int fd, int *rows, int *columns);
 int base_tty_save(int fd, struct termios *saved);
-int base_tty_raw(int fd);
 int base_tty_restore(int fd, const struct termios *saved);
 
 #endif  // CLIPARSE_BASE_PRIVATE_H

@@ -362,19 +362,6 @@ int base_tty_save(int fd, struct termios *saved) {
     return tcgetattr(fd, saved);
 }
 
-int base_tty_raw(int fd) {
-    if (!isatty(fd))
-        return 0;
-    struct termios attrs;
-    int rc = tcgetattr(fd, &attrs);
-    if (rc != 0)
-        return rc;
-    attrs.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR | ICRNL);
-    attrs.c_lflag &=
-        ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOKE | ECHONL | ICANON);
-    return tcsetattr(fd, TCSANOW, &attrs);
-}
-
 int base_tty_restore(int fd, const struct termios *saved) {
     if (!isatty(fd))
         return 0;
@@ -406,9 +393,7 @@ int editor_save_tty_state(editor_config_t *editor) {
     return base_tty_save(base_tty_fd(), &editor->saved_tty);
 }
 
-int editor_set_tty_raw(editor_config_t * /*editor*/) {
-    return base_tty_raw(base_tty_fd());
-}
+// editor_set_tty_raw lives with the editor's options (it reads one).
 
 int editor_restore_tty_state(editor_config_t *editor) {
     return base_tty_restore(base_tty_fd(), &editor->saved_tty);
