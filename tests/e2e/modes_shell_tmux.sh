@@ -7,46 +7,16 @@
 #
 #   modes_shell_tmux.sh <modes-shell binary>
 #
-# The tmux server is private to this run and is killed on every way out;
-# each check polls the screen for up to E2E_WAIT seconds (default 60).
+# Each check polls the screen for up to E2E_WAIT seconds (default 60).
 set -euo pipefail
 shell=$(realpath "$1")
 wait_seconds=${E2E_WAIT:-60}
-command -v tmux >/dev/null ||
-    { echo "tmux is needed for this test (scripts/deps.sh installs it)" >&2; exit 1; }
+pane="modes"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/cliparse-modes.XXXXXX")
-socket="cliparse-modes-$$"
-unset TMUX
-export TMUX_TMPDIR="$work"
-tmux_() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
-trap 'tmux_ kill-server >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
-printf '%s\n' 'set -g default-size 80x24' 'set -g status off' \
-    'set -g default-terminal screen' 'set -g remain-on-exit on' > "$work/tmux.conf"
+# shellcheck source=tmux_support.sh
+. "$(dirname "$0")/tmux_support.sh"
 
-# The screen's rows up to the last one that is not blank.
-screen() {
-    tmux_ capture-pane -p -J -t modes | sed 's/ *$//' |
-        awk '{ row[NR] = $0 } NF { last = NR }
-             END { for (i = 1; i <= last; i++) print row[i] }'
-}
-# expect STEP ROW...: waits until the bottom rows of the screen are ROW...
-expect() {
-    local step=$1; shift
-    local want deadline=$((SECONDS + wait_seconds))
-    want=$(printf '%s\n' "$@")
-    until [ "$(screen | tail -n $#)" = "$want" ]; do
-        if [ "$SECONDS" -ge "$deadline" ]; then
-            echo "FAIL at step: $step; expected the bottom rows:" >&2
-            printf '  %s\n' "$@" >&2
-            echo "--- screen:" >&2; screen | cat -n >&2
-            exit 1
-        fi
-        sleep 0.1
-    done
-    echo "ok: $step"
-}
-type_line() { tmux_ send-keys -t modes -l "$1"; tmux_ send-keys -t modes Enter; }
+type_line() { type_text "$1"; type_keys Enter; }
 
 cat > "$work/startup.cfg" <<'CFG'
 ! startup configuration
@@ -62,16 +32,15 @@ interface eth0
 end
 show mode
 CFG
-cat > "$work/run" <<RUN
+cat > "$work/modes" <<RUN
 #!/bin/sh
 cd "$work"
 "$shell"
 "$shell" -k -e startup.cfg
 echo "exit status \$?"
-exec sleep 600
 RUN
-chmod +x "$work/run"
-tmux_ new-session -d -s modes -x 80 -y 24 "$work/run"
+chmod +x "$work/modes"
+tmux_ new-session -d -s "$pane" -x 80 -y 24 "$work/modes"
 
 expect "start" "router#"
 type_line "configure terminal"
@@ -88,7 +57,7 @@ expect "the mode's own error" "router(config-if)#show" \
 type_line "exit"
 expect "exit" "router(config-if)#exit" "" "router(config)#"
 type_line "interface eth1"
-tmux_ send-keys -t modes -l "mtu 9000"; tmux_ send-keys -t modes C-z
+type_text "mtu 9000"; type_keys C-z
 expect "Control-Z" "router(config-if)#mtu 9000" "eth1: mtu 9000" "" "router#"
 type_line "exit"
 
@@ -109,4 +78,5 @@ expect "the command file" \
     "router(config-if)#end" \
     "router#show mode" \
     "mode exec" \
-    "exit status 1"
+    "exit status 1" \
+    "Pane is dead*"
