@@ -17,21 +17,6 @@ namespace {
 
 using test::RouterSession;
 
-// Descriptor 0 on another terminal for the lifetime of the object.
-class StdinOn {
-public:
-    explicit StdinOn(int fd) : saved_(dup(0)) { dup2(fd, 0); }
-    ~StdinOn() {
-        dup2(saved_, 0);
-        close(saved_);
-    }
-    StdinOn(const StdinOn &) = delete;
-    StdinOn &operator=(const StdinOn &) = delete;
-
-private:
-    int saved_;
-};
-
 // Output hooks of a session that write to its own text, found from the
 // session current while they run.
 struct Owned {
@@ -161,7 +146,7 @@ protected:
 };
 
 TEST_F(SessionTerminal, RawModeAndTheSizeActOnTheSessionsTerminal) {
-    StdinOn on_other(stdin_slave_);
+    test::StdinFrom on_other(stdin_slave_);
     tcflag_t before = lflag(slave_);
     tcflag_t stdin_before = lflag(0);
     ASSERT_NE(before & ICANON, 0u);
