@@ -36,6 +36,20 @@ void editor_help_key(parser_config_t *context, editor_config_t *editor);
 // Error hook of the read-and-parse front ends: marks the failing word.
 void editor_show_error_caret(parser_config_t *context);
 
+// The read-and-parse front ends' steps, shared with the front ends of the
+// layers above: wiring the context to the editor (caret hook, history);
+// remembering the line and, unless the completion at Enter already reported
+// an error, parsing it with parse and reporting the outcome (parsed tells
+// whether it parsed); logging a parsed console command.
+using editor_parse_fn = int (*)(const char *line, parser_config_t *context,
+                                void *arg);
+void editor_wire_context(parser_config_t *context, editor_config_t *editor);
+int editor_remember_and_parse(const char *line, parser_config_t *context,
+                              editor_config_t *editor, bool *parsed,
+                              editor_parse_fn parse, void *arg);
+void editor_log_command(const char *line, const parser_config_t *context,
+                        int status);
+
 // Resets the line fields for a new line (writes nothing).
 void editor_start_line(editor_config_t *editor);
 
@@ -62,16 +76,6 @@ inline void editor_flip_quotes(editor_config_t *editor) {
 // characters passed over, or by a redraw when the step would leave the
 // comfortable part of the row.
 void editor_step_cursor_to(int target, editor_config_t *editor);
-
-// The read-and-parse front ends with the parse of the line given: a
-// synchronous read (and the logging) when new_line is null, else one
-// character of the asynchronous read.  The session layer parses through
-// its modes here.
-using editor_parse_fn = int(const char *line, parser_config_t *context,
-                            void *arg);
-int editor_read_and_parse_with(parser_config_t *context,
-                               editor_config_t *editor, int *new_line,
-                               editor_parse_fn *parse, void *arg);
 
 // A typed character compared with a key field; a key of 0 is off.
 inline bool editor_key_is(int c, int8_t key) {

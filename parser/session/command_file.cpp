@@ -1,13 +1,14 @@
 // Command files: a stream of command lines run as a session would run
 // them, each failure reported with its place.
-// May call: the session's line parse, the engine's driver and the output
-// services.
+// May call: the session's line parse, the pager, the engine's driver and
+// the output services.
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "cliparse.h"
+#include "pager/pager_private.h"
 #include "session/session_private.h"
 
 namespace {
@@ -94,7 +95,11 @@ bool run_line(parser_session_t *session, const char *line, int flags,
     place->echo_open = (flags & PARSER_RUN_ECHO) != 0;
     if (place->echo_open)
         parser_printf("%s%s", session->prompt, line);
-    int status = parser_session_parse_line(session, line);
+    // With a pager, a line may carry output filters.
+    int status =
+        session->pager != nullptr
+            ? pager_parse_command_line(line, session->context, session->pager)
+            : parser_session_parse_line(session, line);
     if (status != PARSER_SUCCESS)
         report_failure(session->context, status);
     place->echo_open = false;

@@ -1,9 +1,11 @@
 // One line of a session: parsed in the current mode, tried in the mode's
 // fallbacks when it fails there, read through the editor's front ends.
-// May call: the editor's front ends, the engine's driver and the session.
+// May call: the pager's and the editor's front-end steps, the engine's
+// driver and the session.
 
 #include "cliparse.h"
 #include "editor/editor_private.h"
+#include "pager/pager_private.h"
 #include "session/session_private.h"
 
 namespace {
@@ -45,13 +47,29 @@ int parse_session_line(const char *line, parser_config_t *, void *session) {
                                      line);
 }
 
-// The session's end character ended the line: back to the base mode.
+// One read through the editor's steps: the line parsed in the modes, with
+// the session's pager around it when it has one; then the end character.
 int read_line(parser_session_t *session, int *new_line) {
     SessionScope scope(session);
-    int status =
-        editor_read_and_parse_with(session->context, session->editor, new_line,
-                                   parse_session_line, session);
-    if (status != 0 && session->settings.end_seen != 0) {
+    parser_config_t *context = session->context;
+    editor_config_t *editor = session->editor;
+    int status = 0;
+    if (session->pager != nullptr && new_line == nullptr) {
+        status = parser_pager_read_and_parse(session->pager, context, editor);
+    } else {
+        editor_wire_context(context, editor);
+        char *line = new_line != nullptr
+                         ? editor_readline_async(context, editor, new_line)
+                         : editor_readline(context, editor);
+        if (line == nullptr)
+            return 0;
+        bool parsed = false;
+        status = session_parse_step(session, line, &parsed);
+        // Only the synchronous read logs, as the editor's own.
+        if (parsed && new_line == nullptr)
+            editor_log_command(line, context, status);
+    }
+    if (session->settings.end_seen != 0) {
         session->settings.end_seen = 0;
         parser_session_end_mode(session);
     }
@@ -82,6 +100,26 @@ int parser_session_parse_line(parser_session_t *session, const char *line) {
     // context must describe the mode's attempt again (a match-only parse
     // stops where the first one did, and runs nothing).
     return parser_parse_string(line, context, 1);
+}
+
+int session_parse_step(parser_session_t *session, const char *line,
+                       bool *parsed) {
+    if (session->pager != nullptr)
+        return editor_remember_and_parse(
+            line, session->context, session->editor, parsed,
+            pager_parse_command_line, session->pager);
+    return editor_remember_and_parse(line, session->context, session->editor,
+                                     parsed, parse_session_line, session);
+}
+
+void parser_session_set_pager(parser_session_t *session,
+                              parser_pager_t *pager) {
+    session->pager = pager;
+    if (pager == nullptr)
+        return;
+    parser_pager_set_vector(pager, &session->settings.io);
+    pager->command_parse = parse_session_line;
+    pager->command_arg = session;
 }
 
 int parser_session_read_and_parse(parser_session_t *session) {

@@ -37,6 +37,7 @@ int parser_session_init(parser_session_t *session, parser_config_t *context,
     session->modes[0] = {base, nullptr};
     session->depth = 1;
     session->mode_changes = 0;
+    session->pager = nullptr;
     session_follow_mode(session);
     return 0;
 }
