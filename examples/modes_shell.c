@@ -58,6 +58,9 @@ int main(int argc, char **argv) {
     editor.dot_mode = 0;
     if (router_session_init(&session, &router, &context, &editor) != 0)
         return 2;
+    /* Output filters and --More-- paging, the session's own. */
+    parser_pager_t *pager = parser_pager_create();
+    parser_session_set_pager(&session, pager);
 
     int status = 0;
     if (optind < argc) {
@@ -70,6 +73,7 @@ int main(int argc, char **argv) {
         parser_session_tty_restore(&session);
     }
     fflush(stdout);
+    parser_pager_destroy(pager);
     editor_cleanup_config(&editor);
     parser_cleanup_dyn_subtree_memory(NULL, &context);
     return status;

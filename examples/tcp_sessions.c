@@ -8,7 +8,7 @@
  *                             stops after MAX clients have come and gone
  *
  * Each client has its own session (modes, prompt, trace level, logging
- * switch), parse context and editor.  The session's terminal is the
+ * switch, output filters), parse context and editor.  The session's terminal is the
  * client's socket: with no output hooks, everything a session writes goes
  * to its descriptor.  Input comes through a hook that hands over the byte
  * the loop read for the session current at the time.
@@ -35,6 +35,7 @@ typedef struct client {
     parser_session_t session;
     parser_config_t context;
     editor_config_t editor;
+    parser_pager_t *pager; /* the session's output filters */
     char buffer[260];
     char line[256];
     int pending; /* the byte to hand over, 0 for none, -1 at end */
@@ -77,6 +78,13 @@ static client_t *open_client(int fd) {
     }
     client->session.settings.tty_fd = fd;
     client->session.settings.io.io_getchar = client_getchar;
+    /* Filters ("| include ...") per client; no --More--, which would
+     * block the loop. */
+    client->pager = parser_pager_create();
+    if (client->pager != NULL) {
+        parser_pager_set_length(client->pager, 0);
+        parser_session_set_pager(&client->session, client->pager);
+    }
     client->fd = fd;
     client->new_line = 1;
     show_prompt(client);
@@ -85,6 +93,7 @@ static client_t *open_client(int fd) {
 
 static void close_client(client_t *client) {
     close(client->fd);
+    parser_pager_destroy(client->pager);
     editor_cleanup_config(&client->editor);
     parser_cleanup_dyn_subtree_memory(NULL, &client->context);
     free(client);

@@ -1004,9 +1004,11 @@ CLIPARSE_API void parser_session_end_action(parser_config_t *context,
  * context describes the mode's own attempt.  Prints nothing itself. */
 CLIPARSE_API int parser_session_parse_line(parser_session_t *session,
                                            const char *line);
-/* editor_read_and_parse and editor_read_and_parse_async for a session:
- * the same reading, history, messages and logging, the line parsed with
- * parser_session_parse_line, then end_char handled. */
+/* editor_read_and_parse and editor_read_and_parse_async for a session
+ * with an editor: the same reading, history, messages and logging, the
+ * line parsed with parser_session_parse_line (through the session's pager,
+ * when it has one: filters, and pages in the synchronous read), then
+ * end_char handled. */
 CLIPARSE_API int parser_session_read_and_parse(parser_session_t *session);
 CLIPARSE_API int parser_session_read_and_parse_async(
     parser_session_t *session, int *new_line);

@@ -4,7 +4,7 @@
 # and interleaved with the others, and must get back exactly its own
 # session's text (its echo, its prompts through the modes, its answers).
 # The first client also turns its parser trace on, which must reach no one
-# else.
+# else.  Each session has its own output filters.
 #
 #   tcp_sessions_socat.sh <tcp-sessions binary>
 set -euo pipefail
@@ -34,7 +34,8 @@ port=$(awk '/^listening on/ { print $3 }' "$work/server.out")
 keys() {
     local n=$1 line
     for line in "configure terminal" "hostname r$n" "interface eth$n" \
-                "mtu 150$n" "show mode" $'\x1a' "show mode" "exit"; do
+                "mtu 150$n" "show mode" $'\x1a' "show mode" \
+                "show version | include version" "exit"; do
         [ "$n" = 0 ] && [ "$line" = "show mode" ] && printf 'debug parser 4\n'
         printf '%s' "$line"
         [ "$line" = $'\x1a' ] || printf '\n'
@@ -62,6 +63,8 @@ expected() {
         "r$n(config-if)#show mode"$'\n'"mode exec"$'\n\n' \
         "r$n(config-if)#"$'\n' \
         "r$n#show mode"$'\n'"mode exec"$'\n\n' \
+        "r$n#show version | include version"$'\n' \
+        "cliparse router, version 1.0"$'\n\n' \
         "r$n#exit"$'\n\n'
 }
 
