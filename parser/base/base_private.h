@@ -3,6 +3,9 @@
 #ifndef CLIPARSE_BASE_PRIVATE_H
 #define CLIPARSE_BASE_PRIVATE_H
 
+#include <stdio.h>
+#include <termios.h>
+
 #include "cliparse.h"
 
 // The settings of the session current on this thread, or null, and the
@@ -24,6 +27,25 @@ inline bool parser_trace(int threshold) {
     return base_debug_level() >= threshold;
 }
 
+// Sends an accepted console line to the system log: by syslog(3), or by
+// the non-blocking sender when the client turned it on.
+void parser_log_console_line(const char *line);
+
+// Test seam: the socket the non-blocking sender writes to (null: /dev/log).
+void parser_log_set_socket_path(const char *path);
+
+// Signals (editor_catch_signals): the raw attributes applied are noted
+// (null once the terminal is restored) so that a continued process gets
+// them back; a continue is noted once for the read loops to redraw; and a
+// read of the stream that a caught signal interrupted is told from the end
+// of input.
+void tty_note_raw(const struct termios *applied);
+bool tty_take_resumed();
+bool tty_read_interrupted(FILE *stream);
+// Waits for input on the stream's descriptor when the stream holds none;
+// true when a continue came first (or interrupted the wait).
+bool tty_continued_before_input(FILE *stream);
+
 // The text, or the empty text for null (messages print no "(null)").
 inline const char *text_or_empty(const char *text) {
     return text != nullptr ? text : "";
@@ -42,10 +64,8 @@ inline int base_tty_fd() {
     return settings != nullptr && settings->tty_fd >= 0 ? settings->tty_fd : 0;
 }
 
-// Terminal operations on one descriptor, shared by the descriptor-0 calls
-// and the session layer.
+// The window size of one descriptor, shared by the descriptor-0 call and
+// the editor's and pager's session-aware ones.
 int base_tty_winsize(int fd, int *rows, int *columns);
-int base_tty_save(int fd, struct termios *saved);
-int base_tty_restore(int fd, const struct termios *saved);
 
 #endif  // CLIPARSE_BASE_PRIVATE_H

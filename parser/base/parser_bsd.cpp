@@ -356,18 +356,6 @@ int base_tty_winsize(int fd, int *rows, int *columns) {
     return 0;
 }
 
-int base_tty_save(int fd, struct termios *saved) {
-    if (!isatty(fd))
-        return 0;
-    return tcgetattr(fd, saved);
-}
-
-int base_tty_restore(int fd, const struct termios *saved) {
-    if (!isatty(fd))
-        return 0;
-    return tcsetattr(fd, TCSANOW, saved);
-}
-
 int tty_get_winsize(int /*fd*/, int *rows, int *columns) {
     return base_tty_winsize(0, rows, columns);
 }
@@ -390,11 +378,20 @@ int tty_get_kill_key(int /*fd*/) { return tty_control_char(VKILL, 23); }
 // The editor's terminal calls act on the current session's terminal, if
 // any, and on descriptor 0 otherwise.
 int editor_save_tty_state(editor_config_t *editor) {
-    return base_tty_save(base_tty_fd(), &editor->saved_tty);
+    int fd = base_tty_fd();
+    if (!isatty(fd))
+        return 0;
+    return tcgetattr(fd, &editor->saved_tty);
 }
 
 // editor_set_tty_raw lives with the editor's options (it reads one).
 
 int editor_restore_tty_state(editor_config_t *editor) {
-    return base_tty_restore(base_tty_fd(), &editor->saved_tty);
+    int fd = base_tty_fd();
+    if (!isatty(fd))
+        return 0;
+    // The signal handlers restore descriptor 0 only.
+    if (fd == 0)
+        tty_note_raw(nullptr);
+    return tcsetattr(fd, TCSANOW, &editor->saved_tty);
 }

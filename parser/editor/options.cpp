@@ -134,6 +134,8 @@ int editor_set_tty_raw(editor_config_t *editor) {
         ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOKE | ECHONL | ICANON);
     if (editor != nullptr && editor_option(editor, EDITOR_OPT_CANCEL))
         attrs.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+    if (fd == 0)
+        tty_note_raw(&attrs);  // what a continue after a stop puts back
     return tcsetattr(fd, TCSANOW, &attrs);
 }
 
