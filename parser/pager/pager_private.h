@@ -104,7 +104,7 @@ extern const parser_tree_t pager_filter_tree;
 // parse has shown its message and leaves the context's status 5.  The shape
 // of the editor's parse step, with the pager as the argument.
 int pager_parse_command_line(const char *line, parser_config_t *context,
-                             void *pager);
+                             void *arg);
 
 // Index of the word that starts the filters (a lone, unquoted "|") in a
 // tokenised line, or -1.  raw is the line as typed.
