@@ -196,6 +196,7 @@ std::vector<int> match_statuses(const parser_tree_t *tree,
     char buffer[512];
     ctx.buffer = buffer;
     ctx.buffer_size = sizeof buffer;
+    ctx.level = 15;
     ctx.tree = tree;
     std::vector<int> seen;
     for (const std::string &line : lines) {
