@@ -99,14 +99,14 @@ int engine_index_tree(const parser_tree_t *tree, int on,
 struct engine_list_index;
 const engine_list_index *engine_list_index_of(const parser_node_t *list,
                                               const parser_config_t *context);
-// The nodes of the list that the word may match, in list order (the
-// keywords it may be a prefix of, every other node): points *nodes at
-// them, in the index or in room_for (room entries), and returns their
-// number; -1 when the list must be walked instead (an empty word, a byte
-// above ASCII where it matters, more nodes than room).
+// Writes to out, in list order, the nodes of the list that the word may
+// match (the keywords it may be a prefix of, every other node) and returns
+// their number, or -1 when the list must be walked instead (an empty word,
+// a byte above ASCII where it matters, more nodes than room).  Nothing of
+// the index is needed afterwards: a search inside one of the nodes may
+// drop it.
 int engine_index_candidates(const engine_list_index *index, const char *word,
-                            const parser_node_t *const **nodes,
-                            const parser_node_t **room_for, int room);
+                            const parser_node_t **out, int room);
 
 // Every walk into subtrees (search excepted: its stack bounds it) visits at
 // most parser_expansion_depth_limit nested lists, the one it starts from

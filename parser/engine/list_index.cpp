@@ -397,14 +397,19 @@ const engine_list_index *engine_list_index_of(const parser_node_t *list,
 }
 
 int engine_index_candidates(const engine_list_index *index, const char *word,
-                            const parser_node_t *const **nodes,
                             const parser_node_t **room_for, int room) {
     auto c = static_cast<unsigned char>(word[0]);
     if (c == '\0' || c >= 0x80)
-        return -1;  // the empty word takes every keyword; see below
+        return -1;  // every keyword takes the empty word; the locale folds
+                    // bytes above ASCII
     const Bucket &b = index->buckets[index->bucket_of[fold(c)]];
+    // Copied out: a search inside a candidate (a descent) may meet a
+    // withdrawn grammar and drop this thread's indexes.
     if (b.key_count <= kDirect) {
-        *nodes = index->spans + b.span_at;
+        if (b.span_count > static_cast<uint32_t>(room))
+            return -1;
+        memcpy(room_for, index->spans + b.span_at,
+               b.span_count * sizeof room_for[0]);
         return static_cast<int>(b.span_count);
     }
     for (const char *w = word; *w != '\0'; w++)
@@ -432,6 +437,5 @@ int engine_index_candidates(const engine_list_index *index, const char *word,
     if (taken + index->other_count > static_cast<uint32_t>(room))
         return -1;
     std::sort(hits, hits + taken);
-    *nodes = room_for;
     return static_cast<int>(merge_positions(index, hits, taken, room_for));
 }

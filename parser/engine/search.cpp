@@ -290,9 +290,8 @@ void find_best_match_as(const char *word, const parser_node_t *list,
     // the nodes it skips would all have answered no match.
     if (!kTraced)
         if (const engine_list_index *index = engine_list_index_of(list, context)) {
-            const parser_node_t *room[kIndexRoom];
-            const parser_node_t *const *candidates = nullptr;
-            int n = engine_index_candidates(index, word, &candidates, room,
+            const parser_node_t *candidates[kIndexRoom];
+            int n = engine_index_candidates(index, word, candidates,
                                             kIndexRoom);
             for (int i = 0; i < n; i++)
                 if (!probe(candidates[i]))
