@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 
 #include "cliparse.h"
 #include "engine/engine_private.h"
@@ -75,8 +76,8 @@ struct ThreadIndexes {
     size_t bytes;
     Slot slots[kSlots];
 };
-__attribute__((tls_model("initial-exec"))) thread_local ThreadIndexes
-    *thread_indexes;
+__attribute__((
+    tls_model("initial-exec"))) thread_local ThreadIndexes *thread_indexes;
 
 pthread_once_t key_once = PTHREAD_ONCE_INIT;
 pthread_key_t exit_key;
@@ -144,12 +145,25 @@ inline int compare_to_word(const char *text, const char *word) {
     return 0;
 }
 
-bool less_text(const Key &a, const Key &b) {
-    for (const char *x = a.text, *y = b.text;; x++, y++) {
+// qsort's order of two keys: their texts without ASCII case.
+int compare_keys(const void *a, const void *b) {
+    const char *x = static_cast<const Key *>(a)->text;
+    const char *y = static_cast<const Key *>(b)->text;
+    for (;; x++, y++) {
         unsigned char p = fold(static_cast<unsigned char>(*x));
         unsigned char q = fold(static_cast<unsigned char>(*y));
         if (p != q || p == '\0')
-            return p < q;
+            return p < q ? -1 : p > q ? 1 : 0;
+    }
+}
+
+// Positions into ascending order; there are a few dozen at most.
+void sort_positions(uint32_t *positions, uint32_t count) {
+    for (uint32_t i = 1; i < count; i++) {
+        uint32_t p = positions[i], at = i;
+        for (; at > 0 && positions[at - 1] > p; at--)
+            positions[at] = positions[at - 1];
+        positions[at] = p;
     }
 }
 
@@ -231,10 +245,10 @@ void lay_out(engine_list_index *index, const Shape &shape) {
 // The buckets from the sorted keys, whose runs follow the first characters.
 void fill_buckets(engine_list_index *index, uint32_t key_count) {
     Bucket *others_only = &index->buckets[0];
-    *others_only = Bucket{0, merge_positions(index, nullptr, 0, index->spans),
-                          0, 0};
+    *others_only =
+        Bucket{0, merge_positions(index, nullptr, 0, index->spans), 0, 0};
     uint32_t span_at = others_only->span_count, bucket = 0;
-    uint32_t positions[kDirect];
+    uint32_t positions[kDirect] = {};
     for (uint32_t k = 0; k < key_count;) {
         uint8_t c = first_folded(index->keys[k].text);
         uint32_t end = k;
@@ -247,7 +261,7 @@ void fill_buckets(engine_list_index *index, uint32_t key_count) {
             if (end - k <= kDirect) {
                 for (uint32_t i = k; i < end; i++)
                     positions[i - k] = index->keys[i].position;
-                std::sort(positions, positions + (end - k));
+                sort_positions(positions, end - k);
                 b.span_count = merge_positions(index, positions, end - k,
                                                index->spans + span_at);
                 span_at += b.span_count;
@@ -282,16 +296,16 @@ engine_list_index *build_index(const parser_node_t *list,
             index->others[index->other_count++] = position;
         position++;
     }
-    std::sort(index->keys, index->keys + keys, less_text);
+    qsort(index->keys, keys, sizeof(Key), compare_keys);
     fill_buckets(index, keys);
     return index;
 }
 
 bool indexed_tree(const parser_tree_t *tree) {
-    for (auto &slot : indexed_trees)
-        if (slot.load(std::memory_order_relaxed) == tree)
-            return true;
-    return false;
+    return std::any_of(std::begin(indexed_trees), std::end(indexed_trees),
+                       [tree](const std::atomic<const parser_tree_t *> &slot) {
+                           return slot.load(std::memory_order_relaxed) == tree;
+                       });
 }
 
 }  // namespace
@@ -336,8 +350,7 @@ bool narrow(const parser_node_t *list) {
 
 uint32_t slot_of(const parser_node_t *list) {
     auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(list));
-    return static_cast<uint32_t>((bits * 0x9E3779B97F4A7C15ull) >> 53) %
-           kSlots;
+    return static_cast<uint32_t>((bits * 0x9E3779B97F4A7C15ull) >> 53) % kSlots;
 }
 
 // The look-up that the usual one (the list met before, on a declared
@@ -380,7 +393,8 @@ __attribute__((noinline)) const engine_list_index *find_or_build(
 const engine_list_index *engine_list_index_of(const parser_node_t *list,
                                               const parser_config_t *context) {
     if (indexed_tree_count.load(std::memory_order_relaxed) == 0 ||
-        !dyn_subtree_nothing_recorded(context) || narrow(list))
+        context->tree == nullptr || !dyn_subtree_nothing_recorded(context) ||
+        narrow(list))
         return nullptr;
     const ThreadIndexes *indexes = thread_indexes;
     if (indexes != nullptr && indexes->declared == context->tree &&
@@ -397,7 +411,7 @@ const engine_list_index *engine_list_index_of(const parser_node_t *list,
 }
 
 int engine_index_candidates(const engine_list_index *index, const char *word,
-                            const parser_node_t **room_for, int room) {
+                            const parser_node_t **out, int room) {
     auto c = static_cast<unsigned char>(word[0]);
     if (c == '\0' || c >= 0x80)
         return -1;  // every keyword takes the empty word; the locale folds
@@ -408,8 +422,8 @@ int engine_index_candidates(const engine_list_index *index, const char *word,
     if (b.key_count <= kDirect) {
         if (b.span_count > static_cast<uint32_t>(room))
             return -1;
-        memcpy(room_for, index->spans + b.span_at,
-               b.span_count * sizeof room_for[0]);
+        memcpy(out, index->spans + b.span_at,
+               b.span_count * sizeof(const parser_node_t *));
         return static_cast<int>(b.span_count);
     }
     for (const char *w = word; *w != '\0'; w++)
@@ -427,7 +441,7 @@ int engine_index_candidates(const engine_list_index *index, const char *word,
         else
             high = mid;
     }
-    uint32_t hits[kMostHits];
+    uint32_t hits[kMostHits] = {};
     uint32_t taken = 0;
     for (; low < end && compare_to_word(keys[low].text, word) == 0; low++) {
         if (taken == kMostHits)
@@ -436,6 +450,6 @@ int engine_index_candidates(const engine_list_index *index, const char *word,
     }
     if (taken + index->other_count > static_cast<uint32_t>(room))
         return -1;
-    std::sort(hits, hits + taken);
-    return static_cast<int>(merge_positions(index, hits, taken, room_for));
+    sort_positions(hits, taken);
+    return static_cast<int>(merge_positions(index, hits, taken, out));
 }

@@ -242,6 +242,23 @@ void count_partial(const parser_node_t *candidate, parser_config_t *context,
         context->best_match = candidate;
 }
 
+// The quiet path probes only the nodes a declared grammar's index leaves,
+// in list order: the nodes it skips would all have answered no match.
+// False when the list must be walked instead.
+template <typename Probe>
+bool search_indexed(const char *word, const parser_node_t *list,
+                    const parser_config_t *context, Probe &probe) {
+    const engine_list_index *index = engine_list_index_of(list, context);
+    if (index == nullptr)
+        return false;
+    const parser_node_t *candidates[kIndexRoom];
+    int n = engine_index_candidates(index, word, candidates, kIndexRoom);
+    for (int i = 0; i < n; i++)
+        if (!probe(candidates[i]))
+            break;
+    return n >= 0;
+}
+
 }  // namespace
 
 // One probe per visible node.  An exact match wins at once; its result
@@ -286,20 +303,8 @@ void find_best_match_as(const char *word, const parser_node_t *list,
         return match != PARSER_MATCH_SUBTREE ||
                descend<kTraced>(word, candidate, context, count);
     };
-    // The quiet path probes only the nodes an index leaves, in list order:
-    // the nodes it skips would all have answered no match.
-    if (!kTraced)
-        if (const engine_list_index *index = engine_list_index_of(list, context)) {
-            const parser_node_t *candidates[kIndexRoom];
-            int n = engine_index_candidates(index, word, candidates,
-                                            kIndexRoom);
-            for (int i = 0; i < n; i++)
-                if (!probe(candidates[i]))
-                    return;
-            if (n >= 0)
-                return;
-        }
-    engine_walk_list(list, context, probe);
+    if (kTraced || !search_indexed(word, list, context, probe))
+        engine_walk_list(list, context, probe);
 }
 
 void find_best_match(const char *word, const parser_node_t *list,

@@ -16,17 +16,17 @@
 
 namespace {
 
-using test::IoCapture;
 using fixture::kBoolean;
 using fixture::kEndOfLine;
 using fixture::kKeyword;
 using fixture::kString;
 using fixture::kSubtree;
+using test::IoCapture;
 
 // Pieces of keyword texts and words: shared prefixes, case pairs, a dash
 // and a digit, and bytes above ASCII ("İ", which a locale may fold to 'i').
-const char *const kPieces[] = {"a", "ab", "Abc", "b", "bA", "x", "-",
-                               "1", "\xc4\xb0", "i", "\xc3\xa9"};
+const char *const kPieces[] = {"a", "ab", "Abc",      "b", "bA",      "x",
+                               "-", "1",  "\xc4\xb0", "i", "\xc3\xa9"};
 
 // Wide levels of keywords (some ignoring case, hidden or privileged) mixed
 // with strings, booleans and subtrees of keywords; every keyword either
@@ -57,14 +57,15 @@ private:
 
     const parser_node_t *keyword(int depth, const parser_node_t *alt) {
         texts_.push_back(text(1 + static_cast<int>(pick(4))));
-        const parser_node_t *next = depth < 2 && pick(3) == 0
-                                        ? level(depth + 1)
-                                        : end(texts_.back());
+        const parser_node_t *next =
+            depth < 2 && pick(3) == 0 ? level(depth + 1) : end(texts_.back());
         int32_t hidden = pick(10) == 0, privileged = pick(10) == 0;
-        keywords_.push_back(
-            {{kKeyword, next, alt, "help", privileged ? 15 : 0},
-             texts_.back().c_str(), hidden, static_cast<int32_t>(pick(2)),
-             {keywords_.size()}, static_cast<int32_t>(pick(2))});
+        keywords_.push_back({{kKeyword, next, alt, "help", privileged ? 15 : 0},
+                             texts_.back().c_str(),
+                             hidden,
+                             static_cast<int32_t>(pick(2)),
+                             {keywords_.size()},
+                             static_cast<int32_t>(pick(2))});
         return &keywords_.back().node;
     }
 
@@ -76,16 +77,17 @@ private:
         case 1:
             booleans_.push_back(
                 {{kBoolean, end("boolean"), alt, "on or off", 0},
-                 nullptr, nullptr});
+                 nullptr,
+                 nullptr});
             return &booleans_.back().node;
         default: {
             const parser_node_t *root = nullptr;
             for (int i = 0; i < 8; i++)
                 root = keyword(depth + 1, root);
             subtrees_.push_back({root, static_cast<int32_t>(subtrees_.size())});
-            subtree_nodes_.push_back(
-                {{kSubtree, nullptr, alt, "subtree", 0}, &subtrees_.back(),
-                 static_cast<int32_t>(pick(2))});
+            subtree_nodes_.push_back({{kSubtree, nullptr, alt, "subtree", 0},
+                                      &subtrees_.back(),
+                                      static_cast<int32_t>(pick(2))});
             return &subtree_nodes_.back().node;
         }
         }
@@ -138,10 +140,11 @@ std::vector<std::string> random_lines(RandomGrammar *grammar, int count) {
     for (int i = 0; i < count; i++) {
         std::string line;
         for (size_t w = 1 + grammar->pick(3); w-- > 0;)
-            line += (grammar->pick(15) == 0 ? std::string("\"\"")
-                                            : grammar->text(1 + static_cast<int>(
-                                                                grammar->pick(3)))) +
-                    " ";
+            line +=
+                (grammar->pick(15) == 0
+                     ? std::string("\"\"")
+                     : grammar->text(1 + static_cast<int>(grammar->pick(3)))) +
+                " ";
         lines.push_back(line);
     }
     return lines;
@@ -154,7 +157,8 @@ std::vector<std::string> outcomes(const parser_tree_t *tree,
     std::vector<std::string> seen;
     for (const std::string &line : lines)
         for (int32_t level : {0, 15})
-            seen.push_back(line + " => " + parse_outcome(tree, line, level, &io));
+            seen.push_back(line + " => " +
+                           parse_outcome(tree, line, level, &io));
     return seen;
 }
 
@@ -176,11 +180,24 @@ TEST(ListIndex, DeclaredGrammarsParseAsWalkedOnes) {
 }
 
 TEST(ListIndex, FixtureLinesParseAsWalked) {
-    const std::vector<std::string> lines = {
-        "show interfaces brief", "sh int", "show c", "show u", "show",
-        "set logging on", "set l of", "interface e0 mtu 9000 state up",
-        "interface e0 mtu 1 mtu 2", "exit", "EXIT", "ExI", "debug-internal",
-        "shutdown", "s", "\xc4\xb0", "xyz", "show version extra"};
+    const std::vector<std::string> lines = {"show interfaces brief",
+                                            "sh int",
+                                            "show c",
+                                            "show u",
+                                            "show",
+                                            "set logging on",
+                                            "set l of",
+                                            "interface e0 mtu 9000 state up",
+                                            "interface e0 mtu 1 mtu 2",
+                                            "exit",
+                                            "EXIT",
+                                            "ExI",
+                                            "debug-internal",
+                                            "shutdown",
+                                            "s",
+                                            "\xc4\xb0",
+                                            "xyz",
+                                            "show version extra"};
     std::vector<std::string> walked = outcomes(&fixture::kRouter, lines);
     ASSERT_EQ(parser_index_tree(&fixture::kRouter, 1), 0);
     std::vector<std::string> indexed = outcomes(&fixture::kRouter, lines);
@@ -221,9 +238,8 @@ TEST(ListIndex, ThreadsParseAsWalkedAndWithdrawnGrammarsAreWalked) {
     std::vector<std::vector<int>> statuses(4);
     {
         // Output of the threads goes nowhere: a capture is one string.
-        parser_io_vector_t quiet = {
-            [] { return -1; }, [](int c) { return c; },
-            [](const char *, va_list) { return 0; }};
+        parser_io_vector_t quiet = {[] { return -1; }, [](int c) { return c; },
+                                    [](const char *, va_list) { return 0; }};
         parser_io_vector_set(&quiet);
         std::vector<std::thread> threads;
         for (auto &mine : statuses)
