@@ -170,8 +170,8 @@ void sort_positions(uint32_t *positions, uint32_t count) {
 // A keyword that ignores case and holds a byte above ASCII may be equal,
 // in the locale, to an ASCII word that sorts elsewhere: it is probed
 // against every word.
-bool sortable_keyword(const engine_keyword_kind *kind,
-                      const parser_node_t *node) {
+__attribute__((noinline)) bool sortable_keyword(const engine_keyword_kind *kind,
+                                                const parser_node_t *node) {
     if (kind->ignores_case(node) == 0)
         return true;
     for (const char *c = kind->text(node); *c != '\0'; c++)
@@ -180,9 +180,11 @@ bool sortable_keyword(const engine_keyword_kind *kind,
     return true;
 }
 
-// Merges two ascending position lists into nodes, in list order.
-uint32_t merge_positions(const engine_list_index *index, const uint32_t *a,
-                         uint32_t a_count, const parser_node_t **out) {
+// Merges two ascending position lists into nodes, in list order.  Out of
+// line: three callers, and a small library.
+__attribute__((noinline)) uint32_t merge_positions(
+    const engine_list_index *index, const uint32_t *a, uint32_t a_count,
+    const parser_node_t **out) {
     const uint32_t *b = index->others, *b_end = b + index->other_count;
     const uint32_t *a_end = a + a_count;
     uint32_t n = 0;
