@@ -5,6 +5,8 @@
 #ifndef CLIPARSE_ENGINE_PRIVATE_H
 #define CLIPARSE_ENGINE_PRIVATE_H
 
+#include <atomic>
+
 #include "base/base_private.h"
 #include "cliparse.h"
 
@@ -94,6 +96,8 @@ struct engine_keyword_kind {
 // every thread's indexes); -1 when no room is left or tree is null.
 int engine_index_tree(const parser_tree_t *tree, int on,
                       const engine_keyword_kind *kind);
+// How many grammars are declared: none, and no search looks for an index.
+extern std::atomic<int> engine_declared_trees;
 // A list's keyword index under the context's grammar, built at the first
 // search of the list, or null: the list is walked.
 struct engine_list_index;

@@ -41,6 +41,8 @@ struct engine_list_index {
     uint32_t *others;             // positions of the other nodes, ascending
 };
 
+std::atomic<int> engine_declared_trees{0};
+
 namespace {
 
 using Key = engine_list_index::Key;
@@ -58,7 +60,6 @@ constexpr int kTrees = 8;
 constexpr int kMostHits = 48;
 
 std::atomic<const parser_tree_t *> indexed_trees[kTrees];
-std::atomic<int> indexed_tree_count{0};
 // Bumped when a grammar is withdrawn: every thread's indexes are stale.
 std::atomic<uint32_t> index_generation{0};
 std::atomic<const engine_keyword_kind *> keyword_kind{nullptr};
@@ -323,7 +324,7 @@ int engine_index_tree(const parser_tree_t *tree, int on,
         for (auto &slot : indexed_trees) {
             const parser_tree_t *empty = nullptr;
             if (slot.compare_exchange_strong(empty, tree)) {
-                indexed_tree_count.fetch_add(1);
+                engine_declared_trees.fetch_add(1);
                 return 0;
             }
         }
@@ -332,7 +333,7 @@ int engine_index_tree(const parser_tree_t *tree, int on,
     for (auto &slot : indexed_trees) {
         const parser_tree_t *held = tree;
         if (slot.compare_exchange_strong(held, nullptr))
-            indexed_tree_count.fetch_sub(1);
+            engine_declared_trees.fetch_sub(1);
     }
     index_generation.fetch_add(1, std::memory_order_release);
     if (thread_indexes != nullptr)
@@ -394,7 +395,7 @@ __attribute__((noinline)) const engine_list_index *find_or_build(
 
 const engine_list_index *engine_list_index_of(const parser_node_t *list,
                                               const parser_config_t *context) {
-    if (indexed_tree_count.load(std::memory_order_relaxed) == 0 ||
+    if (engine_declared_trees.load(std::memory_order_relaxed) == 0 ||
         context->tree == nullptr || !dyn_subtree_nothing_recorded(context) ||
         narrow(list))
         return nullptr;

@@ -303,7 +303,8 @@ void find_best_match_as(const char *word, const parser_node_t *list,
         return match != PARSER_MATCH_SUBTREE ||
                descend<kTraced>(word, candidate, context, count);
     };
-    if (kTraced || !search_indexed(word, list, context, probe))
+    if (kTraced || engine_declared_trees.load(std::memory_order_relaxed) == 0 ||
+        !search_indexed(word, list, context, probe))
         engine_walk_list(list, context, probe);
 }
 
