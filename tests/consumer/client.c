@@ -1,8 +1,7 @@
-/* A plain C99 client of the installed library (tests/consumer/CMakeLists.txt). */
+/* A plain C99 client of the installed library. */
+#include <cliparse.h>
 #include <stdio.h>
 #include <string.h>
-
-#include <cliparse.h>
 
 int main(void) {
     char buffer[64];
@@ -17,8 +16,8 @@ int main(void) {
     context.buffer = buffer;
     context.buffer_size = sizeof buffer;
     if (parser_convert_to_words("show interfaces eth0", &context) !=
-            PARSER_SUCCESS || context.word_count != 4 ||
-        strcmp(context.words[2], "eth0") != 0)
+            PARSER_SUCCESS ||
+        context.word_count != 4 || strcmp(context.words[2], "eth0") != 0)
         return 2;
     list = list_create("client list", 0);
     if (list == NULL)
