@@ -4,11 +4,13 @@
 #
 # The oldest CMake each part needs (the reason cmake_minimum_required says
 # 3.13): the library, its installation and these packages 3.13
-# (target_link_options, add_link_options, NAMELINK_COMPONENT 3.12); the test
-# suite 3.20 (GoogleTest's own package through find_package(GTest),
-# gtest_discover_tests DISCOVERY_MODE 3.18, add_test COMMAND_EXPAND_LISTS
-# 3.16); the presets 3.25.  Only 3.25 is in Debian 12, so the older figures
-# come from the versions the CMake documentation gives for each feature.
+# (target_link_options, add_link_options; NAMELINK_COMPONENT 3.12,
+# COMPILE_OPTIONS of a source 3.11, CXX_STANDARD 17 3.8, the CPack Debian
+# variables 3.6); the test suite 3.20 (GoogleTest's own package through
+# find_package(GTest); gtest_discover_tests DISCOVERY_MODE 3.18, add_test
+# COMMAND_EXPAND_LISTS 3.16); the presets 3.25.  Only 3.25 is in Debian 12,
+# so the older figures are the versions the CMake documentation gives for
+# each feature, not runs of older CMake.
 
 # cliparse-static.pc: the same library through its archive.  cliparse.pc
 # cannot do it under --static: pkg-config puts Libs.private after Libs, and
@@ -28,7 +30,9 @@ if(DOXYGEN_FOUND)
   set(CLIPARSE_API_DOCS_DIR ${CMAKE_BINARY_DIR}/docs/api)
   set(CLIPARSE_API_FILTER ${CMAKE_SOURCE_DIR}/docs/api/comments.sed)
   set(CLIPARSE_API_DOCS_WARN_AS_ERROR NO)
-  if(CLIPARSE_WERROR)
+  if(CLIPARSE_WERROR AND DOXYGEN_VERSION VERSION_LESS 1.9)
+    set(CLIPARSE_API_DOCS_WARN_AS_ERROR YES)  # stops at the first warning
+  elseif(CLIPARSE_WERROR)
     set(CLIPARSE_API_DOCS_WARN_AS_ERROR FAIL_ON_WARNINGS)
   endif()
   configure_file(${CMAKE_SOURCE_DIR}/docs/api/Doxyfile.in
