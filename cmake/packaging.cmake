@@ -90,6 +90,14 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
 set(CPACK_COMPONENTS_ALL runtime dev)
+# Every installed file belongs to a package.
+get_cmake_property(CLIPARSE_INSTALL_COMPONENTS COMPONENTS)
+foreach(component IN LISTS CLIPARSE_INSTALL_COMPONENTS)
+  if(NOT component IN_LIST CPACK_COMPONENTS_ALL)
+    message(FATAL_ERROR "Install component '${component}' is in no package "
+                        "(CPACK_COMPONENTS_ALL in cmake/packaging.cmake)")
+  endif()
+endforeach()
 
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
     "Command-line parsing and line editing for device shells (library)
