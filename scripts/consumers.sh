@@ -25,14 +25,17 @@ consumer_needs() {
 }
 
 # consumer_pc_build OUTPUT MODULE [PKG-CONFIG OPTION...]: client.c built
-# with a plain compiler command and the flags pkg-config gives.
+# with a plain compiler command and the flags pkg-config gives; as C++ when
+# OUTPUT ends in -cxx.
 consumer_pc_build() {
     local out="$1" module="$2" cflags libs; shift 2
+    local -a compiler=(cc "${strict[@]}")
+    [[ "$out" != *-cxx ]] || compiler=(c++ -x c++ "${strict_cxx[@]}")
     cflags=$("${env[@]}" pkg-config --cflags "$module") &&
         libs=$("${env[@]}" pkg-config "$@" --libs "$module") ||
         consumer_fail "pkg-config knows no $module"
     # shellcheck disable=SC2086  # the flags are words
-    cc "${strict[@]}" $cflags "$work/client.c" $libs -o "$out" ||
+    "${compiler[@]}" $cflags "$work/client.c" -x none $libs -o "$out" ||
         consumer_fail "the $module client does not build"
 }
 
@@ -51,6 +54,10 @@ check_consumers() {
     local -a strict=(-std=c99 -pedantic -Wall -Wextra -Werror -Wshadow
                      -Wconversion -Wsign-conversion -Wcast-qual -Wundef
                      -Wstrict-prototypes -Wmissing-prototypes -Wredundant-decls)
+    local -a strict_cxx=(-std=c++17 -pedantic -Wall -Wextra -Werror -Wshadow
+                         -Wconversion -Wsign-conversion -Wcast-qual -Wundef
+                         -Wold-style-cast -Wzero-as-null-pointer-constant
+                         -Wuseless-cast -Wredundant-decls)
 
     # 1. pkg-config and a plain compiler command: shared, then static.
     consumer_pc_build "$work/client-pc" cliparse
@@ -61,6 +68,9 @@ check_consumers() {
     consumer_run cliparse-static "${env[@]}" "$work/client-pc-static"
     [ -z "$(consumer_needs "$work/client-pc-static")" ] ||
         consumer_fail "static client needs '$(consumer_needs "$work/client-pc-static")'"
+    # The same client as C++, under a C++ program's strict warnings.
+    consumer_pc_build "$work/client-cxx" cliparse
+    consumer_run "C++ pkg-config" "${env[@]}" "$work/client-cxx"
 
     # 2. A CMake project with find_package(cliparse).
     "${env[@]}" cmake -S "$work" -B "$work/build" "${cmake_prefix[@]}" \
