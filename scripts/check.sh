@@ -18,7 +18,7 @@ logs=build-logs
 mkdir -p "$logs"
 log=$logs/check.log
 : >"$log"
-failed=0
+failed=()
 
 # Lines that say only that something went well.
 quiet_filter() {
@@ -40,7 +40,7 @@ stage() {
     case "$rc" in
         0) echo ok ;;
         77) echo "skipped: $(tail -n 1 "$slog")" ;;
-        *) echo FAILED; failed=1
+        *) echo FAILED; failed+=("$name")
            echo "--- $name ($slog)"; quiet_filter <"$slog"; echo "---" ;;
     esac
     [ "$rc" = 0 ] || [ "$rc" = 77 ]
@@ -71,4 +71,7 @@ fi
 stage packages ./scripts/check-packages.sh
 
 echo "full log: $log"
-exit "$failed"
+if [ ${#failed[@]} -gt 0 ]; then
+    printf 'FAILED:'; printf ' %s;' "${failed[@]}"; echo
+    exit 1
+fi
