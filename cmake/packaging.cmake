@@ -3,12 +3,15 @@
 # (`cpack --preset package`, checked by scripts/check-packages.sh).
 #
 # The oldest CMake each part needs (the reason cmake_minimum_required says
-# 3.13): the library, its installation and these packages 3.13
+# 3.13): the library, the tools and their installation 3.13
 # (target_link_options, add_link_options; NAMELINK_COMPONENT 3.12,
-# COMPILE_OPTIONS of a source 3.11, CXX_STANDARD 17 3.8, the CPack Debian
-# variables 3.6); the test suite 3.20 (GoogleTest's own package through
+# COMPILE_OPTIONS of a source 3.11, CXX_STANDARD 17 3.8); the Debian
+# packages 3.20 (SHLIBDEPS_PRIVATE_DIRS; the other CPack Debian variables
+# 3.6); the test suite 3.20 (GoogleTest's own package through
 # find_package(GTest); gtest_discover_tests DISCOVERY_MODE 3.18, add_test
-# COMMAND_EXPAND_LISTS 3.16); the presets 3.25.  Only 3.25 is in Debian 12,
+# COMMAND_EXPAND_LISTS 3.16); the presets 3.25.  cliparse_add_grammar
+# follows the files a grammar includes with Makefiles from 3.20 (DEPFILE;
+# Ninja 3.7).  Only 3.25 is in Debian 12,
 # so the older figures are the versions the CMake documentation gives for
 # each feature, not runs of older CMake.
 
@@ -26,7 +29,9 @@ install(FILES ${CMAKE_BINARY_DIR}/generated/cliparse-static.pc
 find_package(Doxygen QUIET)
 option(CLIPARSE_API_DOCS "Build and install the API reference (Doxygen)" OFF)
 if(DOXYGEN_FOUND)
-  set(CLIPARSE_API_HEADERS "${CMAKE_SOURCE_DIR}/include/cliparse.h")
+  set(CLIPARSE_API_HEADERS "${CMAKE_SOURCE_DIR}/include/cliparse.h"
+      "${CMAKE_SOURCE_DIR}/include/cliparse_grammar.h")
+  string(REPLACE ";" " " CLIPARSE_API_INPUT "${CLIPARSE_API_HEADERS}")
   set(CLIPARSE_API_DOCS_DIR ${CMAKE_BINARY_DIR}/docs/api)
   set(CLIPARSE_API_FILTER ${CMAKE_SOURCE_DIR}/docs/api/comments.sed)
   set(CLIPARSE_API_DOCS_WARN_AS_ERROR NO)
@@ -59,11 +64,22 @@ elseif(CLIPARSE_API_DOCS)
   message(FATAL_ERROR "CLIPARSE_API_DOCS needs Doxygen (apt-get install doxygen)")
 endif()
 
+# The manual page of the grammar compiler, checked against its --help.
+install(FILES ${CMAKE_SOURCE_DIR}/docs/cliparse-gen.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+if(CLIPARSE_TESTS)
+  add_test(NAME cliparse_gen_man_page
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/man/check_man_page.sh
+                   $<TARGET_FILE:cliparse-gen> ${CMAKE_SOURCE_DIR}/docs/cliparse-gen.1)
+endif()
+
 # ---------------------------------------------------------------------------
 # Debian packages, one per install component:
-#   libcliparse0      runtime   the shared library
-#   libcliparse-dev   dev       header, namelink, archive, pkg-config files,
-#                               CMake package (and the API reference)
+#   libcliparse0          runtime  the shared library
+#   libcliparse-grammar0  grammar  the run-time grammar loader
+#   cliparse-tools        tools    the grammar compiler and its manual page
+#   libcliparse-dev       dev      headers, namelinks, archives, pkg-config
+#                                  files, CMake package (and API reference)
 # Each package's dependencies on shared libraries come from dpkg-shlibdeps;
 # the development package needs the very same release of the others, and
 # the runtime package's shlibs file lets programs built against it depend on
@@ -89,7 +105,7 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
-set(CPACK_COMPONENTS_ALL runtime dev)
+set(CPACK_COMPONENTS_ALL runtime grammar tools dev)
 # Every installed file belongs to a package.
 get_cmake_property(CLIPARSE_INSTALL_COMPONENTS COMPONENTS)
 foreach(component IN LISTS CLIPARSE_INSTALL_COMPONENTS)
@@ -109,12 +125,35 @@ library, which needs only libc.")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libcliparse${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 
+# The loader is built from the same sources as the library it calls.
+set(CPACK_COMPONENT_GRAMMAR_DESCRIPTION
+    "Run-time loader of the cliparse grammar language (library)
+libcliparse-grammar reads a command language written in the cliparse
+grammar language at run time and builds the parse trees of the cliparse
+library from it.  It uses the C++ run time; the device library does not.")
+set(CPACK_DEBIAN_GRAMMAR_PACKAGE_NAME libcliparse-grammar${PROJECT_VERSION_MAJOR})
+set(CPACK_DEBIAN_GRAMMAR_PACKAGE_SECTION libs)
+set(CPACK_COMPONENT_GRAMMAR_DEPENDS runtime)
+# dpkg-shlibdeps must find libcliparse.so.0, which the loader needs, in the
+# build tree; the dependency on it is the one above.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR})
+
+set(CPACK_COMPONENT_TOOLS_DESCRIPTION
+    "Grammar compiler of cliparse
+cliparse-gen compiles a command language written in the cliparse grammar
+language into the C tables of the cliparse library.  It links the library
+statically.")
+set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME cliparse-tools)
+set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION devel)
+
+# The CMake package names every installed target, the compiler included.
 set(CPACK_COMPONENT_DEV_DESCRIPTION
     "Command-line parsing and line editing for device shells (development)
-The C header cliparse.h, the static archive, the pkg-config modules
-cliparse and cliparse-static, and the CMake package (find_package(cliparse)).")
+The C headers cliparse.h and cliparse_grammar.h, the static archives, the
+pkg-config modules cliparse, cliparse-static and cliparse-grammar, and the
+CMake package (find_package(cliparse), cliparse_add_grammar()).")
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libcliparse-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_COMPONENT_DEV_DEPENDS runtime)
+set(CPACK_COMPONENT_DEV_DEPENDS runtime grammar tools)
 
 include(CPack)

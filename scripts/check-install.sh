@@ -3,8 +3,10 @@
 # prefix, checks what it installed, and builds and runs the clients of
 # tests/consumer/ against the installed copy (scripts/consumers.sh): with
 # pkg-config and a plain compiler command, shared and static, and with
-# find_package(cliparse).  Every client must run and report the installed
-# release; the static ones must not need libcliparse.so.
+# find_package(cliparse); and a grammar client, compiled by the installed
+# cliparse-gen or loaded through libcliparse-grammar.  Every client must run
+# and report the installed release; the static ones must not need
+# libcliparse.so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -23,6 +25,9 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 fail() { echo "install check: $*" >&2; exit 1; }
 
 [ -f "$prefix/include/cliparse.h" ] || fail "header not installed"
+[ -f "$prefix/include/cliparse_grammar.h" ] || fail "grammar header not installed"
+[ -x "$prefix/bin/cliparse-gen" ] || fail "cliparse-gen not installed"
+[ -f "$prefix/share/man/man1/cliparse-gen.1" ] || fail "cliparse-gen.1 not installed"
 pc=$(find "$prefix" -name cliparse.pc -print -quit)
 [ -n "$pc" ] || fail "cliparse.pc not installed"
 [ -f "$(dirname "$pc")/cliparse-static.pc" ] || fail "cliparse-static.pc not installed"

@@ -13,7 +13,7 @@ src=$PWD
 skip() { echo "$*"; exit 77; }
 fail() { echo "package check: $*" >&2; exit 1; }
 
-packages=(libcliparse0 libcliparse-dev)
+packages=(libcliparse0 libcliparse-grammar0 cliparse-tools libcliparse-dev)
 installed() { dpkg-query -W -f='${db:Status-Status}\n' "$1" 2>/dev/null | grep -qx installed; }
 
 [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null ||
@@ -54,16 +54,36 @@ has libcliparse-dev /usr/include/cliparse.h "$lib/libcliparse.so" \
     "$lib/libcliparse.a" "$lib/pkgconfig/cliparse.pc" \
     "$lib/pkgconfig/cliparse-static.pc" "$lib/cmake/cliparse/cliparseConfig.cmake" \
     /usr/share/doc/cliparse/api/index.html
-lacks libcliparse-dev "$lib/libcliparse.so.0"
+lacks libcliparse-dev "$lib/libcliparse.so.0" /usr/bin
+has libcliparse-grammar0 "$lib/libcliparse-grammar.so.0"
+has libcliparse-dev /usr/include/cliparse_grammar.h "$lib/libcliparse-grammar.so" \
+    "$lib/libcliparse-grammar.a" "$lib/pkgconfig/cliparse-grammar.pc" \
+    "$lib/cmake/cliparse/CliparseGrammar.cmake"
+has cliparse-tools /usr/bin/cliparse-gen /usr/share/man/man1/cliparse-gen.1
 # The runtime library needs only libc; programs built against it depend on
 # this release or a later one of the same SONAME (its shlibs file).
 [[ "$(depends libcliparse0)" =~ ^libc6\ \(\>=\ [0-9.]+\)$ ]] ||
     fail "libcliparse0 depends on '$(depends libcliparse0)'"
-shlibs=$(dpkg-deb --ctrl-tarfile "$(deb libcliparse0)" | tar -xO ./shlibs)
-[ "$shlibs" = "libcliparse 0 libcliparse0 (>= $version)" ] ||
-    fail "libcliparse0's shlibs file says '$shlibs'"
-[[ ", $(depends libcliparse-dev), " == *", libcliparse0 (= $version), "* ]] ||
-    fail "libcliparse-dev depends on '$(depends libcliparse-dev)'"
+for p in libcliparse0 libcliparse-grammar0; do
+    shlibs=$(dpkg-deb --ctrl-tarfile "$(deb "$p")" | tar -xO ./shlibs)
+    [ "$shlibs" = "${p%0} 0 $p (>= $version)" ] ||
+        fail "$p's shlibs file says '$shlibs'"
+done
+# needs PACKAGE DEPENDENCY...: each is one of the package's dependencies.
+needs() {
+    local p="$1" d; shift
+    for d; do
+        [[ ", $(depends "$p"), " == *", $d, "* ]] ||
+            fail "$p depends on '$(depends "$p")', not on '$d'"
+    done
+}
+# The loader and the development files belong to the very same release.
+needs libcliparse-grammar0 "libcliparse0 (= $version)"
+needs libcliparse-dev "libcliparse0 (= $version)" \
+    "libcliparse-grammar0 (= $version)" "cliparse-tools (= $version)"
+# The compiler links the library statically.
+[[ "$(depends cliparse-tools)" != *libcliparse* ]] ||
+    fail "cliparse-tools depends on '$(depends cliparse-tools)'"
 echo "packages: ${packages[*]} $version ($arch)"
 
 # Install them; whatever the installation adds is removed on the way out.
@@ -92,6 +112,10 @@ leaks=$(dpkg -L "${packages[@]}" | while read -r f; do
     [ -f "$f" ] && grep -lF "$src" "$f" || true
 done)
 [ -z "$leaks" ] || fail "installed files name the build tree: $leaks"
+
+[ "$(command -v cliparse-gen)" = /usr/bin/cliparse-gen ] ||
+    fail "cliparse-gen is not on PATH"
+./tests/man/check_man_page.sh /usr/bin/cliparse-gen /usr/share/man/man1/cliparse-gen.1
 
 # Clients built on a machine that has only the packages, from outside the tree.
 (cd "$work" && check_consumers "$work/consumer" "$version")
