@@ -14,12 +14,14 @@ skip() { echo "$*"; exit 77; }
 fail() { echo "package check: $*" >&2; exit 1; }
 
 packages=(libcliparse0 libcliparse-grammar0 cliparse-tools libcliparse-dev)
-installed() { dpkg-query -W -f='${db:Status-Status}\n' "$1" 2>/dev/null | grep -qx installed; }
+installed() { [ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" = installed ]; }
+# Every package dpkg knows in some state other than not installed.
+known() { dpkg-query -W -f='${db:Status-Status} ${Package}\n' | awk '$1 != "not-installed" {print $2}' | sort; }
 
 [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null ||
     skip "installing packages needs root and apt-get"
 for p in "${packages[@]}"; do
-    if installed "$p"; then skip "$p is installed already"; fi
+    ! grep -qx "$p" <<<"$(known)" || skip "$p is on this machine already"
 done
 
 echo "== Debian packages"
@@ -36,14 +38,17 @@ for p in "${packages[@]}"; do
 done
 
 # has PACKAGE PATH...: the package holds each path; lacks: none of them.
+# (The lists are read whole first: grep -q ends a pipe early.)
 contents() { dpkg-deb -c "$(deb "$1")" | awk '{print $6}' | sed 's|^\./|/|'; }
 has() {
-    local p="$1" f; shift
-    for f; do contents "$p" | grep -qx "$f" || fail "$p lacks $f"; done
+    local p="$1" f list; shift
+    list=$(contents "$p")
+    for f; do grep -qx "$f" <<<"$list" || fail "$p lacks $f"; done
 }
 lacks() {
-    local p="$1" f; shift
-    for f; do ! contents "$p" | grep -q "$f" || fail "$p holds $f"; done
+    local p="$1" f list; shift
+    list=$(contents "$p")
+    for f; do ! grep -q "$f" <<<"$list" || fail "$p holds $f"; done
 }
 depends() { dpkg-deb -f "$(deb "$1")" Depends; }
 
@@ -89,10 +94,10 @@ echo "packages: ${packages[*]} $version ($arch)"
 # Install them; whatever the installation adds is removed on the way out.
 before=$(mktemp)
 work=$(mktemp -d)
-dpkg-query -W -f='${Package}\n' | sort >"$before"
+known >"$before"
 remove_added() {
     local added
-    added=$(dpkg-query -W -f='${Package}\n' | sort | comm -13 "$before" -)
+    added=$(known | comm -13 "$before" -)
     if [ -n "$added" ]; then
         # shellcheck disable=SC2086  # one package name per word
         DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq $added >/dev/null ||

@@ -8,18 +8,20 @@ tool="$1" page="$2"
 
 options() { grep -oE -- '(^|[^A-Za-z-])--?[A-Za-z][A-Za-z-]*' | grep -oE -- '--?[A-Za-z][A-Za-z-]*'; }
 usage=$("$tool" --help) || { echo "$tool --help failed" >&2; exit 1; }
-from_help=$(printf '%s\n' "$usage" | options | sort -u)
+from_help=$(options <<<"$usage" | sort -u)
 [ -n "$from_help" ] || { echo "$tool --help names no option: $usage" >&2; exit 1; }
 # The tag line of each entry (the line after .TP) in the OPTIONS section.
 tags=$(sed -n '/^\.SH OPTIONS/,/^\.SH /{/^\.TP/{n;p}}' "$page" | sed 's/\\-/-/g')
 
+from_page=$(options <<<"$tags" | sort -u)
+
 status=0
 for option in $from_help; do
-    printf '%s\n' "$tags" | options | grep -qx -- "$option" ||
+    grep -qx -- "$option" <<<"$from_page" ||
         { echo "$page: no entry for $option" >&2; status=1; }
 done
-for option in $(printf '%s\n' "$tags" | options | sort -u); do
-    printf '%s\n' "$from_help" | grep -qx -- "$option" ||
+for option in $from_page; do
+    grep -qx -- "$option" <<<"$from_help" ||
         { echo "$page: $option is no option of $tool --help" >&2; status=1; }
 done
 
