@@ -11,9 +11,9 @@
 # find_package(GTest); gtest_discover_tests DISCOVERY_MODE 3.18, add_test
 # COMMAND_EXPAND_LISTS 3.16); the presets 3.25.  cliparse_add_grammar
 # follows the files a grammar includes with Makefiles from 3.20 (DEPFILE;
-# Ninja 3.7).  Only 3.25 is in Debian 12,
-# so the older figures are the versions the CMake documentation gives for
-# each feature, not runs of older CMake.
+# Ninja 3.7).  Only 3.25 is in Debian 12, so the older figures are the
+# versions the CMake documentation gives for each feature, not runs of
+# older CMake.
 
 # cliparse-static.pc: the same library through its archive.  cliparse.pc
 # cannot do it under --static: pkg-config puts Libs.private after Libs, and
