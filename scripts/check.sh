@@ -1,9 +1,10 @@
 #!/bin/bash
 # Builds the library and runs the whole test suite twice, through the CMake
 # presets: the release build and one under AddressSanitizer,
-# UndefinedBehaviorSanitizer and LeakSanitizer (both with -Werror); then the
-# source layout and clang-tidy (scripts/lint.sh), the API reference (Doxygen,
-# warnings as errors), the install check and the Debian packages check.
+# UndefinedBehaviorSanitizer and LeakSanitizer (both with -Werror), and the
+# session thread test under ThreadSanitizer; then the source layout and
+# clang-tidy (scripts/lint.sh), the API reference (Doxygen, warnings as
+# errors), the install check and the Debian packages check.
 #
 # It prints one line per stage and, for a stage that fails, the stage's
 # output without the progress and passed-test lines; everything goes in
@@ -67,6 +68,11 @@ if build sanitize; then
     stage "sanitize tests" ctest --preset sanitize
 else
     skip "sanitize tests" "the sanitize build failed"
+fi
+if build tsan; then
+    stage "tsan tests" ctest --preset tsan
+else
+    skip "tsan tests" "the tsan build failed"
 fi
 stage packages ./scripts/check-packages.sh
 
