@@ -6,8 +6,8 @@
 # 3.13): the library, the tools and their installation 3.13
 # (target_link_options, add_link_options; NAMELINK_COMPONENT 3.12,
 # COMPILE_OPTIONS of a source 3.11, CXX_STANDARD 17 3.8); the Debian
-# packages 3.20 (SHLIBDEPS_PRIVATE_DIRS; the other CPack Debian variables
-# 3.6); the test suite 3.20 (GoogleTest's own package through
+# packages 3.20 (SHLIBDEPS_PRIVATE_DIRS; PRE_BUILD_SCRIPTS 3.19, the other
+# CPack Debian variables 3.6); the test suite 3.20 (GoogleTest's own package through
 # find_package(GTest); gtest_discover_tests DISCOVERY_MODE 3.18, add_test
 # COMMAND_EXPAND_LISTS 3.16); the presets 3.25.  cliparse_add_grammar
 # follows the files a grammar includes with Makefiles from 3.20 (DEPFILE;
@@ -94,6 +94,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/strip-archives.cmake)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

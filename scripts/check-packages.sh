@@ -111,6 +111,8 @@ for p in "${packages[@]}"; do debs+=("$(deb "$p")"); done
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
     "${debs[@]}" >/dev/null
 for p in "${packages[@]}"; do installed "$p" || fail "$p did not install"; done
+# Every file arrived as its package's checksums say.
+dpkg --verify "${packages[@]}" || fail "dpkg --verify: installed files differ"
 
 # The installed files name no place of this tree.
 leaks=$(dpkg -L "${packages[@]}" | while read -r f; do
