@@ -1,0 +1,138 @@
+// Fuzz target: the grammar language's front end on arbitrary text, the way
+// cliparse-gen and the loader run it (reading, merging, records, the tree
+// checker), with `include` refused so that nothing is read from disk.
+//
+// Input: the grammar text up to a line "%%", then lines to parse.
+//
+// Checked: a grammar without errors has a tree for every mode, every record
+// of it is a node the front end made, the compiler writes its C and header
+// (both naming every mode's tree), and parsing the lines against every
+// mode (results mode, stand-in callbacks) ends with a status from 1 to 6;
+// a grammar with errors reported at least one finding with a place.
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <string>
+
+#include "cliparse.h"
+#include "emit.h"
+#include "fuzz_check.h"
+#include "grammar.h"
+
+namespace {
+
+using namespace cligrammar;
+
+int no_parse(const char *, const parser_node_t *, parser_config_t *,
+             parser_results_t *, int *match) {
+    *match = PARSER_MATCH_NONE;
+    return 0;
+}
+const char *no_expand(const char *, const parser_node_t *, parser_config_t *,
+                      int *match) {
+    *match = PARSER_MATCH_NONE;
+    return nullptr;
+}
+void no_help(const parser_node_t *, parser_config_t *) {}
+void no_debug(const parser_node_t *) {}
+void no_cleanup(parser_result_t *, parser_config_t *) {}
+void no_action(parser_config_t *, parser_results_t *, void *) {}
+int no_generate(const parser_node_t *, parser_config_t *, parser_node_t **) {
+    return 1;
+}
+const parser_dynamic_ops_t kNoDynamic = {no_parse, no_expand, no_help,
+                                         no_debug};
+
+class StandIns : public Symbols {
+public:
+    bool action(const std::string &, parser_action_t *out) const override {
+        *out = no_action;
+        return true;
+    }
+    bool dynamic(const std::string &,
+                 const parser_dynamic_ops_t **out) const override {
+        *out = &kNoDynamic;
+        return true;
+    }
+    bool generator(const std::string &, parser_generate_t *out) const override {
+        *out = no_generate;
+        return true;
+    }
+    bool operation(const std::string &, int slot,
+                   parser_node_ops_t *row) const override {
+        if (slot == 0)
+            row->parse = no_parse;
+        else if (slot == 1)
+            row->expand = no_expand;
+        else if (slot == 2)
+            row->display_help = no_help;
+        else if (slot == 3)
+            row->display_debug = no_debug;
+        else
+            row->cleanup = no_cleanup;
+        return true;
+    }
+};
+
+int quiet_putchar(int c) { return c & 0xff; }
+int quiet_vprintf(const char *, va_list) { return 0; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    std::string all(reinterpret_cast<const char *>(data), size);
+    size_t split = all.find("\n%%\n");
+    std::string text = all.substr(0, split);
+    std::string lines =
+        split == std::string::npos ? std::string() : all.substr(split + 4);
+
+    int findings = 0;
+    bool placed = true;
+    Diagnostics diag([&](Severity, const Loc &at, const std::string &) {
+        findings++;
+        placed = placed && at.file != nullptr;
+    });
+    Grammar g;
+    ReadFn refuse = [](const std::string &, std::string *) { return false; };
+    bool ok = build_grammar("fuzz.cli", &text, refuse, &diag, &g) &&
+              make_records(&g, StandIns(), &diag);
+    if (ok)
+        check_grammar(g, &diag);
+    if (diag.errors() > 0) {
+        FUZZ_CHECK(findings > 0 && placed);
+        return 0;
+    }
+    FUZZ_CHECK(g.modes.size() == g.file.modes.size());
+    for (const auto &entry : g.node_of)
+        FUZZ_CHECK(entry.second->record == entry.first);
+    cligen::Emitter emit(g, "fuzz", "fuzz.cli");
+    std::string source = emit.source("fuzz.h"), header = emit.header("FUZZ_H");
+    for (const Mode &m : g.modes) {
+        std::string tree = "fuzz_" + m.name + "_tree";
+        FUZZ_CHECK(source.find(tree) != std::string::npos &&
+                   header.find(tree) != std::string::npos);
+    }
+
+    parser_io_vector_t io = {nullptr, quiet_putchar, quiet_vprintf};
+    parser_io_vector_set(&io);
+    static char buffer[512];
+    for (const Mode &m : g.modes) {
+        parser_config_t ctx;
+        memset(&ctx, 0, sizeof ctx);
+        parser_init_config(&ctx);
+        ctx.buffer = buffer;
+        ctx.buffer_size = sizeof buffer;
+        ctx.level = 15;
+        ctx.tree = &m.tree;
+        fuzz_for_each_line(data + size - lines.size(), lines.size(), 8,
+                           [&](const std::string &line) {
+                               int status =
+                                   parser_parse_string(line.c_str(), &ctx, 0);
+                               FUZZ_CHECK(status >= 1 && status <= 6);
+                           });
+        parser_cleanup_dyn_subtree_memory(nullptr, &ctx);
+    }
+    parser_io_vector_set(nullptr);
+    return 0;
+}
