@@ -8,10 +8,10 @@
 set -euo pipefail
 
 case "${1:-test}" in
-    demo) packages=(cmake g++ make) ;;
+    demo) packages=(cmake g++ make libcrypt-dev) ;;
     fuzz) packages=(cmake make clang libclang-rt-14-dev) ;;
     test) packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev
-                    libbenchmark-dev libvterm-dev tmux clang-tidy-14
+                    libbenchmark-dev libvterm-dev tmux clang-tidy-14 libcrypt-dev
                     clang-format-14 python3) ;;
     *) echo "usage: $0 [test|demo|fuzz]" >&2; exit 2 ;;
 esac
