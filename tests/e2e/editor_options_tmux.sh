@@ -77,7 +77,10 @@ expect "notices off" --cursor 8 "router> terminal no monitor" "" "router>"
 # The enable password is read without echo and kept out of the history.
 type_text "enable"; type_keys Enter
 expect "enable" --cursor 8 "router#"
+type_text "configure terminal"; type_keys Enter
 type_text "enable secret s3cret"; type_keys Enter
+type_text "do show running-config | include secret"; type_keys C-u
+type_text "end"; type_keys Enter
 type_text "disable"; type_keys Enter
 type_text "enable"; type_keys Enter
 expect "the password prompt" --cursor 10 "router> enable" "Password:"
@@ -87,14 +90,16 @@ type_text "enable"; type_keys Enter
 type_text "s3cret"; type_keys Enter
 expect "the right password" --cursor 8 "Password:" "" "router#"
 
-# Control-Z leaves privileged mode for a fresh prompt.
+# Control-Z ends configuration mode for a fresh prompt.
+type_text "configure terminal"; type_keys Enter
 type_text "show"; type_keys C-z
-expect "Control-Z" --cursor 8 "router# show" "router>"
+expect "Control-Z" --cursor 8 "router(config)# show" "router#"
 
 type_text "show history"; type_keys Enter
 expect "show history" --cursor 8 \
-    "  enable" "  show history" "" "router>"
-if screen | grep -q s3cret.*history; then
+    "  configure terminal" "  end" "  disable" "  enable" \
+    "  configure terminal" "  show history" "" "router#"
+if screen | sed -n '/# show history$/,$p' | grep -q s3cret; then
     fail "show history" "the password is in the history"
 fi
 
