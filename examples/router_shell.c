@@ -234,13 +234,16 @@ void set_monitor(parser_config_t *context, parser_results_t *results,
     monitor = arg != NULL;
 }
 
-/* `terminal length N`: lines on a page (0: no paging). */
-static int page_length = -1;
+/* Paging and the filters after "|", on every line. */
+static parser_pager_t *pager;
+
+/* `terminal length N`: lines on a page, 0 for no paging. */
 
 void set_length(parser_config_t *context, parser_results_t *results,
                 void *arg) {
     (void)context, (void)arg;
-    page_length = (int)find_entry(results, PARSER_VALUE_UNSIGNED)->value.u64;
+    parser_pager_set_length(
+        pager, (int)find_entry(results, PARSER_VALUE_UNSIGNED)->value.u64);
 }
 
 /* ------------------------------------------------------------------------
@@ -295,21 +298,6 @@ static int on_suspend(void *arg) {
     return 1;
 }
 
-/* Leave the terminal as we found it when a signal ends the shell. */
-static void on_signal(int number) {
-    editor_restore_tty_state(&editor);
-    signal(number, SIG_DFL);
-    raise(number);
-}
-
-static void catch_signals(void) {
-    static const int ending[] = { SIGINT, SIGTERM, SIGHUP, SIGQUIT };
-    for (size_t i = 0; i < sizeof ending / sizeof ending[0]; i++) {
-        struct sigaction action = { .sa_handler = on_signal };
-        sigaction(ending[i], &action, NULL);
-    }
-}
-
 static void setup_terminal(void) {
     static const parser_io_vector_t keys = { read_key, NULL, NULL };
     parser_io_vector_set(&keys);
@@ -331,7 +319,7 @@ static void run_terminal(void) {
     while (running && !editor.eof) {
         make_prompt();
         editor_set_screen(&editor);
-        editor_read_and_parse(&context, &editor);
+        parser_pager_read_and_parse(pager, &context, &editor);
         wipe_line_buffers();
     }
 }
@@ -341,22 +329,33 @@ static int is_comment(const char *line) {
     return *line == '\0' || *line == '!' || *line == '#';
 }
 
-/* Runs each line of a command file; returns the number that failed. */
+/* A failing line of a command file is reported as FILE:LINE: message. */
+static const char *file_name;
+static int file_line;
+
+static void print_file_place(parser_config_t *ctx) {
+    ctx->error_hook_done = 1;
+    parser_printf("%s:%d: ", file_name, file_line);
+}
+
+/* Runs each line of a command file, unpaged but filtered; returns the
+ * number of lines that failed. */
 static int run_file(FILE *file, const char *name) {
     char *line = NULL;
     size_t size = 0;
-    int number = 0, failed = 0;
+    int failed = 0;
+    file_name = name;
+    file_line = 0;
+    context.error_hook = print_file_place;
+    parser_pager_set_length(pager, 0);
     while (running && getline(&line, &size, file) >= 0) {
-        number++;
+        file_line++;
         line[strcspn(line, "\r\n")] = '\0';
         if (is_comment(line))
             continue;
         command_failed = 0;
-        int status = parser_parse_string(line, &context, 0);
-        if (status != PARSER_SUCCESS) {
-            parser_printf("%s:%d: ", name, number);
-            editor_show_parse_error(&context);
-        }
+        context.error_hook_done = 0;
+        int status = parser_pager_parse_line(pager, line, &context);
         failed += status != PARSER_SUCCESS || command_failed;
         wipe_line_buffers();
     }
@@ -366,17 +365,29 @@ static int run_file(FILE *file, const char *name) {
     return failed;
 }
 
+/* -f FILE runs a command file; --length N sets the page length (0: no
+ * paging); --pager is the default and stays for older scripts. */
+static int read_arguments(int argc, char **argv, const char **file) {
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "-f") == 0 && i + 1 < argc)
+            *file = argv[++i];
+        else if (strcmp(argv[i], "--length") == 0 && i + 1 < argc)
+            parser_pager_set_length(pager, atoi(argv[++i]));
+        else if (strcmp(argv[i], "--pager") != 0)
+            return -1;
+    }
+    return 0;
+}
+
 int main(int argc, char **argv) {
     static char buffer[300];
     static char line[256];
-    const char *file_name = NULL;
-    int option;
-    while ((option = getopt(argc, argv, "f:")) != -1) {
-        if (option != 'f') {
-            fprintf(stderr, "usage: %s [-f FILE]\n", argv[0]);
-            return 2;
-        }
-        file_name = optarg;
+    const char *file = NULL;
+    pager = parser_pager_create();
+    if (pager == NULL || read_arguments(argc, argv, &file) != 0) {
+        fprintf(stderr, "usage: %s [-f FILE] [--length N]\n", argv[0]);
+        parser_pager_destroy(pager);
+        return 2;
     }
 
     parser_init();
@@ -392,24 +403,33 @@ int main(int argc, char **argv) {
     editor.dot_mode = 0;
     editor.prompt = prompt;
     editor.idle_hook = idle;
+    /* Never leave the terminal raw: a dropped SSH or telnet connection
+     * (SIGHUP), a closed pipe, SIGTERM, SIGQUIT and SIGINT restore it
+     * before the shell ends; a stop gives it back and a continue returns
+     * to raw mode and redraws the line. */
     editor_save_tty_state(&editor);
-    catch_signals();
+    editor_catch_signals(&editor);
+    /* `logging console-commands` must not let a stalled system logger
+     * stall the shell: the records syslog() would send, never waiting. */
+    parser_log_nonblocking(1, NULL, 0, 0);
 
     int failed = 0;
-    if (file_name != NULL) {
-        FILE *file = fopen(file_name, "r");
-        if (file == NULL) {
-            perror(file_name);
+    if (file != NULL) {
+        FILE *stream = fopen(file, "r");
+        if (stream == NULL) {
+            perror(file);
+            parser_pager_destroy(pager);
             return 2;
         }
-        failed = run_file(file, file_name);
-        fclose(file);
+        failed = run_file(stream, file);
+        fclose(stream);
     } else if (isatty(0)) {
         setup_terminal();
         run_terminal();
     } else {
         failed = run_file(stdin, "stdin");
     }
+    parser_pager_destroy(pager);
     fflush(stdout);
     editor_cleanup_config(&editor);
     parser_cleanup_dyn_subtree_memory(NULL, &context);

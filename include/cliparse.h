@@ -460,6 +460,20 @@ CLIPARSE_API void parser_debug(parser_config_t *context,
 CLIPARSE_API void parser_set_fips_flag(int flag);
 CLIPARSE_API int parser_get_fips_flag(void);
 CLIPARSE_API void parser_log_console_cmds(int on);
+/* Console-command logging that never stalls the editor.  With on nonzero,
+ * each logged line goes straight to the system log socket (/dev/log, a
+ * datagram socket) without waiting: the same record syslog(3) would send
+ * after openlog(ident, option, facility) -- ident null means the program's
+ * name, option LOG_PID adds the process id (other options are ignored),
+ * facility 0 means LOG_USER -- at LOG_INFO.  A record the logger cannot
+ * take at once (slow, stopped or absent) is dropped and counted, and a
+ * logger that comes back is reconnected at the next record.  With on 0 the
+ * lines go through syslog(3) again.  The ident is copied (at most 127
+ * bytes).  Returns 0. */
+CLIPARSE_API int parser_log_nonblocking(int on, const char *ident, int option,
+                                        int facility);
+/* Records the non-blocking logger dropped since the library was loaded. */
+CLIPARSE_API uint64_t parser_log_drops(void);
 /* Copies the three hooks (null clears them all). */
 CLIPARSE_API void parser_io_vector_set(const parser_io_vector_t *vector);
 
@@ -705,6 +719,24 @@ CLIPARSE_API int editor_save_tty_state(editor_config_t *editor);
 /* Raw mode; with EDITOR_OPT_CANCEL on the record it also clears ISIG. */
 CLIPARSE_API int editor_set_tty_raw(editor_config_t *editor);
 CLIPARSE_API int editor_restore_tty_state(editor_config_t *editor);
+/* For a client's own signal handler (SIGHUP, SIGPIPE, SIGTERM, SIGQUIT,
+ * SIGINT): applies the attributes editor_save_tty_state saved, using only
+ * async-signal-safe calls and keeping errno.  Returns 0 when descriptor 0
+ * is no terminal, else the result of tcsetattr. */
+CLIPARSE_API int editor_restore_tty_from_signal(const editor_config_t *editor);
+/* Installs handlers that never leave the terminal raw: SIGHUP, SIGPIPE,
+ * SIGTERM, SIGQUIT and SIGINT restore the saved attributes, then end the
+ * process by the signal's default action; SIGTSTP restores them and stops;
+ * on SIGCONT raw mode comes back if the terminal was raw (between
+ * editor_set_tty_raw and editor_restore_tty_state) and the process is in
+ * the foreground, and the read loops redraw the row before the next key
+ * (the synchronous read at once: its wait for a key is interrupted).
+ * Signals the process ignores stay ignored.  The handlers are installed
+ * without SA_RESTART, so a client's own blocking call may return EINTR
+ * after a stop; a read of standard input interrupted so (no I/O hook
+ * installed) gives parser_getchar 0, no key yet, rather than the end of
+ * input.  Returns 0, or -1 when a handler could not be installed. */
+CLIPARSE_API int editor_catch_signals(editor_config_t *editor);
 
 /* Terminal queries; they always act on descriptor 0. */
 CLIPARSE_API int tty_get_winsize(int fd, int *rows, int *columns);
@@ -822,6 +854,65 @@ CLIPARSE_API void editor_wipe(void *buf, size_t size);
 CLIPARSE_API const editor_history_entry_t *
 editor_history_next(const editor_config_t *editor,
                     const editor_history_entry_t *entry);
+
+/* ------------------------------------------------------------------------
+ * Output pager and filters (a layer above the editor; nothing changes for a
+ * client that does not call it).  A pager record holds all its state, so a
+ * client may keep one per terminal session.
+ *
+ * Paging: while parser_pager_begin .. parser_pager_end bracket a command,
+ * the command's output through the library's I/O functions stops at
+ * "--More--" when it fills a page: space shows the next page, Enter the
+ * next line, q (also a ^C that arrives as a character, or the end of the
+ * input) discards the rest of the command's output; other keys ring the
+ * bell.  The "--More--" is erased with "\r", eight blanks and "\r".  The
+ * keys are read through parser_getchar in the editor's raw mode and so
+ * block: an event-loop client sets the length to 0 or supplies a getchar
+ * hook that may block on its own stream.
+ *
+ * Filters: a line "command | include RE | exclude RE | begin RE | count"
+ * runs the command with its output filtered line by line (POSIX extended
+ * expressions, one word each: quote an expression with blanks; a "|" inside
+ * quotes is text).  The pager sees the filtered output; the newline that
+ * ends the command's own line passes unfiltered.
+ * ------------------------------------------------------------------------ */
+typedef struct parser_pager parser_pager_t;
+
+/* Page length that follows the terminal's rows, read at every page. */
+#define PARSER_PAGER_SCREEN (-1)
+
+/* A pager with the length PARSER_PAGER_SCREEN, paging where descriptors 0
+ * and 1 are terminals; null when memory is short.  Release it with
+ * parser_pager_destroy. */
+CLIPARSE_API parser_pager_t *parser_pager_create(void);
+CLIPARSE_API void parser_pager_destroy(parser_pager_t *pager);
+/* Rows of a page, the --More-- row included: 0 turns paging off (as
+ * "terminal length 0" does), PARSER_PAGER_SCREEN follows the screen. */
+CLIPARSE_API void parser_pager_set_length(parser_pager_t *pager, int rows);
+/* Whether the output is a terminal: paging applies only to one (a client
+ * with its own I/O hooks says so for its stream). */
+CLIPARSE_API void parser_pager_set_terminal(parser_pager_t *pager,
+                                            int is_terminal);
+/* The I/O vector the pager takes over: parser_io unless a layer with
+ * vectors of its own (a session's) names one; null gives parser_io back. */
+CLIPARSE_API void parser_pager_set_vector(parser_pager_t *pager,
+                                          parser_io_vector_t *vector);
+/* Routes the library's output through the pager until parser_pager_end,
+ * which puts the vector back as it was and ends the filters; the output
+ * goes on through that vector.  Calls nest. */
+CLIPARSE_API void parser_pager_begin(parser_pager_t *pager);
+CLIPARSE_API void parser_pager_end(parser_pager_t *pager);
+/* editor_read_and_parse with filters and paging: '?' and TAB after a "|"
+ * list and complete the filters, '?' after a complete command lists "|";
+ * a bad filter or expression prints its message and runs nothing. */
+CLIPARSE_API int parser_pager_read_and_parse(parser_pager_t *pager,
+                                             parser_config_t *context,
+                                             editor_config_t *editor);
+/* The same for a whole line without the editor; failures are reported as
+ * editor_show_parse_error reports them.  Returns the parse status. */
+CLIPARSE_API int parser_pager_parse_line(parser_pager_t *pager,
+                                         const char *line,
+                                         parser_config_t *context);
 
 #ifdef __cplusplus
 }

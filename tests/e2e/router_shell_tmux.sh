@@ -22,18 +22,11 @@ size=$(tmux_ display-message -p -t "$pane" '#{pane_width}x#{pane_height}')
 
 # Keys are sent only once the prompt shows: the shell flushes its output
 # just before it reads a key, by which time the terminal is in raw mode.
-expect "start" --cursor 8 \
-    "cliparse demo router: '?' for help, TAB to complete, 'enable' to configure." \
-    "router>"
+expect_banner "start"
 
 # A command.
 type_text "show version"; type_keys Enter
-expect "a command" --cursor 8 \
-    "router> show version" \
-    "cliparse demo router, cliparse *" \
-    "router has 4 interfaces" \
-    "" \
-    "router>"
+expect_show_version "a command"
 
 # Abbreviated words.
 type_text "sh int br"; type_keys Enter
@@ -77,15 +70,7 @@ expect "the completed command" --cursor 8 \
 
 # '?' after a word lists what may follow, then redraws the line.
 type_text "show ?"
-expect "'?' after a word" --cursor 13 \
-    "router> show" \
-    "    clock                 The time of day" \
-    "    history               The lines typed before" \
-    "    hosts                 The host table" \
-    "    interfaces            Interface status and settings" \
-    "    version               Software version" \
-    "" \
-    "router> show"
+expect_show_listing "'?' after a word"
 
 # The kill key empties the line; '?' on the empty line lists the user
 # commands only.
@@ -119,12 +104,7 @@ expect "history: the line before" --cursor 28 "router> show interfaces eth1"
 type_keys C-n
 expect "history: forward again" --cursor 16 "router> show foo"
 type_keys BSpace BSpace BSpace; type_text "version"; type_keys Enter
-expect "an edited line from the history" --cursor 8 \
-    "router> show version" \
-    "cliparse demo router, cliparse *" \
-    "router has 4 interfaces" \
-    "" \
-    "router>"
+expect_show_version "an edited line from the history"
 
 # 'enable' reveals the privileged commands.
 type_text "enable"; type_keys Enter
@@ -230,18 +210,40 @@ type_text "interface loopback 2"; type_keys Enter
 type_text "end"; type_keys Enter
 expect "end" --cursor 8 "router(config-if)# end" "" "router#"
 
-# The configuration as the commands that recreate it.
-type_text "show running-config | include x"; type_keys C-u
+# The configuration as the commands that recreate it, a page at a time:
+# space shows the next page, q drops the rest.
 type_text "show running-config"; type_keys Enter
-expect "show running-config" --cursor 8 \
-    " mtu 1500" \
-    " no shutdown" \
-    "!" \
-    "router ospf 7" \
-    " network 10.0.0.0 0.0.0.255 area 0" \
-    "!" \
-    "end" \
-    "" \
+expect "show running-config, its first page" \
+    "router# show running-config" "hostname router" "no enable secret" \
+    "clock timezone UTC 0" "no logging console-commands" "!" \
+    "interface eth0" " no description" " no ip address" \
+    " mac-address 02:00:5e:10:00:01" " mtu 1500" " no shutdown" "!" \
+    "interface eth1" \
+    " description \"Uplink to the \\\\\"core\\\\\" switch in rack 12, port 48, via patch 7\"" \
+    " no ip address" " mac-address 02:00:5e:10:00:02" " mtu 9000" \
+    " no shutdown" "!" "interface eth2" " no description" " no ip address" \
+    "--More--"
+type_keys Space
+expect "the next page" --cursor 8 \
+    "!" "router ospf 7" " network 10.0.0.0 0.0.0.255 area 0" "!" "end" "" \
+    "router#"
+type_text "show running-config"; type_keys Enter
+expect "paged again" "--More--"
+type_keys q
+expect "q drops the rest" --cursor 8 " no ip address" "" "router#"
+
+# Filters after "|", and no paging after terminal length 0.
+type_text "show running-config | include ^(interface|router)"; type_keys Enter
+expect "| include" --cursor 8 \
+    "router# show running-config | include ^(interface|router)" \
+    "interface eth0" "interface eth1" "interface eth2" "interface mgmt0" \
+    "interface loopback 2" "router ospf 7" "" "router#"
+type_text "show run | begin ^router | count"; type_keys Enter
+expect "| begin, | count" --cursor 8 "Number of lines: 4" "" "router#"
+type_text "terminal length 0"; type_keys Enter
+type_text "show running-config"; type_keys Enter
+expect "terminal length 0" --cursor 8 \
+    "router ospf 7" " network 10.0.0.0 0.0.0.255 area 0" "!" "end" "" \
     "router#"
 
 # Control-Z ends configuration mode from a submode too.
