@@ -29,4 +29,4 @@ fi
 quietly cmake --build "$build" --target router_shell -j 8
 rm -f "$log"
 trap - EXIT
-exec "$build/examples/router-shell"
+exec "$build/examples/router-shell" "$@"
