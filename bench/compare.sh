@@ -100,6 +100,39 @@ grep -E '^heap' "$out/peer.count" | sed 's/^/   libcli:   /'
 grep -E '^(replayed|mismatch)' "$out/ours.exact" | sed 's/^/   cliparse -x: /'
 
 # ---- instructions per line
+
+# Instructions a line of cliparse's replay by part, from the functions'
+# own costs in the profile: where the time goes.
+split_by_function() { # split_by_function PROFILE LINES
+    callgrind_annotate --threshold=100 "$1" 2>/dev/null | awk -v lines="$2" '
+        /^-+$/ { rule++; next }
+        rule < 4 || !/^ *[0-9,]+ / { next }
+        {
+            n = $1; gsub(",", "", n); $1 = ""; fn = $0
+            if (fn ~ /PROGRAM TOTALS/) next
+            if (fn ~ /libc\.so|ld-linux/) part = "C library (memset, malloc, strtoul...)"
+            else if (fn ~ /parser_convert_to_words|read_word|classify_word|refuse_line/) part = "tokenizer"
+            else if (fn ~ /parser_sub_parse_keyword|basic_keyword|basic_folded|basic_prefix/) part = "keyword probe"
+            else if (fn ~ /find_best_match|search_|save_state|descend|breadcrumb|drop_descents|restore_state|clean_up_results|walk_list|_subtree\(/) part = "search (descents, clean-up)"
+            else if (fn ~ /parse_words|parser_parse_string|driver_|choose_node|store_result|next_list|match_words|end_parse|tokenize_and_parse|free_nested/) part = "driver"
+            else if (fn ~ /dyn_subtree|release_unheld|parser_cleanup_dyn|parser_get_dynamic/) part = "generated subtrees"
+            else if (fn ~ /parser_sub_|ascii_to_|number_nodes|network/) part = "other node types"
+            else if (fn ~ /parser_putchar|parser_printf|parser_vprintf|parser_error/) part = "output"
+            else if (fn ~ /bench::|null_|main/) part = "the harness (actions, client types)"
+            else part = "other"
+            cost[part] += n; total += n
+        }
+        END {
+            printf "   instructions a line by part (own cost of their functions):\n"
+            n = split("tokenizer|driver|search (descents, clean-up)|keyword probe|" \
+                      "other node types|generated subtrees|output|" \
+                      "the harness (actions, client types)|" \
+                      "C library (memset, malloc, strtoul...)|other", order, "|")
+            for (i = 1; i <= n; i++)
+                printf "     %-40s %8.0f\n", order[i], cost[order[i]] / lines
+            printf "     %-40s %8.0f\n", "total", total / lines
+        }'
+}
 cg_ours="" ; cg_peer=""
 if command -v valgrind >/dev/null; then
     echo
@@ -114,6 +147,7 @@ if command -v valgrind >/dev/null; then
     cg_ours=$(awk -v n="$(collected "$out/callgrind.ours.log")" -v l="$cg_lines" 'BEGIN { printf "%.0f", n / l }')
     cg_peer=$(awk -v n="$(collected "$out/callgrind.peer.log")" -v l="$cg_lines" 'BEGIN { printf "%.0f", n / l }')
     echo "   profiles: $out/callgrind.ours, $out/callgrind.peer (callgrind_annotate)"
+    split_by_function "$out/callgrind.ours" "$cg_lines"
 else
     echo "compare.sh: valgrind not found, no instruction counts" >&2
 fi

@@ -13,6 +13,13 @@ inline bool parser_trace(int threshold) {
     return parser_debug_level >= threshold;
 }
 
+// The same test on a path instantiated twice: traced, taken when any trace
+// is on (parser_trace(1)), and quiet, which tests nothing.
+template <bool kTraced>
+inline bool parser_trace_on(int threshold) {
+    return kTraced && parser_trace(threshold);
+}
+
 // Sends an accepted console line to the system log: by syslog(3), or by
 // the non-blocking sender when the client turned it on.
 void parser_log_console_line(const char *line);
