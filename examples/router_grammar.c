@@ -99,6 +99,7 @@ INTERFACE_NAME(show_if_name, 3, N(kw_brief_after_name), N(kw_brief));
 EOL(eol_show_version, show_version, NULL);
 EOL(eol_show_hosts, show_hosts, NULL);
 EOL(eol_show_clock, show_clock, NULL);
+EOL(eol_show_history, show_history, NULL);
 EOL(eol_show_running, show_running_config, NULL);
 EOL(eol_show_memory, show_memory, NULL);
 static const parser_address_node_t memory_address = {
@@ -110,7 +111,9 @@ KEYWORD(kw_running, "running-config", N(eol_show_running), N(kw_memory),
         "The configuration as commands", PRIVILEGED);
 KEYWORD(kw_clock, "clock", N(eol_show_clock), N(kw_running),
         "The time of day", 0);
-KEYWORD(kw_hosts, "hosts", N(eol_show_hosts), N(kw_clock),
+KEYWORD(kw_history, "history", N(eol_show_history), N(kw_clock),
+        "The lines typed before", 0);
+KEYWORD(kw_hosts, "hosts", N(eol_show_hosts), N(kw_history),
         "The host table", 0);
 KEYWORD(kw_interfaces, "interfaces", N(show_if_name), N(kw_hosts),
         "Interface status and settings", 0);
@@ -149,6 +152,13 @@ EOL(eol_configure, configure, NULL);
 KEYWORD(kw_terminal_config, "terminal", N(eol_configure), NULL,
         "From the terminal", 0);
 EOL(eol_enable, enable, NULL);
+EOL(eol_monitor_on, set_monitor, (void *)(intptr_t)1);
+EOL(eol_monitor_off, set_monitor, NULL);
+KEYWORD(kw_monitor_off, "monitor", N(eol_monitor_off), NULL,
+        "Stop the notices", 0);
+KEYWORD(kw_terminal_no, "no", N(kw_monitor_off), NULL, "Undo a setting", 0);
+KEYWORD(kw_monitor, "monitor", N(eol_monitor_on), N(kw_terminal_no),
+        "Show notices on this terminal", 0);
 EOL(eol_disable, disable, NULL);
 EOL(eol_exit, leave, NULL);
 
@@ -156,7 +166,9 @@ EOL(eol_exit, leave, NULL);
 KEYWORD(kw_exit, "exit", N(eol_exit), NULL, "Leave the shell", 0);
 KEYWORD(kw_disable, "disable", N(eol_disable), N(kw_exit),
         "Back to user mode", PRIVILEGED);
-KEYWORD(kw_enable, "enable", N(eol_enable), N(kw_disable),
+KEYWORD(kw_terminal, "terminal", N(kw_monitor), N(kw_disable),
+        "Terminal settings", 0);
+KEYWORD(kw_enable, "enable", N(eol_enable), N(kw_terminal),
         "Privileged mode", 0);
 KEYWORD(kw_debug, "debug", N(kw_debug_parser), N(kw_enable), "Debugging",
         PRIVILEGED);

@@ -4,6 +4,7 @@
 
 #include <stdarg.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include "base/base_private.h"
 #include "cliparse.h"
@@ -13,16 +14,32 @@ int32_t parser_debug_level;
 int32_t parser_fips_flag;
 int32_t parser_log_cmds;
 
+thread_local parser_session_settings_t *base_current_settings;
+thread_local const int32_t *base_trace_level = &parser_debug_level;
+
+void base_set_current(parser_session_settings_t *settings) {
+    base_current_settings = settings;
+    base_trace_level =
+        settings != nullptr ? &settings->debug_level : &parser_debug_level;
+}
+
 int parser_init(void) {
     parser_debug_level = 0;
     parser_set_fips_flag(0);
     return 0;
 }
 
+// Inside a session the command sets that session's level, so one user's
+// trace never reaches the others.
 void parser_debug(parser_config_t * /*context*/, parser_results_t *results,
                   void * /*arg*/) {
-    parser_debug_level = static_cast<int32_t>(
+    int32_t level = static_cast<int32_t>(
         static_cast<uint32_t>(results->entries[0].value.u64));
+    parser_session_settings_t *settings = base_current_settings;
+    if (settings != nullptr)
+        settings->debug_level = level;
+    else
+        parser_debug_level = level;
 }
 
 void parser_set_fips_flag(int flag) { parser_fips_flag = flag; }
@@ -43,9 +60,59 @@ void parser_io_vector_set(const parser_io_vector_t *vector) {
     parser_io.io_vprintf = vector->io_vprintf;
 }
 
+namespace {
+
+// A session's null hooks fall back to its terminal descriptor.
+int fd_getchar(int fd) {
+    unsigned char c = 0;
+    return read(fd, &c, 1) == 1 ? c : EOF;
+}
+
+int fd_putchar(int fd, int c) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    return write(fd, &byte, 1) == 1 ? byte : EOF;
+}
+
+int session_getchar(parser_session_settings_t *settings) {
+    int c = EOF;
+    if (settings->io.io_getchar != nullptr)
+        c = settings->io.io_getchar();
+    else if (settings->tty_fd >= 0)
+        c = fd_getchar(settings->tty_fd);
+    else
+        c = getc(stdin);
+    // The session's end character ends the line like Enter and is noted.
+    if (settings->end_char != 0 && c == settings->end_char) {
+        settings->end_seen = 1;
+        return '\r';
+    }
+    return c;
+}
+
+int session_putchar(const parser_session_settings_t *settings, int c) {
+    if (settings->io.io_putchar != nullptr)
+        return settings->io.io_putchar(c);
+    if (settings->tty_fd >= 0)
+        return fd_putchar(settings->tty_fd, c);
+    return putc(c, stdout);
+}
+
+int session_vprintf(const parser_session_settings_t *settings,
+                    const char *format, va_list args) {
+    if (settings->io.io_vprintf != nullptr)
+        return settings->io.io_vprintf(format, args);
+    if (settings->tty_fd >= 0)
+        return vdprintf(settings->tty_fd, format, args);
+    return vprintf(format, args);
+}
+
+}  // namespace
+
 // The hooks are looked up on every call, so a new vector takes effect at
 // the next character.
 int parser_getchar(void) {
+    if (base_current_settings != nullptr)
+        return session_getchar(base_current_settings);
     if (parser_io.io_getchar != nullptr)
         return parser_io.io_getchar();
     // A stop and continue under editor_catch_signals ends the wait for a
@@ -61,12 +128,16 @@ int parser_getchar(void) {
 }
 
 int parser_putchar(int c) {
+    if (base_current_settings != nullptr)
+        return session_putchar(base_current_settings, c);
     if (parser_io.io_putchar != nullptr)
         return parser_io.io_putchar(c);
     return putc(c, stdout);
 }
 
 int parser_vprintf(const char *format, va_list args) {
+    if (base_current_settings != nullptr)
+        return session_vprintf(base_current_settings, format, args);
     if (parser_io.io_vprintf != nullptr)
         return parser_io.io_vprintf(format, args);
     return vprintf(format, args);
