@@ -33,6 +33,7 @@ void set_hostname(parser_config_t *context,
         return;
     }
     snprintf(hostname, sizeof hostname, "%s", name);
+    parser_session_set_host(parser_session_current(), hostname);
 }
 
 void set_timezone(parser_config_t *context,
@@ -48,11 +49,6 @@ void set_timezone(parser_config_t *context,
     timezone_hours = args->has_hours ? args->hours : 0;
 }
 
-void set_logging(parser_config_t *context, parser_results_t *results,
-                 void *arg) {
-    (void)context, (void)results;
-    parser_log_console_cmds(arg != NULL);
-}
 
 void add_host(parser_config_t *context, const struct add_host_args *args,
               void *arg) {
@@ -114,17 +110,15 @@ static struct process *find_process(uint64_t number, int create) {
     return free_slot;
 }
 
-void enter_router(parser_config_t *context, parser_results_t *results,
-                  void *arg) {
-    (void)arg;
-    uint64_t number = find_entry(results, PARSER_VALUE_UNSIGNED)->value.u64;
-    struct process *process = find_process(number, 1);
+void enter_router(parser_config_t *context,
+                  const struct enter_router_args *args, void *arg) {
+    (void)context, (void)arg;
+    struct process *process = find_process(args->process, 1);
     if (process == NULL) {
         refuse("At most %d routing processes", MAX_PROCESSES);
         return;
     }
-    current_process = process;
-    enter_mode(context, MODE_CONFIG_ROUTER);
+    enter_mode(MODE_CONFIG_ROUTER, process);
 }
 
 void remove_router(parser_config_t *context,
@@ -138,47 +132,53 @@ void remove_router(parser_config_t *context,
     process->in_use = 0;
 }
 
-void enter_interface(parser_config_t *context, parser_results_t *results,
-                     void *arg) {
-    (void)arg;
-    struct interface *intf = chosen_interface(results);
-    if (intf == NULL)
+/* `interface NAME`: a generated name leaves the interface's index. */
+void enter_interface(parser_config_t *context,
+                     const struct enter_interface_args *args, void *arg) {
+    (void)context, (void)arg;
+    struct interface *intf = args->has_index ? &interfaces[args->index]
+                                             : loopback(args->loopback, 1);
+    if (intf == NULL) {
+        refuse("No room for another interface");
         return;
-    current_interface = intf;
-    enter_mode(context, MODE_CONFIG_IF);
+    }
+    enter_mode(MODE_CONFIG_IF, intf);
 }
 
 /* ------------------------------------------------------------------------
- * config-if: the settings of current_interface
+ * config-if: the settings of the mode's interface
  * ------------------------------------------------------------------------ */
 
 void set_ip_address(parser_config_t *context,
                     const struct set_ip_address_args *args, void *arg) {
     (void)context, (void)arg;
-    current_interface->address = args->has_address ? args->address : 0;
-    current_interface->mask = args->has_mask ? args->mask : 0;
+    struct interface *intf = mode_value();
+    intf->address = args->has_address ? args->address : 0;
+    intf->mask = args->has_mask ? args->mask : 0;
 }
 
 void set_mac_address(parser_config_t *context,
                      const struct set_mac_address_args *args, void *arg) {
     (void)context, (void)arg;
+    struct interface *intf = mode_value();
     if (args->has_mac)
-        memcpy(current_interface->mac, args->mac, 6);
+        memcpy(intf->mac, args->mac, 6);
     else
-        burnt_in_address(current_interface, current_interface->mac);
+        burnt_in_address(intf, intf->mac);
 }
 
 void set_mtu(parser_config_t *context, const struct set_mtu_args *args,
              void *arg) {
     (void)context, (void)arg;
-    current_interface->mtu = args->has_mtu ? (uint32_t)args->mtu : DEFAULT_MTU;
+    struct interface *intf = mode_value();
+    intf->mtu = args->has_mtu ? (uint32_t)args->mtu : DEFAULT_MTU;
 }
 
 void set_description(parser_config_t *context,
                      const struct set_description_args *args, void *arg) {
     (void)context, (void)arg;
-    snprintf(current_interface->description,
-             sizeof current_interface->description, "%s",
+    struct interface *intf = mode_value();
+    snprintf(intf->description, sizeof intf->description, "%s",
              args->has_text ? args->text : "");
 }
 
@@ -186,26 +186,29 @@ void set_description(parser_config_t *context,
 void set_shutdown(parser_config_t *context, parser_results_t *results,
                   void *arg) {
     (void)context, (void)results;
-    current_interface->shutdown = (int)(intptr_t)arg;
+    struct interface *intf = mode_value();
+    intf->shutdown = (int)(intptr_t)arg;
 }
 
 /* ------------------------------------------------------------------------
- * config-router: the settings of current_process
+ * config-router: the settings of the mode's process
  * ------------------------------------------------------------------------ */
 
 void set_router_id(parser_config_t *context,
                    const struct set_router_id_args *args, void *arg) {
     (void)context, (void)arg;
-    current_process->router_id = args->has_id ? args->id : 0;
+    struct process *process = mode_value();
+    process->router_id = args->has_id ? args->id : 0;
 }
 
 /* `network` (argument 1) and `no network` (0). */
 void set_network(parser_config_t *context,
                  const struct set_network_args *args, void *arg) {
     (void)context;
+    struct process *process = mode_value();
     struct network *found = NULL, *free_slot = NULL;
     for (int i = 0; i < MAX_NETWORKS; i++) {
-        struct network *net = &current_process->networks[i];
+        struct network *net = &process->networks[i];
         if (net->in_use && net->prefix == args->prefix &&
             net->wildcard == args->wildcard && net->area == args->area)
             found = net;
@@ -305,7 +308,7 @@ void show_running_config(parser_config_t *context,
         parser_printf("no enable secret\n");
     parser_printf("clock timezone %s %" PRId64 "\n", timezone_name,
                   timezone_hours);
-    parser_printf("%slogging console-commands\n", parser_log_cmds ? "" : "no ");
+    parser_printf("%slogging console-commands\n", logging_on() ? "" : "no ");
     for (int i = 0; i < MAX_HOSTS; i++) {
         char ip[16];
         if (!hosts[i].in_use)

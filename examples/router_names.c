@@ -23,7 +23,7 @@ struct interface interfaces[MAX_INTERFACES] = {
       { 2, 0, 0x5e, 0x10, 0, 4 }, DEFAULT_MTU, 0, 1 },
 };
 struct host hosts[MAX_HOSTS];
-int command_failed;
+int refused_lines;
 
 void refuse(const char *format, ...) {
     va_list args;
@@ -32,7 +32,7 @@ void refuse(const char *format, ...) {
     parser_vprintf(format, args);
     parser_printf("\n");
     va_end(args);
-    command_failed = 1;
+    refused_lines++;
 }
 
 /* ------------------------------------------------------------------------

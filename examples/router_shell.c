@@ -39,45 +39,60 @@
 #include "router_state.h"
 
 int running = 1;
-struct interface *current_interface;
-struct process *current_process;
 static parser_config_t context;
 static editor_config_t editor;
-static enum mode mode = MODE_EXEC;
-static char prompt[NAME_SIZE + 24];
+static parser_session_t session;
 
 /* ------------------------------------------------------------------------
- * Modes
+ * Modes, on the library's sessions
  * ------------------------------------------------------------------------ */
 
-/* The prompt: the host name, then `>` or `#` in exec mode, else the
- * mode's own suffix from router.cli. */
-static void make_prompt(void) {
-    const char *suffix = router_modes[mode].prompt;
-    if (mode == MODE_EXEC)
-        suffix = context.level >= PRIVILEGED ? "#" : ">";
-    snprintf(prompt, sizeof prompt, "%s%s ", hostname, suffix);
+/* The session's modes, from the table router.cli compiles to: config above
+ * exec, and the submodes above config, falling back to it, so that a
+ * config command typed in a submode runs as on a router (`interface eth2`
+ * from config-if enters eth2). */
+static parser_mode_t modes[ROUTER_MODE_COUNT];
+
+static void make_modes(void) {
+    for (int i = 0; i < ROUTER_MODE_COUNT; i++)
+        modes[i] = (parser_mode_t){ router_modes[i].name,
+                                    router_modes[i].prompt,
+                                    router_modes[i].tree, NULL, NULL };
+    modes[MODE_CONFIG].parent = &modes[MODE_EXEC];
+    for (int i = MODE_CONFIG_IF; i <= MODE_CONFIG_ROUTER; i++)
+        modes[i].parent = modes[i].fallback = &modes[MODE_CONFIG];
 }
 
-void enter_mode(parser_config_t *ctx, enum mode next) {
-    mode = next;
-    ctx->tree = router_modes[next].tree;
+/* The session builds the prompt from the host name and the mode; exec
+ * mode's also says the level: `>` or `#`. */
+static void make_prompt(void) {
+    if (parser_session_mode(&session) == &modes[MODE_EXEC])
+        snprintf(session.prompt, sizeof session.prompt, "%s%s ", hostname,
+                 context.level >= PRIVILEGED ? "#" : ">");
+}
+
+void enter_mode(enum mode mode, void *value) {
+    if (parser_session_enter_mode(&session, &modes[mode], value) != 0)
+        refuse("Too many nested modes");
+}
+
+void *mode_value(void) {
+    return parser_session_mode_value(&session);
 }
 
 void configure(parser_config_t *ctx, parser_results_t *results, void *arg) {
-    (void)results, (void)arg;
-    enter_mode(ctx, MODE_CONFIG);
+    (void)ctx, (void)results, (void)arg;
+    enter_mode(MODE_CONFIG, NULL);
 }
 
-/* A submode goes back to config, config to exec. */
-void exit_mode(parser_config_t *ctx, parser_results_t *results, void *arg) {
-    (void)results, (void)arg;
-    enter_mode(ctx, mode == MODE_CONFIG ? MODE_EXEC : MODE_CONFIG);
+/* `logging console-commands` and its no form: the session's switch. */
+void set_logging(parser_config_t *ctx, parser_results_t *results, void *arg) {
+    (void)ctx, (void)results;
+    session.settings.log_cmds = arg != NULL;
 }
 
-void end_mode(parser_config_t *ctx, parser_results_t *results, void *arg) {
-    (void)results, (void)arg;
-    enter_mode(ctx, MODE_EXEC);
+int logging_on(void) {
+    return session.settings.log_cmds != 0;
 }
 
 void disable(parser_config_t *context, parser_results_t *results,
@@ -150,9 +165,9 @@ static void forget_secret_line(void) {
         free(gone);
         editor.history_pos = NULL;
     }
-    if (parser_log_cmds != 0) {
-        log_after_line = parser_log_cmds;
-        parser_log_console_cmds(0);
+    if (session.settings.log_cmds != 0) {
+        log_after_line = session.settings.log_cmds;
+        session.settings.log_cmds = 0;
     }
 }
 
@@ -161,7 +176,7 @@ static void wipe_line_buffers(void) {
         editor_wipe(editor.line, (size_t)editor.line_max + 1);
     editor_wipe(context.buffer, context.buffer_size);
     if (log_after_line >= 0)
-        parser_log_console_cmds(log_after_line);
+        session.settings.log_cmds = log_after_line;
     log_after_line = -1;
 }
 
@@ -234,7 +249,7 @@ void set_monitor(parser_config_t *context, parser_results_t *results,
     monitor = arg != NULL;
 }
 
-/* Paging and the filters after "|", on every line. */
+/* Paging and the filters after "|", on every line: the session's pager. */
 static parser_pager_t *pager;
 
 /* `terminal length N`: lines on a page, 0 for no paging. */
@@ -288,22 +303,12 @@ static void on_window_change(int number) {
     editor_window_changed(&editor);
 }
 
-/* Control-Z ends configuration, as `end` does. */
-static int on_suspend(void *arg) {
-    (void)arg;
-    if (mode == MODE_EXEC)
-        return 0;
-    enter_mode(&context, MODE_EXEC);
-    make_prompt();
-    return 1;
-}
-
+/* Control-Z is the session's end character: it runs the line and returns
+ * to exec mode, as `end` does. */
 static void setup_terminal(void) {
-    static const parser_io_vector_t keys = { read_key, NULL, NULL };
-    parser_io_vector_set(&keys);
+    session.settings.io.io_getchar = read_key;
     if (editor_set_options(&editor, EDITOR_OPT_ALL) != 0)
         return;
-    editor_set_suspend_hook(&editor, on_suspend, NULL);
     struct sigaction winch = { .sa_handler = on_window_change };
     winch.sa_flags = SA_RESTART; /* the wait for a key still ends */
     sigaction(SIGWINCH, &winch, NULL);
@@ -316,53 +321,23 @@ static void setup_terminal(void) {
 static void run_terminal(void) {
     parser_printf("cliparse demo router: '?' for help, TAB to complete, "
                   "'enable' to configure.\n");
+    parser_session_tty_raw(&session);
     while (running && !editor.eof) {
         make_prompt();
-        editor_set_screen(&editor);
-        parser_pager_read_and_parse(pager, &context, &editor);
+        parser_session_set_screen(&session);
+        parser_session_read_and_parse(&session);
         wipe_line_buffers();
     }
+    parser_session_tty_restore(&session);
 }
 
-static int is_comment(const char *line) {
-    line += strspn(line, " \t");
-    return *line == '\0' || *line == '!' || *line == '#';
-}
-
-/* A failing line of a command file is reported as FILE:LINE: message. */
-static const char *file_name;
-static int file_line;
-
-static void print_file_place(parser_config_t *ctx) {
-    ctx->error_hook_done = 1;
-    parser_printf("%s:%d: ", file_name, file_line);
-}
-
-/* Runs each line of a command file, unpaged but filtered; returns the
- * number of lines that failed. */
-static int run_file(FILE *file, const char *name) {
-    char *line = NULL;
-    size_t size = 0;
-    int failed = 0;
-    file_name = name;
-    file_line = 0;
-    context.error_hook = print_file_place;
+/* A command file, unpaged but filtered: the lines that failed to parse and
+ * those whose action refused them (refuse() counts them). */
+static int run_file(FILE *stream, const char *name) {
     parser_pager_set_length(pager, 0);
-    while (running && getline(&line, &size, file) >= 0) {
-        file_line++;
-        line[strcspn(line, "\r\n")] = '\0';
-        if (is_comment(line))
-            continue;
-        command_failed = 0;
-        context.error_hook_done = 0;
-        int status = parser_pager_parse_line(pager, line, &context);
-        failed += status != PARSER_SUCCESS || command_failed;
-        wipe_line_buffers();
-    }
-    if (line != NULL)
-        editor_wipe(line, size);
-    free(line);
-    return failed;
+    int failed = parser_session_run_file(&session, stream, name, 0);
+    wipe_line_buffers();
+    return failed < 0 ? 1 : failed + refused_lines;
 }
 
 /* -f FILE runs a command file; --length N sets the page length (0: no
@@ -395,14 +370,16 @@ int main(int argc, char **argv) {
     context.buffer = buffer;
     context.buffer_size = sizeof buffer;
     context.level = USER_LEVEL;
-    enter_mode(&context, MODE_EXEC);
 
     editor_init_config(&editor);
     editor.line = line;
     editor.line_max = (int32_t)sizeof line - 1;
     editor.dot_mode = 0;
-    editor.prompt = prompt;
     editor.idle_hook = idle;
+    make_modes();
+    parser_session_init(&session, &context, &editor, &modes[MODE_EXEC]);
+    parser_session_set_host(&session, hostname);
+    parser_session_set_pager(&session, pager);
     /* Never leave the terminal raw: a dropped SSH or telnet connection
      * (SIGHUP), a closed pipe, SIGTERM, SIGQUIT and SIGINT restore it
      * before the shell ends; a stop gives it back and a continue returns

@@ -60,16 +60,19 @@ extern char hostname[NAME_SIZE];
 extern char timezone_name[NAME_SIZE];
 extern int64_t timezone_hours;
 extern int running;
-/* Set by an action that refused its command: a command file counts the
- * line as failed. */
-extern int command_failed;
+/* Lines whose action refused them (refuse()): a command file counts them
+ * as failed. */
+extern int refused_lines;
 
 /* The modes of router.cli, in the order of its mode blocks. */
 enum mode { MODE_EXEC, MODE_CONFIG, MODE_CONFIG_IF, MODE_CONFIG_ROUTER };
-void enter_mode(parser_config_t *context, enum mode mode);
-/* What the submodes configure. */
-extern struct interface *current_interface;
-extern struct process *current_process;
+/* Enters a mode of the session with the value its actions configure (an
+ * interface, a routing process; null for none). */
+void enter_mode(enum mode mode, void *value);
+/* The value of the current mode. */
+void *mode_value(void);
+/* The session's console-command logging switch. */
+int logging_on(void);
 
 /* The enable secret as a crypt hash ("" when none). */
 extern char enable_hash[128];

@@ -81,15 +81,15 @@ type_text "enable"; type_keys Enter
 type_text "s3cret"; type_keys Enter
 expect "the right password" --cursor 8 "Password:" "" "router#"
 
-# Control-Z ends configuration mode for a fresh prompt.
+# Control-Z runs the line and ends configuration mode.
 type_text "configure terminal"; type_keys Enter
-type_text "show"; type_keys C-z
-expect "Control-Z" --cursor 8 "router(config)# show" "router#"
+type_text "hostname edge"; type_keys C-z
+expect "Control-Z" --cursor 6 "router(config)# hostname edge" "" "edge#"
 
 type_text "show history"; type_keys Enter
-expect "show history" --cursor 8 \
+expect "show history" --cursor 6 \
     "  configure terminal" "  end" "  disable" "  enable" \
-    "  configure terminal" "  show history" "" "router#"
+    "  configure terminal" "  hostname edge" "  show history" "" "edge#"
 if screen | sed -n '/# show history$/,$p' | grep -q s3cret; then
     fail "show history" "the password is in the history"
 fi

@@ -246,11 +246,14 @@ expect "terminal length 0" --cursor 8 \
     "router ospf 7" " network 10.0.0.0 0.0.0.255 area 0" "!" "end" "" \
     "router#"
 
-# Control-Z ends configuration mode from a submode too.
+# Control-Z runs the line and ends configuration mode, from a submode too.
 type_text "configure terminal"; type_keys Enter
 type_text "interface eth0"; type_keys Enter
 type_text "shutdown"; type_keys C-z
-expect "Control-Z" --cursor 8 "router(config-if)# shutdown" "router#"
+expect "Control-Z" --cursor 8 "router(config-if)# shutdown" "" "router#"
+type_text "show interfaces brief | include eth0"; type_keys Enter
+expect "the line ended by Control-Z ran" --cursor 8 \
+    "eth0     unassigned      administratively down" "" "router#"
 
 # Back to user mode, then leave.
 type_text "disable"; type_keys Enter

@@ -84,6 +84,8 @@ static void router_fill(const parser_results_t *results, const struct router_cap
     }
 }
 
+static void router_typed_enter_interface(parser_config_t *context, parser_results_t *results, void *arg);
+static void router_typed_enter_router(parser_config_t *context, parser_results_t *results, void *arg);
 static void router_typed_set_hostname(parser_config_t *context, parser_results_t *results, void *arg);
 static void router_typed_add_host(parser_config_t *context, parser_results_t *results, void *arg);
 static void router_typed_set_timezone(parser_config_t *context, parser_results_t *results, void *arg);
@@ -112,122 +114,122 @@ extern const parser_end_of_line_node_t router_node_10;
 extern const parser_end_of_line_node_t router_node_11;
 extern const parser_keyword_node_t router_node_12;
 extern const parser_subtree_node_t router_node_13;
-extern const parser_subtree_node_t router_node_14;
+extern const parser_keyword_node_t router_node_14;
 extern const parser_keyword_node_t router_node_15;
 extern const parser_keyword_node_t router_node_16;
 extern const parser_keyword_node_t router_node_17;
 extern const parser_keyword_node_t router_node_18;
 extern const parser_keyword_node_t router_node_19;
 extern const parser_keyword_node_t router_node_20;
-extern const parser_subtree_node_t router_node_21;
-extern const parser_end_of_line_node_t router_node_22;
+extern const parser_keyword_node_t router_node_21;
+extern const parser_subtree_node_t router_node_22;
 extern const parser_end_of_line_node_t router_node_23;
 extern const parser_end_of_line_node_t router_node_24;
-extern const parser_node_t router_node_25;
-extern const parser_end_of_line_node_t router_node_26;
-extern const parser_keyword_node_t router_node_27;
-extern const parser_node_t router_node_28;
-extern const parser_ipaddress_node_t router_node_29;
-extern const parser_end_of_line_node_t router_node_30;
-extern const parser_keyword_node_t router_node_31;
-extern const parser_node_t router_node_32;
-extern const parser_signed_number_node_t router_node_33;
+extern const parser_dyn_subtree_node_t router_node_25;
+extern const parser_keyword_node_t router_node_26;
+extern const parser_end_of_line_node_t router_node_27;
+extern const parser_unsigned_number_node_t router_node_28;
+extern const parser_end_of_line_node_t router_node_29;
+extern const parser_keyword_node_t router_node_30;
+extern const parser_unsigned_number_node_t router_node_31;
+extern const parser_end_of_line_node_t router_node_32;
+extern const parser_node_t router_node_33;
 extern const parser_end_of_line_node_t router_node_34;
 extern const parser_keyword_node_t router_node_35;
-extern const parser_end_of_line_node_t router_node_36;
-extern const parser_keyword_node_t router_node_37;
-extern const parser_node_t router_node_38;
+extern const parser_node_t router_node_36;
+extern const parser_ipaddress_node_t router_node_37;
+extern const parser_end_of_line_node_t router_node_38;
 extern const parser_keyword_node_t router_node_39;
-extern const parser_end_of_line_node_t router_node_40;
-extern const parser_node_t router_node_41;
+extern const parser_node_t router_node_40;
+extern const parser_signed_number_node_t router_node_41;
 extern const parser_end_of_line_node_t router_node_42;
 extern const parser_keyword_node_t router_node_43;
-extern const parser_keyword_node_t router_node_44;
+extern const parser_end_of_line_node_t router_node_44;
 extern const parser_keyword_node_t router_node_45;
-extern const parser_keyword_node_t router_node_46;
+extern const parser_node_t router_node_46;
 extern const parser_keyword_node_t router_node_47;
-extern const parser_keyword_node_t router_node_48;
-extern const parser_keyword_node_t router_node_49;
+extern const parser_end_of_line_node_t router_node_48;
+extern const parser_node_t router_node_49;
 extern const parser_end_of_line_node_t router_node_50;
 extern const parser_keyword_node_t router_node_51;
-extern const parser_dynamic_node_t router_node_52;
-extern const parser_end_of_line_node_t router_node_53;
+extern const parser_keyword_node_t router_node_52;
+extern const parser_keyword_node_t router_node_53;
 extern const parser_keyword_node_t router_node_54;
-extern const parser_end_of_line_node_t router_node_55;
+extern const parser_keyword_node_t router_node_55;
 extern const parser_keyword_node_t router_node_56;
-extern const parser_end_of_line_node_t router_node_57;
-extern const parser_keyword_node_t router_node_58;
-extern const parser_end_of_line_node_t router_node_59;
-extern const parser_keyword_node_t router_node_60;
-extern const parser_unsigned_number_node_t router_node_61;
-extern const parser_end_of_line_node_t router_node_62;
-extern const parser_keyword_node_t router_node_63;
-extern const parser_unsigned_number_node_t router_node_64;
+extern const parser_keyword_node_t router_node_57;
+extern const parser_end_of_line_node_t router_node_58;
+extern const parser_keyword_node_t router_node_59;
+extern const parser_dynamic_node_t router_node_60;
+extern const parser_end_of_line_node_t router_node_61;
+extern const parser_keyword_node_t router_node_62;
+extern const parser_end_of_line_node_t router_node_63;
+extern const parser_keyword_node_t router_node_64;
 extern const parser_end_of_line_node_t router_node_65;
 extern const parser_keyword_node_t router_node_66;
-extern const parser_subtree_node_t router_node_67;
-extern const parser_subtree_node_t router_node_68;
-extern const parser_keyword_node_t router_node_69;
-extern const parser_keyword_node_t router_node_70;
+extern const parser_end_of_line_node_t router_node_67;
+extern const parser_keyword_node_t router_node_68;
+extern const parser_unsigned_number_node_t router_node_69;
+extern const parser_end_of_line_node_t router_node_70;
 extern const parser_keyword_node_t router_node_71;
-extern const parser_keyword_node_t router_node_72;
-extern const parser_keyword_node_t router_node_73;
+extern const parser_unsigned_number_node_t router_node_72;
+extern const parser_end_of_line_node_t router_node_73;
 extern const parser_keyword_node_t router_node_74;
 extern const parser_subtree_node_t router_node_75;
-extern const parser_end_of_line_node_t router_node_76;
-extern const parser_end_of_line_node_t router_node_77;
-extern const parser_end_of_line_node_t router_node_78;
+extern const parser_keyword_node_t router_node_76;
+extern const parser_keyword_node_t router_node_77;
+extern const parser_keyword_node_t router_node_78;
 extern const parser_keyword_node_t router_node_79;
-extern const parser_ipaddress_node_t router_node_80;
-extern const parser_node_t router_node_81;
-extern const parser_end_of_line_node_t router_node_82;
-extern const parser_node_t router_node_83;
+extern const parser_keyword_node_t router_node_80;
+extern const parser_keyword_node_t router_node_81;
+extern const parser_subtree_node_t router_node_82;
+extern const parser_end_of_line_node_t router_node_83;
 extern const parser_end_of_line_node_t router_node_84;
-extern const parser_unsigned_number_node_t router_node_85;
-extern const parser_end_of_line_node_t router_node_86;
+extern const parser_keyword_node_t router_node_85;
+extern const parser_ipaddress_node_t router_node_86;
 extern const parser_node_t router_node_87;
 extern const parser_end_of_line_node_t router_node_88;
-extern const parser_end_of_line_node_t router_node_89;
-extern const parser_keyword_node_t router_node_90;
-extern const parser_keyword_node_t router_node_91;
-extern const parser_keyword_node_t router_node_92;
-extern const parser_keyword_node_t router_node_93;
-extern const parser_keyword_node_t router_node_94;
-extern const parser_keyword_node_t router_node_95;
-extern const parser_end_of_line_node_t router_node_96;
-extern const parser_end_of_line_node_t router_node_97;
-extern const parser_end_of_line_node_t router_node_98;
-extern const parser_end_of_line_node_t router_node_99;
-extern const parser_end_of_line_node_t router_node_100;
+extern const parser_node_t router_node_89;
+extern const parser_end_of_line_node_t router_node_90;
+extern const parser_unsigned_number_node_t router_node_91;
+extern const parser_end_of_line_node_t router_node_92;
+extern const parser_node_t router_node_93;
+extern const parser_end_of_line_node_t router_node_94;
+extern const parser_end_of_line_node_t router_node_95;
+extern const parser_keyword_node_t router_node_96;
+extern const parser_keyword_node_t router_node_97;
+extern const parser_keyword_node_t router_node_98;
+extern const parser_keyword_node_t router_node_99;
+extern const parser_keyword_node_t router_node_100;
 extern const parser_keyword_node_t router_node_101;
-extern const parser_subtree_node_t router_node_102;
-extern const parser_subtree_node_t router_node_103;
-extern const parser_keyword_node_t router_node_104;
-extern const parser_keyword_node_t router_node_105;
-extern const parser_keyword_node_t router_node_106;
-extern const parser_subtree_node_t router_node_107;
-extern const parser_end_of_line_node_t router_node_108;
-extern const parser_end_of_line_node_t router_node_109;
-extern const parser_end_of_line_node_t router_node_110;
-extern const parser_ipaddress_node_t router_node_111;
-extern const parser_end_of_line_node_t router_node_112;
-extern const parser_ipaddress_node_t router_node_113;
-extern const parser_ipaddress_node_t router_node_114;
-extern const parser_keyword_node_t router_node_115;
-extern const parser_unsigned_number_node_t router_node_116;
-extern const parser_end_of_line_node_t router_node_117;
-extern const parser_keyword_node_t router_node_118;
+extern const parser_end_of_line_node_t router_node_102;
+extern const parser_end_of_line_node_t router_node_103;
+extern const parser_end_of_line_node_t router_node_104;
+extern const parser_end_of_line_node_t router_node_105;
+extern const parser_end_of_line_node_t router_node_106;
+extern const parser_keyword_node_t router_node_107;
+extern const parser_subtree_node_t router_node_108;
+extern const parser_keyword_node_t router_node_109;
+extern const parser_keyword_node_t router_node_110;
+extern const parser_keyword_node_t router_node_111;
+extern const parser_subtree_node_t router_node_112;
+extern const parser_end_of_line_node_t router_node_113;
+extern const parser_end_of_line_node_t router_node_114;
+extern const parser_ipaddress_node_t router_node_115;
+extern const parser_end_of_line_node_t router_node_116;
+extern const parser_ipaddress_node_t router_node_117;
+extern const parser_ipaddress_node_t router_node_118;
 extern const parser_keyword_node_t router_node_119;
-extern const parser_end_of_line_node_t router_node_120;
-extern const parser_ipaddress_node_t router_node_121;
-extern const parser_ipaddress_node_t router_node_122;
+extern const parser_unsigned_number_node_t router_node_120;
+extern const parser_end_of_line_node_t router_node_121;
+extern const parser_keyword_node_t router_node_122;
 extern const parser_keyword_node_t router_node_123;
-extern const parser_unsigned_number_node_t router_node_124;
-extern const parser_end_of_line_node_t router_node_125;
-extern const parser_keyword_node_t router_node_126;
+extern const parser_end_of_line_node_t router_node_124;
+extern const parser_ipaddress_node_t router_node_125;
+extern const parser_ipaddress_node_t router_node_126;
 extern const parser_keyword_node_t router_node_127;
-extern const parser_keyword_node_t router_node_128;
-extern const parser_keyword_node_t router_node_129;
+extern const parser_unsigned_number_node_t router_node_128;
+extern const parser_end_of_line_node_t router_node_129;
 extern const parser_keyword_node_t router_node_130;
 extern const parser_keyword_node_t router_node_131;
 extern const parser_keyword_node_t router_node_132;
@@ -235,459 +237,463 @@ extern const parser_keyword_node_t router_node_133;
 extern const parser_keyword_node_t router_node_134;
 extern const parser_keyword_node_t router_node_135;
 extern const parser_keyword_node_t router_node_136;
-extern const parser_end_of_line_node_t router_node_137;
-extern const parser_dyn_subtree_node_t router_node_138;
+extern const parser_keyword_node_t router_node_137;
+extern const parser_keyword_node_t router_node_138;
 extern const parser_keyword_node_t router_node_139;
-extern const parser_end_of_line_node_t router_node_140;
-extern const parser_keyword_node_t router_node_141;
-extern const parser_end_of_line_node_t router_node_142;
-extern const parser_end_of_line_node_t router_node_143;
+extern const parser_keyword_node_t router_node_140;
+extern const parser_end_of_line_node_t router_node_141;
+extern const parser_dyn_subtree_node_t router_node_142;
+extern const parser_keyword_node_t router_node_143;
 extern const parser_end_of_line_node_t router_node_144;
-extern const parser_end_of_line_node_t router_node_145;
+extern const parser_keyword_node_t router_node_145;
 extern const parser_end_of_line_node_t router_node_146;
 extern const parser_end_of_line_node_t router_node_147;
 extern const parser_end_of_line_node_t router_node_148;
-extern const parser_address_node_t router_node_149;
+extern const parser_end_of_line_node_t router_node_149;
 extern const parser_end_of_line_node_t router_node_150;
-extern const parser_ipaddress_node_t router_node_151;
-extern const parser_dynamic_node_t router_node_152;
-extern const parser_end_of_line_node_t router_node_153;
-extern const parser_subtree_node_t router_node_154;
-extern const parser_subtree_node_t router_node_155;
-extern const parser_end_of_line_node_t router_node_156;
-extern const parser_subtree_node_t router_node_157;
+extern const parser_end_of_line_node_t router_node_151;
+extern const parser_end_of_line_node_t router_node_152;
+extern const parser_address_node_t router_node_153;
+extern const parser_end_of_line_node_t router_node_154;
+extern const parser_ipaddress_node_t router_node_155;
+extern const parser_dynamic_node_t router_node_156;
+extern const parser_end_of_line_node_t router_node_157;
 extern const parser_subtree_node_t router_node_158;
-extern const parser_end_of_line_node_t router_node_159;
-extern const parser_subtree_node_t router_node_160;
+extern const parser_subtree_node_t router_node_159;
+extern const parser_end_of_line_node_t router_node_160;
 extern const parser_subtree_node_t router_node_161;
-extern const parser_end_of_line_node_t router_node_162;
-extern const parser_subtree_node_t router_node_163;
+extern const parser_subtree_node_t router_node_162;
+extern const parser_end_of_line_node_t router_node_163;
 extern const parser_subtree_node_t router_node_164;
-extern const parser_keyword_node_t router_node_165;
-extern const parser_keyword_node_t router_node_166;
-extern const parser_keyword_node_t router_node_167;
-extern const parser_unsigned_number_node_t router_node_168;
-extern const parser_end_of_line_node_t router_node_169;
-extern const parser_end_of_line_node_t router_node_170;
+extern const parser_subtree_node_t router_node_165;
+extern const parser_end_of_line_node_t router_node_166;
+extern const parser_subtree_node_t router_node_167;
+extern const parser_subtree_node_t router_node_168;
+extern const parser_keyword_node_t router_node_169;
+extern const parser_keyword_node_t router_node_170;
 extern const parser_keyword_node_t router_node_171;
-extern const parser_end_of_line_node_t router_node_172;
-extern const parser_keyword_node_t router_node_173;
-extern const parser_unsigned_number_node_t router_node_174;
-extern const parser_end_of_line_node_t router_node_175;
-extern const parser_keyword_node_t router_node_176;
+extern const parser_unsigned_number_node_t router_node_172;
+extern const parser_end_of_line_node_t router_node_173;
+extern const parser_end_of_line_node_t router_node_174;
+extern const parser_keyword_node_t router_node_175;
+extern const parser_end_of_line_node_t router_node_176;
 extern const parser_keyword_node_t router_node_177;
-extern const parser_dyn_subtree_node_t router_node_178;
-extern const parser_keyword_node_t router_node_179;
-extern const parser_end_of_line_node_t router_node_180;
-extern const parser_unsigned_number_node_t router_node_181;
+extern const parser_unsigned_number_node_t router_node_178;
+extern const parser_end_of_line_node_t router_node_179;
+extern const parser_keyword_node_t router_node_180;
+extern const parser_keyword_node_t router_node_181;
 extern const parser_end_of_line_node_t router_node_182;
-extern const parser_keyword_node_t router_node_183;
-extern const parser_unsigned_number_node_t router_node_184;
-extern const parser_end_of_line_node_t router_node_185;
+extern const parser_end_of_line_node_t router_node_183;
+extern const parser_keyword_node_t router_node_184;
+extern const parser_unsigned_number_node_t router_node_185;
 extern const parser_keyword_node_t router_node_186;
-extern const parser_keyword_node_t router_node_187;
-extern const parser_end_of_line_node_t router_node_188;
-extern const parser_end_of_line_node_t router_node_189;
-extern const parser_keyword_node_t router_node_190;
-extern const parser_unsigned_number_node_t router_node_191;
-extern const parser_keyword_node_t router_node_192;
-extern const parser_unsigned_number_node_t router_node_193;
+extern const parser_unsigned_number_node_t router_node_187;
 
-static const parser_subtree_t router_subtree_1 = { &router_node_126.node, 1 }; /* exec_commands */
-static const parser_subtree_t router_subtree_2 = { &router_node_176.node, 2 }; /* submodes */
-static const parser_subtree_t router_subtree_3 = { &router_node_186.node, 3 }; /* leave_mode */
-static const parser_subtree_t router_subtree_4 = { &router_node_190.node, 4 };
-static const parser_subtree_t router_subtree_5 = { &router_node_192.node, 5 };
+static const parser_subtree_t router_subtree_1 = { &router_node_130.node, 1 }; /* exec_commands */
+static const parser_subtree_t router_subtree_2 = { &router_node_180.node, 2 }; /* leave_mode */
+static const parser_subtree_t router_subtree_3 = { &router_node_184.node, 3 };
+static const parser_subtree_t router_subtree_4 = { &router_node_186.node, 4 };
 
-/* exec: $exec_commands (golden/router.cli:60:5) */
+/* exec: $exec_commands (golden/router.cli:51:5) */
 const parser_subtree_node_t router_node_1 = { { 12, &router_node_6.node, &router_node_2.node, "", 0 }, &router_subtree_1, 0 };
-/* exec: enable (golden/router.cli:61:5) */
+/* exec: enable (golden/router.cli:52:5) */
 const parser_keyword_node_t router_node_2 = { { 9, &router_node_7.node, &router_node_3.node, "Privileged mode", 0 }, "enable", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: disable (golden/router.cli:62:5) */
+/* exec: disable (golden/router.cli:53:5) */
 const parser_keyword_node_t router_node_3 = { { 9, &router_node_8.node, &router_node_4.node, "Back to user mode", 15 }, "disable", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: configure (golden/router.cli:63:5) */
+/* exec: configure (golden/router.cli:54:5) */
 const parser_keyword_node_t router_node_4 = { { 9, &router_node_9.node, &router_node_5.node, "Enter configuration mode", 15 }, "configure", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: exit (golden/router.cli:64:5) */
+/* exec: exit (golden/router.cli:55:5) */
 const parser_keyword_node_t router_node_5 = { { 9, &router_node_11.node, NULL, "Leave the shell", 0 }, "exit", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: $exec_commands <cr> (golden/router.cli:60:19) */
+/* exec: $exec_commands <cr> (golden/router.cli:51:19) */
 const parser_end_of_line_node_t router_node_6 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
-/* exec: enable <cr> (golden/router.cli:61:33) */
+/* exec: enable <cr> (golden/router.cli:52:33) */
 const parser_end_of_line_node_t router_node_7 = { { 2, NULL, NULL, "", 0 }, enable, NULL };
-/* exec: disable <cr> (golden/router.cli:62:40) */
+/* exec: disable <cr> (golden/router.cli:53:40) */
 const parser_end_of_line_node_t router_node_8 = { { 2, NULL, NULL, "", 0 }, disable, NULL };
-/* exec: configure terminal (golden/router.cli:63:46) */
+/* exec: configure terminal (golden/router.cli:54:46) */
 const parser_keyword_node_t router_node_9 = { { 9, &router_node_10.node, NULL, "From the terminal", 0 }, "terminal", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: configure terminal <cr> (golden/router.cli:63:78) */
+/* exec: configure terminal <cr> (golden/router.cli:54:78) */
 const parser_end_of_line_node_t router_node_10 = { { 2, NULL, NULL, "", 0 }, configure, NULL };
-/* exec: exit <cr> (golden/router.cli:64:31) */
+/* exec: exit <cr> (golden/router.cli:55:31) */
 const parser_end_of_line_node_t router_node_11 = { { 2, NULL, NULL, "", 0 }, leave, NULL };
-/* config: do (golden/router.cli:68:5) */
-const parser_keyword_node_t router_node_12 = { { 9, &router_node_21.node, &router_node_13.node, "Run an exec command", 0 }, "do", 0, 0, { UINT64_C(0) }, 1 };
-/* config: $submodes (golden/router.cli:69:5) */
-const parser_subtree_node_t router_node_13 = { { 12, &router_node_23.node, &router_node_14.node, "", 0 }, &router_subtree_2, 0 };
-/* config: $leave_mode (golden/router.cli:70:5) */
-const parser_subtree_node_t router_node_14 = { { 12, &router_node_24.node, &router_node_15.node, "", 0 }, &router_subtree_3, 0 };
-/* config: hostname (golden/router.cli:71:5) */
-const parser_keyword_node_t router_node_15 = { { 9, &router_node_25, &router_node_16.node, "Name this device", 0 }, "hostname", 0, 0, { UINT64_C(0) }, 1 };
-/* config: ip (golden/router.cli:72:5) */
-const parser_keyword_node_t router_node_16 = { { 9, &router_node_27.node, &router_node_17.node, "Internet protocol", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
-/* config: clock (golden/router.cli:74:5) */
-const parser_keyword_node_t router_node_17 = { { 9, &router_node_31.node, &router_node_18.node, "Clock settings", 0 }, "clock", 0, 0, { UINT64_C(0) }, 1 };
-/* config: logging (golden/router.cli:76:5) */
-const parser_keyword_node_t router_node_18 = { { 9, &router_node_35.node, &router_node_19.node, "Logging settings", 0 }, "logging", 0, 0, { UINT64_C(0) }, 1 };
-/* config: enable (golden/router.cli:78:5) */
-const parser_keyword_node_t router_node_19 = { { 9, &router_node_37.node, &router_node_20.node, "Enable settings", 0 }, "enable", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no (golden/router.cli:83:5) */
-const parser_keyword_node_t router_node_20 = { { 9, &router_node_43.node, NULL, "Undo a setting", 0 }, "no", 0, 0, { UINT64_C(0) }, 1 };
-/* config: do $exec_commands (golden/router.cli:68:30) */
-const parser_subtree_node_t router_node_21 = { { 12, &router_node_22.node, NULL, "", 0 }, &router_subtree_1, 0 };
-/* config: do $exec_commands <cr> (golden/router.cli:68:44) */
-const parser_end_of_line_node_t router_node_22 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
-/* config: $submodes <cr> (golden/router.cli:69:14) */
+/* config: do (golden/router.cli:59:5) */
+const parser_keyword_node_t router_node_12 = { { 9, &router_node_22.node, &router_node_13.node, "Run an exec command", 0 }, "do", 0, 0, { UINT64_C(0) }, 1 };
+/* config: $leave_mode (golden/router.cli:60:5) */
+const parser_subtree_node_t router_node_13 = { { 12, &router_node_24.node, &router_node_14.node, "", 0 }, &router_subtree_2, 0 };
+/* config: interface (golden/router.cli:61:5) */
+const parser_keyword_node_t router_node_14 = { { 9, &router_node_25.node, &router_node_15.node, "Configure an interface", 0 }, "interface", 0, 0, { UINT64_C(0) }, 1 };
+/* config: router (golden/router.cli:65:5) */
+const parser_keyword_node_t router_node_15 = { { 9, &router_node_30.node, &router_node_16.node, "Configure a routing process", 0 }, "router", 0, 0, { UINT64_C(0) }, 1 };
+/* config: hostname (golden/router.cli:67:5) */
+const parser_keyword_node_t router_node_16 = { { 9, &router_node_33, &router_node_17.node, "Name this device", 0 }, "hostname", 0, 0, { UINT64_C(0) }, 1 };
+/* config: ip (golden/router.cli:68:5) */
+const parser_keyword_node_t router_node_17 = { { 9, &router_node_35.node, &router_node_18.node, "Internet protocol", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
+/* config: clock (golden/router.cli:70:5) */
+const parser_keyword_node_t router_node_18 = { { 9, &router_node_39.node, &router_node_19.node, "Clock settings", 0 }, "clock", 0, 0, { UINT64_C(0) }, 1 };
+/* config: logging (golden/router.cli:72:5) */
+const parser_keyword_node_t router_node_19 = { { 9, &router_node_43.node, &router_node_20.node, "Logging settings", 0 }, "logging", 0, 0, { UINT64_C(0) }, 1 };
+/* config: enable (golden/router.cli:74:5) */
+const parser_keyword_node_t router_node_20 = { { 9, &router_node_45.node, &router_node_21.node, "Enable settings", 0 }, "enable", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no (golden/router.cli:79:5) */
+const parser_keyword_node_t router_node_21 = { { 9, &router_node_51.node, NULL, "Undo a setting", 0 }, "no", 0, 0, { UINT64_C(0) }, 1 };
+/* config: do $exec_commands (golden/router.cli:59:30) */
+const parser_subtree_node_t router_node_22 = { { 12, &router_node_23.node, NULL, "", 0 }, &router_subtree_1, 0 };
+/* config: do $exec_commands <cr> (golden/router.cli:59:44) */
 const parser_end_of_line_node_t router_node_23 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
-/* config: $leave_mode <cr> (golden/router.cli:70:16) */
+/* config: $leave_mode <cr> (golden/router.cli:60:16) */
 const parser_end_of_line_node_t router_node_24 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
-/* config: hostname WORD (golden/router.cli:71:33) */
-const parser_node_t router_node_25 = { 3, &router_node_26.node, NULL, "This device's name", 0 };
-/* config: hostname WORD <cr> (golden/router.cli:71:67) */
-const parser_end_of_line_node_t router_node_26 = { { 2, NULL, NULL, "", 0 }, router_typed_set_hostname, NULL };
-/* config: ip host (golden/router.cli:72:28) */
-const parser_keyword_node_t router_node_27 = { { 9, &router_node_28, NULL, "Add a host table entry", 0 }, "host", 0, 0, { UINT64_C(0) }, 1 };
-/* config: ip host WORD (golden/router.cli:73:9) */
-const parser_node_t router_node_28 = { 3, &router_node_29.node, NULL, "Name of the host", 0 };
-/* config: ip host WORD A.B.C.D (golden/router.cli:73:38) */
-const parser_ipaddress_node_t router_node_29 = { { 8, &router_node_30.node, NULL, "Address of the host", 0 }, 0 };
-/* config: ip host WORD A.B.C.D <cr> (golden/router.cli:73:79) */
-const parser_end_of_line_node_t router_node_30 = { { 2, NULL, NULL, "", 0 }, router_typed_add_host, NULL };
-/* config: clock timezone (golden/router.cli:74:28) */
-const parser_keyword_node_t router_node_31 = { { 9, &router_node_32, NULL, "Set the time zone", 0 }, "timezone", 0, 0, { UINT64_C(0) }, 1 };
-/* config: clock timezone WORD (golden/router.cli:75:9) */
-const parser_node_t router_node_32 = { 3, &router_node_33.node, NULL, "Zone name", 0 };
-/* config: clock timezone WORD SIGNED<-12-14> (golden/router.cli:75:31) */
-const parser_signed_number_node_t router_node_33 = { { 6, &router_node_34.node, NULL, "Hours from UTC", 0 }, INT64_C(14), INT64_C(-12) };
-/* config: clock timezone WORD SIGNED<-12-14> <cr> (golden/router.cli:75:66) */
-const parser_end_of_line_node_t router_node_34 = { { 2, NULL, NULL, "", 0 }, router_typed_set_timezone, NULL };
-/* config: logging console-commands (golden/router.cli:76:32) */
-const parser_keyword_node_t router_node_35 = { { 9, &router_node_36.node, NULL, "Log accepted commands to syslog", 0 }, "console-commands", 0, 0, { UINT64_C(0) }, 1 };
-/* config: logging console-commands <cr> (golden/router.cli:77:12) */
-const parser_end_of_line_node_t router_node_36 = { { 2, NULL, NULL, "", 0 }, set_logging, (void *)(intptr_t)1 };
-/* config: enable secret (golden/router.cli:78:30) */
-const parser_keyword_node_t router_node_37 = { { 9, &router_node_38, NULL, "Set the enable password", 0 }, "secret", 0, 0, { UINT64_C(0) }, 1 };
-/* config: enable secret WORD (golden/router.cli:79:9) */
-const parser_node_t router_node_38 = { 3, &router_node_40.node, &router_node_39.node, "The password (stored as a salted hash)", 0 };
-/* config: enable secret 5 (golden/router.cli:80:19) */
-const parser_keyword_node_t router_node_39 = { { 9, &router_node_41, NULL, "A crypt hash follows", 0 }, "5", 0, 0, { UINT64_C(0) }, 1 };
-/* config: enable secret WORD <cr> (golden/router.cli:79:65) */
-const parser_end_of_line_node_t router_node_40 = { { 2, NULL, NULL, "", 0 }, router_typed_set_enable_secret, NULL };
-/* config: enable secret 5 WORD (golden/router.cli:80:44) */
-const parser_node_t router_node_41 = { 3, &router_node_42.node, NULL, "The hash, as shown by show running-config", 0 };
-/* config: enable secret 5 WORD <cr> (golden/router.cli:81:12) */
-const parser_end_of_line_node_t router_node_42 = { { 2, NULL, NULL, "", 0 }, router_typed_set_enable_secret, NULL };
-/* config: no hostname (golden/router.cli:83:25) */
-const parser_keyword_node_t router_node_43 = { { 9, &router_node_50.node, &router_node_44.node, "Back to the default name", 0 }, "hostname", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no ip (golden/router.cli:84:8) */
-const parser_keyword_node_t router_node_44 = { { 9, &router_node_51.node, &router_node_45.node, "", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no clock (golden/router.cli:85:8) */
-const parser_keyword_node_t router_node_45 = { { 9, &router_node_54.node, &router_node_46.node, "", 0 }, "clock", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no logging (golden/router.cli:86:8) */
-const parser_keyword_node_t router_node_46 = { { 9, &router_node_56.node, &router_node_47.node, "", 0 }, "logging", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no enable (golden/router.cli:87:8) */
-const parser_keyword_node_t router_node_47 = { { 9, &router_node_58.node, &router_node_48.node, "", 0 }, "enable", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no interface (golden/router.cli:88:8) */
-const parser_keyword_node_t router_node_48 = { { 9, &router_node_60.node, &router_node_49.node, "Remove a loopback interface", 0 }, "interface", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no router (golden/router.cli:90:8) */
-const parser_keyword_node_t router_node_49 = { { 9, &router_node_63.node, NULL, "Remove a routing process", 0 }, "router", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no hostname <cr> (golden/router.cli:83:64) */
-const parser_end_of_line_node_t router_node_50 = { { 2, NULL, NULL, "", 0 }, router_typed_set_hostname, NULL };
-/* config: no ip host (golden/router.cli:84:11) */
-const parser_keyword_node_t router_node_51 = { { 9, &router_node_52.node, NULL, "A host table entry", 0 }, "host", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no ip host $host_level (golden/router.cli:84:37) */
-const parser_dynamic_node_t router_node_52 = { { 1, &router_node_53.node, NULL, "Remove this host", 0 }, &host_level_ops };
-/* config: no ip host $host_level <cr> (golden/router.cli:84:76) */
-const parser_end_of_line_node_t router_node_53 = { { 2, NULL, NULL, "", 0 }, router_typed_remove_host, NULL };
-/* config: no clock timezone (golden/router.cli:85:14) */
-const parser_keyword_node_t router_node_54 = { { 9, &router_node_55.node, NULL, "Back to UTC", 0 }, "timezone", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no clock timezone <cr> (golden/router.cli:85:40) */
-const parser_end_of_line_node_t router_node_55 = { { 2, NULL, NULL, "", 0 }, router_typed_set_timezone, NULL };
-/* config: no logging console-commands (golden/router.cli:86:16) */
-const parser_keyword_node_t router_node_56 = { { 9, &router_node_57.node, NULL, "Stop logging accepted commands", 0 }, "console-commands", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no logging console-commands <cr> (golden/router.cli:86:69) */
-const parser_end_of_line_node_t router_node_57 = { { 2, NULL, NULL, "", 0 }, set_logging, (void *)(intptr_t)0 };
-/* config: no enable secret (golden/router.cli:87:15) */
-const parser_keyword_node_t router_node_58 = { { 9, &router_node_59.node, NULL, "No password for enable", 0 }, "secret", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no enable secret <cr> (golden/router.cli:87:50) */
-const parser_end_of_line_node_t router_node_59 = { { 2, NULL, NULL, "", 0 }, clear_enable_secret, NULL };
-/* config: no interface loopback (golden/router.cli:88:48) */
-const parser_keyword_node_t router_node_60 = { { 9, &router_node_61.node, NULL, "A loopback interface", 0 }, "loopback", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no interface loopback <0-7> (golden/router.cli:89:9) */
-const parser_unsigned_number_node_t router_node_61 = { { 5, &router_node_62.node, NULL, "Loopback number", 0 }, UINT64_C(7), UINT64_C(0) };
-/* config: no interface loopback <0-7> <cr> (golden/router.cli:89:45) */
-const parser_end_of_line_node_t router_node_62 = { { 2, NULL, NULL, "", 0 }, router_typed_remove_loopback, NULL };
-/* config: no router ospf (golden/router.cli:90:42) */
-const parser_keyword_node_t router_node_63 = { { 9, &router_node_64.node, NULL, "Open shortest path first", 0 }, "ospf", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no router ospf <1-65535> (golden/router.cli:91:9) */
-const parser_unsigned_number_node_t router_node_64 = { { 5, &router_node_65.node, NULL, "Process number", 0 }, UINT64_C(65535), UINT64_C(1) };
-/* config: no router ospf <1-65535> <cr> (golden/router.cli:91:47) */
-const parser_end_of_line_node_t router_node_65 = { { 2, NULL, NULL, "", 0 }, router_typed_remove_router, NULL };
-/* config_if: do (golden/router.cli:95:5) */
-const parser_keyword_node_t router_node_66 = { { 9, &router_node_75.node, &router_node_67.node, "Run an exec command", 0 }, "do", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: $submodes (golden/router.cli:96:5) */
-const parser_subtree_node_t router_node_67 = { { 12, &router_node_77.node, &router_node_68.node, "", 0 }, &router_subtree_2, 0 };
-/* config_if: $leave_mode (golden/router.cli:97:5) */
-const parser_subtree_node_t router_node_68 = { { 12, &router_node_78.node, &router_node_69.node, "", 0 }, &router_subtree_3, 0 };
-/* config_if: ip (golden/router.cli:98:5) */
-const parser_keyword_node_t router_node_69 = { { 9, &router_node_79.node, &router_node_70.node, "Internet protocol", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: mac-address (golden/router.cli:101:5) */
-const parser_keyword_node_t router_node_70 = { { 9, &router_node_83, &router_node_71.node, "Set the hardware address", 0 }, "mac-address", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: mtu (golden/router.cli:102:5) */
-const parser_keyword_node_t router_node_71 = { { 9, &router_node_85.node, &router_node_72.node, "Set the MTU", 0 }, "mtu", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: description (golden/router.cli:103:5) */
-const parser_keyword_node_t router_node_72 = { { 9, &router_node_87, &router_node_73.node, "Describe the interface", 0 }, "description", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: shutdown (golden/router.cli:105:5) */
-const parser_keyword_node_t router_node_73 = { { 9, &router_node_89.node, &router_node_74.node, "Take the interface down", 0 }, "shutdown", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: no (golden/router.cli:107:5) */
-const parser_keyword_node_t router_node_74 = { { 9, &router_node_90.node, NULL, "Undo a setting", 0 }, "no", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: do $exec_commands (golden/router.cli:95:30) */
-const parser_subtree_node_t router_node_75 = { { 12, &router_node_76.node, NULL, "", 0 }, &router_subtree_1, 0 };
-/* config_if: do $exec_commands <cr> (golden/router.cli:95:44) */
-const parser_end_of_line_node_t router_node_76 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
-/* config_if: $submodes <cr> (golden/router.cli:96:14) */
-const parser_end_of_line_node_t router_node_77 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
-/* config_if: $leave_mode <cr> (golden/router.cli:97:16) */
-const parser_end_of_line_node_t router_node_78 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
-/* config_if: ip address (golden/router.cli:98:28) */
-const parser_keyword_node_t router_node_79 = { { 9, &router_node_80.node, NULL, "Set the IP address", 0 }, "address", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: ip address A.B.C.D (golden/router.cli:99:9) */
-const parser_ipaddress_node_t router_node_80 = { { 8, &router_node_81, NULL, "Interface address", 0 }, 0 };
-/* config_if: ip address A.B.C.D MASK (golden/router.cli:99:45) */
-const parser_node_t router_node_81 = { 10, &router_node_82.node, NULL, "Subnet mask or prefix length", 0 };
-/* config_if: ip address A.B.C.D MASK <cr> (golden/router.cli:100:12) */
-const parser_end_of_line_node_t router_node_82 = { { 2, NULL, NULL, "", 0 }, router_typed_set_ip_address, NULL };
-/* config_if: mac-address MAC (golden/router.cli:101:44) */
-const parser_node_t router_node_83 = { 11, &router_node_84.node, NULL, "Hardware address", 0 };
-/* config_if: mac-address MAC <cr> (golden/router.cli:101:74) */
-const parser_end_of_line_node_t router_node_84 = { { 2, NULL, NULL, "", 0 }, router_typed_set_mac_address, NULL };
-/* config_if: mtu <68-9216> (golden/router.cli:102:23) */
-const parser_unsigned_number_node_t router_node_85 = { { 5, &router_node_86.node, NULL, "Bytes per frame", 0 }, UINT64_C(9216), UINT64_C(68) };
-/* config_if: mtu <68-9216> <cr> (golden/router.cli:102:58) */
-const parser_end_of_line_node_t router_node_86 = { { 2, NULL, NULL, "", 0 }, router_typed_set_mtu, NULL };
-/* config_if: description WORD (golden/router.cli:104:9) */
-const parser_node_t router_node_87 = { 3, &router_node_88.node, NULL, "Free text (quote it to include blanks)", 0 };
-/* config_if: description WORD <cr> (golden/router.cli:104:63) */
-const parser_end_of_line_node_t router_node_88 = { { 2, NULL, NULL, "", 0 }, router_typed_set_description, NULL };
-/* config_if: shutdown <cr> (golden/router.cli:105:43) */
-const parser_end_of_line_node_t router_node_89 = { { 2, NULL, NULL, "", 0 }, set_shutdown, (void *)(intptr_t)1 };
-/* config_if: no ip (golden/router.cli:107:25) */
-const parser_keyword_node_t router_node_90 = { { 9, &router_node_95.node, &router_node_91.node, "Internet protocol", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: no mac-address (golden/router.cli:108:8) */
-const parser_keyword_node_t router_node_91 = { { 9, &router_node_97.node, &router_node_92.node, "Back to the burnt-in address", 0 }, "mac-address", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: no mtu (golden/router.cli:109:8) */
-const parser_keyword_node_t router_node_92 = { { 9, &router_node_98.node, &router_node_93.node, "Back to 1500 bytes", 0 }, "mtu", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: no description (golden/router.cli:110:8) */
-const parser_keyword_node_t router_node_93 = { { 9, &router_node_99.node, &router_node_94.node, "Remove the description", 0 }, "description", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: no shutdown (golden/router.cli:111:8) */
-const parser_keyword_node_t router_node_94 = { { 9, &router_node_100.node, NULL, "Bring the interface up", 0 }, "shutdown", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: no ip address (golden/router.cli:107:48) */
-const parser_keyword_node_t router_node_95 = { { 9, &router_node_96.node, NULL, "Remove the IP address", 0 }, "address", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: no ip address <cr> (golden/router.cli:107:83) */
-const parser_end_of_line_node_t router_node_96 = { { 2, NULL, NULL, "", 0 }, router_typed_set_ip_address, NULL };
-/* config_if: no mac-address <cr> (golden/router.cli:108:54) */
-const parser_end_of_line_node_t router_node_97 = { { 2, NULL, NULL, "", 0 }, router_typed_set_mac_address, NULL };
-/* config_if: no mtu <cr> (golden/router.cli:109:36) */
-const parser_end_of_line_node_t router_node_98 = { { 2, NULL, NULL, "", 0 }, router_typed_set_mtu, NULL };
-/* config_if: no description <cr> (golden/router.cli:110:48) */
-const parser_end_of_line_node_t router_node_99 = { { 2, NULL, NULL, "", 0 }, router_typed_set_description, NULL };
-/* config_if: no shutdown <cr> (golden/router.cli:111:45) */
-const parser_end_of_line_node_t router_node_100 = { { 2, NULL, NULL, "", 0 }, set_shutdown, (void *)(intptr_t)0 };
-/* config_router: do (golden/router.cli:115:5) */
-const parser_keyword_node_t router_node_101 = { { 9, &router_node_107.node, &router_node_102.node, "Run an exec command", 0 }, "do", 0, 0, { UINT64_C(0) }, 1 };
-/* config_router: $submodes (golden/router.cli:116:5) */
-const parser_subtree_node_t router_node_102 = { { 12, &router_node_109.node, &router_node_103.node, "", 0 }, &router_subtree_2, 0 };
-/* config_router: $leave_mode (golden/router.cli:117:5) */
-const parser_subtree_node_t router_node_103 = { { 12, &router_node_110.node, &router_node_104.node, "", 0 }, &router_subtree_3, 0 };
-/* config_router: router-id (golden/router.cli:118:5) */
-const parser_keyword_node_t router_node_104 = { { 9, &router_node_111.node, &router_node_105.node, "Set the router id", 0 }, "router-id", 0, 0, { UINT64_C(0) }, 1 };
-/* config_router: network (golden/router.cli:119:5) */
-const parser_keyword_node_t router_node_105 = { { 9, &router_node_113.node, &router_node_106.node, "Announce a network", 0 }, "network", 0, 0, { UINT64_C(0) }, 1 };
-/* config_router: no (golden/router.cli:123:5) */
-const parser_keyword_node_t router_node_106 = { { 9, &router_node_118.node, NULL, "Undo a setting", 0 }, "no", 0, 0, { UINT64_C(0) }, 1 };
-/* config_router: do $exec_commands (golden/router.cli:115:30) */
-const parser_subtree_node_t router_node_107 = { { 12, &router_node_108.node, NULL, "", 0 }, &router_subtree_1, 0 };
-/* config_router: do $exec_commands <cr> (golden/router.cli:115:44) */
-const parser_end_of_line_node_t router_node_108 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
-/* config_router: $submodes <cr> (golden/router.cli:116:14) */
-const parser_end_of_line_node_t router_node_109 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
-/* config_router: $leave_mode <cr> (golden/router.cli:117:16) */
-const parser_end_of_line_node_t router_node_110 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
-/* config_router: router-id A.B.C.D (golden/router.cli:118:35) */
-const parser_ipaddress_node_t router_node_111 = { { 8, &router_node_112.node, NULL, "Router id", 0 }, 0 };
-/* config_router: router-id A.B.C.D <cr> (golden/router.cli:118:61) */
-const parser_end_of_line_node_t router_node_112 = { { 2, NULL, NULL, "", 0 }, router_typed_set_router_id, NULL };
-/* config_router: network A.B.C.D (golden/router.cli:119:34) */
-const parser_ipaddress_node_t router_node_113 = { { 8, &router_node_114.node, NULL, "Network address", 0 }, 0 };
-/* config_router: network A.B.C.D A.B.C.D (golden/router.cli:120:9) */
-const parser_ipaddress_node_t router_node_114 = { { 8, &router_node_115.node, NULL, "Wildcard bits", 0 }, 0 };
-/* config_router: network A.B.C.D A.B.C.D area (golden/router.cli:120:42) */
-const parser_keyword_node_t router_node_115 = { { 9, &router_node_116.node, NULL, "Its area", 0 }, "area", 0, 0, { UINT64_C(0) }, 1 };
-/* config_router: network A.B.C.D A.B.C.D area <0-4294967295> (golden/router.cli:120:58) */
-const parser_unsigned_number_node_t router_node_116 = { { 5, &router_node_117.node, NULL, "Area id", 0 }, UINT64_C(4294967295), UINT64_C(0) };
-/* config_router: network A.B.C.D A.B.C.D area <0-4294967295> <cr> (golden/router.cli:121:12) */
-const parser_end_of_line_node_t router_node_117 = { { 2, NULL, NULL, "", 0 }, router_typed_set_network, (void *)(intptr_t)1 };
-/* config_router: no router-id (golden/router.cli:123:25) */
-const parser_keyword_node_t router_node_118 = { { 9, &router_node_120.node, &router_node_119.node, "Back to the automatic id", 0 }, "router-id", 0, 0, { UINT64_C(0) }, 1 };
-/* config_router: no network (golden/router.cli:124:8) */
-const parser_keyword_node_t router_node_119 = { { 9, &router_node_121.node, NULL, "Stop announcing a network", 0 }, "network", 0, 0, { UINT64_C(0) }, 1 };
-/* config_router: no router-id <cr> (golden/router.cli:123:65) */
-const parser_end_of_line_node_t router_node_120 = { { 2, NULL, NULL, "", 0 }, router_typed_set_router_id, NULL };
-/* config_router: no network A.B.C.D (golden/router.cli:124:44) */
-const parser_ipaddress_node_t router_node_121 = { { 8, &router_node_122.node, NULL, "", 0 }, 0 };
-/* config_router: no network A.B.C.D A.B.C.D (golden/router.cli:124:59) */
-const parser_ipaddress_node_t router_node_122 = { { 8, &router_node_123.node, NULL, "", 0 }, 0 };
-/* config_router: no network A.B.C.D A.B.C.D area (golden/router.cli:125:9) */
-const parser_keyword_node_t router_node_123 = { { 9, &router_node_124.node, NULL, "", 0 }, "area", 0, 0, { UINT64_C(0) }, 1 };
-/* config_router: no network A.B.C.D A.B.C.D area <0-4294967295> (golden/router.cli:125:14) */
-const parser_unsigned_number_node_t router_node_124 = { { 5, &router_node_125.node, NULL, "", 0 }, UINT64_C(4294967295), UINT64_C(0) };
-/* config_router: no network A.B.C.D A.B.C.D area <0-4294967295> <cr> (golden/router.cli:125:37) */
-const parser_end_of_line_node_t router_node_125 = { { 2, NULL, NULL, "", 0 }, router_typed_set_network, (void *)(intptr_t)0 };
-/* subtree exec_commands: show (golden/router.cli:17:5) */
-const parser_keyword_node_t router_node_126 = { { 9, &router_node_130.node, &router_node_127.node, "Show running system information", 0 }, "show", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: ping (golden/router.cli:29:5) */
-const parser_keyword_node_t router_node_127 = { { 9, &router_node_151.node, &router_node_128.node, "Send echo messages", 0 }, "ping", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: terminal (golden/router.cli:34:5) */
-const parser_keyword_node_t router_node_128 = { { 9, &router_node_165.node, &router_node_129.node, "Terminal settings", 0 }, "terminal", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: debug (golden/router.cli:38:5) */
-const parser_keyword_node_t router_node_129 = { { 9, &router_node_173.node, NULL, "Debugging", 15 }, "debug", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: show version (golden/router.cli:17:44) */
-const parser_keyword_node_t router_node_130 = { { 9, &router_node_137.node, &router_node_131.node, "Software version", 0 }, "version", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: show interfaces (golden/router.cli:18:10) */
-const parser_keyword_node_t router_node_131 = { { 9, &router_node_138.node, &router_node_132.node, "Interface status and settings", 0 }, "interfaces", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: show hosts (golden/router.cli:21:10) */
-const parser_keyword_node_t router_node_132 = { { 9, &router_node_145.node, &router_node_133.node, "The host table", 0 }, "hosts", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: show clock (golden/router.cli:22:10) */
-const parser_keyword_node_t router_node_133 = { { 9, &router_node_146.node, &router_node_134.node, "The time of day", 0 }, "clock", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: show history (golden/router.cli:23:10) */
-const parser_keyword_node_t router_node_134 = { { 9, &router_node_147.node, &router_node_135.node, "The lines typed before", 0 }, "history", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: show running-config (golden/router.cli:24:10) */
-const parser_keyword_node_t router_node_135 = { { 9, &router_node_148.node, &router_node_136.node, "The configuration as commands", 15 }, "running-config", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: show memory (golden/router.cli:25:10) */
-const parser_keyword_node_t router_node_136 = { { 9, &router_node_149.node, NULL, "Which table an address lies in", 15 }, "memory", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: show version <cr> (golden/router.cli:17:74) */
-const parser_end_of_line_node_t router_node_137 = { { 2, NULL, NULL, "", 0 }, show_version, NULL };
-/* subtree exec_commands: show interfaces $if_names (golden/router.cli:19:10) */
-const parser_dyn_subtree_node_t router_node_138 = { { 4, &router_node_141.node, &router_node_139.node, "Interface name", 0 }, NULL, 0, generate_interface_names, 0, 3 };
-/* subtree exec_commands: show interfaces brief (golden/router.cli:19:45) */
-const parser_keyword_node_t router_node_139 = { { 9, &router_node_144.node, &router_node_140.node, "One line per interface", 0 }, "brief", 0, 1, { UINT64_C(2) }, 1 };
-/* subtree exec_commands: show interfaces <cr> (golden/router.cli:20:12) */
-const parser_end_of_line_node_t router_node_140 = { { 2, NULL, NULL, "", 0 }, show_interfaces, NULL };
-/* subtree exec_commands: show interfaces $if_names brief (golden/router.cli:19:45) */
-const parser_keyword_node_t router_node_141 = { { 9, &router_node_143.node, &router_node_142.node, "One line per interface", 0 }, "brief", 0, 1, { UINT64_C(2) }, 1 };
-/* subtree exec_commands: show interfaces $if_names <cr> (golden/router.cli:20:12) */
-const parser_end_of_line_node_t router_node_142 = { { 2, NULL, NULL, "", 0 }, show_interfaces, NULL };
-/* subtree exec_commands: show interfaces $if_names brief <cr> (golden/router.cli:20:12) */
-const parser_end_of_line_node_t router_node_143 = { { 2, NULL, NULL, "", 0 }, show_interfaces, NULL };
-/* subtree exec_commands: show interfaces brief <cr> (golden/router.cli:20:12) */
+/* config: interface $if_names (golden/router.cli:62:10) */
+const parser_dyn_subtree_node_t router_node_25 = { { 4, &router_node_27.node, &router_node_26.node, "Interface name", 0 }, NULL, 0, generate_interface_names, 0, 1 };
+/* config: interface loopback (golden/router.cli:63:11) */
+const parser_keyword_node_t router_node_26 = { { 9, &router_node_28.node, NULL, "Create or change a loopback interface", 0 }, "loopback", 0, 0, { UINT64_C(0) }, 1 };
+/* config: interface $if_names <cr> (golden/router.cli:64:12) */
+const parser_end_of_line_node_t router_node_27 = { { 2, NULL, NULL, "", 0 }, router_typed_enter_interface, NULL };
+/* config: interface loopback <0-7> (golden/router.cli:63:60) */
+const parser_unsigned_number_node_t router_node_28 = { { 5, &router_node_29.node, NULL, "Loopback number", 0 }, UINT64_C(7), UINT64_C(0) };
+/* config: interface loopback <0-7> <cr> (golden/router.cli:64:12) */
+const parser_end_of_line_node_t router_node_29 = { { 2, NULL, NULL, "", 0 }, router_typed_enter_interface, NULL };
+/* config: router ospf (golden/router.cli:65:42) */
+const parser_keyword_node_t router_node_30 = { { 9, &router_node_31.node, NULL, "Open shortest path first", 0 }, "ospf", 0, 0, { UINT64_C(0) }, 1 };
+/* config: router ospf <1-65535> (golden/router.cli:66:9) */
+const parser_unsigned_number_node_t router_node_31 = { { 5, &router_node_32.node, NULL, "Process number", 0 }, UINT64_C(65535), UINT64_C(1) };
+/* config: router ospf <1-65535> <cr> (golden/router.cli:66:47) */
+const parser_end_of_line_node_t router_node_32 = { { 2, NULL, NULL, "", 0 }, router_typed_enter_router, NULL };
+/* config: hostname WORD (golden/router.cli:67:33) */
+const parser_node_t router_node_33 = { 3, &router_node_34.node, NULL, "This device's name", 0 };
+/* config: hostname WORD <cr> (golden/router.cli:67:67) */
+const parser_end_of_line_node_t router_node_34 = { { 2, NULL, NULL, "", 0 }, router_typed_set_hostname, NULL };
+/* config: ip host (golden/router.cli:68:28) */
+const parser_keyword_node_t router_node_35 = { { 9, &router_node_36, NULL, "Add a host table entry", 0 }, "host", 0, 0, { UINT64_C(0) }, 1 };
+/* config: ip host WORD (golden/router.cli:69:9) */
+const parser_node_t router_node_36 = { 3, &router_node_37.node, NULL, "Name of the host", 0 };
+/* config: ip host WORD A.B.C.D (golden/router.cli:69:38) */
+const parser_ipaddress_node_t router_node_37 = { { 8, &router_node_38.node, NULL, "Address of the host", 0 }, 0 };
+/* config: ip host WORD A.B.C.D <cr> (golden/router.cli:69:79) */
+const parser_end_of_line_node_t router_node_38 = { { 2, NULL, NULL, "", 0 }, router_typed_add_host, NULL };
+/* config: clock timezone (golden/router.cli:70:28) */
+const parser_keyword_node_t router_node_39 = { { 9, &router_node_40, NULL, "Set the time zone", 0 }, "timezone", 0, 0, { UINT64_C(0) }, 1 };
+/* config: clock timezone WORD (golden/router.cli:71:9) */
+const parser_node_t router_node_40 = { 3, &router_node_41.node, NULL, "Zone name", 0 };
+/* config: clock timezone WORD SIGNED<-12-14> (golden/router.cli:71:31) */
+const parser_signed_number_node_t router_node_41 = { { 6, &router_node_42.node, NULL, "Hours from UTC", 0 }, INT64_C(14), INT64_C(-12) };
+/* config: clock timezone WORD SIGNED<-12-14> <cr> (golden/router.cli:71:66) */
+const parser_end_of_line_node_t router_node_42 = { { 2, NULL, NULL, "", 0 }, router_typed_set_timezone, NULL };
+/* config: logging console-commands (golden/router.cli:72:32) */
+const parser_keyword_node_t router_node_43 = { { 9, &router_node_44.node, NULL, "Log accepted commands to syslog", 0 }, "console-commands", 0, 0, { UINT64_C(0) }, 1 };
+/* config: logging console-commands <cr> (golden/router.cli:73:12) */
+const parser_end_of_line_node_t router_node_44 = { { 2, NULL, NULL, "", 0 }, set_logging, (void *)(intptr_t)1 };
+/* config: enable secret (golden/router.cli:74:30) */
+const parser_keyword_node_t router_node_45 = { { 9, &router_node_46, NULL, "Set the enable password", 0 }, "secret", 0, 0, { UINT64_C(0) }, 1 };
+/* config: enable secret WORD (golden/router.cli:75:9) */
+const parser_node_t router_node_46 = { 3, &router_node_48.node, &router_node_47.node, "The password (stored as a salted hash)", 0 };
+/* config: enable secret 5 (golden/router.cli:76:19) */
+const parser_keyword_node_t router_node_47 = { { 9, &router_node_49, NULL, "A crypt hash follows", 0 }, "5", 0, 0, { UINT64_C(0) }, 1 };
+/* config: enable secret WORD <cr> (golden/router.cli:75:65) */
+const parser_end_of_line_node_t router_node_48 = { { 2, NULL, NULL, "", 0 }, router_typed_set_enable_secret, NULL };
+/* config: enable secret 5 WORD (golden/router.cli:76:44) */
+const parser_node_t router_node_49 = { 3, &router_node_50.node, NULL, "The hash, as shown by show running-config", 0 };
+/* config: enable secret 5 WORD <cr> (golden/router.cli:77:12) */
+const parser_end_of_line_node_t router_node_50 = { { 2, NULL, NULL, "", 0 }, router_typed_set_enable_secret, NULL };
+/* config: no hostname (golden/router.cli:79:25) */
+const parser_keyword_node_t router_node_51 = { { 9, &router_node_58.node, &router_node_52.node, "Back to the default name", 0 }, "hostname", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no ip (golden/router.cli:80:8) */
+const parser_keyword_node_t router_node_52 = { { 9, &router_node_59.node, &router_node_53.node, "", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no clock (golden/router.cli:81:8) */
+const parser_keyword_node_t router_node_53 = { { 9, &router_node_62.node, &router_node_54.node, "", 0 }, "clock", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no logging (golden/router.cli:82:8) */
+const parser_keyword_node_t router_node_54 = { { 9, &router_node_64.node, &router_node_55.node, "", 0 }, "logging", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no enable (golden/router.cli:83:8) */
+const parser_keyword_node_t router_node_55 = { { 9, &router_node_66.node, &router_node_56.node, "", 0 }, "enable", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no interface (golden/router.cli:84:8) */
+const parser_keyword_node_t router_node_56 = { { 9, &router_node_68.node, &router_node_57.node, "Remove a loopback interface", 0 }, "interface", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no router (golden/router.cli:86:8) */
+const parser_keyword_node_t router_node_57 = { { 9, &router_node_71.node, NULL, "Remove a routing process", 0 }, "router", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no hostname <cr> (golden/router.cli:79:64) */
+const parser_end_of_line_node_t router_node_58 = { { 2, NULL, NULL, "", 0 }, router_typed_set_hostname, NULL };
+/* config: no ip host (golden/router.cli:80:11) */
+const parser_keyword_node_t router_node_59 = { { 9, &router_node_60.node, NULL, "A host table entry", 0 }, "host", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no ip host $host_level (golden/router.cli:80:37) */
+const parser_dynamic_node_t router_node_60 = { { 1, &router_node_61.node, NULL, "Remove this host", 0 }, &host_level_ops };
+/* config: no ip host $host_level <cr> (golden/router.cli:80:76) */
+const parser_end_of_line_node_t router_node_61 = { { 2, NULL, NULL, "", 0 }, router_typed_remove_host, NULL };
+/* config: no clock timezone (golden/router.cli:81:14) */
+const parser_keyword_node_t router_node_62 = { { 9, &router_node_63.node, NULL, "Back to UTC", 0 }, "timezone", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no clock timezone <cr> (golden/router.cli:81:40) */
+const parser_end_of_line_node_t router_node_63 = { { 2, NULL, NULL, "", 0 }, router_typed_set_timezone, NULL };
+/* config: no logging console-commands (golden/router.cli:82:16) */
+const parser_keyword_node_t router_node_64 = { { 9, &router_node_65.node, NULL, "Stop logging accepted commands", 0 }, "console-commands", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no logging console-commands <cr> (golden/router.cli:82:69) */
+const parser_end_of_line_node_t router_node_65 = { { 2, NULL, NULL, "", 0 }, set_logging, (void *)(intptr_t)0 };
+/* config: no enable secret (golden/router.cli:83:15) */
+const parser_keyword_node_t router_node_66 = { { 9, &router_node_67.node, NULL, "No password for enable", 0 }, "secret", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no enable secret <cr> (golden/router.cli:83:50) */
+const parser_end_of_line_node_t router_node_67 = { { 2, NULL, NULL, "", 0 }, clear_enable_secret, NULL };
+/* config: no interface loopback (golden/router.cli:84:48) */
+const parser_keyword_node_t router_node_68 = { { 9, &router_node_69.node, NULL, "A loopback interface", 0 }, "loopback", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no interface loopback <0-7> (golden/router.cli:85:9) */
+const parser_unsigned_number_node_t router_node_69 = { { 5, &router_node_70.node, NULL, "Loopback number", 0 }, UINT64_C(7), UINT64_C(0) };
+/* config: no interface loopback <0-7> <cr> (golden/router.cli:85:45) */
+const parser_end_of_line_node_t router_node_70 = { { 2, NULL, NULL, "", 0 }, router_typed_remove_loopback, NULL };
+/* config: no router ospf (golden/router.cli:86:42) */
+const parser_keyword_node_t router_node_71 = { { 9, &router_node_72.node, NULL, "Open shortest path first", 0 }, "ospf", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no router ospf <1-65535> (golden/router.cli:87:9) */
+const parser_unsigned_number_node_t router_node_72 = { { 5, &router_node_73.node, NULL, "Process number", 0 }, UINT64_C(65535), UINT64_C(1) };
+/* config: no router ospf <1-65535> <cr> (golden/router.cli:87:47) */
+const parser_end_of_line_node_t router_node_73 = { { 2, NULL, NULL, "", 0 }, router_typed_remove_router, NULL };
+/* config_if: do (golden/router.cli:91:5) */
+const parser_keyword_node_t router_node_74 = { { 9, &router_node_82.node, &router_node_75.node, "Run an exec command", 0 }, "do", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: $leave_mode (golden/router.cli:92:5) */
+const parser_subtree_node_t router_node_75 = { { 12, &router_node_84.node, &router_node_76.node, "", 0 }, &router_subtree_2, 0 };
+/* config_if: ip (golden/router.cli:93:5) */
+const parser_keyword_node_t router_node_76 = { { 9, &router_node_85.node, &router_node_77.node, "Internet protocol", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: mac-address (golden/router.cli:96:5) */
+const parser_keyword_node_t router_node_77 = { { 9, &router_node_89, &router_node_78.node, "Set the hardware address", 0 }, "mac-address", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: mtu (golden/router.cli:97:5) */
+const parser_keyword_node_t router_node_78 = { { 9, &router_node_91.node, &router_node_79.node, "Set the MTU", 0 }, "mtu", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: description (golden/router.cli:98:5) */
+const parser_keyword_node_t router_node_79 = { { 9, &router_node_93, &router_node_80.node, "Describe the interface", 0 }, "description", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: shutdown (golden/router.cli:100:5) */
+const parser_keyword_node_t router_node_80 = { { 9, &router_node_95.node, &router_node_81.node, "Take the interface down", 0 }, "shutdown", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: no (golden/router.cli:102:5) */
+const parser_keyword_node_t router_node_81 = { { 9, &router_node_96.node, NULL, "Undo a setting", 0 }, "no", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: do $exec_commands (golden/router.cli:91:30) */
+const parser_subtree_node_t router_node_82 = { { 12, &router_node_83.node, NULL, "", 0 }, &router_subtree_1, 0 };
+/* config_if: do $exec_commands <cr> (golden/router.cli:91:44) */
+const parser_end_of_line_node_t router_node_83 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
+/* config_if: $leave_mode <cr> (golden/router.cli:92:16) */
+const parser_end_of_line_node_t router_node_84 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
+/* config_if: ip address (golden/router.cli:93:28) */
+const parser_keyword_node_t router_node_85 = { { 9, &router_node_86.node, NULL, "Set the IP address", 0 }, "address", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: ip address A.B.C.D (golden/router.cli:94:9) */
+const parser_ipaddress_node_t router_node_86 = { { 8, &router_node_87, NULL, "Interface address", 0 }, 0 };
+/* config_if: ip address A.B.C.D MASK (golden/router.cli:94:45) */
+const parser_node_t router_node_87 = { 10, &router_node_88.node, NULL, "Subnet mask or prefix length", 0 };
+/* config_if: ip address A.B.C.D MASK <cr> (golden/router.cli:95:12) */
+const parser_end_of_line_node_t router_node_88 = { { 2, NULL, NULL, "", 0 }, router_typed_set_ip_address, NULL };
+/* config_if: mac-address MAC (golden/router.cli:96:44) */
+const parser_node_t router_node_89 = { 11, &router_node_90.node, NULL, "Hardware address", 0 };
+/* config_if: mac-address MAC <cr> (golden/router.cli:96:74) */
+const parser_end_of_line_node_t router_node_90 = { { 2, NULL, NULL, "", 0 }, router_typed_set_mac_address, NULL };
+/* config_if: mtu <68-9216> (golden/router.cli:97:23) */
+const parser_unsigned_number_node_t router_node_91 = { { 5, &router_node_92.node, NULL, "Bytes per frame", 0 }, UINT64_C(9216), UINT64_C(68) };
+/* config_if: mtu <68-9216> <cr> (golden/router.cli:97:58) */
+const parser_end_of_line_node_t router_node_92 = { { 2, NULL, NULL, "", 0 }, router_typed_set_mtu, NULL };
+/* config_if: description WORD (golden/router.cli:99:9) */
+const parser_node_t router_node_93 = { 3, &router_node_94.node, NULL, "Free text (quote it to include blanks)", 0 };
+/* config_if: description WORD <cr> (golden/router.cli:99:63) */
+const parser_end_of_line_node_t router_node_94 = { { 2, NULL, NULL, "", 0 }, router_typed_set_description, NULL };
+/* config_if: shutdown <cr> (golden/router.cli:100:43) */
+const parser_end_of_line_node_t router_node_95 = { { 2, NULL, NULL, "", 0 }, set_shutdown, (void *)(intptr_t)1 };
+/* config_if: no ip (golden/router.cli:102:25) */
+const parser_keyword_node_t router_node_96 = { { 9, &router_node_101.node, &router_node_97.node, "Internet protocol", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: no mac-address (golden/router.cli:103:8) */
+const parser_keyword_node_t router_node_97 = { { 9, &router_node_103.node, &router_node_98.node, "Back to the burnt-in address", 0 }, "mac-address", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: no mtu (golden/router.cli:104:8) */
+const parser_keyword_node_t router_node_98 = { { 9, &router_node_104.node, &router_node_99.node, "Back to 1500 bytes", 0 }, "mtu", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: no description (golden/router.cli:105:8) */
+const parser_keyword_node_t router_node_99 = { { 9, &router_node_105.node, &router_node_100.node, "Remove the description", 0 }, "description", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: no shutdown (golden/router.cli:106:8) */
+const parser_keyword_node_t router_node_100 = { { 9, &router_node_106.node, NULL, "Bring the interface up", 0 }, "shutdown", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: no ip address (golden/router.cli:102:48) */
+const parser_keyword_node_t router_node_101 = { { 9, &router_node_102.node, NULL, "Remove the IP address", 0 }, "address", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: no ip address <cr> (golden/router.cli:102:83) */
+const parser_end_of_line_node_t router_node_102 = { { 2, NULL, NULL, "", 0 }, router_typed_set_ip_address, NULL };
+/* config_if: no mac-address <cr> (golden/router.cli:103:54) */
+const parser_end_of_line_node_t router_node_103 = { { 2, NULL, NULL, "", 0 }, router_typed_set_mac_address, NULL };
+/* config_if: no mtu <cr> (golden/router.cli:104:36) */
+const parser_end_of_line_node_t router_node_104 = { { 2, NULL, NULL, "", 0 }, router_typed_set_mtu, NULL };
+/* config_if: no description <cr> (golden/router.cli:105:48) */
+const parser_end_of_line_node_t router_node_105 = { { 2, NULL, NULL, "", 0 }, router_typed_set_description, NULL };
+/* config_if: no shutdown <cr> (golden/router.cli:106:45) */
+const parser_end_of_line_node_t router_node_106 = { { 2, NULL, NULL, "", 0 }, set_shutdown, (void *)(intptr_t)0 };
+/* config_router: do (golden/router.cli:110:5) */
+const parser_keyword_node_t router_node_107 = { { 9, &router_node_112.node, &router_node_108.node, "Run an exec command", 0 }, "do", 0, 0, { UINT64_C(0) }, 1 };
+/* config_router: $leave_mode (golden/router.cli:111:5) */
+const parser_subtree_node_t router_node_108 = { { 12, &router_node_114.node, &router_node_109.node, "", 0 }, &router_subtree_2, 0 };
+/* config_router: router-id (golden/router.cli:112:5) */
+const parser_keyword_node_t router_node_109 = { { 9, &router_node_115.node, &router_node_110.node, "Set the router id", 0 }, "router-id", 0, 0, { UINT64_C(0) }, 1 };
+/* config_router: network (golden/router.cli:113:5) */
+const parser_keyword_node_t router_node_110 = { { 9, &router_node_117.node, &router_node_111.node, "Announce a network", 0 }, "network", 0, 0, { UINT64_C(0) }, 1 };
+/* config_router: no (golden/router.cli:117:5) */
+const parser_keyword_node_t router_node_111 = { { 9, &router_node_122.node, NULL, "Undo a setting", 0 }, "no", 0, 0, { UINT64_C(0) }, 1 };
+/* config_router: do $exec_commands (golden/router.cli:110:30) */
+const parser_subtree_node_t router_node_112 = { { 12, &router_node_113.node, NULL, "", 0 }, &router_subtree_1, 0 };
+/* config_router: do $exec_commands <cr> (golden/router.cli:110:44) */
+const parser_end_of_line_node_t router_node_113 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
+/* config_router: $leave_mode <cr> (golden/router.cli:111:16) */
+const parser_end_of_line_node_t router_node_114 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
+/* config_router: router-id A.B.C.D (golden/router.cli:112:35) */
+const parser_ipaddress_node_t router_node_115 = { { 8, &router_node_116.node, NULL, "Router id", 0 }, 0 };
+/* config_router: router-id A.B.C.D <cr> (golden/router.cli:112:61) */
+const parser_end_of_line_node_t router_node_116 = { { 2, NULL, NULL, "", 0 }, router_typed_set_router_id, NULL };
+/* config_router: network A.B.C.D (golden/router.cli:113:34) */
+const parser_ipaddress_node_t router_node_117 = { { 8, &router_node_118.node, NULL, "Network address", 0 }, 0 };
+/* config_router: network A.B.C.D A.B.C.D (golden/router.cli:114:9) */
+const parser_ipaddress_node_t router_node_118 = { { 8, &router_node_119.node, NULL, "Wildcard bits", 0 }, 0 };
+/* config_router: network A.B.C.D A.B.C.D area (golden/router.cli:114:42) */
+const parser_keyword_node_t router_node_119 = { { 9, &router_node_120.node, NULL, "Its area", 0 }, "area", 0, 0, { UINT64_C(0) }, 1 };
+/* config_router: network A.B.C.D A.B.C.D area <0-4294967295> (golden/router.cli:114:58) */
+const parser_unsigned_number_node_t router_node_120 = { { 5, &router_node_121.node, NULL, "Area id", 0 }, UINT64_C(4294967295), UINT64_C(0) };
+/* config_router: network A.B.C.D A.B.C.D area <0-4294967295> <cr> (golden/router.cli:115:12) */
+const parser_end_of_line_node_t router_node_121 = { { 2, NULL, NULL, "", 0 }, router_typed_set_network, (void *)(intptr_t)1 };
+/* config_router: no router-id (golden/router.cli:117:25) */
+const parser_keyword_node_t router_node_122 = { { 9, &router_node_124.node, &router_node_123.node, "Back to the automatic id", 0 }, "router-id", 0, 0, { UINT64_C(0) }, 1 };
+/* config_router: no network (golden/router.cli:118:8) */
+const parser_keyword_node_t router_node_123 = { { 9, &router_node_125.node, NULL, "Stop announcing a network", 0 }, "network", 0, 0, { UINT64_C(0) }, 1 };
+/* config_router: no router-id <cr> (golden/router.cli:117:65) */
+const parser_end_of_line_node_t router_node_124 = { { 2, NULL, NULL, "", 0 }, router_typed_set_router_id, NULL };
+/* config_router: no network A.B.C.D (golden/router.cli:118:44) */
+const parser_ipaddress_node_t router_node_125 = { { 8, &router_node_126.node, NULL, "", 0 }, 0 };
+/* config_router: no network A.B.C.D A.B.C.D (golden/router.cli:118:59) */
+const parser_ipaddress_node_t router_node_126 = { { 8, &router_node_127.node, NULL, "", 0 }, 0 };
+/* config_router: no network A.B.C.D A.B.C.D area (golden/router.cli:119:9) */
+const parser_keyword_node_t router_node_127 = { { 9, &router_node_128.node, NULL, "", 0 }, "area", 0, 0, { UINT64_C(0) }, 1 };
+/* config_router: no network A.B.C.D A.B.C.D area <0-4294967295> (golden/router.cli:119:14) */
+const parser_unsigned_number_node_t router_node_128 = { { 5, &router_node_129.node, NULL, "", 0 }, UINT64_C(4294967295), UINT64_C(0) };
+/* config_router: no network A.B.C.D A.B.C.D area <0-4294967295> <cr> (golden/router.cli:119:37) */
+const parser_end_of_line_node_t router_node_129 = { { 2, NULL, NULL, "", 0 }, router_typed_set_network, (void *)(intptr_t)0 };
+/* subtree exec_commands: show (golden/router.cli:19:5) */
+const parser_keyword_node_t router_node_130 = { { 9, &router_node_134.node, &router_node_131.node, "Show running system information", 0 }, "show", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: ping (golden/router.cli:31:5) */
+const parser_keyword_node_t router_node_131 = { { 9, &router_node_155.node, &router_node_132.node, "Send echo messages", 0 }, "ping", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: terminal (golden/router.cli:36:5) */
+const parser_keyword_node_t router_node_132 = { { 9, &router_node_169.node, &router_node_133.node, "Terminal settings", 0 }, "terminal", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: debug (golden/router.cli:40:5) */
+const parser_keyword_node_t router_node_133 = { { 9, &router_node_177.node, NULL, "Debugging", 15 }, "debug", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: show version (golden/router.cli:19:44) */
+const parser_keyword_node_t router_node_134 = { { 9, &router_node_141.node, &router_node_135.node, "Software version", 0 }, "version", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: show interfaces (golden/router.cli:20:10) */
+const parser_keyword_node_t router_node_135 = { { 9, &router_node_142.node, &router_node_136.node, "Interface status and settings", 0 }, "interfaces", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: show hosts (golden/router.cli:23:10) */
+const parser_keyword_node_t router_node_136 = { { 9, &router_node_149.node, &router_node_137.node, "The host table", 0 }, "hosts", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: show clock (golden/router.cli:24:10) */
+const parser_keyword_node_t router_node_137 = { { 9, &router_node_150.node, &router_node_138.node, "The time of day", 0 }, "clock", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: show history (golden/router.cli:25:10) */
+const parser_keyword_node_t router_node_138 = { { 9, &router_node_151.node, &router_node_139.node, "The lines typed before", 0 }, "history", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: show running-config (golden/router.cli:26:10) */
+const parser_keyword_node_t router_node_139 = { { 9, &router_node_152.node, &router_node_140.node, "The configuration as commands", 15 }, "running-config", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: show memory (golden/router.cli:27:10) */
+const parser_keyword_node_t router_node_140 = { { 9, &router_node_153.node, NULL, "Which table an address lies in", 15 }, "memory", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: show version <cr> (golden/router.cli:19:74) */
+const parser_end_of_line_node_t router_node_141 = { { 2, NULL, NULL, "", 0 }, show_version, NULL };
+/* subtree exec_commands: show interfaces $if_names (golden/router.cli:21:10) */
+const parser_dyn_subtree_node_t router_node_142 = { { 4, &router_node_145.node, &router_node_143.node, "Interface name", 0 }, NULL, 0, generate_interface_names, 0, 3 };
+/* subtree exec_commands: show interfaces brief (golden/router.cli:21:45) */
+const parser_keyword_node_t router_node_143 = { { 9, &router_node_148.node, &router_node_144.node, "One line per interface", 0 }, "brief", 0, 1, { UINT64_C(2) }, 1 };
+/* subtree exec_commands: show interfaces <cr> (golden/router.cli:22:12) */
 const parser_end_of_line_node_t router_node_144 = { { 2, NULL, NULL, "", 0 }, show_interfaces, NULL };
-/* subtree exec_commands: show hosts <cr> (golden/router.cli:21:36) */
-const parser_end_of_line_node_t router_node_145 = { { 2, NULL, NULL, "", 0 }, show_hosts, NULL };
-/* subtree exec_commands: show clock <cr> (golden/router.cli:22:37) */
-const parser_end_of_line_node_t router_node_146 = { { 2, NULL, NULL, "", 0 }, show_clock, NULL };
-/* subtree exec_commands: show history <cr> (golden/router.cli:23:46) */
-const parser_end_of_line_node_t router_node_147 = { { 2, NULL, NULL, "", 0 }, show_history, NULL };
-/* subtree exec_commands: show running-config <cr> (golden/router.cli:24:64) */
-const parser_end_of_line_node_t router_node_148 = { { 2, NULL, NULL, "", 0 }, show_running_config, NULL };
-/* subtree exec_commands: show memory ADDRESS<0-18446744073709551615> (golden/router.cli:26:9) */
-const parser_address_node_t router_node_149 = { { 7, &router_node_150.node, NULL, "Address to look up", 0 }, UINTPTR_MAX, (uintptr_t)UINT64_C(0) };
-/* subtree exec_commands: show memory ADDRESS<0-18446744073709551615> <cr> (golden/router.cli:26:41) */
-const parser_end_of_line_node_t router_node_150 = { { 2, NULL, NULL, "", 0 }, show_memory, NULL };
-/* subtree exec_commands: ping A.B.C.D (golden/router.cli:29:32) */
-const parser_ipaddress_node_t router_node_151 = { { 8, &router_node_153.node, &router_node_152.node, "Destination", 0 }, 0 };
-/* subtree exec_commands: ping $host_choice (golden/router.cli:29:56) */
-const parser_dynamic_node_t router_node_152 = { { 1, &router_node_159.node, NULL, "Host", 0 }, &host_choice_ops };
-/* subtree exec_commands: ping A.B.C.D <cr> (golden/router.cli:32:10) */
-const parser_end_of_line_node_t router_node_153 = { { 2, NULL, &router_node_154.node, "", 0 }, ping, NULL };
-/* subtree exec_commands: ping A.B.C.D {count ...} (golden/router.cli:30:11) */
-const parser_subtree_node_t router_node_154 = { { 12, &router_node_156.node, &router_node_155.node, "", 0 }, &router_subtree_4, 1 };
-/* subtree exec_commands: ping A.B.C.D {size ...} (golden/router.cli:31:11) */
-const parser_subtree_node_t router_node_155 = { { 12, &router_node_156.node, NULL, "", 0 }, &router_subtree_5, 1 };
-/* subtree exec_commands: ping A.B.C.D {count ...} <cr> (golden/router.cli:32:10) */
-const parser_end_of_line_node_t router_node_156 = { { 2, NULL, &router_node_157.node, "", 0 }, ping, NULL };
-/* subtree exec_commands: ping A.B.C.D {count ...} {count ...} (golden/router.cli:30:11) */
-const parser_subtree_node_t router_node_157 = { { 12, &router_node_156.node, &router_node_158.node, "", 0 }, &router_subtree_4, 1 };
-/* subtree exec_commands: ping A.B.C.D {count ...} {size ...} (golden/router.cli:31:11) */
-const parser_subtree_node_t router_node_158 = { { 12, &router_node_156.node, NULL, "", 0 }, &router_subtree_5, 1 };
-/* subtree exec_commands: ping $host_choice <cr> (golden/router.cli:32:10) */
-const parser_end_of_line_node_t router_node_159 = { { 2, NULL, &router_node_160.node, "", 0 }, ping, NULL };
-/* subtree exec_commands: ping $host_choice {count ...} (golden/router.cli:30:11) */
-const parser_subtree_node_t router_node_160 = { { 12, &router_node_162.node, &router_node_161.node, "", 0 }, &router_subtree_4, 1 };
-/* subtree exec_commands: ping $host_choice {size ...} (golden/router.cli:31:11) */
-const parser_subtree_node_t router_node_161 = { { 12, &router_node_162.node, NULL, "", 0 }, &router_subtree_5, 1 };
-/* subtree exec_commands: ping $host_choice {count ...} <cr> (golden/router.cli:32:10) */
-const parser_end_of_line_node_t router_node_162 = { { 2, NULL, &router_node_163.node, "", 0 }, ping, NULL };
-/* subtree exec_commands: ping $host_choice {count ...} {count ...} (golden/router.cli:30:11) */
-const parser_subtree_node_t router_node_163 = { { 12, &router_node_162.node, &router_node_164.node, "", 0 }, &router_subtree_4, 1 };
-/* subtree exec_commands: ping $host_choice {count ...} {size ...} (golden/router.cli:31:11) */
-const parser_subtree_node_t router_node_164 = { { 12, &router_node_162.node, NULL, "", 0 }, &router_subtree_5, 1 };
-/* subtree exec_commands: terminal length (golden/router.cli:34:34) */
-const parser_keyword_node_t router_node_165 = { { 9, &router_node_168.node, &router_node_166.node, "Lines on a page", 0 }, "length", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: terminal monitor (golden/router.cli:36:14) */
-const parser_keyword_node_t router_node_166 = { { 9, &router_node_170.node, &router_node_167.node, "Show notices on this terminal", 0 }, "monitor", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: terminal no (golden/router.cli:37:14) */
-const parser_keyword_node_t router_node_167 = { { 9, &router_node_171.node, NULL, "Undo a setting", 0 }, "no", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: terminal length <0-512> (golden/router.cli:35:9) */
-const parser_unsigned_number_node_t router_node_168 = { { 5, &router_node_169.node, NULL, "Lines (0: no paging)", 0 }, UINT64_C(512), UINT64_C(0) };
-/* subtree exec_commands: terminal length <0-512> <cr> (golden/router.cli:35:43) */
-const parser_end_of_line_node_t router_node_169 = { { 2, NULL, NULL, "", 0 }, set_length, NULL };
-/* subtree exec_commands: terminal monitor <cr> (golden/router.cli:36:57) */
-const parser_end_of_line_node_t router_node_170 = { { 2, NULL, NULL, "", 0 }, set_monitor, (void *)(intptr_t)1 };
-/* subtree exec_commands: terminal no monitor (golden/router.cli:37:34) */
-const parser_keyword_node_t router_node_171 = { { 9, &router_node_172.node, NULL, "Stop the notices", 0 }, "monitor", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: terminal no monitor <cr> (golden/router.cli:37:64) */
-const parser_end_of_line_node_t router_node_172 = { { 2, NULL, NULL, "", 0 }, set_monitor, (void *)(intptr_t)0 };
-/* subtree exec_commands: debug parser (golden/router.cli:38:27) */
-const parser_keyword_node_t router_node_173 = { { 9, &router_node_174.node, NULL, "Trace the command parser", 15 }, "parser", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: debug parser <0-9> (golden/router.cli:39:9) */
-const parser_unsigned_number_node_t router_node_174 = { { 5, &router_node_175.node, NULL, "Trace level (0: off)", 0 }, UINT64_C(9), UINT64_C(0) };
-/* subtree exec_commands: debug parser <0-9> <cr> (golden/router.cli:39:41) */
-const parser_end_of_line_node_t router_node_175 = { { 2, NULL, NULL, "", 0 }, parser_debug, NULL };
-/* subtree submodes: interface (golden/router.cli:45:5) */
-const parser_keyword_node_t router_node_176 = { { 9, &router_node_178.node, &router_node_177.node, "Configure an interface", 0 }, "interface", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree submodes: router (golden/router.cli:49:5) */
-const parser_keyword_node_t router_node_177 = { { 9, &router_node_183.node, NULL, "Configure a routing process", 0 }, "router", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree submodes: interface $if_names (golden/router.cli:46:10) */
-const parser_dyn_subtree_node_t router_node_178 = { { 4, &router_node_180.node, &router_node_179.node, "Interface name", 0 }, NULL, 0, generate_interface_names, 0, 1 };
-/* subtree submodes: interface loopback (golden/router.cli:47:11) */
-const parser_keyword_node_t router_node_179 = { { 9, &router_node_181.node, NULL, "Create or change a loopback interface", 0 }, "loopback", 0, 1, { UINT64_C(1) }, 1 };
-/* subtree submodes: interface $if_names <cr> (golden/router.cli:48:12) */
-const parser_end_of_line_node_t router_node_180 = { { 2, NULL, NULL, "", 0 }, enter_interface, NULL };
-/* subtree submodes: interface loopback <0-7> (golden/router.cli:47:69) */
-const parser_unsigned_number_node_t router_node_181 = { { 5, &router_node_182.node, NULL, "Loopback number", 0 }, UINT64_C(7), UINT64_C(0) };
-/* subtree submodes: interface loopback <0-7> <cr> (golden/router.cli:48:12) */
-const parser_end_of_line_node_t router_node_182 = { { 2, NULL, NULL, "", 0 }, enter_interface, NULL };
-/* subtree submodes: router ospf (golden/router.cli:49:42) */
-const parser_keyword_node_t router_node_183 = { { 9, &router_node_184.node, NULL, "Open shortest path first", 0 }, "ospf", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree submodes: router ospf <1-65535> (golden/router.cli:50:9) */
-const parser_unsigned_number_node_t router_node_184 = { { 5, &router_node_185.node, NULL, "Process number", 0 }, UINT64_C(65535), UINT64_C(1) };
-/* subtree submodes: router ospf <1-65535> <cr> (golden/router.cli:50:39) */
-const parser_end_of_line_node_t router_node_185 = { { 2, NULL, NULL, "", 0 }, enter_router, NULL };
-/* subtree leave_mode: exit (golden/router.cli:55:5) */
-const parser_keyword_node_t router_node_186 = { { 9, &router_node_188.node, &router_node_187.node, "Leave this mode", 0 }, "exit", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree leave_mode: end (golden/router.cli:56:5) */
-const parser_keyword_node_t router_node_187 = { { 9, &router_node_189.node, NULL, "Back to exec mode", 0 }, "end", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree leave_mode: exit <cr> (golden/router.cli:55:31) */
-const parser_end_of_line_node_t router_node_188 = { { 2, NULL, NULL, "", 0 }, exit_mode, NULL };
-/* subtree leave_mode: end <cr> (golden/router.cli:56:32) */
-const parser_end_of_line_node_t router_node_189 = { { 2, NULL, NULL, "", 0 }, end_mode, NULL };
-/* option 4: count (golden/router.cli:30:11) */
-const parser_keyword_node_t router_node_190 = { { 9, &router_node_191.node, NULL, "Number of echos", 0 }, "count", 0, 1, { UINT64_C(3) }, 1 };
-/* option 4: count <1-100> (golden/router.cli:30:44) */
-const parser_unsigned_number_node_t router_node_191 = { { 5, NULL, NULL, "Echos to send", 0 }, UINT64_C(100), UINT64_C(1) };
-/* option 5: size (golden/router.cli:31:11) */
-const parser_keyword_node_t router_node_192 = { { 9, &router_node_193.node, NULL, "Size of each echo", 0 }, "size", 0, 1, { UINT64_C(4) }, 1 };
-/* option 5: size <36-18024> (golden/router.cli:31:45) */
-const parser_unsigned_number_node_t router_node_193 = { { 5, NULL, NULL, "Bytes per echo", 0 }, UINT64_C(18024), UINT64_C(36) };
+/* subtree exec_commands: show interfaces $if_names brief (golden/router.cli:21:45) */
+const parser_keyword_node_t router_node_145 = { { 9, &router_node_147.node, &router_node_146.node, "One line per interface", 0 }, "brief", 0, 1, { UINT64_C(2) }, 1 };
+/* subtree exec_commands: show interfaces $if_names <cr> (golden/router.cli:22:12) */
+const parser_end_of_line_node_t router_node_146 = { { 2, NULL, NULL, "", 0 }, show_interfaces, NULL };
+/* subtree exec_commands: show interfaces $if_names brief <cr> (golden/router.cli:22:12) */
+const parser_end_of_line_node_t router_node_147 = { { 2, NULL, NULL, "", 0 }, show_interfaces, NULL };
+/* subtree exec_commands: show interfaces brief <cr> (golden/router.cli:22:12) */
+const parser_end_of_line_node_t router_node_148 = { { 2, NULL, NULL, "", 0 }, show_interfaces, NULL };
+/* subtree exec_commands: show hosts <cr> (golden/router.cli:23:36) */
+const parser_end_of_line_node_t router_node_149 = { { 2, NULL, NULL, "", 0 }, show_hosts, NULL };
+/* subtree exec_commands: show clock <cr> (golden/router.cli:24:37) */
+const parser_end_of_line_node_t router_node_150 = { { 2, NULL, NULL, "", 0 }, show_clock, NULL };
+/* subtree exec_commands: show history <cr> (golden/router.cli:25:46) */
+const parser_end_of_line_node_t router_node_151 = { { 2, NULL, NULL, "", 0 }, show_history, NULL };
+/* subtree exec_commands: show running-config <cr> (golden/router.cli:26:64) */
+const parser_end_of_line_node_t router_node_152 = { { 2, NULL, NULL, "", 0 }, show_running_config, NULL };
+/* subtree exec_commands: show memory ADDRESS<0-18446744073709551615> (golden/router.cli:28:9) */
+const parser_address_node_t router_node_153 = { { 7, &router_node_154.node, NULL, "Address to look up", 0 }, UINTPTR_MAX, (uintptr_t)UINT64_C(0) };
+/* subtree exec_commands: show memory ADDRESS<0-18446744073709551615> <cr> (golden/router.cli:28:41) */
+const parser_end_of_line_node_t router_node_154 = { { 2, NULL, NULL, "", 0 }, show_memory, NULL };
+/* subtree exec_commands: ping A.B.C.D (golden/router.cli:31:32) */
+const parser_ipaddress_node_t router_node_155 = { { 8, &router_node_157.node, &router_node_156.node, "Destination", 0 }, 0 };
+/* subtree exec_commands: ping $host_choice (golden/router.cli:31:56) */
+const parser_dynamic_node_t router_node_156 = { { 1, &router_node_163.node, NULL, "Host", 0 }, &host_choice_ops };
+/* subtree exec_commands: ping A.B.C.D <cr> (golden/router.cli:34:10) */
+const parser_end_of_line_node_t router_node_157 = { { 2, NULL, &router_node_158.node, "", 0 }, ping, NULL };
+/* subtree exec_commands: ping A.B.C.D {count ...} (golden/router.cli:32:11) */
+const parser_subtree_node_t router_node_158 = { { 12, &router_node_160.node, &router_node_159.node, "", 0 }, &router_subtree_3, 1 };
+/* subtree exec_commands: ping A.B.C.D {size ...} (golden/router.cli:33:11) */
+const parser_subtree_node_t router_node_159 = { { 12, &router_node_160.node, NULL, "", 0 }, &router_subtree_4, 1 };
+/* subtree exec_commands: ping A.B.C.D {count ...} <cr> (golden/router.cli:34:10) */
+const parser_end_of_line_node_t router_node_160 = { { 2, NULL, &router_node_161.node, "", 0 }, ping, NULL };
+/* subtree exec_commands: ping A.B.C.D {count ...} {count ...} (golden/router.cli:32:11) */
+const parser_subtree_node_t router_node_161 = { { 12, &router_node_160.node, &router_node_162.node, "", 0 }, &router_subtree_3, 1 };
+/* subtree exec_commands: ping A.B.C.D {count ...} {size ...} (golden/router.cli:33:11) */
+const parser_subtree_node_t router_node_162 = { { 12, &router_node_160.node, NULL, "", 0 }, &router_subtree_4, 1 };
+/* subtree exec_commands: ping $host_choice <cr> (golden/router.cli:34:10) */
+const parser_end_of_line_node_t router_node_163 = { { 2, NULL, &router_node_164.node, "", 0 }, ping, NULL };
+/* subtree exec_commands: ping $host_choice {count ...} (golden/router.cli:32:11) */
+const parser_subtree_node_t router_node_164 = { { 12, &router_node_166.node, &router_node_165.node, "", 0 }, &router_subtree_3, 1 };
+/* subtree exec_commands: ping $host_choice {size ...} (golden/router.cli:33:11) */
+const parser_subtree_node_t router_node_165 = { { 12, &router_node_166.node, NULL, "", 0 }, &router_subtree_4, 1 };
+/* subtree exec_commands: ping $host_choice {count ...} <cr> (golden/router.cli:34:10) */
+const parser_end_of_line_node_t router_node_166 = { { 2, NULL, &router_node_167.node, "", 0 }, ping, NULL };
+/* subtree exec_commands: ping $host_choice {count ...} {count ...} (golden/router.cli:32:11) */
+const parser_subtree_node_t router_node_167 = { { 12, &router_node_166.node, &router_node_168.node, "", 0 }, &router_subtree_3, 1 };
+/* subtree exec_commands: ping $host_choice {count ...} {size ...} (golden/router.cli:33:11) */
+const parser_subtree_node_t router_node_168 = { { 12, &router_node_166.node, NULL, "", 0 }, &router_subtree_4, 1 };
+/* subtree exec_commands: terminal length (golden/router.cli:36:34) */
+const parser_keyword_node_t router_node_169 = { { 9, &router_node_172.node, &router_node_170.node, "Lines on a page", 0 }, "length", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: terminal monitor (golden/router.cli:38:14) */
+const parser_keyword_node_t router_node_170 = { { 9, &router_node_174.node, &router_node_171.node, "Show notices on this terminal", 0 }, "monitor", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: terminal no (golden/router.cli:39:14) */
+const parser_keyword_node_t router_node_171 = { { 9, &router_node_175.node, NULL, "Undo a setting", 0 }, "no", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: terminal length <0-512> (golden/router.cli:37:9) */
+const parser_unsigned_number_node_t router_node_172 = { { 5, &router_node_173.node, NULL, "Lines (0: no paging)", 0 }, UINT64_C(512), UINT64_C(0) };
+/* subtree exec_commands: terminal length <0-512> <cr> (golden/router.cli:37:43) */
+const parser_end_of_line_node_t router_node_173 = { { 2, NULL, NULL, "", 0 }, set_length, NULL };
+/* subtree exec_commands: terminal monitor <cr> (golden/router.cli:38:57) */
+const parser_end_of_line_node_t router_node_174 = { { 2, NULL, NULL, "", 0 }, set_monitor, (void *)(intptr_t)1 };
+/* subtree exec_commands: terminal no monitor (golden/router.cli:39:34) */
+const parser_keyword_node_t router_node_175 = { { 9, &router_node_176.node, NULL, "Stop the notices", 0 }, "monitor", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: terminal no monitor <cr> (golden/router.cli:39:64) */
+const parser_end_of_line_node_t router_node_176 = { { 2, NULL, NULL, "", 0 }, set_monitor, (void *)(intptr_t)0 };
+/* subtree exec_commands: debug parser (golden/router.cli:40:27) */
+const parser_keyword_node_t router_node_177 = { { 9, &router_node_178.node, NULL, "Trace the command parser", 15 }, "parser", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: debug parser <0-9> (golden/router.cli:41:9) */
+const parser_unsigned_number_node_t router_node_178 = { { 5, &router_node_179.node, NULL, "Trace level (0: off)", 0 }, UINT64_C(9), UINT64_C(0) };
+/* subtree exec_commands: debug parser <0-9> <cr> (golden/router.cli:41:41) */
+const parser_end_of_line_node_t router_node_179 = { { 2, NULL, NULL, "", 0 }, parser_debug, NULL };
+/* subtree leave_mode: exit (golden/router.cli:46:5) */
+const parser_keyword_node_t router_node_180 = { { 9, &router_node_182.node, &router_node_181.node, "Leave this mode", 0 }, "exit", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree leave_mode: end (golden/router.cli:47:5) */
+const parser_keyword_node_t router_node_181 = { { 9, &router_node_183.node, NULL, "Back to exec mode", 0 }, "end", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree leave_mode: exit <cr> (golden/router.cli:46:31) */
+const parser_end_of_line_node_t router_node_182 = { { 2, NULL, NULL, "", 0 }, parser_session_exit_action, NULL };
+/* subtree leave_mode: end <cr> (golden/router.cli:47:32) */
+const parser_end_of_line_node_t router_node_183 = { { 2, NULL, NULL, "", 0 }, parser_session_end_action, NULL };
+/* option 3: count (golden/router.cli:32:11) */
+const parser_keyword_node_t router_node_184 = { { 9, &router_node_185.node, NULL, "Number of echos", 0 }, "count", 0, 1, { UINT64_C(3) }, 1 };
+/* option 3: count <1-100> (golden/router.cli:32:44) */
+const parser_unsigned_number_node_t router_node_185 = { { 5, NULL, NULL, "Echos to send", 0 }, UINT64_C(100), UINT64_C(1) };
+/* option 4: size (golden/router.cli:33:11) */
+const parser_keyword_node_t router_node_186 = { { 9, &router_node_187.node, NULL, "Size of each echo", 0 }, "size", 0, 1, { UINT64_C(4) }, 1 };
+/* option 4: size <36-18024> (golden/router.cli:33:45) */
+const parser_unsigned_number_node_t router_node_187 = { { 5, NULL, NULL, "Bytes per echo", 0 }, UINT64_C(18024), UINT64_C(36) };
+
+static const struct router_capture router_enter_interface_captures[2] = {
+    { &router_node_25.node, ROUTER_GEN, offsetof(struct enter_interface_args, index), offsetof(struct enter_interface_args, has_index) },
+    { &router_node_28.node, ROUTER_U64, offsetof(struct enter_interface_args, loopback), offsetof(struct enter_interface_args, has_loopback) }
+};
+
+static void router_typed_enter_interface(parser_config_t *context, parser_results_t *results, void *arg) {
+    struct enter_interface_args args;
+    memset(&args, 0, sizeof args);
+    router_fill(results, router_enter_interface_captures, 2, (unsigned char *)&args);
+    enter_interface(context, &args, arg);
+}
+
+static const struct router_capture router_enter_router_captures[1] = {
+    { &router_node_31.node, ROUTER_U64, offsetof(struct enter_router_args, process), ROUTER_NO_FLAG }
+};
+
+static void router_typed_enter_router(parser_config_t *context, parser_results_t *results, void *arg) {
+    struct enter_router_args args;
+    memset(&args, 0, sizeof args);
+    router_fill(results, router_enter_router_captures, 1, (unsigned char *)&args);
+    enter_router(context, &args, arg);
+}
 
 static const struct router_capture router_set_hostname_captures[1] = {
-    { &router_node_25, ROUTER_STR, offsetof(struct set_hostname_args, name), offsetof(struct set_hostname_args, has_name) }
+    { &router_node_33, ROUTER_STR, offsetof(struct set_hostname_args, name), offsetof(struct set_hostname_args, has_name) }
 };
 
 static void router_typed_set_hostname(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -698,8 +704,8 @@ static void router_typed_set_hostname(parser_config_t *context, parser_results_t
 }
 
 static const struct router_capture router_add_host_captures[2] = {
-    { &router_node_28, ROUTER_STR, offsetof(struct add_host_args, name), ROUTER_NO_FLAG },
-    { &router_node_29.node, ROUTER_U32, offsetof(struct add_host_args, address), ROUTER_NO_FLAG }
+    { &router_node_36, ROUTER_STR, offsetof(struct add_host_args, name), ROUTER_NO_FLAG },
+    { &router_node_37.node, ROUTER_U32, offsetof(struct add_host_args, address), ROUTER_NO_FLAG }
 };
 
 static void router_typed_add_host(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -710,8 +716,8 @@ static void router_typed_add_host(parser_config_t *context, parser_results_t *re
 }
 
 static const struct router_capture router_set_timezone_captures[2] = {
-    { &router_node_32, ROUTER_STR, offsetof(struct set_timezone_args, zone), offsetof(struct set_timezone_args, has_zone) },
-    { &router_node_33.node, ROUTER_S64, offsetof(struct set_timezone_args, hours), offsetof(struct set_timezone_args, has_hours) }
+    { &router_node_40, ROUTER_STR, offsetof(struct set_timezone_args, zone), offsetof(struct set_timezone_args, has_zone) },
+    { &router_node_41.node, ROUTER_S64, offsetof(struct set_timezone_args, hours), offsetof(struct set_timezone_args, has_hours) }
 };
 
 static void router_typed_set_timezone(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -722,8 +728,8 @@ static void router_typed_set_timezone(parser_config_t *context, parser_results_t
 }
 
 static const struct router_capture router_set_enable_secret_captures[2] = {
-    { &router_node_38, ROUTER_STR, offsetof(struct set_enable_secret_args, secret), offsetof(struct set_enable_secret_args, has_secret) },
-    { &router_node_41, ROUTER_STR, offsetof(struct set_enable_secret_args, hash), offsetof(struct set_enable_secret_args, has_hash) }
+    { &router_node_46, ROUTER_STR, offsetof(struct set_enable_secret_args, secret), offsetof(struct set_enable_secret_args, has_secret) },
+    { &router_node_49, ROUTER_STR, offsetof(struct set_enable_secret_args, hash), offsetof(struct set_enable_secret_args, has_hash) }
 };
 
 static void router_typed_set_enable_secret(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -734,7 +740,7 @@ static void router_typed_set_enable_secret(parser_config_t *context, parser_resu
 }
 
 static const struct router_capture router_remove_host_captures[1] = {
-    { &router_node_52.node, ROUTER_VALUE, offsetof(struct remove_host_args, host), ROUTER_NO_FLAG }
+    { &router_node_60.node, ROUTER_VALUE, offsetof(struct remove_host_args, host), ROUTER_NO_FLAG }
 };
 
 static void router_typed_remove_host(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -745,7 +751,7 @@ static void router_typed_remove_host(parser_config_t *context, parser_results_t 
 }
 
 static const struct router_capture router_remove_loopback_captures[1] = {
-    { &router_node_61.node, ROUTER_U64, offsetof(struct remove_loopback_args, loopback), ROUTER_NO_FLAG }
+    { &router_node_69.node, ROUTER_U64, offsetof(struct remove_loopback_args, loopback), ROUTER_NO_FLAG }
 };
 
 static void router_typed_remove_loopback(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -756,7 +762,7 @@ static void router_typed_remove_loopback(parser_config_t *context, parser_result
 }
 
 static const struct router_capture router_remove_router_captures[1] = {
-    { &router_node_64.node, ROUTER_U64, offsetof(struct remove_router_args, process), ROUTER_NO_FLAG }
+    { &router_node_72.node, ROUTER_U64, offsetof(struct remove_router_args, process), ROUTER_NO_FLAG }
 };
 
 static void router_typed_remove_router(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -767,8 +773,8 @@ static void router_typed_remove_router(parser_config_t *context, parser_results_
 }
 
 static const struct router_capture router_set_ip_address_captures[2] = {
-    { &router_node_80.node, ROUTER_U32, offsetof(struct set_ip_address_args, address), offsetof(struct set_ip_address_args, has_address) },
-    { &router_node_81, ROUTER_U32, offsetof(struct set_ip_address_args, mask), offsetof(struct set_ip_address_args, has_mask) }
+    { &router_node_86.node, ROUTER_U32, offsetof(struct set_ip_address_args, address), offsetof(struct set_ip_address_args, has_address) },
+    { &router_node_87, ROUTER_U32, offsetof(struct set_ip_address_args, mask), offsetof(struct set_ip_address_args, has_mask) }
 };
 
 static void router_typed_set_ip_address(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -779,7 +785,7 @@ static void router_typed_set_ip_address(parser_config_t *context, parser_results
 }
 
 static const struct router_capture router_set_mac_address_captures[1] = {
-    { &router_node_83, ROUTER_MAC, offsetof(struct set_mac_address_args, mac), offsetof(struct set_mac_address_args, has_mac) }
+    { &router_node_89, ROUTER_MAC, offsetof(struct set_mac_address_args, mac), offsetof(struct set_mac_address_args, has_mac) }
 };
 
 static void router_typed_set_mac_address(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -790,7 +796,7 @@ static void router_typed_set_mac_address(parser_config_t *context, parser_result
 }
 
 static const struct router_capture router_set_mtu_captures[1] = {
-    { &router_node_85.node, ROUTER_U64, offsetof(struct set_mtu_args, mtu), offsetof(struct set_mtu_args, has_mtu) }
+    { &router_node_91.node, ROUTER_U64, offsetof(struct set_mtu_args, mtu), offsetof(struct set_mtu_args, has_mtu) }
 };
 
 static void router_typed_set_mtu(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -801,7 +807,7 @@ static void router_typed_set_mtu(parser_config_t *context, parser_results_t *res
 }
 
 static const struct router_capture router_set_description_captures[1] = {
-    { &router_node_87, ROUTER_STR, offsetof(struct set_description_args, text), offsetof(struct set_description_args, has_text) }
+    { &router_node_93, ROUTER_STR, offsetof(struct set_description_args, text), offsetof(struct set_description_args, has_text) }
 };
 
 static void router_typed_set_description(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -812,7 +818,7 @@ static void router_typed_set_description(parser_config_t *context, parser_result
 }
 
 static const struct router_capture router_set_router_id_captures[1] = {
-    { &router_node_111.node, ROUTER_U32, offsetof(struct set_router_id_args, id), offsetof(struct set_router_id_args, has_id) }
+    { &router_node_115.node, ROUTER_U32, offsetof(struct set_router_id_args, id), offsetof(struct set_router_id_args, has_id) }
 };
 
 static void router_typed_set_router_id(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -823,12 +829,12 @@ static void router_typed_set_router_id(parser_config_t *context, parser_results_
 }
 
 static const struct router_capture router_set_network_captures[6] = {
-    { &router_node_113.node, ROUTER_U32, offsetof(struct set_network_args, prefix), ROUTER_NO_FLAG },
-    { &router_node_114.node, ROUTER_U32, offsetof(struct set_network_args, wildcard), ROUTER_NO_FLAG },
-    { &router_node_116.node, ROUTER_U64, offsetof(struct set_network_args, area), ROUTER_NO_FLAG },
-    { &router_node_121.node, ROUTER_U32, offsetof(struct set_network_args, prefix), ROUTER_NO_FLAG },
-    { &router_node_122.node, ROUTER_U32, offsetof(struct set_network_args, wildcard), ROUTER_NO_FLAG },
-    { &router_node_124.node, ROUTER_U64, offsetof(struct set_network_args, area), ROUTER_NO_FLAG }
+    { &router_node_117.node, ROUTER_U32, offsetof(struct set_network_args, prefix), ROUTER_NO_FLAG },
+    { &router_node_118.node, ROUTER_U32, offsetof(struct set_network_args, wildcard), ROUTER_NO_FLAG },
+    { &router_node_120.node, ROUTER_U64, offsetof(struct set_network_args, area), ROUTER_NO_FLAG },
+    { &router_node_125.node, ROUTER_U32, offsetof(struct set_network_args, prefix), ROUTER_NO_FLAG },
+    { &router_node_126.node, ROUTER_U32, offsetof(struct set_network_args, wildcard), ROUTER_NO_FLAG },
+    { &router_node_128.node, ROUTER_U64, offsetof(struct set_network_args, area), ROUTER_NO_FLAG }
 };
 
 static void router_typed_set_network(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -840,12 +846,12 @@ static void router_typed_set_network(parser_config_t *context, parser_results_t 
 
 const parser_tree_t router_exec_tree = { &router_node_1.node, router_ops };
 const parser_tree_t router_config_tree = { &router_node_12.node, router_ops };
-const parser_tree_t router_config_if_tree = { &router_node_66.node, router_ops };
-const parser_tree_t router_config_router_tree = { &router_node_101.node, router_ops };
+const parser_tree_t router_config_if_tree = { &router_node_74.node, router_ops };
+const parser_tree_t router_config_router_tree = { &router_node_107.node, router_ops };
 
 const struct router_mode router_modes[4] = {
     { "exec", NULL, &router_exec_tree },
-    { "config", "(config)#", &router_config_tree },
-    { "config_if", "(config-if)#", &router_config_if_tree },
-    { "config_router", "(config-router)#", &router_config_router_tree }
+    { "config", "(config)# ", &router_config_tree },
+    { "config_if", "(config-if)# ", &router_config_if_tree },
+    { "config_router", "(config-router)# ", &router_config_router_tree }
 };

@@ -38,10 +38,6 @@ void show_memory(parser_config_t *context, parser_results_t *results, void *arg)
 void ping(parser_config_t *context, parser_results_t *results, void *arg);
 void set_length(parser_config_t *context, parser_results_t *results, void *arg);
 void set_monitor(parser_config_t *context, parser_results_t *results, void *arg);
-void enter_interface(parser_config_t *context, parser_results_t *results, void *arg);
-void enter_router(parser_config_t *context, parser_results_t *results, void *arg);
-void exit_mode(parser_config_t *context, parser_results_t *results, void *arg);
-void end_mode(parser_config_t *context, parser_results_t *results, void *arg);
 void enable(parser_config_t *context, parser_results_t *results, void *arg);
 void disable(parser_config_t *context, parser_results_t *results, void *arg);
 void configure(parser_config_t *context, parser_results_t *results, void *arg);
@@ -52,6 +48,23 @@ void set_shutdown(parser_config_t *context, parser_results_t *results, void *arg
 int generate_interface_names(const parser_node_t *node, parser_config_t *context, parser_node_t **header);
 extern const parser_dynamic_ops_t host_choice_ops;
 extern const parser_dynamic_ops_t host_level_ops;
+
+/* The typed arguments of enter_interface; has_ flags tell which
+ * optional values were given. */
+struct enter_interface_args {
+    bool has_index;
+    uint64_t index;
+    bool has_loopback;
+    uint64_t loopback;
+};
+void enter_interface(parser_config_t *context, const struct enter_interface_args *args, void *arg);
+
+/* The typed arguments of enter_router; has_ flags tell which
+ * optional values were given. */
+struct enter_router_args {
+    uint64_t process;
+};
+void enter_router(parser_config_t *context, const struct enter_router_args *args, void *arg);
 
 /* The typed arguments of set_hostname; has_ flags tell which
  * optional values were given. */
