@@ -38,6 +38,8 @@ cd "$work"
 "$shell"
 "$shell" -k -e startup.cfg
 echo "exit status \$?"
+# The pane stays alive for the last check: tmux may be slow to reap it.
+exec sleep 600
 RUN
 chmod +x "$work/modes"
 tmux_ new-session -d -s "$pane" -x 80 -y 24 "$work/modes"
@@ -78,5 +80,4 @@ expect "the command file" \
     "router(config-if)#end" \
     "router#show mode" \
     "mode exec" \
-    "exit status 1" \
-    "Pane is dead*"
+    "exit status 1"

@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <syslog.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -13,6 +18,7 @@
 #include <vector>
 
 #include "cliparse.h"
+#include "session/session_private.h"
 
 namespace {
 
@@ -126,6 +132,52 @@ struct Worker {
     std::string output;
 };
 
+// The test's own logger: a datagram socket in a directory of the test's,
+// so the logging rounds never reach the machine's system log.
+class TestLogger {
+public:
+    TestLogger() {
+        char dir_template[] = "/tmp/cliparse-threads-XXXXXX";
+        if (mkdtemp(dir_template) == nullptr)
+            return;
+        dir_ = dir_template;
+        path_ = dir_ + "/log";
+        fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path_.c_str());
+        if (fd_ < 0 ||
+            bind(fd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
+            return;
+        parser_log_set_socket_path(path_.c_str());
+        parser_log_nonblocking(1, "session-threads", 0, LOG_USER);
+        ready_ = true;
+    }
+    ~TestLogger() {
+        parser_log_nonblocking(0, nullptr, 0, 0);
+        parser_log_set_socket_path(nullptr);
+        if (fd_ >= 0)
+            close(fd_);
+        if (!path_.empty())
+            unlink(path_.c_str());
+        if (!dir_.empty())
+            rmdir(dir_.c_str());
+    }
+    bool ready() const { return ready_; }
+    // Appends every record waiting on the socket.
+    void drain(std::string *records) const {
+        char record[1024];
+        ssize_t n;
+        while ((n = recv(fd_, record, sizeof record, 0)) > 0)
+            records->append(record, static_cast<size_t>(n)).push_back('\n');
+    }
+
+private:
+    std::string dir_, path_;
+    int fd_ = -1;
+    bool ready_ = false;
+};
+
 size_t count(const std::string &text, const std::string &what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos;
@@ -135,6 +187,9 @@ size_t count(const std::string &text, const std::string &what) {
 }
 
 TEST(SessionThreads, EightSessionsTraceAndLogOnlyForThemselves) {
+    TestLogger logger;
+    ASSERT_TRUE(logger.ready()) << "no datagram socket for the test's logger";
+    uint64_t drops_before = parser_log_drops();
     std::vector<std::unique_ptr<Worker>> workers;
     for (int n = 0; n < kThreads; n++)
         workers.push_back(std::make_unique<Worker>(n));
@@ -143,6 +198,14 @@ TEST(SessionThreads, EightSessionsTraceAndLogOnlyForThemselves) {
         threads.emplace_back([&worker] { worker->run(); });
     for (std::thread &thread : threads)
         thread.join();
+    // Every line of a round with logging on was logged once (or, when the
+    // socket's queue was full, dropped and counted); no other line was.
+    std::string records;
+    logger.drain(&records);
+    size_t logged_rounds = (kRounds + 2) / 3;
+    EXPECT_EQ(
+        count(records, "ConsoleCmd: ") + (parser_log_drops() - drops_before),
+        kThreads * logged_rounds * 2);
     for (int n = 0; n < kThreads; n++) {
         const Worker &w = *workers[n];
         SCOPED_TRACE(w.name);
