@@ -23,15 +23,22 @@ struct process processes[MAX_PROCESSES];
  * config
  * ------------------------------------------------------------------------ */
 
+/* Whether a name fits a buffer of that size and valid_name(); refuses it,
+ * saying what it names, when not. */
+static int good_name(const char *name, size_t size, const char *what) {
+    if (valid_name(name, size))
+        return 1;
+    refuse("%s begins with a letter and has at most %d letters, digits, "
+           "'-', '_' or '.'", what, (int)size - 1);
+    return 0;
+}
+
 void set_hostname(parser_config_t *context,
                   const struct set_hostname_args *args, void *arg) {
     (void)context, (void)arg;
     const char *name = args->has_name ? args->name : "router";
-    if (!valid_name(name, sizeof hostname)) {
-        refuse("A host name begins with a letter and has at most %d "
-               "letters, digits, '-', '_' or '.'", NAME_SIZE - 1);
+    if (!good_name(name, sizeof hostname, "A host name"))
         return;
-    }
     snprintf(hostname, sizeof hostname, "%s", name);
     parser_session_set_host(parser_session_current(), hostname);
 }
@@ -40,25 +47,18 @@ void set_timezone(parser_config_t *context,
                   const struct set_timezone_args *args, void *arg) {
     (void)context, (void)arg;
     const char *name = args->has_zone ? args->zone : "UTC";
-    if (!valid_name(name, sizeof timezone_name)) {
-        refuse("A time zone name begins with a letter and has at most %d "
-               "characters", NAME_SIZE - 1);
+    if (!good_name(name, sizeof timezone_name, "A time zone name"))
         return;
-    }
     snprintf(timezone_name, sizeof timezone_name, "%s", name);
     timezone_hours = args->has_hours ? args->hours : 0;
 }
-
 
 void add_host(parser_config_t *context, const struct add_host_args *args,
               void *arg) {
     (void)context, (void)arg;
     struct host *slot = NULL;
-    if (!valid_name(args->name, sizeof slot->name)) {
-        refuse("A host name begins with a letter and has at most %d "
-               "letters, digits, '-', '_' or '.'", PARSER_DYN_KEYWORD_SIZE - 1);
+    if (!good_name(args->name, sizeof slot->name, "A host name"))
         return;
-    }
     for (int i = 0; i < MAX_HOSTS; i++) {
         if (hosts[i].in_use && strcasecmp(hosts[i].name, args->name) == 0) {
             slot = &hosts[i];
