@@ -180,8 +180,30 @@ static void wipe_line_buffers(void) {
     log_after_line = -1;
 }
 
-/* `enable secret WORD` hashes WORD with a new salt; `enable secret 5 HASH`
- * takes a hash that show running-config wrote. */
+/* `enable secret` alone: the new secret read twice, unseen, into typed. */
+static int read_new_secret(char typed[128]) {
+    char again[128];
+    int n = editor_read_secret(&editor, "New password: ", typed, 128, 0);
+    int ok = n > 0 &&
+             editor_read_secret(&editor, "Again: ", again, sizeof again,
+                                0) >= 0 &&
+             strcmp(typed, again) == 0;
+    editor_wipe(again, sizeof again);
+    return ok ? 0 : -1;
+}
+
+/* A new salt and the hash of the secret into enable_hash. */
+static void store_secret(const char *secret) {
+    char salt[CRYPT_GENSALT_OUTPUT_SIZE];
+    if (crypt_gensalt_rn("$6$", 0, NULL, 0, salt, (int)sizeof salt) == NULL ||
+        hash_secret(secret, salt, enable_hash) != 0) {
+        enable_hash[0] = '\0';
+        refuse("The secret could not be hashed; none is set");
+    }
+}
+
+/* `enable secret` asks for the secret; `enable secret WORD` takes WORD;
+ * `enable secret 5 HASH` takes a hash that show running-config wrote. */
 void set_enable_secret(parser_config_t *context,
                        const struct set_enable_secret_args *args, void *arg) {
     (void)context, (void)arg;
@@ -192,13 +214,15 @@ void set_enable_secret(parser_config_t *context,
             return;
         }
         snprintf(enable_hash, sizeof enable_hash, "%s", args->hash);
-        return;
-    }
-    char salt[CRYPT_GENSALT_OUTPUT_SIZE];
-    if (crypt_gensalt_rn("$6$", 0, NULL, 0, salt, (int)sizeof salt) == NULL ||
-        hash_secret(args->secret, salt, enable_hash) != 0) {
-        enable_hash[0] = '\0';
-        refuse("The secret could not be hashed; none is set");
+    } else if (args->has_secret) {
+        store_secret(args->secret);
+    } else {
+        char typed[128];
+        if (read_new_secret(typed) == 0)
+            store_secret(typed);
+        else
+            refuse("The passwords differ or are empty; the secret is as it was");
+        editor_wipe(typed, sizeof typed);
     }
 }
 

@@ -94,5 +94,23 @@ if screen | sed -n '/# show history$/,$p' | grep -q s3cret; then
     fail "show history" "the password is in the history"
 fi
 
+# `enable secret` alone asks for the new password twice, unseen.
+type_text "configure terminal"; type_keys Enter
+type_text "enable secret"; type_keys Enter
+expect "the new password prompt" --cursor 14 "edge(config)# enable secret" \
+    "New password:"
+type_text "n3w"; type_keys Enter
+expect "asked again" --cursor 7 "New password:" "Again:"
+type_text "n3w"; type_keys Enter
+expect "the new password set" --cursor 14 "Again:" "" "edge(config)#"
+type_text "end"; type_keys Enter
+type_text "disable"; type_keys Enter
+type_text "enable"; type_keys Enter
+type_text "n3w"; type_keys Enter
+expect "the new password" --cursor 6 "Password:" "" "edge#"
+if screen | grep -q n3w; then
+    fail "the new password" "the password was echoed"
+fi
+
 type_text "exit"; type_keys Enter
 expect_clean_exit

@@ -146,91 +146,91 @@ extern const parser_end_of_line_node_t router_node_42;
 extern const parser_keyword_node_t router_node_43;
 extern const parser_end_of_line_node_t router_node_44;
 extern const parser_keyword_node_t router_node_45;
-extern const parser_node_t router_node_46;
-extern const parser_keyword_node_t router_node_47;
-extern const parser_end_of_line_node_t router_node_48;
-extern const parser_node_t router_node_49;
-extern const parser_end_of_line_node_t router_node_50;
-extern const parser_keyword_node_t router_node_51;
+extern const parser_end_of_line_node_t router_node_46;
+extern const parser_node_t router_node_47;
+extern const parser_keyword_node_t router_node_48;
+extern const parser_end_of_line_node_t router_node_49;
+extern const parser_node_t router_node_50;
+extern const parser_end_of_line_node_t router_node_51;
 extern const parser_keyword_node_t router_node_52;
 extern const parser_keyword_node_t router_node_53;
 extern const parser_keyword_node_t router_node_54;
 extern const parser_keyword_node_t router_node_55;
 extern const parser_keyword_node_t router_node_56;
 extern const parser_keyword_node_t router_node_57;
-extern const parser_end_of_line_node_t router_node_58;
-extern const parser_keyword_node_t router_node_59;
-extern const parser_dynamic_node_t router_node_60;
-extern const parser_end_of_line_node_t router_node_61;
-extern const parser_keyword_node_t router_node_62;
-extern const parser_end_of_line_node_t router_node_63;
-extern const parser_keyword_node_t router_node_64;
-extern const parser_end_of_line_node_t router_node_65;
-extern const parser_keyword_node_t router_node_66;
-extern const parser_end_of_line_node_t router_node_67;
-extern const parser_keyword_node_t router_node_68;
-extern const parser_unsigned_number_node_t router_node_69;
-extern const parser_end_of_line_node_t router_node_70;
-extern const parser_keyword_node_t router_node_71;
-extern const parser_unsigned_number_node_t router_node_72;
-extern const parser_end_of_line_node_t router_node_73;
-extern const parser_keyword_node_t router_node_74;
-extern const parser_subtree_node_t router_node_75;
-extern const parser_keyword_node_t router_node_76;
+extern const parser_keyword_node_t router_node_58;
+extern const parser_end_of_line_node_t router_node_59;
+extern const parser_keyword_node_t router_node_60;
+extern const parser_dynamic_node_t router_node_61;
+extern const parser_end_of_line_node_t router_node_62;
+extern const parser_keyword_node_t router_node_63;
+extern const parser_end_of_line_node_t router_node_64;
+extern const parser_keyword_node_t router_node_65;
+extern const parser_end_of_line_node_t router_node_66;
+extern const parser_keyword_node_t router_node_67;
+extern const parser_end_of_line_node_t router_node_68;
+extern const parser_keyword_node_t router_node_69;
+extern const parser_unsigned_number_node_t router_node_70;
+extern const parser_end_of_line_node_t router_node_71;
+extern const parser_keyword_node_t router_node_72;
+extern const parser_unsigned_number_node_t router_node_73;
+extern const parser_end_of_line_node_t router_node_74;
+extern const parser_keyword_node_t router_node_75;
+extern const parser_subtree_node_t router_node_76;
 extern const parser_keyword_node_t router_node_77;
 extern const parser_keyword_node_t router_node_78;
 extern const parser_keyword_node_t router_node_79;
 extern const parser_keyword_node_t router_node_80;
 extern const parser_keyword_node_t router_node_81;
-extern const parser_subtree_node_t router_node_82;
-extern const parser_end_of_line_node_t router_node_83;
+extern const parser_keyword_node_t router_node_82;
+extern const parser_subtree_node_t router_node_83;
 extern const parser_end_of_line_node_t router_node_84;
-extern const parser_keyword_node_t router_node_85;
-extern const parser_ipaddress_node_t router_node_86;
-extern const parser_node_t router_node_87;
-extern const parser_end_of_line_node_t router_node_88;
-extern const parser_node_t router_node_89;
-extern const parser_end_of_line_node_t router_node_90;
-extern const parser_unsigned_number_node_t router_node_91;
-extern const parser_end_of_line_node_t router_node_92;
-extern const parser_node_t router_node_93;
-extern const parser_end_of_line_node_t router_node_94;
+extern const parser_end_of_line_node_t router_node_85;
+extern const parser_keyword_node_t router_node_86;
+extern const parser_ipaddress_node_t router_node_87;
+extern const parser_node_t router_node_88;
+extern const parser_end_of_line_node_t router_node_89;
+extern const parser_node_t router_node_90;
+extern const parser_end_of_line_node_t router_node_91;
+extern const parser_unsigned_number_node_t router_node_92;
+extern const parser_end_of_line_node_t router_node_93;
+extern const parser_node_t router_node_94;
 extern const parser_end_of_line_node_t router_node_95;
-extern const parser_keyword_node_t router_node_96;
+extern const parser_end_of_line_node_t router_node_96;
 extern const parser_keyword_node_t router_node_97;
 extern const parser_keyword_node_t router_node_98;
 extern const parser_keyword_node_t router_node_99;
 extern const parser_keyword_node_t router_node_100;
 extern const parser_keyword_node_t router_node_101;
-extern const parser_end_of_line_node_t router_node_102;
+extern const parser_keyword_node_t router_node_102;
 extern const parser_end_of_line_node_t router_node_103;
 extern const parser_end_of_line_node_t router_node_104;
 extern const parser_end_of_line_node_t router_node_105;
 extern const parser_end_of_line_node_t router_node_106;
-extern const parser_keyword_node_t router_node_107;
-extern const parser_subtree_node_t router_node_108;
-extern const parser_keyword_node_t router_node_109;
+extern const parser_end_of_line_node_t router_node_107;
+extern const parser_keyword_node_t router_node_108;
+extern const parser_subtree_node_t router_node_109;
 extern const parser_keyword_node_t router_node_110;
 extern const parser_keyword_node_t router_node_111;
-extern const parser_subtree_node_t router_node_112;
-extern const parser_end_of_line_node_t router_node_113;
+extern const parser_keyword_node_t router_node_112;
+extern const parser_subtree_node_t router_node_113;
 extern const parser_end_of_line_node_t router_node_114;
-extern const parser_ipaddress_node_t router_node_115;
-extern const parser_end_of_line_node_t router_node_116;
-extern const parser_ipaddress_node_t router_node_117;
+extern const parser_end_of_line_node_t router_node_115;
+extern const parser_ipaddress_node_t router_node_116;
+extern const parser_end_of_line_node_t router_node_117;
 extern const parser_ipaddress_node_t router_node_118;
-extern const parser_keyword_node_t router_node_119;
-extern const parser_unsigned_number_node_t router_node_120;
-extern const parser_end_of_line_node_t router_node_121;
-extern const parser_keyword_node_t router_node_122;
+extern const parser_ipaddress_node_t router_node_119;
+extern const parser_keyword_node_t router_node_120;
+extern const parser_unsigned_number_node_t router_node_121;
+extern const parser_end_of_line_node_t router_node_122;
 extern const parser_keyword_node_t router_node_123;
-extern const parser_end_of_line_node_t router_node_124;
-extern const parser_ipaddress_node_t router_node_125;
+extern const parser_keyword_node_t router_node_124;
+extern const parser_end_of_line_node_t router_node_125;
 extern const parser_ipaddress_node_t router_node_126;
-extern const parser_keyword_node_t router_node_127;
-extern const parser_unsigned_number_node_t router_node_128;
-extern const parser_end_of_line_node_t router_node_129;
-extern const parser_keyword_node_t router_node_130;
+extern const parser_ipaddress_node_t router_node_127;
+extern const parser_keyword_node_t router_node_128;
+extern const parser_unsigned_number_node_t router_node_129;
+extern const parser_end_of_line_node_t router_node_130;
 extern const parser_keyword_node_t router_node_131;
 extern const parser_keyword_node_t router_node_132;
 extern const parser_keyword_node_t router_node_133;
@@ -241,58 +241,59 @@ extern const parser_keyword_node_t router_node_137;
 extern const parser_keyword_node_t router_node_138;
 extern const parser_keyword_node_t router_node_139;
 extern const parser_keyword_node_t router_node_140;
-extern const parser_end_of_line_node_t router_node_141;
-extern const parser_dyn_subtree_node_t router_node_142;
-extern const parser_keyword_node_t router_node_143;
-extern const parser_end_of_line_node_t router_node_144;
-extern const parser_keyword_node_t router_node_145;
-extern const parser_end_of_line_node_t router_node_146;
+extern const parser_keyword_node_t router_node_141;
+extern const parser_end_of_line_node_t router_node_142;
+extern const parser_dyn_subtree_node_t router_node_143;
+extern const parser_keyword_node_t router_node_144;
+extern const parser_end_of_line_node_t router_node_145;
+extern const parser_keyword_node_t router_node_146;
 extern const parser_end_of_line_node_t router_node_147;
 extern const parser_end_of_line_node_t router_node_148;
 extern const parser_end_of_line_node_t router_node_149;
 extern const parser_end_of_line_node_t router_node_150;
 extern const parser_end_of_line_node_t router_node_151;
 extern const parser_end_of_line_node_t router_node_152;
-extern const parser_address_node_t router_node_153;
-extern const parser_end_of_line_node_t router_node_154;
-extern const parser_ipaddress_node_t router_node_155;
-extern const parser_dynamic_node_t router_node_156;
-extern const parser_end_of_line_node_t router_node_157;
-extern const parser_subtree_node_t router_node_158;
+extern const parser_end_of_line_node_t router_node_153;
+extern const parser_address_node_t router_node_154;
+extern const parser_end_of_line_node_t router_node_155;
+extern const parser_ipaddress_node_t router_node_156;
+extern const parser_dynamic_node_t router_node_157;
+extern const parser_end_of_line_node_t router_node_158;
 extern const parser_subtree_node_t router_node_159;
-extern const parser_end_of_line_node_t router_node_160;
-extern const parser_subtree_node_t router_node_161;
+extern const parser_subtree_node_t router_node_160;
+extern const parser_end_of_line_node_t router_node_161;
 extern const parser_subtree_node_t router_node_162;
-extern const parser_end_of_line_node_t router_node_163;
-extern const parser_subtree_node_t router_node_164;
+extern const parser_subtree_node_t router_node_163;
+extern const parser_end_of_line_node_t router_node_164;
 extern const parser_subtree_node_t router_node_165;
-extern const parser_end_of_line_node_t router_node_166;
-extern const parser_subtree_node_t router_node_167;
+extern const parser_subtree_node_t router_node_166;
+extern const parser_end_of_line_node_t router_node_167;
 extern const parser_subtree_node_t router_node_168;
-extern const parser_keyword_node_t router_node_169;
+extern const parser_subtree_node_t router_node_169;
 extern const parser_keyword_node_t router_node_170;
 extern const parser_keyword_node_t router_node_171;
-extern const parser_unsigned_number_node_t router_node_172;
-extern const parser_end_of_line_node_t router_node_173;
+extern const parser_keyword_node_t router_node_172;
+extern const parser_unsigned_number_node_t router_node_173;
 extern const parser_end_of_line_node_t router_node_174;
-extern const parser_keyword_node_t router_node_175;
-extern const parser_end_of_line_node_t router_node_176;
-extern const parser_keyword_node_t router_node_177;
-extern const parser_unsigned_number_node_t router_node_178;
-extern const parser_end_of_line_node_t router_node_179;
-extern const parser_keyword_node_t router_node_180;
+extern const parser_end_of_line_node_t router_node_175;
+extern const parser_keyword_node_t router_node_176;
+extern const parser_end_of_line_node_t router_node_177;
+extern const parser_keyword_node_t router_node_178;
+extern const parser_unsigned_number_node_t router_node_179;
+extern const parser_end_of_line_node_t router_node_180;
 extern const parser_keyword_node_t router_node_181;
-extern const parser_end_of_line_node_t router_node_182;
+extern const parser_keyword_node_t router_node_182;
 extern const parser_end_of_line_node_t router_node_183;
-extern const parser_keyword_node_t router_node_184;
-extern const parser_unsigned_number_node_t router_node_185;
-extern const parser_keyword_node_t router_node_186;
-extern const parser_unsigned_number_node_t router_node_187;
+extern const parser_end_of_line_node_t router_node_184;
+extern const parser_keyword_node_t router_node_185;
+extern const parser_unsigned_number_node_t router_node_186;
+extern const parser_keyword_node_t router_node_187;
+extern const parser_unsigned_number_node_t router_node_188;
 
-static const parser_subtree_t router_subtree_1 = { &router_node_130.node, 1 }; /* exec_commands */
-static const parser_subtree_t router_subtree_2 = { &router_node_180.node, 2 }; /* leave_mode */
-static const parser_subtree_t router_subtree_3 = { &router_node_184.node, 3 };
-static const parser_subtree_t router_subtree_4 = { &router_node_186.node, 4 };
+static const parser_subtree_t router_subtree_1 = { &router_node_131.node, 1 }; /* exec_commands */
+static const parser_subtree_t router_subtree_2 = { &router_node_181.node, 2 }; /* leave_mode */
+static const parser_subtree_t router_subtree_3 = { &router_node_185.node, 3 };
+static const parser_subtree_t router_subtree_4 = { &router_node_187.node, 4 };
 
 /* exec: $exec_commands (golden/router.cli:51:5) */
 const parser_subtree_node_t router_node_1 = { { 12, &router_node_6.node, &router_node_2.node, "", 0 }, &router_subtree_1, 0 };
@@ -334,8 +335,8 @@ const parser_keyword_node_t router_node_18 = { { 9, &router_node_39.node, &route
 const parser_keyword_node_t router_node_19 = { { 9, &router_node_43.node, &router_node_20.node, "Logging settings", 0 }, "logging", 0, 0, { UINT64_C(0) }, 1 };
 /* config: enable (golden/router.cli:74:5) */
 const parser_keyword_node_t router_node_20 = { { 9, &router_node_45.node, &router_node_21.node, "Enable settings", 0 }, "enable", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no (golden/router.cli:79:5) */
-const parser_keyword_node_t router_node_21 = { { 9, &router_node_51.node, NULL, "Undo a setting", 0 }, "no", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no (golden/router.cli:80:5) */
+const parser_keyword_node_t router_node_21 = { { 9, &router_node_52.node, NULL, "Undo a setting", 0 }, "no", 0, 0, { UINT64_C(0) }, 1 };
 /* config: do $exec_commands (golden/router.cli:59:30) */
 const parser_subtree_node_t router_node_22 = { { 12, &router_node_23.node, NULL, "", 0 }, &router_subtree_1, 0 };
 /* config: do $exec_commands <cr> (golden/router.cli:59:44) */
@@ -383,291 +384,293 @@ const parser_keyword_node_t router_node_43 = { { 9, &router_node_44.node, NULL, 
 /* config: logging console-commands <cr> (golden/router.cli:73:12) */
 const parser_end_of_line_node_t router_node_44 = { { 2, NULL, NULL, "", 0 }, set_logging, (void *)(intptr_t)1 };
 /* config: enable secret (golden/router.cli:74:30) */
-const parser_keyword_node_t router_node_45 = { { 9, &router_node_46, NULL, "Set the enable password", 0 }, "secret", 0, 0, { UINT64_C(0) }, 1 };
-/* config: enable secret WORD (golden/router.cli:75:9) */
-const parser_node_t router_node_46 = { 3, &router_node_48.node, &router_node_47.node, "The password (stored as a salted hash)", 0 };
-/* config: enable secret 5 (golden/router.cli:76:19) */
-const parser_keyword_node_t router_node_47 = { { 9, &router_node_49, NULL, "A crypt hash follows", 0 }, "5", 0, 0, { UINT64_C(0) }, 1 };
-/* config: enable secret WORD <cr> (golden/router.cli:75:65) */
-const parser_end_of_line_node_t router_node_48 = { { 2, NULL, NULL, "", 0 }, router_typed_set_enable_secret, NULL };
-/* config: enable secret 5 WORD (golden/router.cli:76:44) */
-const parser_node_t router_node_49 = { 3, &router_node_50.node, NULL, "The hash, as shown by show running-config", 0 };
-/* config: enable secret 5 WORD <cr> (golden/router.cli:77:12) */
-const parser_end_of_line_node_t router_node_50 = { { 2, NULL, NULL, "", 0 }, router_typed_set_enable_secret, NULL };
-/* config: no hostname (golden/router.cli:79:25) */
-const parser_keyword_node_t router_node_51 = { { 9, &router_node_58.node, &router_node_52.node, "Back to the default name", 0 }, "hostname", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no ip (golden/router.cli:80:8) */
-const parser_keyword_node_t router_node_52 = { { 9, &router_node_59.node, &router_node_53.node, "", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no clock (golden/router.cli:81:8) */
-const parser_keyword_node_t router_node_53 = { { 9, &router_node_62.node, &router_node_54.node, "", 0 }, "clock", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no logging (golden/router.cli:82:8) */
-const parser_keyword_node_t router_node_54 = { { 9, &router_node_64.node, &router_node_55.node, "", 0 }, "logging", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no enable (golden/router.cli:83:8) */
-const parser_keyword_node_t router_node_55 = { { 9, &router_node_66.node, &router_node_56.node, "", 0 }, "enable", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no interface (golden/router.cli:84:8) */
-const parser_keyword_node_t router_node_56 = { { 9, &router_node_68.node, &router_node_57.node, "Remove a loopback interface", 0 }, "interface", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no router (golden/router.cli:86:8) */
-const parser_keyword_node_t router_node_57 = { { 9, &router_node_71.node, NULL, "Remove a routing process", 0 }, "router", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no hostname <cr> (golden/router.cli:79:64) */
-const parser_end_of_line_node_t router_node_58 = { { 2, NULL, NULL, "", 0 }, router_typed_set_hostname, NULL };
-/* config: no ip host (golden/router.cli:80:11) */
-const parser_keyword_node_t router_node_59 = { { 9, &router_node_60.node, NULL, "A host table entry", 0 }, "host", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no ip host $host_level (golden/router.cli:80:37) */
-const parser_dynamic_node_t router_node_60 = { { 1, &router_node_61.node, NULL, "Remove this host", 0 }, &host_level_ops };
-/* config: no ip host $host_level <cr> (golden/router.cli:80:76) */
-const parser_end_of_line_node_t router_node_61 = { { 2, NULL, NULL, "", 0 }, router_typed_remove_host, NULL };
-/* config: no clock timezone (golden/router.cli:81:14) */
-const parser_keyword_node_t router_node_62 = { { 9, &router_node_63.node, NULL, "Back to UTC", 0 }, "timezone", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no clock timezone <cr> (golden/router.cli:81:40) */
-const parser_end_of_line_node_t router_node_63 = { { 2, NULL, NULL, "", 0 }, router_typed_set_timezone, NULL };
-/* config: no logging console-commands (golden/router.cli:82:16) */
-const parser_keyword_node_t router_node_64 = { { 9, &router_node_65.node, NULL, "Stop logging accepted commands", 0 }, "console-commands", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no logging console-commands <cr> (golden/router.cli:82:69) */
-const parser_end_of_line_node_t router_node_65 = { { 2, NULL, NULL, "", 0 }, set_logging, (void *)(intptr_t)0 };
-/* config: no enable secret (golden/router.cli:83:15) */
-const parser_keyword_node_t router_node_66 = { { 9, &router_node_67.node, NULL, "No password for enable", 0 }, "secret", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no enable secret <cr> (golden/router.cli:83:50) */
-const parser_end_of_line_node_t router_node_67 = { { 2, NULL, NULL, "", 0 }, clear_enable_secret, NULL };
-/* config: no interface loopback (golden/router.cli:84:48) */
-const parser_keyword_node_t router_node_68 = { { 9, &router_node_69.node, NULL, "A loopback interface", 0 }, "loopback", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no interface loopback <0-7> (golden/router.cli:85:9) */
-const parser_unsigned_number_node_t router_node_69 = { { 5, &router_node_70.node, NULL, "Loopback number", 0 }, UINT64_C(7), UINT64_C(0) };
-/* config: no interface loopback <0-7> <cr> (golden/router.cli:85:45) */
-const parser_end_of_line_node_t router_node_70 = { { 2, NULL, NULL, "", 0 }, router_typed_remove_loopback, NULL };
-/* config: no router ospf (golden/router.cli:86:42) */
-const parser_keyword_node_t router_node_71 = { { 9, &router_node_72.node, NULL, "Open shortest path first", 0 }, "ospf", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no router ospf <1-65535> (golden/router.cli:87:9) */
-const parser_unsigned_number_node_t router_node_72 = { { 5, &router_node_73.node, NULL, "Process number", 0 }, UINT64_C(65535), UINT64_C(1) };
-/* config: no router ospf <1-65535> <cr> (golden/router.cli:87:47) */
-const parser_end_of_line_node_t router_node_73 = { { 2, NULL, NULL, "", 0 }, router_typed_remove_router, NULL };
-/* config_if: do (golden/router.cli:91:5) */
-const parser_keyword_node_t router_node_74 = { { 9, &router_node_82.node, &router_node_75.node, "Run an exec command", 0 }, "do", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: $leave_mode (golden/router.cli:92:5) */
-const parser_subtree_node_t router_node_75 = { { 12, &router_node_84.node, &router_node_76.node, "", 0 }, &router_subtree_2, 0 };
-/* config_if: ip (golden/router.cli:93:5) */
-const parser_keyword_node_t router_node_76 = { { 9, &router_node_85.node, &router_node_77.node, "Internet protocol", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: mac-address (golden/router.cli:96:5) */
-const parser_keyword_node_t router_node_77 = { { 9, &router_node_89, &router_node_78.node, "Set the hardware address", 0 }, "mac-address", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: mtu (golden/router.cli:97:5) */
-const parser_keyword_node_t router_node_78 = { { 9, &router_node_91.node, &router_node_79.node, "Set the MTU", 0 }, "mtu", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: description (golden/router.cli:98:5) */
-const parser_keyword_node_t router_node_79 = { { 9, &router_node_93, &router_node_80.node, "Describe the interface", 0 }, "description", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: shutdown (golden/router.cli:100:5) */
-const parser_keyword_node_t router_node_80 = { { 9, &router_node_95.node, &router_node_81.node, "Take the interface down", 0 }, "shutdown", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: no (golden/router.cli:102:5) */
-const parser_keyword_node_t router_node_81 = { { 9, &router_node_96.node, NULL, "Undo a setting", 0 }, "no", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: do $exec_commands (golden/router.cli:91:30) */
-const parser_subtree_node_t router_node_82 = { { 12, &router_node_83.node, NULL, "", 0 }, &router_subtree_1, 0 };
-/* config_if: do $exec_commands <cr> (golden/router.cli:91:44) */
-const parser_end_of_line_node_t router_node_83 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
-/* config_if: $leave_mode <cr> (golden/router.cli:92:16) */
+const parser_keyword_node_t router_node_45 = { { 9, &router_node_46.node, NULL, "Set the enable password (asked for unseen)", 0 }, "secret", 0, 0, { UINT64_C(0) }, 1 };
+/* config: enable secret <cr> (golden/router.cli:75:12) */
+const parser_end_of_line_node_t router_node_46 = { { 2, NULL, &router_node_47, "", 0 }, router_typed_set_enable_secret, NULL };
+/* config: enable secret WORD (golden/router.cli:76:19) */
+const parser_node_t router_node_47 = { 3, &router_node_49.node, &router_node_48.node, "The password (stored as a salted hash)", 0 };
+/* config: enable secret 5 (golden/router.cli:77:19) */
+const parser_keyword_node_t router_node_48 = { { 9, &router_node_50, NULL, "A crypt hash follows", 0 }, "5", 0, 0, { UINT64_C(0) }, 1 };
+/* config: enable secret WORD <cr> (golden/router.cli:76:75) */
+const parser_end_of_line_node_t router_node_49 = { { 2, NULL, NULL, "", 0 }, router_typed_set_enable_secret, NULL };
+/* config: enable secret 5 WORD (golden/router.cli:77:44) */
+const parser_node_t router_node_50 = { 3, &router_node_51.node, NULL, "The hash, as shown by show running-config", 0 };
+/* config: enable secret 5 WORD <cr> (golden/router.cli:78:12) */
+const parser_end_of_line_node_t router_node_51 = { { 2, NULL, NULL, "", 0 }, router_typed_set_enable_secret, NULL };
+/* config: no hostname (golden/router.cli:80:25) */
+const parser_keyword_node_t router_node_52 = { { 9, &router_node_59.node, &router_node_53.node, "Back to the default name", 0 }, "hostname", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no ip (golden/router.cli:81:8) */
+const parser_keyword_node_t router_node_53 = { { 9, &router_node_60.node, &router_node_54.node, "", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no clock (golden/router.cli:82:8) */
+const parser_keyword_node_t router_node_54 = { { 9, &router_node_63.node, &router_node_55.node, "", 0 }, "clock", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no logging (golden/router.cli:83:8) */
+const parser_keyword_node_t router_node_55 = { { 9, &router_node_65.node, &router_node_56.node, "", 0 }, "logging", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no enable (golden/router.cli:84:8) */
+const parser_keyword_node_t router_node_56 = { { 9, &router_node_67.node, &router_node_57.node, "", 0 }, "enable", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no interface (golden/router.cli:85:8) */
+const parser_keyword_node_t router_node_57 = { { 9, &router_node_69.node, &router_node_58.node, "Remove a loopback interface", 0 }, "interface", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no router (golden/router.cli:87:8) */
+const parser_keyword_node_t router_node_58 = { { 9, &router_node_72.node, NULL, "Remove a routing process", 0 }, "router", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no hostname <cr> (golden/router.cli:80:64) */
+const parser_end_of_line_node_t router_node_59 = { { 2, NULL, NULL, "", 0 }, router_typed_set_hostname, NULL };
+/* config: no ip host (golden/router.cli:81:11) */
+const parser_keyword_node_t router_node_60 = { { 9, &router_node_61.node, NULL, "A host table entry", 0 }, "host", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no ip host $host_level (golden/router.cli:81:37) */
+const parser_dynamic_node_t router_node_61 = { { 1, &router_node_62.node, NULL, "Remove this host", 0 }, &host_level_ops };
+/* config: no ip host $host_level <cr> (golden/router.cli:81:76) */
+const parser_end_of_line_node_t router_node_62 = { { 2, NULL, NULL, "", 0 }, router_typed_remove_host, NULL };
+/* config: no clock timezone (golden/router.cli:82:14) */
+const parser_keyword_node_t router_node_63 = { { 9, &router_node_64.node, NULL, "Back to UTC", 0 }, "timezone", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no clock timezone <cr> (golden/router.cli:82:40) */
+const parser_end_of_line_node_t router_node_64 = { { 2, NULL, NULL, "", 0 }, router_typed_set_timezone, NULL };
+/* config: no logging console-commands (golden/router.cli:83:16) */
+const parser_keyword_node_t router_node_65 = { { 9, &router_node_66.node, NULL, "Stop logging accepted commands", 0 }, "console-commands", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no logging console-commands <cr> (golden/router.cli:83:69) */
+const parser_end_of_line_node_t router_node_66 = { { 2, NULL, NULL, "", 0 }, set_logging, (void *)(intptr_t)0 };
+/* config: no enable secret (golden/router.cli:84:15) */
+const parser_keyword_node_t router_node_67 = { { 9, &router_node_68.node, NULL, "No password for enable", 0 }, "secret", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no enable secret <cr> (golden/router.cli:84:50) */
+const parser_end_of_line_node_t router_node_68 = { { 2, NULL, NULL, "", 0 }, clear_enable_secret, NULL };
+/* config: no interface loopback (golden/router.cli:85:48) */
+const parser_keyword_node_t router_node_69 = { { 9, &router_node_70.node, NULL, "A loopback interface", 0 }, "loopback", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no interface loopback <0-7> (golden/router.cli:86:9) */
+const parser_unsigned_number_node_t router_node_70 = { { 5, &router_node_71.node, NULL, "Loopback number", 0 }, UINT64_C(7), UINT64_C(0) };
+/* config: no interface loopback <0-7> <cr> (golden/router.cli:86:45) */
+const parser_end_of_line_node_t router_node_71 = { { 2, NULL, NULL, "", 0 }, router_typed_remove_loopback, NULL };
+/* config: no router ospf (golden/router.cli:87:42) */
+const parser_keyword_node_t router_node_72 = { { 9, &router_node_73.node, NULL, "Open shortest path first", 0 }, "ospf", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no router ospf <1-65535> (golden/router.cli:88:9) */
+const parser_unsigned_number_node_t router_node_73 = { { 5, &router_node_74.node, NULL, "Process number", 0 }, UINT64_C(65535), UINT64_C(1) };
+/* config: no router ospf <1-65535> <cr> (golden/router.cli:88:47) */
+const parser_end_of_line_node_t router_node_74 = { { 2, NULL, NULL, "", 0 }, router_typed_remove_router, NULL };
+/* config_if: do (golden/router.cli:92:5) */
+const parser_keyword_node_t router_node_75 = { { 9, &router_node_83.node, &router_node_76.node, "Run an exec command", 0 }, "do", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: $leave_mode (golden/router.cli:93:5) */
+const parser_subtree_node_t router_node_76 = { { 12, &router_node_85.node, &router_node_77.node, "", 0 }, &router_subtree_2, 0 };
+/* config_if: ip (golden/router.cli:94:5) */
+const parser_keyword_node_t router_node_77 = { { 9, &router_node_86.node, &router_node_78.node, "Internet protocol", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: mac-address (golden/router.cli:97:5) */
+const parser_keyword_node_t router_node_78 = { { 9, &router_node_90, &router_node_79.node, "Set the hardware address", 0 }, "mac-address", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: mtu (golden/router.cli:98:5) */
+const parser_keyword_node_t router_node_79 = { { 9, &router_node_92.node, &router_node_80.node, "Set the MTU", 0 }, "mtu", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: description (golden/router.cli:99:5) */
+const parser_keyword_node_t router_node_80 = { { 9, &router_node_94, &router_node_81.node, "Describe the interface", 0 }, "description", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: shutdown (golden/router.cli:101:5) */
+const parser_keyword_node_t router_node_81 = { { 9, &router_node_96.node, &router_node_82.node, "Take the interface down", 0 }, "shutdown", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: no (golden/router.cli:103:5) */
+const parser_keyword_node_t router_node_82 = { { 9, &router_node_97.node, NULL, "Undo a setting", 0 }, "no", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: do $exec_commands (golden/router.cli:92:30) */
+const parser_subtree_node_t router_node_83 = { { 12, &router_node_84.node, NULL, "", 0 }, &router_subtree_1, 0 };
+/* config_if: do $exec_commands <cr> (golden/router.cli:92:44) */
 const parser_end_of_line_node_t router_node_84 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
-/* config_if: ip address (golden/router.cli:93:28) */
-const parser_keyword_node_t router_node_85 = { { 9, &router_node_86.node, NULL, "Set the IP address", 0 }, "address", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: ip address A.B.C.D (golden/router.cli:94:9) */
-const parser_ipaddress_node_t router_node_86 = { { 8, &router_node_87, NULL, "Interface address", 0 }, 0 };
-/* config_if: ip address A.B.C.D MASK (golden/router.cli:94:45) */
-const parser_node_t router_node_87 = { 10, &router_node_88.node, NULL, "Subnet mask or prefix length", 0 };
-/* config_if: ip address A.B.C.D MASK <cr> (golden/router.cli:95:12) */
-const parser_end_of_line_node_t router_node_88 = { { 2, NULL, NULL, "", 0 }, router_typed_set_ip_address, NULL };
-/* config_if: mac-address MAC (golden/router.cli:96:44) */
-const parser_node_t router_node_89 = { 11, &router_node_90.node, NULL, "Hardware address", 0 };
-/* config_if: mac-address MAC <cr> (golden/router.cli:96:74) */
-const parser_end_of_line_node_t router_node_90 = { { 2, NULL, NULL, "", 0 }, router_typed_set_mac_address, NULL };
-/* config_if: mtu <68-9216> (golden/router.cli:97:23) */
-const parser_unsigned_number_node_t router_node_91 = { { 5, &router_node_92.node, NULL, "Bytes per frame", 0 }, UINT64_C(9216), UINT64_C(68) };
-/* config_if: mtu <68-9216> <cr> (golden/router.cli:97:58) */
-const parser_end_of_line_node_t router_node_92 = { { 2, NULL, NULL, "", 0 }, router_typed_set_mtu, NULL };
-/* config_if: description WORD (golden/router.cli:99:9) */
-const parser_node_t router_node_93 = { 3, &router_node_94.node, NULL, "Free text (quote it to include blanks)", 0 };
-/* config_if: description WORD <cr> (golden/router.cli:99:63) */
-const parser_end_of_line_node_t router_node_94 = { { 2, NULL, NULL, "", 0 }, router_typed_set_description, NULL };
-/* config_if: shutdown <cr> (golden/router.cli:100:43) */
-const parser_end_of_line_node_t router_node_95 = { { 2, NULL, NULL, "", 0 }, set_shutdown, (void *)(intptr_t)1 };
-/* config_if: no ip (golden/router.cli:102:25) */
-const parser_keyword_node_t router_node_96 = { { 9, &router_node_101.node, &router_node_97.node, "Internet protocol", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: no mac-address (golden/router.cli:103:8) */
-const parser_keyword_node_t router_node_97 = { { 9, &router_node_103.node, &router_node_98.node, "Back to the burnt-in address", 0 }, "mac-address", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: no mtu (golden/router.cli:104:8) */
-const parser_keyword_node_t router_node_98 = { { 9, &router_node_104.node, &router_node_99.node, "Back to 1500 bytes", 0 }, "mtu", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: no description (golden/router.cli:105:8) */
-const parser_keyword_node_t router_node_99 = { { 9, &router_node_105.node, &router_node_100.node, "Remove the description", 0 }, "description", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: no shutdown (golden/router.cli:106:8) */
-const parser_keyword_node_t router_node_100 = { { 9, &router_node_106.node, NULL, "Bring the interface up", 0 }, "shutdown", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: no ip address (golden/router.cli:102:48) */
-const parser_keyword_node_t router_node_101 = { { 9, &router_node_102.node, NULL, "Remove the IP address", 0 }, "address", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: no ip address <cr> (golden/router.cli:102:83) */
-const parser_end_of_line_node_t router_node_102 = { { 2, NULL, NULL, "", 0 }, router_typed_set_ip_address, NULL };
-/* config_if: no mac-address <cr> (golden/router.cli:103:54) */
-const parser_end_of_line_node_t router_node_103 = { { 2, NULL, NULL, "", 0 }, router_typed_set_mac_address, NULL };
-/* config_if: no mtu <cr> (golden/router.cli:104:36) */
-const parser_end_of_line_node_t router_node_104 = { { 2, NULL, NULL, "", 0 }, router_typed_set_mtu, NULL };
-/* config_if: no description <cr> (golden/router.cli:105:48) */
-const parser_end_of_line_node_t router_node_105 = { { 2, NULL, NULL, "", 0 }, router_typed_set_description, NULL };
-/* config_if: no shutdown <cr> (golden/router.cli:106:45) */
-const parser_end_of_line_node_t router_node_106 = { { 2, NULL, NULL, "", 0 }, set_shutdown, (void *)(intptr_t)0 };
-/* config_router: do (golden/router.cli:110:5) */
-const parser_keyword_node_t router_node_107 = { { 9, &router_node_112.node, &router_node_108.node, "Run an exec command", 0 }, "do", 0, 0, { UINT64_C(0) }, 1 };
-/* config_router: $leave_mode (golden/router.cli:111:5) */
-const parser_subtree_node_t router_node_108 = { { 12, &router_node_114.node, &router_node_109.node, "", 0 }, &router_subtree_2, 0 };
-/* config_router: router-id (golden/router.cli:112:5) */
-const parser_keyword_node_t router_node_109 = { { 9, &router_node_115.node, &router_node_110.node, "Set the router id", 0 }, "router-id", 0, 0, { UINT64_C(0) }, 1 };
-/* config_router: network (golden/router.cli:113:5) */
-const parser_keyword_node_t router_node_110 = { { 9, &router_node_117.node, &router_node_111.node, "Announce a network", 0 }, "network", 0, 0, { UINT64_C(0) }, 1 };
-/* config_router: no (golden/router.cli:117:5) */
-const parser_keyword_node_t router_node_111 = { { 9, &router_node_122.node, NULL, "Undo a setting", 0 }, "no", 0, 0, { UINT64_C(0) }, 1 };
-/* config_router: do $exec_commands (golden/router.cli:110:30) */
-const parser_subtree_node_t router_node_112 = { { 12, &router_node_113.node, NULL, "", 0 }, &router_subtree_1, 0 };
-/* config_router: do $exec_commands <cr> (golden/router.cli:110:44) */
-const parser_end_of_line_node_t router_node_113 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
-/* config_router: $leave_mode <cr> (golden/router.cli:111:16) */
+/* config_if: $leave_mode <cr> (golden/router.cli:93:16) */
+const parser_end_of_line_node_t router_node_85 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
+/* config_if: ip address (golden/router.cli:94:28) */
+const parser_keyword_node_t router_node_86 = { { 9, &router_node_87.node, NULL, "Set the IP address", 0 }, "address", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: ip address A.B.C.D (golden/router.cli:95:9) */
+const parser_ipaddress_node_t router_node_87 = { { 8, &router_node_88, NULL, "Interface address", 0 }, 0 };
+/* config_if: ip address A.B.C.D MASK (golden/router.cli:95:45) */
+const parser_node_t router_node_88 = { 10, &router_node_89.node, NULL, "Subnet mask or prefix length", 0 };
+/* config_if: ip address A.B.C.D MASK <cr> (golden/router.cli:96:12) */
+const parser_end_of_line_node_t router_node_89 = { { 2, NULL, NULL, "", 0 }, router_typed_set_ip_address, NULL };
+/* config_if: mac-address MAC (golden/router.cli:97:44) */
+const parser_node_t router_node_90 = { 11, &router_node_91.node, NULL, "Hardware address", 0 };
+/* config_if: mac-address MAC <cr> (golden/router.cli:97:74) */
+const parser_end_of_line_node_t router_node_91 = { { 2, NULL, NULL, "", 0 }, router_typed_set_mac_address, NULL };
+/* config_if: mtu <68-9216> (golden/router.cli:98:23) */
+const parser_unsigned_number_node_t router_node_92 = { { 5, &router_node_93.node, NULL, "Bytes per frame", 0 }, UINT64_C(9216), UINT64_C(68) };
+/* config_if: mtu <68-9216> <cr> (golden/router.cli:98:58) */
+const parser_end_of_line_node_t router_node_93 = { { 2, NULL, NULL, "", 0 }, router_typed_set_mtu, NULL };
+/* config_if: description WORD (golden/router.cli:100:9) */
+const parser_node_t router_node_94 = { 3, &router_node_95.node, NULL, "Free text (quote it to include blanks)", 0 };
+/* config_if: description WORD <cr> (golden/router.cli:100:63) */
+const parser_end_of_line_node_t router_node_95 = { { 2, NULL, NULL, "", 0 }, router_typed_set_description, NULL };
+/* config_if: shutdown <cr> (golden/router.cli:101:43) */
+const parser_end_of_line_node_t router_node_96 = { { 2, NULL, NULL, "", 0 }, set_shutdown, (void *)(intptr_t)1 };
+/* config_if: no ip (golden/router.cli:103:25) */
+const parser_keyword_node_t router_node_97 = { { 9, &router_node_102.node, &router_node_98.node, "Internet protocol", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: no mac-address (golden/router.cli:104:8) */
+const parser_keyword_node_t router_node_98 = { { 9, &router_node_104.node, &router_node_99.node, "Back to the burnt-in address", 0 }, "mac-address", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: no mtu (golden/router.cli:105:8) */
+const parser_keyword_node_t router_node_99 = { { 9, &router_node_105.node, &router_node_100.node, "Back to 1500 bytes", 0 }, "mtu", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: no description (golden/router.cli:106:8) */
+const parser_keyword_node_t router_node_100 = { { 9, &router_node_106.node, &router_node_101.node, "Remove the description", 0 }, "description", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: no shutdown (golden/router.cli:107:8) */
+const parser_keyword_node_t router_node_101 = { { 9, &router_node_107.node, NULL, "Bring the interface up", 0 }, "shutdown", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: no ip address (golden/router.cli:103:48) */
+const parser_keyword_node_t router_node_102 = { { 9, &router_node_103.node, NULL, "Remove the IP address", 0 }, "address", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: no ip address <cr> (golden/router.cli:103:83) */
+const parser_end_of_line_node_t router_node_103 = { { 2, NULL, NULL, "", 0 }, router_typed_set_ip_address, NULL };
+/* config_if: no mac-address <cr> (golden/router.cli:104:54) */
+const parser_end_of_line_node_t router_node_104 = { { 2, NULL, NULL, "", 0 }, router_typed_set_mac_address, NULL };
+/* config_if: no mtu <cr> (golden/router.cli:105:36) */
+const parser_end_of_line_node_t router_node_105 = { { 2, NULL, NULL, "", 0 }, router_typed_set_mtu, NULL };
+/* config_if: no description <cr> (golden/router.cli:106:48) */
+const parser_end_of_line_node_t router_node_106 = { { 2, NULL, NULL, "", 0 }, router_typed_set_description, NULL };
+/* config_if: no shutdown <cr> (golden/router.cli:107:45) */
+const parser_end_of_line_node_t router_node_107 = { { 2, NULL, NULL, "", 0 }, set_shutdown, (void *)(intptr_t)0 };
+/* config_router: do (golden/router.cli:111:5) */
+const parser_keyword_node_t router_node_108 = { { 9, &router_node_113.node, &router_node_109.node, "Run an exec command", 0 }, "do", 0, 0, { UINT64_C(0) }, 1 };
+/* config_router: $leave_mode (golden/router.cli:112:5) */
+const parser_subtree_node_t router_node_109 = { { 12, &router_node_115.node, &router_node_110.node, "", 0 }, &router_subtree_2, 0 };
+/* config_router: router-id (golden/router.cli:113:5) */
+const parser_keyword_node_t router_node_110 = { { 9, &router_node_116.node, &router_node_111.node, "Set the router id", 0 }, "router-id", 0, 0, { UINT64_C(0) }, 1 };
+/* config_router: network (golden/router.cli:114:5) */
+const parser_keyword_node_t router_node_111 = { { 9, &router_node_118.node, &router_node_112.node, "Announce a network", 0 }, "network", 0, 0, { UINT64_C(0) }, 1 };
+/* config_router: no (golden/router.cli:118:5) */
+const parser_keyword_node_t router_node_112 = { { 9, &router_node_123.node, NULL, "Undo a setting", 0 }, "no", 0, 0, { UINT64_C(0) }, 1 };
+/* config_router: do $exec_commands (golden/router.cli:111:30) */
+const parser_subtree_node_t router_node_113 = { { 12, &router_node_114.node, NULL, "", 0 }, &router_subtree_1, 0 };
+/* config_router: do $exec_commands <cr> (golden/router.cli:111:44) */
 const parser_end_of_line_node_t router_node_114 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
-/* config_router: router-id A.B.C.D (golden/router.cli:112:35) */
-const parser_ipaddress_node_t router_node_115 = { { 8, &router_node_116.node, NULL, "Router id", 0 }, 0 };
-/* config_router: router-id A.B.C.D <cr> (golden/router.cli:112:61) */
-const parser_end_of_line_node_t router_node_116 = { { 2, NULL, NULL, "", 0 }, router_typed_set_router_id, NULL };
-/* config_router: network A.B.C.D (golden/router.cli:113:34) */
-const parser_ipaddress_node_t router_node_117 = { { 8, &router_node_118.node, NULL, "Network address", 0 }, 0 };
-/* config_router: network A.B.C.D A.B.C.D (golden/router.cli:114:9) */
-const parser_ipaddress_node_t router_node_118 = { { 8, &router_node_119.node, NULL, "Wildcard bits", 0 }, 0 };
-/* config_router: network A.B.C.D A.B.C.D area (golden/router.cli:114:42) */
-const parser_keyword_node_t router_node_119 = { { 9, &router_node_120.node, NULL, "Its area", 0 }, "area", 0, 0, { UINT64_C(0) }, 1 };
-/* config_router: network A.B.C.D A.B.C.D area <0-4294967295> (golden/router.cli:114:58) */
-const parser_unsigned_number_node_t router_node_120 = { { 5, &router_node_121.node, NULL, "Area id", 0 }, UINT64_C(4294967295), UINT64_C(0) };
-/* config_router: network A.B.C.D A.B.C.D area <0-4294967295> <cr> (golden/router.cli:115:12) */
-const parser_end_of_line_node_t router_node_121 = { { 2, NULL, NULL, "", 0 }, router_typed_set_network, (void *)(intptr_t)1 };
-/* config_router: no router-id (golden/router.cli:117:25) */
-const parser_keyword_node_t router_node_122 = { { 9, &router_node_124.node, &router_node_123.node, "Back to the automatic id", 0 }, "router-id", 0, 0, { UINT64_C(0) }, 1 };
-/* config_router: no network (golden/router.cli:118:8) */
-const parser_keyword_node_t router_node_123 = { { 9, &router_node_125.node, NULL, "Stop announcing a network", 0 }, "network", 0, 0, { UINT64_C(0) }, 1 };
-/* config_router: no router-id <cr> (golden/router.cli:117:65) */
-const parser_end_of_line_node_t router_node_124 = { { 2, NULL, NULL, "", 0 }, router_typed_set_router_id, NULL };
-/* config_router: no network A.B.C.D (golden/router.cli:118:44) */
-const parser_ipaddress_node_t router_node_125 = { { 8, &router_node_126.node, NULL, "", 0 }, 0 };
-/* config_router: no network A.B.C.D A.B.C.D (golden/router.cli:118:59) */
+/* config_router: $leave_mode <cr> (golden/router.cli:112:16) */
+const parser_end_of_line_node_t router_node_115 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
+/* config_router: router-id A.B.C.D (golden/router.cli:113:35) */
+const parser_ipaddress_node_t router_node_116 = { { 8, &router_node_117.node, NULL, "Router id", 0 }, 0 };
+/* config_router: router-id A.B.C.D <cr> (golden/router.cli:113:61) */
+const parser_end_of_line_node_t router_node_117 = { { 2, NULL, NULL, "", 0 }, router_typed_set_router_id, NULL };
+/* config_router: network A.B.C.D (golden/router.cli:114:34) */
+const parser_ipaddress_node_t router_node_118 = { { 8, &router_node_119.node, NULL, "Network address", 0 }, 0 };
+/* config_router: network A.B.C.D A.B.C.D (golden/router.cli:115:9) */
+const parser_ipaddress_node_t router_node_119 = { { 8, &router_node_120.node, NULL, "Wildcard bits", 0 }, 0 };
+/* config_router: network A.B.C.D A.B.C.D area (golden/router.cli:115:42) */
+const parser_keyword_node_t router_node_120 = { { 9, &router_node_121.node, NULL, "Its area", 0 }, "area", 0, 0, { UINT64_C(0) }, 1 };
+/* config_router: network A.B.C.D A.B.C.D area <0-4294967295> (golden/router.cli:115:58) */
+const parser_unsigned_number_node_t router_node_121 = { { 5, &router_node_122.node, NULL, "Area id", 0 }, UINT64_C(4294967295), UINT64_C(0) };
+/* config_router: network A.B.C.D A.B.C.D area <0-4294967295> <cr> (golden/router.cli:116:12) */
+const parser_end_of_line_node_t router_node_122 = { { 2, NULL, NULL, "", 0 }, router_typed_set_network, (void *)(intptr_t)1 };
+/* config_router: no router-id (golden/router.cli:118:25) */
+const parser_keyword_node_t router_node_123 = { { 9, &router_node_125.node, &router_node_124.node, "Back to the automatic id", 0 }, "router-id", 0, 0, { UINT64_C(0) }, 1 };
+/* config_router: no network (golden/router.cli:119:8) */
+const parser_keyword_node_t router_node_124 = { { 9, &router_node_126.node, NULL, "Stop announcing a network", 0 }, "network", 0, 0, { UINT64_C(0) }, 1 };
+/* config_router: no router-id <cr> (golden/router.cli:118:65) */
+const parser_end_of_line_node_t router_node_125 = { { 2, NULL, NULL, "", 0 }, router_typed_set_router_id, NULL };
+/* config_router: no network A.B.C.D (golden/router.cli:119:44) */
 const parser_ipaddress_node_t router_node_126 = { { 8, &router_node_127.node, NULL, "", 0 }, 0 };
-/* config_router: no network A.B.C.D A.B.C.D area (golden/router.cli:119:9) */
-const parser_keyword_node_t router_node_127 = { { 9, &router_node_128.node, NULL, "", 0 }, "area", 0, 0, { UINT64_C(0) }, 1 };
-/* config_router: no network A.B.C.D A.B.C.D area <0-4294967295> (golden/router.cli:119:14) */
-const parser_unsigned_number_node_t router_node_128 = { { 5, &router_node_129.node, NULL, "", 0 }, UINT64_C(4294967295), UINT64_C(0) };
-/* config_router: no network A.B.C.D A.B.C.D area <0-4294967295> <cr> (golden/router.cli:119:37) */
-const parser_end_of_line_node_t router_node_129 = { { 2, NULL, NULL, "", 0 }, router_typed_set_network, (void *)(intptr_t)0 };
+/* config_router: no network A.B.C.D A.B.C.D (golden/router.cli:119:59) */
+const parser_ipaddress_node_t router_node_127 = { { 8, &router_node_128.node, NULL, "", 0 }, 0 };
+/* config_router: no network A.B.C.D A.B.C.D area (golden/router.cli:120:9) */
+const parser_keyword_node_t router_node_128 = { { 9, &router_node_129.node, NULL, "", 0 }, "area", 0, 0, { UINT64_C(0) }, 1 };
+/* config_router: no network A.B.C.D A.B.C.D area <0-4294967295> (golden/router.cli:120:14) */
+const parser_unsigned_number_node_t router_node_129 = { { 5, &router_node_130.node, NULL, "", 0 }, UINT64_C(4294967295), UINT64_C(0) };
+/* config_router: no network A.B.C.D A.B.C.D area <0-4294967295> <cr> (golden/router.cli:120:37) */
+const parser_end_of_line_node_t router_node_130 = { { 2, NULL, NULL, "", 0 }, router_typed_set_network, (void *)(intptr_t)0 };
 /* subtree exec_commands: show (golden/router.cli:19:5) */
-const parser_keyword_node_t router_node_130 = { { 9, &router_node_134.node, &router_node_131.node, "Show running system information", 0 }, "show", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t router_node_131 = { { 9, &router_node_135.node, &router_node_132.node, "Show running system information", 0 }, "show", 0, 0, { UINT64_C(0) }, 1 };
 /* subtree exec_commands: ping (golden/router.cli:31:5) */
-const parser_keyword_node_t router_node_131 = { { 9, &router_node_155.node, &router_node_132.node, "Send echo messages", 0 }, "ping", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t router_node_132 = { { 9, &router_node_156.node, &router_node_133.node, "Send echo messages", 0 }, "ping", 0, 0, { UINT64_C(0) }, 1 };
 /* subtree exec_commands: terminal (golden/router.cli:36:5) */
-const parser_keyword_node_t router_node_132 = { { 9, &router_node_169.node, &router_node_133.node, "Terminal settings", 0 }, "terminal", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t router_node_133 = { { 9, &router_node_170.node, &router_node_134.node, "Terminal settings", 0 }, "terminal", 0, 0, { UINT64_C(0) }, 1 };
 /* subtree exec_commands: debug (golden/router.cli:40:5) */
-const parser_keyword_node_t router_node_133 = { { 9, &router_node_177.node, NULL, "Debugging", 15 }, "debug", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t router_node_134 = { { 9, &router_node_178.node, NULL, "Debugging", 15 }, "debug", 0, 0, { UINT64_C(0) }, 1 };
 /* subtree exec_commands: show version (golden/router.cli:19:44) */
-const parser_keyword_node_t router_node_134 = { { 9, &router_node_141.node, &router_node_135.node, "Software version", 0 }, "version", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t router_node_135 = { { 9, &router_node_142.node, &router_node_136.node, "Software version", 0 }, "version", 0, 0, { UINT64_C(0) }, 1 };
 /* subtree exec_commands: show interfaces (golden/router.cli:20:10) */
-const parser_keyword_node_t router_node_135 = { { 9, &router_node_142.node, &router_node_136.node, "Interface status and settings", 0 }, "interfaces", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t router_node_136 = { { 9, &router_node_143.node, &router_node_137.node, "Interface status and settings", 0 }, "interfaces", 0, 0, { UINT64_C(0) }, 1 };
 /* subtree exec_commands: show hosts (golden/router.cli:23:10) */
-const parser_keyword_node_t router_node_136 = { { 9, &router_node_149.node, &router_node_137.node, "The host table", 0 }, "hosts", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t router_node_137 = { { 9, &router_node_150.node, &router_node_138.node, "The host table", 0 }, "hosts", 0, 0, { UINT64_C(0) }, 1 };
 /* subtree exec_commands: show clock (golden/router.cli:24:10) */
-const parser_keyword_node_t router_node_137 = { { 9, &router_node_150.node, &router_node_138.node, "The time of day", 0 }, "clock", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t router_node_138 = { { 9, &router_node_151.node, &router_node_139.node, "The time of day", 0 }, "clock", 0, 0, { UINT64_C(0) }, 1 };
 /* subtree exec_commands: show history (golden/router.cli:25:10) */
-const parser_keyword_node_t router_node_138 = { { 9, &router_node_151.node, &router_node_139.node, "The lines typed before", 0 }, "history", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t router_node_139 = { { 9, &router_node_152.node, &router_node_140.node, "The lines typed before", 0 }, "history", 0, 0, { UINT64_C(0) }, 1 };
 /* subtree exec_commands: show running-config (golden/router.cli:26:10) */
-const parser_keyword_node_t router_node_139 = { { 9, &router_node_152.node, &router_node_140.node, "The configuration as commands", 15 }, "running-config", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t router_node_140 = { { 9, &router_node_153.node, &router_node_141.node, "The configuration as commands", 15 }, "running-config", 0, 0, { UINT64_C(0) }, 1 };
 /* subtree exec_commands: show memory (golden/router.cli:27:10) */
-const parser_keyword_node_t router_node_140 = { { 9, &router_node_153.node, NULL, "Which table an address lies in", 15 }, "memory", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t router_node_141 = { { 9, &router_node_154.node, NULL, "Which table an address lies in", 15 }, "memory", 0, 0, { UINT64_C(0) }, 1 };
 /* subtree exec_commands: show version <cr> (golden/router.cli:19:74) */
-const parser_end_of_line_node_t router_node_141 = { { 2, NULL, NULL, "", 0 }, show_version, NULL };
+const parser_end_of_line_node_t router_node_142 = { { 2, NULL, NULL, "", 0 }, show_version, NULL };
 /* subtree exec_commands: show interfaces $if_names (golden/router.cli:21:10) */
-const parser_dyn_subtree_node_t router_node_142 = { { 4, &router_node_145.node, &router_node_143.node, "Interface name", 0 }, NULL, 0, generate_interface_names, 0, 3 };
+const parser_dyn_subtree_node_t router_node_143 = { { 4, &router_node_146.node, &router_node_144.node, "Interface name", 0 }, NULL, 0, generate_interface_names, 0, 3 };
 /* subtree exec_commands: show interfaces brief (golden/router.cli:21:45) */
-const parser_keyword_node_t router_node_143 = { { 9, &router_node_148.node, &router_node_144.node, "One line per interface", 0 }, "brief", 0, 1, { UINT64_C(2) }, 1 };
+const parser_keyword_node_t router_node_144 = { { 9, &router_node_149.node, &router_node_145.node, "One line per interface", 0 }, "brief", 0, 1, { UINT64_C(2) }, 1 };
 /* subtree exec_commands: show interfaces <cr> (golden/router.cli:22:12) */
-const parser_end_of_line_node_t router_node_144 = { { 2, NULL, NULL, "", 0 }, show_interfaces, NULL };
+const parser_end_of_line_node_t router_node_145 = { { 2, NULL, NULL, "", 0 }, show_interfaces, NULL };
 /* subtree exec_commands: show interfaces $if_names brief (golden/router.cli:21:45) */
-const parser_keyword_node_t router_node_145 = { { 9, &router_node_147.node, &router_node_146.node, "One line per interface", 0 }, "brief", 0, 1, { UINT64_C(2) }, 1 };
+const parser_keyword_node_t router_node_146 = { { 9, &router_node_148.node, &router_node_147.node, "One line per interface", 0 }, "brief", 0, 1, { UINT64_C(2) }, 1 };
 /* subtree exec_commands: show interfaces $if_names <cr> (golden/router.cli:22:12) */
-const parser_end_of_line_node_t router_node_146 = { { 2, NULL, NULL, "", 0 }, show_interfaces, NULL };
-/* subtree exec_commands: show interfaces $if_names brief <cr> (golden/router.cli:22:12) */
 const parser_end_of_line_node_t router_node_147 = { { 2, NULL, NULL, "", 0 }, show_interfaces, NULL };
-/* subtree exec_commands: show interfaces brief <cr> (golden/router.cli:22:12) */
+/* subtree exec_commands: show interfaces $if_names brief <cr> (golden/router.cli:22:12) */
 const parser_end_of_line_node_t router_node_148 = { { 2, NULL, NULL, "", 0 }, show_interfaces, NULL };
+/* subtree exec_commands: show interfaces brief <cr> (golden/router.cli:22:12) */
+const parser_end_of_line_node_t router_node_149 = { { 2, NULL, NULL, "", 0 }, show_interfaces, NULL };
 /* subtree exec_commands: show hosts <cr> (golden/router.cli:23:36) */
-const parser_end_of_line_node_t router_node_149 = { { 2, NULL, NULL, "", 0 }, show_hosts, NULL };
+const parser_end_of_line_node_t router_node_150 = { { 2, NULL, NULL, "", 0 }, show_hosts, NULL };
 /* subtree exec_commands: show clock <cr> (golden/router.cli:24:37) */
-const parser_end_of_line_node_t router_node_150 = { { 2, NULL, NULL, "", 0 }, show_clock, NULL };
+const parser_end_of_line_node_t router_node_151 = { { 2, NULL, NULL, "", 0 }, show_clock, NULL };
 /* subtree exec_commands: show history <cr> (golden/router.cli:25:46) */
-const parser_end_of_line_node_t router_node_151 = { { 2, NULL, NULL, "", 0 }, show_history, NULL };
+const parser_end_of_line_node_t router_node_152 = { { 2, NULL, NULL, "", 0 }, show_history, NULL };
 /* subtree exec_commands: show running-config <cr> (golden/router.cli:26:64) */
-const parser_end_of_line_node_t router_node_152 = { { 2, NULL, NULL, "", 0 }, show_running_config, NULL };
+const parser_end_of_line_node_t router_node_153 = { { 2, NULL, NULL, "", 0 }, show_running_config, NULL };
 /* subtree exec_commands: show memory ADDRESS<0-18446744073709551615> (golden/router.cli:28:9) */
-const parser_address_node_t router_node_153 = { { 7, &router_node_154.node, NULL, "Address to look up", 0 }, UINTPTR_MAX, (uintptr_t)UINT64_C(0) };
+const parser_address_node_t router_node_154 = { { 7, &router_node_155.node, NULL, "Address to look up", 0 }, UINTPTR_MAX, (uintptr_t)UINT64_C(0) };
 /* subtree exec_commands: show memory ADDRESS<0-18446744073709551615> <cr> (golden/router.cli:28:41) */
-const parser_end_of_line_node_t router_node_154 = { { 2, NULL, NULL, "", 0 }, show_memory, NULL };
+const parser_end_of_line_node_t router_node_155 = { { 2, NULL, NULL, "", 0 }, show_memory, NULL };
 /* subtree exec_commands: ping A.B.C.D (golden/router.cli:31:32) */
-const parser_ipaddress_node_t router_node_155 = { { 8, &router_node_157.node, &router_node_156.node, "Destination", 0 }, 0 };
+const parser_ipaddress_node_t router_node_156 = { { 8, &router_node_158.node, &router_node_157.node, "Destination", 0 }, 0 };
 /* subtree exec_commands: ping $host_choice (golden/router.cli:31:56) */
-const parser_dynamic_node_t router_node_156 = { { 1, &router_node_163.node, NULL, "Host", 0 }, &host_choice_ops };
+const parser_dynamic_node_t router_node_157 = { { 1, &router_node_164.node, NULL, "Host", 0 }, &host_choice_ops };
 /* subtree exec_commands: ping A.B.C.D <cr> (golden/router.cli:34:10) */
-const parser_end_of_line_node_t router_node_157 = { { 2, NULL, &router_node_158.node, "", 0 }, ping, NULL };
+const parser_end_of_line_node_t router_node_158 = { { 2, NULL, &router_node_159.node, "", 0 }, ping, NULL };
 /* subtree exec_commands: ping A.B.C.D {count ...} (golden/router.cli:32:11) */
-const parser_subtree_node_t router_node_158 = { { 12, &router_node_160.node, &router_node_159.node, "", 0 }, &router_subtree_3, 1 };
+const parser_subtree_node_t router_node_159 = { { 12, &router_node_161.node, &router_node_160.node, "", 0 }, &router_subtree_3, 1 };
 /* subtree exec_commands: ping A.B.C.D {size ...} (golden/router.cli:33:11) */
-const parser_subtree_node_t router_node_159 = { { 12, &router_node_160.node, NULL, "", 0 }, &router_subtree_4, 1 };
+const parser_subtree_node_t router_node_160 = { { 12, &router_node_161.node, NULL, "", 0 }, &router_subtree_4, 1 };
 /* subtree exec_commands: ping A.B.C.D {count ...} <cr> (golden/router.cli:34:10) */
-const parser_end_of_line_node_t router_node_160 = { { 2, NULL, &router_node_161.node, "", 0 }, ping, NULL };
+const parser_end_of_line_node_t router_node_161 = { { 2, NULL, &router_node_162.node, "", 0 }, ping, NULL };
 /* subtree exec_commands: ping A.B.C.D {count ...} {count ...} (golden/router.cli:32:11) */
-const parser_subtree_node_t router_node_161 = { { 12, &router_node_160.node, &router_node_162.node, "", 0 }, &router_subtree_3, 1 };
+const parser_subtree_node_t router_node_162 = { { 12, &router_node_161.node, &router_node_163.node, "", 0 }, &router_subtree_3, 1 };
 /* subtree exec_commands: ping A.B.C.D {count ...} {size ...} (golden/router.cli:33:11) */
-const parser_subtree_node_t router_node_162 = { { 12, &router_node_160.node, NULL, "", 0 }, &router_subtree_4, 1 };
+const parser_subtree_node_t router_node_163 = { { 12, &router_node_161.node, NULL, "", 0 }, &router_subtree_4, 1 };
 /* subtree exec_commands: ping $host_choice <cr> (golden/router.cli:34:10) */
-const parser_end_of_line_node_t router_node_163 = { { 2, NULL, &router_node_164.node, "", 0 }, ping, NULL };
+const parser_end_of_line_node_t router_node_164 = { { 2, NULL, &router_node_165.node, "", 0 }, ping, NULL };
 /* subtree exec_commands: ping $host_choice {count ...} (golden/router.cli:32:11) */
-const parser_subtree_node_t router_node_164 = { { 12, &router_node_166.node, &router_node_165.node, "", 0 }, &router_subtree_3, 1 };
+const parser_subtree_node_t router_node_165 = { { 12, &router_node_167.node, &router_node_166.node, "", 0 }, &router_subtree_3, 1 };
 /* subtree exec_commands: ping $host_choice {size ...} (golden/router.cli:33:11) */
-const parser_subtree_node_t router_node_165 = { { 12, &router_node_166.node, NULL, "", 0 }, &router_subtree_4, 1 };
+const parser_subtree_node_t router_node_166 = { { 12, &router_node_167.node, NULL, "", 0 }, &router_subtree_4, 1 };
 /* subtree exec_commands: ping $host_choice {count ...} <cr> (golden/router.cli:34:10) */
-const parser_end_of_line_node_t router_node_166 = { { 2, NULL, &router_node_167.node, "", 0 }, ping, NULL };
+const parser_end_of_line_node_t router_node_167 = { { 2, NULL, &router_node_168.node, "", 0 }, ping, NULL };
 /* subtree exec_commands: ping $host_choice {count ...} {count ...} (golden/router.cli:32:11) */
-const parser_subtree_node_t router_node_167 = { { 12, &router_node_166.node, &router_node_168.node, "", 0 }, &router_subtree_3, 1 };
+const parser_subtree_node_t router_node_168 = { { 12, &router_node_167.node, &router_node_169.node, "", 0 }, &router_subtree_3, 1 };
 /* subtree exec_commands: ping $host_choice {count ...} {size ...} (golden/router.cli:33:11) */
-const parser_subtree_node_t router_node_168 = { { 12, &router_node_166.node, NULL, "", 0 }, &router_subtree_4, 1 };
+const parser_subtree_node_t router_node_169 = { { 12, &router_node_167.node, NULL, "", 0 }, &router_subtree_4, 1 };
 /* subtree exec_commands: terminal length (golden/router.cli:36:34) */
-const parser_keyword_node_t router_node_169 = { { 9, &router_node_172.node, &router_node_170.node, "Lines on a page", 0 }, "length", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t router_node_170 = { { 9, &router_node_173.node, &router_node_171.node, "Lines on a page", 0 }, "length", 0, 0, { UINT64_C(0) }, 1 };
 /* subtree exec_commands: terminal monitor (golden/router.cli:38:14) */
-const parser_keyword_node_t router_node_170 = { { 9, &router_node_174.node, &router_node_171.node, "Show notices on this terminal", 0 }, "monitor", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t router_node_171 = { { 9, &router_node_175.node, &router_node_172.node, "Show notices on this terminal", 0 }, "monitor", 0, 0, { UINT64_C(0) }, 1 };
 /* subtree exec_commands: terminal no (golden/router.cli:39:14) */
-const parser_keyword_node_t router_node_171 = { { 9, &router_node_175.node, NULL, "Undo a setting", 0 }, "no", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t router_node_172 = { { 9, &router_node_176.node, NULL, "Undo a setting", 0 }, "no", 0, 0, { UINT64_C(0) }, 1 };
 /* subtree exec_commands: terminal length <0-512> (golden/router.cli:37:9) */
-const parser_unsigned_number_node_t router_node_172 = { { 5, &router_node_173.node, NULL, "Lines (0: no paging)", 0 }, UINT64_C(512), UINT64_C(0) };
+const parser_unsigned_number_node_t router_node_173 = { { 5, &router_node_174.node, NULL, "Lines (0: no paging)", 0 }, UINT64_C(512), UINT64_C(0) };
 /* subtree exec_commands: terminal length <0-512> <cr> (golden/router.cli:37:43) */
-const parser_end_of_line_node_t router_node_173 = { { 2, NULL, NULL, "", 0 }, set_length, NULL };
+const parser_end_of_line_node_t router_node_174 = { { 2, NULL, NULL, "", 0 }, set_length, NULL };
 /* subtree exec_commands: terminal monitor <cr> (golden/router.cli:38:57) */
-const parser_end_of_line_node_t router_node_174 = { { 2, NULL, NULL, "", 0 }, set_monitor, (void *)(intptr_t)1 };
+const parser_end_of_line_node_t router_node_175 = { { 2, NULL, NULL, "", 0 }, set_monitor, (void *)(intptr_t)1 };
 /* subtree exec_commands: terminal no monitor (golden/router.cli:39:34) */
-const parser_keyword_node_t router_node_175 = { { 9, &router_node_176.node, NULL, "Stop the notices", 0 }, "monitor", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t router_node_176 = { { 9, &router_node_177.node, NULL, "Stop the notices", 0 }, "monitor", 0, 0, { UINT64_C(0) }, 1 };
 /* subtree exec_commands: terminal no monitor <cr> (golden/router.cli:39:64) */
-const parser_end_of_line_node_t router_node_176 = { { 2, NULL, NULL, "", 0 }, set_monitor, (void *)(intptr_t)0 };
+const parser_end_of_line_node_t router_node_177 = { { 2, NULL, NULL, "", 0 }, set_monitor, (void *)(intptr_t)0 };
 /* subtree exec_commands: debug parser (golden/router.cli:40:27) */
-const parser_keyword_node_t router_node_177 = { { 9, &router_node_178.node, NULL, "Trace the command parser", 15 }, "parser", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t router_node_178 = { { 9, &router_node_179.node, NULL, "Trace the command parser", 15 }, "parser", 0, 0, { UINT64_C(0) }, 1 };
 /* subtree exec_commands: debug parser <0-9> (golden/router.cli:41:9) */
-const parser_unsigned_number_node_t router_node_178 = { { 5, &router_node_179.node, NULL, "Trace level (0: off)", 0 }, UINT64_C(9), UINT64_C(0) };
+const parser_unsigned_number_node_t router_node_179 = { { 5, &router_node_180.node, NULL, "Trace level (0: off)", 0 }, UINT64_C(9), UINT64_C(0) };
 /* subtree exec_commands: debug parser <0-9> <cr> (golden/router.cli:41:41) */
-const parser_end_of_line_node_t router_node_179 = { { 2, NULL, NULL, "", 0 }, parser_debug, NULL };
+const parser_end_of_line_node_t router_node_180 = { { 2, NULL, NULL, "", 0 }, parser_debug, NULL };
 /* subtree leave_mode: exit (golden/router.cli:46:5) */
-const parser_keyword_node_t router_node_180 = { { 9, &router_node_182.node, &router_node_181.node, "Leave this mode", 0 }, "exit", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t router_node_181 = { { 9, &router_node_183.node, &router_node_182.node, "Leave this mode", 0 }, "exit", 0, 0, { UINT64_C(0) }, 1 };
 /* subtree leave_mode: end (golden/router.cli:47:5) */
-const parser_keyword_node_t router_node_181 = { { 9, &router_node_183.node, NULL, "Back to exec mode", 0 }, "end", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t router_node_182 = { { 9, &router_node_184.node, NULL, "Back to exec mode", 0 }, "end", 0, 0, { UINT64_C(0) }, 1 };
 /* subtree leave_mode: exit <cr> (golden/router.cli:46:31) */
-const parser_end_of_line_node_t router_node_182 = { { 2, NULL, NULL, "", 0 }, parser_session_exit_action, NULL };
+const parser_end_of_line_node_t router_node_183 = { { 2, NULL, NULL, "", 0 }, parser_session_exit_action, NULL };
 /* subtree leave_mode: end <cr> (golden/router.cli:47:32) */
-const parser_end_of_line_node_t router_node_183 = { { 2, NULL, NULL, "", 0 }, parser_session_end_action, NULL };
+const parser_end_of_line_node_t router_node_184 = { { 2, NULL, NULL, "", 0 }, parser_session_end_action, NULL };
 /* option 3: count (golden/router.cli:32:11) */
-const parser_keyword_node_t router_node_184 = { { 9, &router_node_185.node, NULL, "Number of echos", 0 }, "count", 0, 1, { UINT64_C(3) }, 1 };
+const parser_keyword_node_t router_node_185 = { { 9, &router_node_186.node, NULL, "Number of echos", 0 }, "count", 0, 1, { UINT64_C(3) }, 1 };
 /* option 3: count <1-100> (golden/router.cli:32:44) */
-const parser_unsigned_number_node_t router_node_185 = { { 5, NULL, NULL, "Echos to send", 0 }, UINT64_C(100), UINT64_C(1) };
+const parser_unsigned_number_node_t router_node_186 = { { 5, NULL, NULL, "Echos to send", 0 }, UINT64_C(100), UINT64_C(1) };
 /* option 4: size (golden/router.cli:33:11) */
-const parser_keyword_node_t router_node_186 = { { 9, &router_node_187.node, NULL, "Size of each echo", 0 }, "size", 0, 1, { UINT64_C(4) }, 1 };
+const parser_keyword_node_t router_node_187 = { { 9, &router_node_188.node, NULL, "Size of each echo", 0 }, "size", 0, 1, { UINT64_C(4) }, 1 };
 /* option 4: size <36-18024> (golden/router.cli:33:45) */
-const parser_unsigned_number_node_t router_node_187 = { { 5, NULL, NULL, "Bytes per echo", 0 }, UINT64_C(18024), UINT64_C(36) };
+const parser_unsigned_number_node_t router_node_188 = { { 5, NULL, NULL, "Bytes per echo", 0 }, UINT64_C(18024), UINT64_C(36) };
 
 static const struct router_capture router_enter_interface_captures[2] = {
     { &router_node_25.node, ROUTER_GEN, offsetof(struct enter_interface_args, index), offsetof(struct enter_interface_args, has_index) },
@@ -728,8 +731,8 @@ static void router_typed_set_timezone(parser_config_t *context, parser_results_t
 }
 
 static const struct router_capture router_set_enable_secret_captures[2] = {
-    { &router_node_46, ROUTER_STR, offsetof(struct set_enable_secret_args, secret), offsetof(struct set_enable_secret_args, has_secret) },
-    { &router_node_49, ROUTER_STR, offsetof(struct set_enable_secret_args, hash), offsetof(struct set_enable_secret_args, has_hash) }
+    { &router_node_47, ROUTER_STR, offsetof(struct set_enable_secret_args, secret), offsetof(struct set_enable_secret_args, has_secret) },
+    { &router_node_50, ROUTER_STR, offsetof(struct set_enable_secret_args, hash), offsetof(struct set_enable_secret_args, has_hash) }
 };
 
 static void router_typed_set_enable_secret(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -740,7 +743,7 @@ static void router_typed_set_enable_secret(parser_config_t *context, parser_resu
 }
 
 static const struct router_capture router_remove_host_captures[1] = {
-    { &router_node_60.node, ROUTER_VALUE, offsetof(struct remove_host_args, host), ROUTER_NO_FLAG }
+    { &router_node_61.node, ROUTER_VALUE, offsetof(struct remove_host_args, host), ROUTER_NO_FLAG }
 };
 
 static void router_typed_remove_host(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -751,7 +754,7 @@ static void router_typed_remove_host(parser_config_t *context, parser_results_t 
 }
 
 static const struct router_capture router_remove_loopback_captures[1] = {
-    { &router_node_69.node, ROUTER_U64, offsetof(struct remove_loopback_args, loopback), ROUTER_NO_FLAG }
+    { &router_node_70.node, ROUTER_U64, offsetof(struct remove_loopback_args, loopback), ROUTER_NO_FLAG }
 };
 
 static void router_typed_remove_loopback(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -762,7 +765,7 @@ static void router_typed_remove_loopback(parser_config_t *context, parser_result
 }
 
 static const struct router_capture router_remove_router_captures[1] = {
-    { &router_node_72.node, ROUTER_U64, offsetof(struct remove_router_args, process), ROUTER_NO_FLAG }
+    { &router_node_73.node, ROUTER_U64, offsetof(struct remove_router_args, process), ROUTER_NO_FLAG }
 };
 
 static void router_typed_remove_router(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -773,8 +776,8 @@ static void router_typed_remove_router(parser_config_t *context, parser_results_
 }
 
 static const struct router_capture router_set_ip_address_captures[2] = {
-    { &router_node_86.node, ROUTER_U32, offsetof(struct set_ip_address_args, address), offsetof(struct set_ip_address_args, has_address) },
-    { &router_node_87, ROUTER_U32, offsetof(struct set_ip_address_args, mask), offsetof(struct set_ip_address_args, has_mask) }
+    { &router_node_87.node, ROUTER_U32, offsetof(struct set_ip_address_args, address), offsetof(struct set_ip_address_args, has_address) },
+    { &router_node_88, ROUTER_U32, offsetof(struct set_ip_address_args, mask), offsetof(struct set_ip_address_args, has_mask) }
 };
 
 static void router_typed_set_ip_address(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -785,7 +788,7 @@ static void router_typed_set_ip_address(parser_config_t *context, parser_results
 }
 
 static const struct router_capture router_set_mac_address_captures[1] = {
-    { &router_node_89, ROUTER_MAC, offsetof(struct set_mac_address_args, mac), offsetof(struct set_mac_address_args, has_mac) }
+    { &router_node_90, ROUTER_MAC, offsetof(struct set_mac_address_args, mac), offsetof(struct set_mac_address_args, has_mac) }
 };
 
 static void router_typed_set_mac_address(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -796,7 +799,7 @@ static void router_typed_set_mac_address(parser_config_t *context, parser_result
 }
 
 static const struct router_capture router_set_mtu_captures[1] = {
-    { &router_node_91.node, ROUTER_U64, offsetof(struct set_mtu_args, mtu), offsetof(struct set_mtu_args, has_mtu) }
+    { &router_node_92.node, ROUTER_U64, offsetof(struct set_mtu_args, mtu), offsetof(struct set_mtu_args, has_mtu) }
 };
 
 static void router_typed_set_mtu(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -807,7 +810,7 @@ static void router_typed_set_mtu(parser_config_t *context, parser_results_t *res
 }
 
 static const struct router_capture router_set_description_captures[1] = {
-    { &router_node_93, ROUTER_STR, offsetof(struct set_description_args, text), offsetof(struct set_description_args, has_text) }
+    { &router_node_94, ROUTER_STR, offsetof(struct set_description_args, text), offsetof(struct set_description_args, has_text) }
 };
 
 static void router_typed_set_description(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -818,7 +821,7 @@ static void router_typed_set_description(parser_config_t *context, parser_result
 }
 
 static const struct router_capture router_set_router_id_captures[1] = {
-    { &router_node_115.node, ROUTER_U32, offsetof(struct set_router_id_args, id), offsetof(struct set_router_id_args, has_id) }
+    { &router_node_116.node, ROUTER_U32, offsetof(struct set_router_id_args, id), offsetof(struct set_router_id_args, has_id) }
 };
 
 static void router_typed_set_router_id(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -829,12 +832,12 @@ static void router_typed_set_router_id(parser_config_t *context, parser_results_
 }
 
 static const struct router_capture router_set_network_captures[6] = {
-    { &router_node_117.node, ROUTER_U32, offsetof(struct set_network_args, prefix), ROUTER_NO_FLAG },
-    { &router_node_118.node, ROUTER_U32, offsetof(struct set_network_args, wildcard), ROUTER_NO_FLAG },
-    { &router_node_120.node, ROUTER_U64, offsetof(struct set_network_args, area), ROUTER_NO_FLAG },
-    { &router_node_125.node, ROUTER_U32, offsetof(struct set_network_args, prefix), ROUTER_NO_FLAG },
-    { &router_node_126.node, ROUTER_U32, offsetof(struct set_network_args, wildcard), ROUTER_NO_FLAG },
-    { &router_node_128.node, ROUTER_U64, offsetof(struct set_network_args, area), ROUTER_NO_FLAG }
+    { &router_node_118.node, ROUTER_U32, offsetof(struct set_network_args, prefix), ROUTER_NO_FLAG },
+    { &router_node_119.node, ROUTER_U32, offsetof(struct set_network_args, wildcard), ROUTER_NO_FLAG },
+    { &router_node_121.node, ROUTER_U64, offsetof(struct set_network_args, area), ROUTER_NO_FLAG },
+    { &router_node_126.node, ROUTER_U32, offsetof(struct set_network_args, prefix), ROUTER_NO_FLAG },
+    { &router_node_127.node, ROUTER_U32, offsetof(struct set_network_args, wildcard), ROUTER_NO_FLAG },
+    { &router_node_129.node, ROUTER_U64, offsetof(struct set_network_args, area), ROUTER_NO_FLAG }
 };
 
 static void router_typed_set_network(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -846,8 +849,8 @@ static void router_typed_set_network(parser_config_t *context, parser_results_t 
 
 const parser_tree_t router_exec_tree = { &router_node_1.node, router_ops };
 const parser_tree_t router_config_tree = { &router_node_12.node, router_ops };
-const parser_tree_t router_config_if_tree = { &router_node_74.node, router_ops };
-const parser_tree_t router_config_router_tree = { &router_node_107.node, router_ops };
+const parser_tree_t router_config_if_tree = { &router_node_75.node, router_ops };
+const parser_tree_t router_config_router_tree = { &router_node_108.node, router_ops };
 
 const struct router_mode router_modes[4] = {
     { "exec", NULL, &router_exec_tree },
