@@ -18,9 +18,9 @@
  * configuration mode.
  *
  * On a terminal the editor's options are all on: arrow, Home, End and
- * Delete keys, Control-C cancels the line, Control-Z ends configuration,
- * UTF-8 text, resizing, and notices printed above the line (every few
- * seconds after `terminal monitor`).
+ * Delete keys, Control-C cancels the line, Control-Z runs the line and ends
+ * configuration, UTF-8 text, resizing, and notices printed above the line
+ * (every few seconds after `terminal monitor`).
  */
 #define _POSIX_C_SOURCE 200809L /* isatty, poll, sigaction, getline */
 
