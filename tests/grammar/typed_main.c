@@ -54,6 +54,15 @@ void do_port(parser_config_t *context, const struct do_port_args *args,
     show(line);
 }
 
+void do_show_vlan(parser_config_t *context,
+                  const struct do_show_vlan_args *args, void *arg) {
+    char line[160];
+    (void)context, (void)arg;
+    snprintf(line, sizeof line, "show vlan=%" PRIu64 " timeout=%s%" PRIu64,
+             args->vlan, args->has_timeout ? "" : "-", args->timeout);
+    show(line);
+}
+
 /* A host table of one name, "core", standing for 10.0.0.2. */
 static int host_parse(const char *word, const parser_node_t *node,
                       parser_config_t *context, parser_results_t *results,
@@ -108,6 +117,8 @@ int main(void) {
         "port eth1",
         "port eth0 vlan 7 timeout 30",
         "port eth0 timeout 5",
+        "show vlan 12",
+        "do show vlan 5 timeout 9",
     };
     static char buffer[256];
     static parser_config_t context;

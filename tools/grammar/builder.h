@@ -66,6 +66,8 @@ private:
     std::map<std::pair<const Item *, size_t>, int> member_cache_;
     // Captures of each named subtree, handed to the actions that use it.
     std::map<int, std::vector<std::pair<const Node *, Field>>> subtree_fields_;
+    // Places of the subtree fields already reported as unused.
+    std::set<std::string> unused_;
     // Functions of the commands and the fields each command always gives.
     std::map<std::string, std::vector<std::set<std::string>>> required_;
     int serial_ = 0;

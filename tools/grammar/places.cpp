@@ -205,24 +205,36 @@ void Builder::capture(const Node *n, const Atom &atom, Context &cx) {
 }
 
 // The fields of a named subtree's body join the action of every command
-// that uses the subtree, as optional fields.
+// that goes through the subtree, as optional fields; a command without an
+// action passes them on when it is itself in a subtree's body, and
+// otherwise leaves them unused, which is said once per field.
 void Builder::inherit(int subtree, Context &cx) {
     auto it = subtree_fields_.find(subtree);
-    if (it == subtree_fields_.end() ||
-        (cx.subtree < 0 && (cx.action == nullptr || !cx.action->present)))
+    if (it == subtree_fields_.end())
         return;
     // A copy: a subtree that uses itself adds to the list being read.
     const std::vector<std::pair<const Node *, Field>> inner_fields = it->second;
-    for (const auto &inner : inner_fields)
-        record(inner.first, inner.second, cx);
+    for (const auto &inner : inner_fields) {
+        if (cx.subtree >= 0 || (cx.action != nullptr && cx.action->present))
+            record(inner.first, inner.second, cx);
+        else if (unused_.insert(Diagnostics::where(inner.second.loc)).second)
+            diag_->warning(inner.second.loc,
+                           "field '" + inner.second.name + "' of subtree '" +
+                               g_->subtrees[static_cast<size_t>(subtree)].name +
+                               "' is not used: the command that goes through "
+                               "it has no action");
+    }
 }
 
+// A capture fills a field of the command's own action; in a subtree's body
+// a path without an action continues after the subtree, so its fields go
+// to the commands that use the subtree.
 void Builder::record(const Node *n, Field f, Context &cx) {
-    if (cx.subtree >= 0) {
+    if (cx.action != nullptr && cx.action->present) {
+        add_field(cx.action->function, f, n);
+    } else if (cx.subtree >= 0) {
         f.optional = true;
         subtree_fields_[cx.subtree].push_back({n, f});
-    } else {
-        add_field(cx.action->function, f, n);
     }
 }
 
