@@ -58,8 +58,10 @@ void do_show_vlan(parser_config_t *context,
                   const struct do_show_vlan_args *args, void *arg) {
     char line[160];
     (void)context, (void)arg;
-    snprintf(line, sizeof line, "show vlan=%" PRIu64 " timeout=%s%" PRIu64,
-             args->vlan, args->has_timeout ? "" : "-", args->timeout);
+    snprintf(line, sizeof line,
+             "show vlan=%" PRIu64 " timeout=%s%" PRIu64 " tag=%s", args->vlan,
+             args->has_timeout ? "" : "-", args->timeout,
+             args->has_tag ? args->tag : "-");
     show(line);
 }
 
@@ -119,6 +121,7 @@ int main(void) {
         "port eth0 timeout 5",
         "show vlan 12",
         "do show vlan 5 timeout 9",
+        "show vlan 3 tag blue",
     };
     static char buffer[256];
     static parser_config_t context;

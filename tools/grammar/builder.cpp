@@ -292,6 +292,7 @@ void Builder::run() {
         bindings_[b.name] = &b;
     }
     build_subtrees();
+    spread_subtree_fields();
     build_modes();
     settle_fields();
     finish();

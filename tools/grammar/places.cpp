@@ -209,13 +209,18 @@ void Builder::capture(const Node *n, const Atom &atom, Context &cx) {
 // action passes them on when it is itself in a subtree's body, and
 // otherwise leaves them unused, which is said once per field.
 void Builder::inherit(int subtree, Context &cx) {
+    bool acts = cx.action != nullptr && cx.action->present;
+    if (acts)
+        action_edges_.push_back({subtree, cx.action->function});
+    else if (cx.subtree >= 0)
+        subtree_edges_.push_back({subtree, cx.subtree});
     auto it = subtree_fields_.find(subtree);
     if (it == subtree_fields_.end())
         return;
     // A copy: a subtree that uses itself adds to the list being read.
     const std::vector<std::pair<const Node *, Field>> inner_fields = it->second;
     for (const auto &inner : inner_fields) {
-        if (cx.subtree >= 0 || (cx.action != nullptr && cx.action->present))
+        if (cx.subtree >= 0 || acts)
             record(inner.first, inner.second, cx);
         else if (unused_.insert(Diagnostics::where(inner.second.loc)).second)
             diag_->warning(inner.second.loc,
@@ -234,7 +239,39 @@ void Builder::record(const Node *n, Field f, Context &cx) {
         add_field(cx.action->function, f, n);
     } else if (cx.subtree >= 0) {
         f.optional = true;
-        subtree_fields_[cx.subtree].push_back({n, f});
+        add_subtree_field(cx.subtree, n, f);
+    }
+}
+
+bool Builder::add_subtree_field(int subtree, const Node *n, const Field &f) {
+    std::vector<std::pair<const Node *, Field>> &fields =
+        subtree_fields_[subtree];
+    for (const auto &have : fields)
+        if (have.first == n && have.second.name == f.name)
+            return false;
+    fields.push_back({n, f});
+    return true;
+}
+
+// A subtree used before its body is built (a later one, or itself) gave
+// its users only the fields known then: pass the rest on, through every
+// subtree that uses it, to every action that goes through it.
+void Builder::spread_subtree_fields() {
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const auto &edge : subtree_edges_) {
+            const std::vector<std::pair<const Node *, Field>> inner =
+                subtree_fields_[edge.first];
+            for (const auto &field : inner)
+                changed |= add_subtree_field(edge.second, field.first,
+                                             field.second);
+        }
+    }
+    for (const auto &edge : action_edges_) {
+        const std::vector<std::pair<const Node *, Field>> inner =
+            subtree_fields_[edge.first];
+        for (const auto &field : inner)
+            add_field(edge.second, field.second, field.first);
     }
 }
 

@@ -34,6 +34,8 @@ struct do_show_vlan_args {
     uint64_t vlan;
     bool has_timeout;
     uint64_t timeout;
+    bool has_tag;
+    const char *tag;
 };
 void do_show_vlan(parser_config_t *context, const struct do_show_vlan_args *args, void *arg);
 
