@@ -1,0 +1,46 @@
+# The device library's size: what shapes the code of libcliparse.so.
+# bench/size.sh measures it by section and by folder; the size_budget test
+# fails when the shared library's code outgrows its budget (below).
+
+# Code off the per-line path is built for size: the grammar checker runs once
+# per grammar, the session layer once per line (never per word), the pager
+# and the editor at the pace of a person typing or reading, the terminal's
+# signals and the system log once per event.  The engine, the node types, the
+# help listing and the completion key (editor/completion.cpp) stay fast.
+set(CLIPARSE_SMALL_SOURCES
+    parser/base/tty_signals.cpp
+    parser/base/log_sender.cpp
+    parser/editor/record.cpp
+    parser/editor/display.cpp
+    parser/editor/history.cpp
+    parser/editor/keys.cpp
+    parser/editor/front_end.cpp
+    parser/editor/options.cpp
+    parser/editor/sequences.cpp
+    parser/editor/utf8.cpp
+    parser/editor/messages.cpp
+    parser/session/session.cpp
+    parser/session/line.cpp
+    parser/session/command_file.cpp
+    parser/check/check_tree.cpp
+    parser/check/check_paths.cpp
+    parser/check/check_siblings.cpp
+    parser/pager/pager.cpp
+    parser/pager/filters.cpp
+    parser/pager/grammar.cpp
+    parser/pager/front_end.cpp)
+set_source_files_properties(${CLIPARSE_SMALL_SOURCES}
+    PROPERTIES COMPILE_OPTIONS -Os)
+
+# A section per function and per object, so that the shared library's link
+# drops what nothing calls (the static archive keeps every routine the tests
+# reach).
+target_compile_options(cliparse_objects PRIVATE
+    -ffunction-sections -fdata-sections)
+target_link_options(cliparse PRIVATE -Wl,--gc-sections)
+
+# Budget of `size libcliparse.so`'s text (code, read-only data, symbol
+# tables, unwind tables) in the optimised builds; see bench/README.md.
+# Raise it deliberately, with the measured figure, when new code is worth it.
+set(CLIPARSE_TEXT_BUDGET 0 CACHE STRING
+    "Bytes of text libcliparse.so may have (size_budget test)")
