@@ -39,8 +39,16 @@ target_compile_options(cliparse_objects PRIVATE
     -ffunction-sections -fdata-sections)
 target_link_options(cliparse PRIVATE -Wl,--gc-sections)
 
-# Budget of `size libcliparse.so`'s text (code, read-only data, symbol
-# tables, unwind tables) in the optimised builds; see bench/README.md.
-# Raise it deliberately, with the measured figure, when new code is worth it.
-set(CLIPARSE_TEXT_BUDGET 0 CACHE STRING
-    "Bytes of text libcliparse.so may have (size_budget test)")
+# Calls to the library's own exported routines and to libc go through the
+# global offset table at once, not through a lazy-binding stub each: no
+# procedure linkage table (16 bytes an imported or exported routine), the
+# same interposition and function addresses, and one jump less a call.
+# The dynamic linker resolves those routines at load instead of first call.
+target_compile_options(cliparse_objects PRIVATE -fno-plt)
+
+# Budget of `size libcliparse.so`'s text (code, read-only data, symbol and
+# unwind tables) in the shipped build: GCC, RelWithDebInfo, no sanitizers.
+# 97,028 bytes measured (bench/size.sh), about 3% above; raise it here
+# deliberately, with the new figure in bench/README.md, when new code is
+# worth its bytes to every device.
+set(CLIPARSE_TEXT_BUDGET 99900)
