@@ -46,6 +46,19 @@ target_link_options(cliparse PRIVATE -Wl,--gc-sections)
 # The dynamic linker resolves those routines at load instead of first call.
 target_compile_options(cliparse_objects PRIVATE -fno-plt)
 
+# Unwind tables (.eh_frame, a sixth of the text) stay by default: a thread
+# cancelled inside the library (a session thread blocked reading its
+# terminal) is unwound through its frames, and so is a C++ client's exception
+# thrown from a callback, which the interface forbids but which would
+# otherwise end the process at once.  A device that cancels no thread and
+# whose callbacks never throw may drop them.
+option(CLIPARSE_UNWIND_TABLES
+       "Keep the library's unwind tables (thread cancellation, exceptions)" ON)
+if(NOT CLIPARSE_UNWIND_TABLES)
+  target_compile_options(cliparse_objects PRIVATE
+      -fno-asynchronous-unwind-tables -fno-unwind-tables)
+endif()
+
 # Budget of `size libcliparse.so`'s text (code, read-only data, symbol and
 # unwind tables) in the shipped build: GCC, RelWithDebInfo, no sanitizers.
 # 97,028 bytes measured (bench/size.sh), about 3% above; raise it here
