@@ -13,12 +13,13 @@ case "${1:-test}" in
     # rsyslog: the logger tests; openssh-*, telnet, inetutils-*: the demo
     # served over SSH and telnet; procps (pgrep, ps): the e2e scripts;
     # python3: the replay grammar's conversion; socat: the TCP clients of the
-    # session server.
+    # session server; doxygen: the API reference; dpkg-dev, file: the Debian
+    # packages; groff-base: the manual page check.
     test) packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev
                     libbenchmark-dev libvterm-dev tmux clang-tidy-14
                     clang-format-14 rsyslog openssh-server openssh-client
                     telnet inetutils-telnetd inetutils-inetd procps python3
-                    socat) ;;
+                    socat doxygen dpkg-dev file groff-base) ;;
     *) echo "usage: $0 [test|demo|fuzz]" >&2; exit 2 ;;
 esac
 
