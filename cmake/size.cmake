@@ -7,28 +7,10 @@
 # and the editor at the pace of a person typing or reading, the terminal's
 # signals and the system log once per event.  The engine, the node types, the
 # help listing and the completion key (editor/completion.cpp) stay fast.
-set(CLIPARSE_SMALL_SOURCES
-    parser/base/tty_signals.cpp
-    parser/base/log_sender.cpp
-    parser/editor/record.cpp
-    parser/editor/display.cpp
-    parser/editor/history.cpp
-    parser/editor/keys.cpp
-    parser/editor/front_end.cpp
-    parser/editor/options.cpp
-    parser/editor/sequences.cpp
-    parser/editor/utf8.cpp
-    parser/editor/messages.cpp
-    parser/session/session.cpp
-    parser/session/line.cpp
-    parser/session/command_file.cpp
-    parser/check/check_tree.cpp
-    parser/check/check_paths.cpp
-    parser/check/check_siblings.cpp
-    parser/pager/pager.cpp
-    parser/pager/filters.cpp
-    parser/pager/grammar.cpp
-    parser/pager/front_end.cpp)
+set(CLIPARSE_SMALL_SOURCES ${CLIPARSE_SOURCES})
+list(FILTER CLIPARSE_SMALL_SOURCES INCLUDE REGEX
+     "parser/(check|pager|session|editor)/|parser/base/(tty_signals|log_sender)[.]")
+list(FILTER CLIPARSE_SMALL_SOURCES EXCLUDE REGEX "parser/editor/completion[.]")
 set_source_files_properties(${CLIPARSE_SMALL_SOURCES}
     PROPERTIES COMPILE_OPTIONS -Os)
 
