@@ -2,18 +2,18 @@
 # Fails when the shared library's text (`size`: code, read-only data, symbol
 # and unwind tables) outgrows its budget, or when it needs more than libc at
 # run time.  The budget holds for the shipped build only; any other build
-# (another compiler, a debug or sanitized build) skips.
+# (another compiler, a debug or sanitized build, extra compiler flags) skips.
 #
 # usage: size_budget.sh LIBRARY BUDGET BUILD
-#   BUILD  "<compiler id> <build type>[ sanitized]", as tests/CMakeLists.txt
-#          describes the build
+#   BUILD  "<compiler id> <build type>[ sanitized][ with CXXFLAGS '...']",
+#          as tests/CMakeLists.txt describes the build
 set -euo pipefail
 lib=$1 budget=$2 build=$3
 shipped="GNU RelWithDebInfo"
 
 if [ "$build" != "$shipped" ]; then
     echo "size_budget: skipped: the budget is for the shipped build ($shipped," \
-         "no sanitizers); this build is $build, where the size means nothing"
+         "no sanitizers, no extra flags); this build is $build, where the size means nothing"
     exit 77
 fi
 command -v size >/dev/null || { echo "size_budget: skipped: no size (binutils)"; exit 77; }
