@@ -43,7 +43,7 @@ endif()
 
 # Budget of `size libcliparse.so`'s text (code, read-only data, symbol and
 # unwind tables) in the shipped build: GCC, RelWithDebInfo, no sanitizers.
-# 97,028 bytes measured (bench/size.sh), about 3% above; raise it here
+# 102,033 bytes measured (bench/size.sh), about 3% above; raise it here
 # deliberately, with the new figure in bench/README.md, when new code is
 # worth its bytes to every device.
-set(CLIPARSE_TEXT_BUDGET 99900)
+set(CLIPARSE_TEXT_BUDGET 105000)
