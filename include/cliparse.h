@@ -460,6 +460,7 @@ CLIPARSE_API void parser_debug(parser_config_t *context,
                                parser_results_t *results, void *arg);
 CLIPARSE_API void parser_set_fips_flag(int flag);
 CLIPARSE_API int parser_get_fips_flag(void);
+/* Inside a session (parser_session_current) sets that session's switch. */
 CLIPARSE_API void parser_log_console_cmds(int on);
 /* Console-command logging that never stalls the editor.  With on nonzero,
  * each logged line goes straight to the system log socket (/dev/log, a
