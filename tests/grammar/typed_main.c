@@ -65,6 +65,13 @@ void do_show_vlan(parser_config_t *context,
     show(line);
 }
 
+/* A subtree entered twice on a line: the last value stays. */
+void do_relabel(parser_config_t *context, const struct do_relabel_args *args,
+                void *arg) {
+    (void)context, (void)arg;
+    printf("relabel tag=%s\n", args->has_tag ? args->tag : "-");
+}
+
 /* A host table of one name, "core", standing for 10.0.0.2. */
 static int host_parse(const char *word, const parser_node_t *node,
                       parser_config_t *context, parser_results_t *results,
@@ -122,6 +129,7 @@ int main(void) {
         "show vlan 12",
         "do show vlan 5 timeout 9",
         "show vlan 3 tag blue",
+        "relabel tag red tag green",
     };
     static char buffer[256];
     static parser_config_t context;
