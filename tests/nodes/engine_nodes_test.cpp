@@ -26,6 +26,11 @@ struct ProbeCase {
     int match;
 };
 
+// Printed by its text, not as raw bytes with their padding.
+void PrintTo(const ProbeCase &c, std::ostream *os) {
+    *os << c.keyword << "/" << c.word;
+}
+
 class KeywordProbe : public ::testing::TestWithParam<ProbeCase> {};
 
 TEST_P(KeywordProbe, MatchKindFollowsThePrefixAndCaseRules) {
