@@ -463,6 +463,18 @@ CLIPARSE_API void parser_log_console_cmds(int on);
 /* Copies the three hooks (null clears them all). */
 CLIPARSE_API void parser_io_vector_set(const parser_io_vector_t *vector);
 
+/* Output failures.  Every write of the library goes through parser_putchar
+ * and parser_vprintf; one that fails (the hook or stdout answers a negative
+ * value) sets a sticky error: the errno of the first failure since the last
+ * clear, or EIO when the failing hook left errno 0.  Output goes on being
+ * attempted.  A hook that finds its output closed for good sets errno to
+ * EPIPE (or EBADF, ECONNRESET) before answering EOF: the editor then ends
+ * its read as at the end of input (eof set, the terminal restored).
+ * parser_output_error reads the error (0: none); parser_clear_output_error
+ * returns it and clears it. */
+CLIPARSE_API int parser_output_error(void);
+CLIPARSE_API int parser_clear_output_error(void);
+
 CLIPARSE_API int parser_getchar(void);
 CLIPARSE_API int parser_putchar(int c);
 CLIPARSE_API int parser_vprintf(const char *format, va_list args)

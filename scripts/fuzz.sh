@@ -1,11 +1,32 @@
 #!/bin/bash
-# Builds the libFuzzer targets with clang in build-fuzz/ and runs each one
-# for FUZZ_SECONDS seconds (default 60), starting from its committed corpus.
-# Fails on any crash, failed invariant, sanitizer report, leak or timeout.
-# New inputs go to build-fuzz/corpus/<target>/, never into the source tree.
+# Builds the libFuzzer targets with clang in build-fuzz/ and runs each one,
+# starting from its committed corpus.  Fails on any crash, failed invariant,
+# sanitizer report, leak or timeout.
+#
+#   scripts/fuzz.sh                 each target for FUZZ_SECONDS seconds
+#                                   (default 60) in one process, as CI does;
+#                                   new inputs stay in build-fuzz/corpus/
+#   scripts/fuzz.sh --long MINUTES  each target for MINUTES minutes on every
+#                                   core (FUZZ_JOBS to use fewer), then the
+#                                   inputs that add coverage are merged into
+#                                   the committed corpus fuzz/corpus/<target>/
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+long=0
 seconds="${FUZZ_SECONDS:-60}"
+if [ "${1:-}" = "--long" ]; then
+    [[ "${2:-}" =~ ^[1-9][0-9]*$ ]] || {
+        echo "usage: $0 [--long MINUTES]" >&2
+        exit 2
+    }
+    long=1
+    seconds=$((60 * $2))
+elif [ $# -ne 0 ]; then
+    echo "usage: $0 [--long MINUTES]" >&2
+    exit 2
+fi
+jobs="${FUZZ_JOBS:-$(nproc)}"
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
@@ -19,22 +40,32 @@ failed=0
 summary=()
 while read -r name corpus; do
     [ -n "$name" ] || continue
+    binary="build-fuzz/fuzz/${name}_fuzz"
     work="build-fuzz/corpus/$name"
     log="build-fuzz/$name.log"
     mkdir -p "$work"
+    options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048
+             -print_final_stats=1 -artifact_prefix="build-fuzz/$name-")
+    [ "$long" -eq 0 ] || options+=(-fork="$jobs" -ignore_crashes=0)
     echo "== fuzz $name for ${seconds}s"
     status=0
-    "build-fuzz/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout=10 \
-        -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="build-fuzz/$name-" "$work" "$corpus" \
-        >"$log" 2>&1 || status=$?
+    "$binary" "${options[@]}" "$work" "$corpus" >"$log" 2>&1 || status=$?
+    # One process prints its count in the final stats; fork mode in its
+    # last status line.
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    [ -n "$runs" ] || runs=$(sed -n 's/^#\([0-9]*\).*/\1/p' "$log" | tail -1)
+    cov=$(sed -n 's/^#[0-9]*.* cov: \([0-9]*\).*/\1/p' "$log" | tail -1)
     if [ "$status" -ne 0 ] || grep -qE "$findings" "$log"; then
         echo "FAIL $name (exit $status); see $log:"
         tail -40 "$log"
         failed=1
+    elif [ "$long" -eq 1 ]; then
+        before=$(find "$corpus" -type f | wc -l)
+        "$binary" -merge=1 "$corpus" "$work" >"build-fuzz/$name.merge.log" 2>&1
+        after=$(find "$corpus" -type f | wc -l)
+        echo "   merged $((after - before)) inputs into $corpus"
     fi
-    summary+=("$name: ${runs:-?} executions, exit $status")
+    summary+=("$name: ${runs:-?} executions, coverage ${cov:-?} edges, exit $status")
 done < build-fuzz/fuzz/fuzz_targets.txt
 
 printf '%s\n' "${summary[@]}"

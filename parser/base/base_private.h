@@ -15,4 +15,9 @@ inline const char *text_or_empty(const char *text) {
     return text != nullptr ? text : "";
 }
 
+// True when the sticky output error says the output is gone for good (a
+// closed pipe or socket, a closed descriptor): the editor then ends its
+// read as at the end of input.
+bool base_output_closed();
+
 #endif  // CLIPARSE_BASE_PRIVATE_H

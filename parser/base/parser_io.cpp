@@ -2,6 +2,7 @@
 // or writes characters.
 // May call: libc only.
 
+#include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
 
@@ -43,6 +44,42 @@ void parser_io_vector_set(const parser_io_vector_t *vector) {
     parser_io.io_vprintf = vector->io_vprintf;
 }
 
+namespace {
+
+// The sticky output error: the errno of the first failed write since the
+// last clear, or 0.  Every write of the library passes through the two
+// calls below, so this is the one place a failure is noted.
+int output_error;
+
+// Runs one write and notes its failure (a negative answer); errno is left
+// as the write left it, or as it was before a write that did not set it.
+template <typename Write>
+int noted_write(Write write) {
+    int saved = errno;
+    errno = 0;
+    int result = write();
+    if (result < 0 && output_error == 0)
+        output_error = errno != 0 ? errno : EIO;
+    if (errno == 0)
+        errno = saved;
+    return result;
+}
+
+}  // namespace
+
+int parser_output_error(void) { return output_error; }
+
+int parser_clear_output_error(void) {
+    int error = output_error;
+    output_error = 0;
+    return error;
+}
+
+bool base_output_closed() {
+    return output_error == EPIPE || output_error == EBADF ||
+           output_error == ECONNRESET;
+}
+
 // The hooks are looked up on every call, so a new vector takes effect at
 // the next character.
 int parser_getchar(void) {
@@ -52,15 +89,19 @@ int parser_getchar(void) {
 }
 
 int parser_putchar(int c) {
-    if (parser_io.io_putchar != nullptr)
-        return parser_io.io_putchar(c);
-    return putc(c, stdout);
+    return noted_write([c]() {
+        if (parser_io.io_putchar != nullptr)
+            return parser_io.io_putchar(c);
+        return putc(c, stdout);
+    });
 }
 
 int parser_vprintf(const char *format, va_list args) {
-    if (parser_io.io_vprintf != nullptr)
-        return parser_io.io_vprintf(format, args);
-    return vprintf(format, args);
+    return noted_write([format, args]() {
+        if (parser_io.io_vprintf != nullptr)
+            return parser_io.io_vprintf(format, args);
+        return vprintf(format, args);
+    });
 }
 
 int parser_printf(const char *format, ...) {

@@ -145,9 +145,18 @@ void end_line(parser_config_t *context, editor_config_t *editor,
 
 // The one step of both read loops: a character read (0 means none) is
 // tracked and dispatched; true when it ended the line, which is then ended.
+// A closed output ends the read as the end of input does.
 bool take_char(int c, parser_config_t *context, editor_config_t *editor) {
-    if (c == 0)
+    if (base_output_closed()) {
+        // No one sees the line any more: it is dropped unfinished (never
+        // run) and the read ends as at the end of input.
+        editor->line_len = 0;
+        editor->cursor = 0;
+        editor->line[0] = '\0';
+        c = -1;
+    } else if (c == 0) {
         return false;
+    }
     track_parens(c, editor);
     if (!dispatch_char(c, context, editor))
         return false;
