@@ -10,6 +10,7 @@
 #                                   core (FUZZ_JOBS to use fewer), then the
 #                                   inputs that add coverage are merged into
 #                                   the committed corpus fuzz/corpus/<target>/
+# FUZZ_TARGETS="engine grammar" runs only the targets named.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,6 +41,8 @@ failed=0
 summary=()
 while read -r name corpus; do
     [ -n "$name" ] || continue
+    [ -z "${FUZZ_TARGETS:-}" ] || [[ " $FUZZ_TARGETS " == *" $name "* ]] ||
+        continue
     binary="build-fuzz/fuzz/${name}_fuzz"
     work="build-fuzz/corpus/$name"
     log="build-fuzz/$name.log"
