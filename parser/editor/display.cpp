@@ -362,6 +362,7 @@ void editor_show_error_caret(parser_config_t *context) {
 }
 
 void editor_start_line(editor_config_t *editor) {
+    editor_clamp_geometry(editor);  // the client may have written the sizes
     int prompt = editor_prompt_length(editor);
     editor->text_col = prompt;
     editor->cursor_col = prompt;

@@ -35,8 +35,14 @@ void editor_help_key(parser_config_t *context, editor_config_t *editor);
 // Error hook of the read-and-parse front ends: marks the failing word.
 void editor_show_error_caret(parser_config_t *context);
 
-// Resets the line fields for a new line (writes nothing).
+// Resets the line fields for a new line (writes nothing), the screen
+// sizes brought into range first.
 void editor_start_line(editor_config_t *editor);
+
+// Brings screen_width and screen_height into 1..65535 and scroll_step into
+// 0..screen_width: the one check of the sizes, where they enter (the
+// screen query and the start of every read).
+void editor_clamp_geometry(editor_config_t *editor);
 
 // The quote and parenthesis flags, recomputed from the text of the line.
 void editor_recompute_flags(editor_config_t *editor);
