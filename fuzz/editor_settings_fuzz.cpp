@@ -13,9 +13,9 @@
 //
 // Checked after every line (and, in the event loop, every key): the line
 // is terminated at line_len and 0 <= cursor <= line_len <= line_max, the
-// sizes lie in range; while the edited row is on a screen wide enough for
-// the prompt and the markers, nothing is written in its last two columns
-// and no backspace goes left of column 0.
+// sizes lie in range; while the edited row is on the screen (one too
+// narrow for the prompt shows the line alone), nothing is written in its
+// last two columns and no backspace goes left of column 0.
 #include <fcntl.h>
 #include <limits.h>
 #include <stdarg.h>
@@ -38,14 +38,8 @@ constexpr int kMaxLines = 64;
 // The terminal as far as the edited row is concerned.
 struct Screen {
     const editor_config_t *editor = nullptr;
-    int prompt = 0;  // the prompt's length
     int column = 0;
     bool on_row = false;  // from a carriage return to the next text or newline
-    // Only a screen that holds the prompt, both markers and a column of
-    // text has a row to check.
-    bool checked() const {
-        return on_row && editor->screen_width >= prompt + 9;
-    }
 };
 
 Screen screen;
@@ -72,13 +66,13 @@ void show(unsigned char c) {
     case '\a':
         return;
     case '\b':
-        if (screen.checked())
+        if (screen.on_row)
             FUZZ_CHECK(screen.column > 0);
         if (screen.column > 0)
             screen.column--;
         return;
     default:
-        if (screen.checked())
+        if (screen.on_row)
             FUZZ_CHECK(screen.column < screen.editor->screen_width - 2);
         screen.column++;
     }
@@ -211,8 +205,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     set_up(ed, data, line, line_max);
     screen = Screen();
     screen.editor = &ed;
-    screen.prompt =
-        ed.prompt != nullptr ? static_cast<int>(strlen(ed.prompt)) : 0;
 
     if ((data[4] & 0x10) != 0)
         read_lines(ctx, ed);

@@ -129,8 +129,8 @@ int editor_scroll_needed(int pos, const editor_config_t *editor) {
 // and the backspaces that return the cursor are fewer by as many.
 int editor_scroll_display(int shift, editor_config_t *editor) {
     int prompt = editor_prompt_length(editor);
-    if (editor->prompt != nullptr)
-        parser_printf("\r%s", editor->prompt);
+    if (editor_shown_prompt(editor) != nullptr)
+        parser_printf("\r%s", editor_shown_prompt(editor));
     else
         parser_putchar('\r');
 

@@ -197,8 +197,8 @@ char *editor_readline(parser_config_t *context, editor_config_t *editor) {
     editor_start_line(editor);
     if (editor->header != nullptr)
         parser_printf("%s\n", editor->header);
-    if (editor->prompt != nullptr)
-        parser_printf("%s", editor->prompt);
+    if (editor_shown_prompt(editor) != nullptr)
+        parser_printf("%s", editor_shown_prompt(editor));
     editor_save_tty_state(editor);
     editor_set_tty_raw(editor);
     do {

@@ -24,6 +24,8 @@ const SizeIn kSizes[] = {
     {INT_MAX, INT_MAX, INT_MAX, 65535, 65535, 16383},
     {65536, 65536, 20, 65535, 65535, 20},
     {10, 24, 11, 10, 24, 2},  // a step wider than the screen
+    {5, 1, 1, 9, 1, 1},       // too narrow for the markers: the narrowest row
+    {1, 24, 20, 9, 24, 2},
 };
 
 TEST(Geometry, SizesAreBroughtIntoRangeAtTheStartOfARead) {
@@ -50,6 +52,41 @@ TEST(Geometry, SizesAreBroughtIntoRangeAtTheStartOfARead) {
         EXPECT_EQ(ed.scroll_step, s.want_step);
         EXPECT_EQ(std::string(line), "ab" + std::string(100, 'x') + "d");
         editor_cleanup_config(&ed);
+    }
+}
+
+// A screen too narrow for the prompt beside the markers and a column of
+// text shows the line alone, from column 0; from the prompt plus nine
+// columns on, the prompt is shown.  Either way the row never reaches the
+// last two columns, never wraps, and edits as on a wide screen.
+TEST(Geometry, ANarrowScreenShowsTheLineWithoutThePrompt) {
+    const char *prompt = "router(config)# ";  // 16 columns
+    for (int width : {5, 9, 10, 13, 24, 25, 30}) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        test::EditorBench b(width < 9 ? 9 : width, prompt, 60);
+        b.ed.screen_width = width;
+        b.start();
+        EXPECT_EQ(editor_shown_prompt(&b.ed) != nullptr, width >= 25);
+        EXPECT_TRUE(b.shows_line());
+        std::string typed;
+        for (char c = 'a'; c < 'a' + 26; c++) {
+            editor_insert_char(c, &b.ed);
+            typed += c;
+            ASSERT_TRUE(b.shows_line()) << typed;
+        }
+        editor_move_to(3, &b.ed);
+        ASSERT_TRUE(b.shows_line());
+        editor_insert_char('X', &b.ed);
+        ASSERT_TRUE(b.shows_line());
+        editor_erase_before(2, &b.ed);
+        ASSERT_TRUE(b.shows_line());
+        editor_move_to(b.ed.line_len, &b.ed);
+        ASSERT_TRUE(b.shows_line());
+        editor_erase_before(5, &b.ed);
+        ASSERT_TRUE(b.shows_line());
+        editor_scroll_display(0, &b.ed);  // the redraw key
+        ASSERT_TRUE(b.shows_line());
+        EXPECT_EQ(b.text(), "abdefghijklmnopqrstu");
     }
 }
 
