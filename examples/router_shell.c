@@ -11,7 +11,7 @@
  * Commands at level 0 (user mode):
  *     show version | interfaces [<name>] [brief] | hosts | clock
  *     ping <ip address | host> [count <1-100>] [size <36-18024>]
- *     enable, exit
+ *     show history, terminal [no] monitor, enable, exit
  * and at level 15 (after `enable`) also:
  *     interface <name> | loopback <0-7>  followed by
  *         ip address <ip address> <ip mask | prefix length>
@@ -21,11 +21,19 @@
  *     ip host <word> <ip address>, hostname <word>
  *     clock timezone <word> <-12-14>, show running-config,
  *     show memory <address>
- *     logging console-commands on|off, debug parser <0-9>, disable
+ *     logging console-commands on|off, debug parser <0-9>, disable,
+ *     enable secret <word>  (then `enable` on a terminal asks for it)
+ *
+ * On a terminal the editor's options are all on: arrow, Home, End and
+ * Delete keys, Control-C cancels the line, Control-Z leaves privileged
+ * mode, UTF-8 text, resizing, and notices printed above the line (every
+ * few seconds after `terminal monitor`).
  */
-#define _POSIX_C_SOURCE 200809L /* gmtime_r, strncasecmp, isatty */
+#define _POSIX_C_SOURCE 200809L /* gmtime_r, strncasecmp, isatty, poll */
 
 #include <ctype.h>
+#include <errno.h>
+#include <poll.h>
 #include <inttypes.h>
 #include <signal.h>
 #include <stdio.h>
@@ -629,10 +637,61 @@ static void set_logging(parser_config_t *context, parser_results_t *results,
         (int)last_entry(results, PARSER_VALUE_BOOLEAN)->value.u32);
 }
 
+/* The enable secret, set by `enable secret` (none at start); a demo keeps
+ * it in memory only. */
+static char enable_secret[64];
+
+static void set_enable_secret(parser_config_t *context,
+                              parser_results_t *results, void *arg) {
+    (void)context, (void)arg;
+    const char *word = last_entry(results, PARSER_VALUE_STRING)->value.string;
+    editor_wipe(enable_secret, sizeof enable_secret);
+    snprintf(enable_secret, sizeof enable_secret, "%s", word);
+}
+
+/* Compares without stopping at the first difference. */
+static int same_secret(const char *a, const char *b) {
+    size_t la = strlen(a), lb = strlen(b);
+    unsigned diff = (unsigned)(la ^ lb);
+    for (size_t i = 0; i < la && i < lb; i++)
+        diff |= (unsigned)(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+static editor_config_t editor;
+
 static void enable(parser_config_t *context, parser_results_t *results,
                    void *arg) {
     (void)results, (void)arg;
+    if (enable_secret[0] != '\0' && isatty(0)) {
+        char typed[64];
+        int n = editor_read_secret(&editor, "Password: ", typed, sizeof typed,
+                                   0);
+        int ok = n >= 0 && same_secret(typed, enable_secret);
+        editor_wipe(typed, sizeof typed);
+        if (!ok) {
+            parser_printf("%% Access denied\n");
+            return;
+        }
+    }
     context->level = PRIVILEGED;
+}
+
+static void show_history(parser_config_t *context, parser_results_t *results,
+                         void *arg) {
+    (void)context, (void)results, (void)arg;
+    const editor_history_entry_t *entry = NULL;
+    while ((entry = editor_history_next(&editor, entry)) != NULL)
+        parser_printf("  %s\n", entry->text);
+}
+
+/* `terminal monitor`: a notice every few seconds, printed above the line. */
+static int monitor;
+
+static void set_monitor(parser_config_t *context, parser_results_t *results,
+                        void *arg) {
+    (void)context, (void)results;
+    monitor = arg != NULL;
 }
 
 static void disable(parser_config_t *context, parser_results_t *results,
@@ -767,6 +826,7 @@ INTERFACE_NAME(show_if_name, 3, N(kw_brief_after_name), N(kw_brief));
 EOL(eol_show_version, show_version, NULL);
 EOL(eol_show_hosts, show_hosts, NULL);
 EOL(eol_show_clock, show_clock, NULL);
+EOL(eol_show_history, show_history, NULL);
 EOL(eol_show_running, show_running_config, NULL);
 EOL(eol_show_memory, show_memory, NULL);
 static const parser_address_node_t memory_address = {
@@ -778,7 +838,9 @@ KEYWORD(kw_running, "running-config", N(eol_show_running), N(kw_memory),
         "The configuration as commands", PRIVILEGED);
 KEYWORD(kw_clock, "clock", N(eol_show_clock), N(kw_running),
         "The time of day", 0);
-KEYWORD(kw_hosts, "hosts", N(eol_show_hosts), N(kw_clock),
+KEYWORD(kw_history, "history", N(eol_show_history), N(kw_clock),
+        "The lines typed before", 0);
+KEYWORD(kw_hosts, "hosts", N(eol_show_hosts), N(kw_history),
         "The host table", 0);
 KEYWORD(kw_interfaces, "interfaces", N(show_if_name), N(kw_hosts),
         "Interface status and settings", 0);
@@ -836,6 +898,19 @@ KEYWORD(kw_timezone, "timezone", &timezone_label, NULL, "Set the time zone",
         0);
 
 EOL(eol_enable, enable, NULL);
+EOL(eol_enable_secret, set_enable_secret, NULL);
+PLAIN(secret_value, T_STRING, N(eol_enable_secret), NULL,
+      "The password `enable` asks for");
+KEYWORD(kw_secret, "secret", &secret_value, N(eol_enable),
+        "Set the enable password", PRIVILEGED);
+static int monitor_on = 1;
+EOL(eol_monitor_on, set_monitor, &monitor_on);
+EOL(eol_monitor_off, set_monitor, NULL);
+KEYWORD(kw_monitor_off, "monitor", N(eol_monitor_off), NULL,
+        "Stop the notices", 0);
+KEYWORD(kw_terminal_no, "no", N(kw_monitor_off), NULL, "Undo a setting", 0);
+KEYWORD(kw_monitor, "monitor", N(eol_monitor_on), N(kw_terminal_no),
+        "Show notices on this terminal", 0);
 EOL(eol_disable, disable, NULL);
 EOL(eol_exit, leave, NULL);
 
@@ -843,7 +918,9 @@ EOL(eol_exit, leave, NULL);
 KEYWORD(kw_exit, "exit", N(eol_exit), NULL, "Leave the shell", 0);
 KEYWORD(kw_disable, "disable", N(eol_disable), N(kw_exit),
         "Back to user mode", PRIVILEGED);
-KEYWORD(kw_enable, "enable", N(eol_enable), N(kw_disable),
+KEYWORD(kw_terminal, "terminal", N(kw_monitor), N(kw_disable),
+        "Terminal settings", 0);
+KEYWORD(kw_enable, "enable", N(kw_secret), N(kw_terminal),
         "Privileged mode", 0);
 KEYWORD(kw_debug, "debug", N(kw_debug_parser), N(kw_enable), "Debugging",
         PRIVILEGED);
@@ -870,12 +947,60 @@ static const parser_tree_t grammar = { N(kw_show), node_ops };
  * The command loop
  * ------------------------------------------------------------------------ */
 
-static editor_config_t editor;
+static parser_config_t context;
+static char prompt[NAME_SIZE + 3];
 
-/* The library never flushes standard output: flush before each key read so
- * the echo and the listings show at once. */
-static void flush_output(void) {
+static void make_prompt(void) {
+    snprintf(prompt, sizeof prompt, "%s%c ", hostname,
+             context.level >= PRIVILEGED ? '#' : '>');
+}
+
+/* Before each key read: the monitor's notice when one is due, then the
+ * output flushed (the library never flushes standard output) so the echo
+ * and the listings show at once. */
+static void idle(void) {
+    static time_t next_notice;
+    time_t now = time(NULL);
+    if (monitor && now >= next_notice) {
+        if (next_notice != 0) {
+            char text[80];
+            snprintf(text, sizeof text,
+                     "%%SYS-5-NOTICE: monitor notice at %ld", (long)now);
+            editor_print_message(&editor, text);
+        }
+        next_notice = now + 3;
+    }
     fflush(stdout);
+}
+
+/* On a terminal keys are read straight from descriptor 0, waiting at most
+ * a second, so the idle hook runs while nobody types (and at once after a
+ * window change interrupts the wait). */
+static int read_key(void) {
+    struct pollfd fd = { 0, POLLIN, 0 };
+    int ready = poll(&fd, 1, 1000);
+    if (ready <= 0)
+        return 0;
+    unsigned char c;
+    ssize_t n = read(0, &c, 1);
+    if (n == 1)
+        return c;
+    return n < 0 && errno == EINTR ? 0 : -1;
+}
+
+static void on_window_change(int number) {
+    (void)number;
+    editor_window_changed(&editor);
+}
+
+/* Control-Z leaves privileged mode, as it leaves a router's configuration. */
+static int on_suspend(void *arg) {
+    (void)arg;
+    if (context.level < PRIVILEGED)
+        return 0;
+    context.level = USER_LEVEL;
+    make_prompt();
+    return 1;
 }
 
 /* Leave the terminal as we found it when interrupted in raw mode. */
@@ -888,8 +1013,6 @@ static void on_signal(int number) {
 int main(void) {
     static char buffer[300];
     static char line[256];
-    static char prompt[NAME_SIZE + 3];
-    static parser_config_t context;
 
     parser_init();
     parser_init_config(&context);
@@ -903,17 +1026,26 @@ int main(void) {
     editor.line_max = (int32_t)sizeof line - 1;
     editor.dot_mode = 0;
     editor.prompt = prompt;
-    editor.idle_hook = flush_output;
+    editor.idle_hook = idle;
     editor_save_tty_state(&editor);
     signal(SIGINT, on_signal);
     signal(SIGTERM, on_signal);
+    if (isatty(0)) {
+        static const parser_io_vector_t keys = { read_key, NULL, NULL };
+        parser_io_vector_set(&keys);
+        if (editor_set_options(&editor, EDITOR_OPT_ALL) == 0) {
+            editor_set_suspend_hook(&editor, on_suspend, NULL);
+            struct sigaction winch = { .sa_handler = on_window_change };
+            winch.sa_flags = SA_RESTART;  /* the wait for a key still ends */
+            sigaction(SIGWINCH, &winch, NULL);
+        }
+    }
 
     if (isatty(0))
         parser_printf("cliparse demo router: '?' for help, TAB to complete, "
                       "'enable' to configure.\n");
     while (running && !editor.eof) {
-        snprintf(prompt, sizeof prompt, "%s%c ", hostname,
-                 context.level >= PRIVILEGED ? '#' : '>');
+        make_prompt();
         editor_set_screen(&editor);
         editor_read_and_parse(&context, &editor);
     }

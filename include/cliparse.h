@@ -714,6 +714,7 @@ CLIPARSE_API int editor_set_screen(editor_config_t *editor);
 /* Frees the history. */
 CLIPARSE_API void editor_cleanup_config(editor_config_t *editor);
 CLIPARSE_API int editor_save_tty_state(editor_config_t *editor);
+/* Raw mode; with EDITOR_OPT_CANCEL on the record it also clears ISIG. */
 CLIPARSE_API int editor_set_tty_raw(editor_config_t *editor);
 CLIPARSE_API int editor_restore_tty_state(editor_config_t *editor);
 
@@ -764,6 +765,75 @@ CLIPARSE_API int editor_read_and_parse(parser_config_t *context,
 CLIPARSE_API int editor_read_and_parse_async(parser_config_t *context,
                                              editor_config_t *editor,
                                              int *new_line);
+
+
+/* ---- Terminal options ------------------------------------------------------
+ * Behaviours a client turns on per editor record.  With no option set (and
+ * none of the calls below made) every key and byte stays as described
+ * above.  The options live in a small record the library keeps with the
+ * editor's history; editor_cleanup_config releases it with the history,
+ * after which every option is off again. */
+#define EDITOR_OPT_KEYS   0x1u /* VT100/xterm keys: arrows, Home, End, Delete,
+                                * Insert (CSI and SS3 forms), Alt-b/Alt-f and
+                                * Control-Left/Right by word; an unknown
+                                * sequence is swallowed with the bell */
+#define EDITOR_OPT_CANCEL 0x2u /* the interrupt character (^C) prints "^C",
+                                * a newline and a fresh prompt with an empty
+                                * line; the suspend character (^Z) goes to the
+                                * suspend hook or is ignored; raw mode then
+                                * clears ISIG */
+#define EDITOR_OPT_UTF8   0x4u /* multi-byte characters are one character
+                                * for every key, the row counts display
+                                * columns; an invalid sequence rings the bell
+                                * and is dropped; line_max still counts
+                                * bytes */
+#define EDITOR_OPT_ALL    0x7u
+
+/* Sets the options (replacing earlier ones; 0 turns all off but still
+ * readies the record for the calls below).  Returns 0, or -1 when memory
+ * is short: the options then stay off.  Call between reads. */
+CLIPARSE_API int editor_set_options(editor_config_t *editor, unsigned flags);
+CLIPARSE_API unsigned editor_get_options(const editor_config_t *editor);
+/* With EDITOR_OPT_CANCEL: the suspend character calls hook(arg); when it
+ * returns nonzero the line being typed is abandoned for a fresh prompt, as
+ * after a cancel but without "^C".  A null hook ignores the character.
+ * Returns 0, or -1 when editor_set_options was not called. */
+CLIPARSE_API int editor_set_suspend_hook(editor_config_t *editor,
+                                         int (*hook)(void *arg), void *arg);
+/* Async-signal-safe, for a SIGWINCH handler: only notes the change; before
+ * the next key either read loop reads the window size again and redraws
+ * the row at the new width with the cursor in view. */
+CLIPARSE_API void editor_window_changed(editor_config_t *editor);
+/* A size learnt another way (a telnet window-size report): sets the screen
+ * fields (a count of 0 takes the default, 80 columns or 24 rows) and, while
+ * a line is being edited, redraws it at once.  Call between keys. */
+CLIPARSE_API void editor_set_window_size(editor_config_t *editor, int rows,
+                                         int columns);
+/* Prints a message (a log line, an alarm) above the line being edited: the
+ * row is cleared, text written (a newline added when it has none) and the
+ * prompt and line drawn again with the cursor where it was.  Between reads
+ * it only writes the text (the event-loop read edits a line from its first
+ * character on).  Safe between keys of either read loop; the text is never
+ * taken as a format. */
+CLIPARSE_API void editor_print_message(editor_config_t *editor,
+                                       const char *text);
+/* Reads a secret (a password) into buf, at most size - 1 bytes and a NUL:
+ * echoes nothing, or one mask character (e.g. '*') per character typed; the
+ * erase keys take back a character, the kill and word-erase keys all of
+ * them.  Nothing goes to the editor's line, the history or the system log.
+ * Returns the length, or -1 when the input ended or (with
+ * EDITOR_OPT_CANCEL) the read was cancelled, buf then wiped.  The caller
+ * wipes buf with editor_wipe when done with it. */
+CLIPARSE_API int editor_read_secret(editor_config_t *editor,
+                                    const char *prompt, char *buf, int size,
+                                    int mask);
+/* Overwrites size bytes with zeros in a way the compiler keeps. */
+CLIPARSE_API void editor_wipe(void *buf, size_t size);
+/* The history from oldest to newest: the entry after `entry` (the oldest
+ * when entry is null); null after the newest or without a history. */
+CLIPARSE_API const editor_history_entry_t *
+editor_history_next(const editor_config_t *editor,
+                    const editor_history_entry_t *entry);
 
 #ifdef __cplusplus
 }

@@ -375,18 +375,7 @@ int editor_save_tty_state(editor_config_t *editor) {
     return tcgetattr(0, &editor->saved_tty);
 }
 
-int editor_set_tty_raw(editor_config_t * /*editor*/) {
-    if (!isatty(0))
-        return 0;
-    struct termios attrs;
-    int rc = tcgetattr(0, &attrs);
-    if (rc != 0)
-        return rc;
-    attrs.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR | ICRNL);
-    attrs.c_lflag &=
-        ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOKE | ECHONL | ICANON);
-    return tcsetattr(0, TCSANOW, &attrs);
-}
+// editor_set_tty_raw lives with the editor's options (it reads one).
 
 int editor_restore_tty_state(editor_config_t *editor) {
     if (!isatty(0))

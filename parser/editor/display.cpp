@@ -115,6 +115,19 @@ void remove_chars(editor_config_t *editor, int from, int count) {
 
 int editor_beep(int /*unused*/) { return parser_putchar(7); }
 
+const char *editor_shown_prompt(const editor_config_t *editor) {
+    const char *prompt = editor->prompt;
+    if (prompt == nullptr ||
+        editor_text_columns(editor, prompt) + editor_min_width >
+            editor->screen_width)
+        return nullptr;
+    return prompt;
+}
+
+int editor_prompt_length(const editor_config_t *editor) {
+    return editor_text_columns(editor, editor_shown_prompt(editor));
+}
+
 int editor_pos_visible(int pos, const editor_config_t *editor) {
     return pos >= editor->window_start &&
            pos <= editor->window_start + right_limit(editor) - editor->text_col;
@@ -128,6 +141,10 @@ int editor_scroll_needed(int pos, const editor_config_t *editor) {
 // only below drawn_end (they may hold old characters); the rest are skipped,
 // and the backspaces that return the cursor are fewer by as many.
 int editor_scroll_display(int shift, editor_config_t *editor) {
+    if (editor_utf8(editor)) {
+        editor_utf8_redraw(editor);
+        return 0;
+    }
     int prompt = editor_prompt_length(editor);
     if (editor_shown_prompt(editor) != nullptr)
         parser_printf("\r%s", editor_shown_prompt(editor));
@@ -193,6 +210,11 @@ void editor_move_to(int pos, editor_config_t *editor) {
 // Inserts at the cursor: at the end of the line only the character is
 // echoed; inside it the tail is rewritten up to the right limit.
 void editor_insert_char(int c, editor_config_t *editor) {
+    if (editor_utf8(editor)) {
+        char byte = static_cast<char>(c);
+        editor_insert_bytes(&byte, 1, editor);
+        return;
+    }
     if (editor->line_len >= editor->line_max) {
         editor_beep(0);
         return;
@@ -241,6 +263,10 @@ void editor_erase_before(int count, editor_config_t *editor) {
     note_removed(editor, editor->cursor - count, count);
     editor->cursor -= count;
     remove_chars(editor, editor->cursor, count);
+    if (editor_utf8(editor)) {
+        editor_utf8_redraw(editor);
+        return;
+    }
 
     int shift = editor_scroll_needed(editor->cursor, editor);
     if (!editor_pos_visible(editor->cursor, editor))
@@ -271,6 +297,13 @@ void editor_delete_under_cursor(editor_config_t *editor) {
         editor_beep(0);
         return;
     }
+    if (editor_utf8(editor)) {
+        int count = editor_next_char(editor, editor->cursor) - editor->cursor;
+        note_removed(editor, editor->cursor, count);
+        remove_chars(editor, editor->cursor, count);
+        editor_utf8_redraw(editor);
+        return;
+    }
     note_removed(editor, editor->cursor, 1);
     remove_chars(editor, editor->cursor, 1);
     int shift = editor_scroll_needed(editor->cursor + 1, editor);
@@ -295,6 +328,11 @@ void editor_delete_under_cursor(editor_config_t *editor) {
 }
 
 void editor_step_cursor_to(int target, editor_config_t *editor) {
+    if (editor_utf8(editor)) {
+        editor->cursor = target;
+        editor_utf8_redraw(editor);
+        return;
+    }
     if (editor_scroll_needed(target, editor) != 0) {
         editor_move_to(target, editor);
         return;
@@ -317,6 +355,7 @@ void editor_step_cursor_to(int target, editor_config_t *editor) {
 void editor_motion_key(int c, parser_config_t * /*context*/,
                        editor_config_t *editor) {
     bool has_target = false;
+    bool utf8 = editor_utf8(editor);
     int target = 0;
     if (editor_key_is(c, editor->end_key)) {
         target = editor->line_len;
@@ -329,13 +368,15 @@ void editor_motion_key(int c, parser_config_t * /*context*/,
     if (editor_key_is(c, editor->back_key)) {
         if (editor->cursor - 1 < 0)
             return;
-        target = editor->cursor - 1;
+        target = utf8 ? editor_prev_char(editor, editor->cursor)
+                      : editor->cursor - 1;
         has_target = true;
     }
     if (editor_key_is(c, editor->forward_key)) {
         if (editor->cursor + 1 > editor->line_len)
             return;
-        target = editor->cursor + 1;
+        target = utf8 ? editor_next_char(editor, editor->cursor)
+                      : editor->cursor + 1;
         has_target = true;
     }
     if (!has_target) {
@@ -353,10 +394,22 @@ void editor_show_error_caret(parser_config_t *context) {
         return;
     int pos = editor->line_len < context->stop_offset ? editor->line_len
                                                       : context->stop_offset;
-    if (!editor_pos_visible(pos, editor))
+    if (editor_utf8(editor)) {
+        while (pos > 0 && (editor->line[pos] & 0xC0) == 0x80)
+            pos--;
+        if (pos < editor->window_start ||
+            editor->text_col +
+                    editor_columns(editor, editor->window_start, pos) >
+                right_limit(editor))
+            editor_move_to(pos, editor);
+    } else if (!editor_pos_visible(pos, editor)) {
         editor_move_to(pos, editor);
+    }
     parser_putchar('\n');
-    put_repeated(' ', pos - editor->window_start + editor->text_col);
+    int offset = pos - editor->window_start;
+    if (editor_utf8(editor) && offset > 0)
+        offset = editor_columns(editor, editor->window_start, pos);
+    put_repeated(' ', offset + editor->text_col);
     put_text("^\n");
     context->error_hook_done = 1;
 }
@@ -364,6 +417,12 @@ void editor_show_error_caret(parser_config_t *context) {
 void editor_start_line(editor_config_t *editor) {
     editor_clamp_geometry(editor);  // the client may have written the sizes
     int prompt = editor_prompt_length(editor);
+    EditorSide *side = editor_side(editor);
+    if (side != nullptr) {
+        side->line_active = true;
+        side->seq_state = 0;  // nothing half-read carries into a new line
+        side->utf8_len = 0;
+    }
     editor->text_col = prompt;
     editor->cursor_col = prompt;
     editor->drawn_end = prompt;

@@ -4,6 +4,7 @@
 #ifndef CLIPARSE_EDITOR_PRIVATE_H
 #define CLIPARSE_EDITOR_PRIVATE_H
 
+#include <signal.h>
 #include <string.h>
 
 #include "cliparse.h"
@@ -60,19 +61,10 @@ constexpr int32_t editor_min_width = 9;
 // The prompt as the row shows it: the client's, or none on a screen too
 // narrow for it beside the markers and a column of text (the line is then
 // edited from column 0).
-inline const char *editor_shown_prompt(const editor_config_t *editor) {
-    const char *prompt = editor->prompt;
-    return prompt != nullptr && strlen(prompt) + editor_min_width <=
-                                    static_cast<size_t>(editor->screen_width)
-               ? prompt
-               : nullptr;
-}
+const char *editor_shown_prompt(const editor_config_t *editor);
 
-// The length of the shown prompt (0 without one).
-inline int editor_prompt_length(const editor_config_t *editor) {
-    const char *prompt = editor_shown_prompt(editor);
-    return prompt != nullptr ? static_cast<int>(strlen(prompt)) : 0;
-}
+// The columns of the shown prompt (0 without one).
+int editor_prompt_length(const editor_config_t *editor);
 
 // A quote typed or removed flips the quote flag.
 inline void editor_flip_quotes(editor_config_t *editor) {
@@ -88,5 +80,61 @@ void editor_step_cursor_to(int target, editor_config_t *editor);
 inline bool editor_key_is(int c, int8_t key) {
     return key != 0 && static_cast<int8_t>(c) == key;
 }
+
+// Per-editor state of the options (editor_set_options): a library-owned
+// record whose first member is the history list header, so the record is
+// found from editor->history (by the header's name, which points at this
+// record's own name text) and freed with the history.  No record means
+// every option off.
+struct EditorSide {
+    list_t history;
+    unsigned options;
+    volatile sig_atomic_t resize_pending;  // set by editor_window_changed
+    bool line_active;                      // between start and end of a line
+    uint8_t seq_state;                     // escape sequence being read
+    uint8_t seq_len;
+    char seq[8];
+    uint8_t utf8_len;  // bytes of a multi-byte character read so far
+    uint8_t utf8_need;
+    char utf8[4];
+    int (*suspend_hook)(void *arg);
+    void *suspend_arg;
+};
+
+EditorSide *editor_side(const editor_config_t *editor);
+
+inline bool editor_option(const editor_config_t *editor, unsigned option) {
+    const EditorSide *side = editor_side(editor);
+    return side != nullptr && (side->options & option) != 0;
+}
+
+inline bool editor_utf8(const editor_config_t *editor) {
+    return editor_option(editor, EDITOR_OPT_UTF8);
+}
+
+// Escape sequences (EDITOR_OPT_KEYS).  kSeqPass: the character is no part
+// of a sequence; kSeqPending: more must come; kSeqDone: the sequence is
+// handled, and *key is the key field's value to dispatch (0 for none).
+enum { kSeqPass, kSeqPending, kSeqDone };
+int editor_feed_sequence(int c, editor_config_t *editor, int *key);
+
+// UTF-8 (EDITOR_OPT_UTF8): the same answers; kSeqDone once a whole
+// character was inserted or an invalid sequence dropped with the bell.
+int editor_feed_utf8(int c, editor_config_t *editor);
+void editor_insert_bytes(const char *bytes, int count, editor_config_t *editor);
+void editor_utf8_redraw(editor_config_t *editor);
+int editor_next_char(const editor_config_t *editor, int pos);
+int editor_prev_char(const editor_config_t *editor, int pos);
+// Display columns of line[from, to).
+int editor_columns(const editor_config_t *editor, int from, int to);
+// Display columns of a text (bytes as columns without the UTF-8 option).
+int editor_text_columns(const editor_config_t *editor, const char *text);
+
+// A control character of the terminal (VINTR, VSUSP), or the fallback
+// without one.
+int editor_control_char(int index, int fallback);
+
+// Before a key: a window change noted by a signal handler is applied.
+void editor_apply_resize(editor_config_t *editor);
 
 #endif  // CLIPARSE_EDITOR_PRIVATE_H

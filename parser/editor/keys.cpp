@@ -4,6 +4,7 @@
 #include <ctype.h>
 #include <stdlib.h>
 #include <string.h>
+#include <termios.h>
 
 #include "cliparse.h"
 #include "editor/editor_private.h"
@@ -136,11 +137,59 @@ void complete_at_enter(parser_config_t *context, editor_config_t *editor) {
 
 void end_line(parser_config_t *context, editor_config_t *editor,
               bool input_ended) {
+    EditorSide *side = editor_side(editor);
+    if (side != nullptr)
+        side->line_active = false;
     free(editor->saved_line);
     editor->saved_line = nullptr;
     if (input_ended)
         editor->eof = 1;
     complete_at_enter(context, editor);
+}
+
+// The line typed so far is given up for a fresh prompt, as a router does.
+void abandon_line(editor_config_t *editor, const char *mark) {
+    parser_printf("%s\n", mark);
+    free(editor->saved_line);
+    editor->saved_line = nullptr;
+    editor->history_pos = nullptr;
+    editor_start_line(editor);
+    if (editor_shown_prompt(editor) != nullptr)
+        parser_printf("%s", editor_shown_prompt(editor));
+}
+
+// The options' share of a character: true when they took it whole.  A
+// recognised key sequence leaves the key field it stands for in *c.
+bool take_by_options(int *c, editor_config_t *editor) {
+    EditorSide *side = editor_side(editor);
+    if (side == nullptr)
+        return false;
+    editor_apply_resize(editor);
+    if ((side->options & EDITOR_OPT_KEYS) != 0) {
+        int key = 0;
+        int rc = editor_feed_sequence(*c, editor, &key);
+        if (rc != kSeqPass) {
+            *c = key;
+            return rc == kSeqPending || key == 0;
+        }
+    }
+    if ((side->options & EDITOR_OPT_CANCEL) != 0 && *c != -1) {
+        if (editor_key_is(*c,
+                          static_cast<int8_t>(editor_control_char(VINTR, 3)))) {
+            abandon_line(editor, "^C");
+            return true;
+        }
+        if (editor_key_is(
+                *c, static_cast<int8_t>(editor_control_char(VSUSP, 26)))) {
+            if (side->suspend_hook != nullptr &&
+                side->suspend_hook(side->suspend_arg) != 0)
+                abandon_line(editor, "");
+            return true;
+        }
+    }
+    if ((side->options & EDITOR_OPT_UTF8) != 0)
+        return editor_feed_utf8(*c, editor) != kSeqPass;
+    return false;
 }
 
 // The one step of both read loops: a character read (0 means none) is
@@ -154,7 +203,7 @@ bool take_char(int c, parser_config_t *context, editor_config_t *editor) {
         editor->cursor = 0;
         editor->line[0] = '\0';
         c = -1;
-    } else if (c == 0) {
+    } else if (c == 0 || take_by_options(&c, editor)) {
         return false;
     }
     track_parens(c, editor);
@@ -172,7 +221,11 @@ void editor_delete_key(int c, parser_config_t * /*context*/,
         editor_delete_under_cursor(editor);
     } else if (editor_key_is(c, editor->backspace_key) ||
                editor_key_is(c, editor->backspace2_key)) {
-        editor_erase_before(1, editor);
+        int count =
+            editor_utf8(editor)
+                ? editor->cursor - editor_prev_char(editor, editor->cursor)
+                : 1;
+        editor_erase_before(count, editor);
     } else if (editor_key_is(c, editor->word_erase_key)) {
         if (editor->cursor == 0)
             editor_beep(0);
@@ -202,6 +255,8 @@ char *editor_readline(parser_config_t *context, editor_config_t *editor) {
     editor_save_tty_state(editor);
     editor_set_tty_raw(editor);
     do {
+        // Before the idle hook, which may flush the redraw out.
+        editor_apply_resize(editor);
         if (editor->idle_hook != nullptr)
             editor->idle_hook();
     } while (!take_char(parser_getchar(), context, editor));

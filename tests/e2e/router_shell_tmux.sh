@@ -13,102 +13,9 @@ set -euo pipefail
 shell=$1
 wait_seconds=${E2E_WAIT:-60}
 
-if ! command -v tmux >/dev/null; then
-    echo "tmux is needed for this test (.ci/run installs it)" >&2
-    exit 1
-fi
+# shellcheck source=tmux_support.sh
+. "$(dirname "$0")/tmux_support.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/cliparse-e2e.XXXXXX")
-socket="cliparse-e2e-$$"
-pane="demo"
-unset TMUX
-export TMUX_TMPDIR="$work"
-tmux_() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
-cleanup() {
-    tmux_ kill-server >/dev/null 2>&1 || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A bare pane: no status row, so the pane is the whole 80x24; a fixed TERM;
-# the pane stays after the shell exits so that its last screen can be read.
-cat > "$work/tmux.conf" <<'CONF'
-set -g default-size 80x24
-set -g status off
-set -g default-terminal screen
-set -g remain-on-exit on
-set -g history-limit 2000
-CONF
-
-# The visible screen, wrapped rows joined (so a row the shell let wrap would
-# show as one line longer than the pane), trailing blanks and blank rows at
-# the bottom removed.
-screen() {
-    tmux_ capture-pane -p -J -t "$pane" |
-        sed 's/ *$//' |
-        awk '{ row[NR] = $0 } NF { last = NR }
-             END { for (i = 1; i <= last; i++) print row[i] }'
-}
-
-cursor() { tmux_ display-message -p -t "$pane" '#{cursor_x}'; }
-
-# 0 when the last rows of the screen match the patterns (bash patterns:
-# escape '?', '*' and '[' to match them literally).
-bottom_matches() {
-    local rows=() i pattern
-    mapfile -t rows <<< "$(screen)"
-    i=$((${#rows[@]} - $#))
-    [ "$i" -ge 0 ] || return 1
-    for pattern; do
-        # shellcheck disable=SC2053  # the right side is a pattern
-        [[ ${rows[i]} == $pattern ]] || return 1
-        i=$((i + 1))
-    done
-}
-
-fail() {
-    local step=$1; shift
-    echo "FAIL at step: $step" >&2
-    printf '  %s\n' "$@" >&2
-    echo "--- screen (cursor at column $(cursor 2>/dev/null || echo '?')):" >&2
-    screen | cat -n >&2 || true
-    exit 1
-}
-
-# expect STEP [--cursor COLUMN] ROW...: waits until the bottom rows of the
-# screen match ROW... (and the cursor stands at COLUMN).
-expect() {
-    local step=$1; shift
-    local column=""
-    if [ "${1-}" = "--cursor" ]; then
-        column=$2
-        shift 2
-    fi
-    local deadline=$((SECONDS + wait_seconds))
-    until bottom_matches "$@" && { [ -z "$column" ] || [ "$(cursor)" = "$column" ]; }; do
-        [ "$SECONDS" -lt "$deadline" ] ||
-            fail "$step" "expected the bottom rows:" "$@" \
-                 ${column:+"and the cursor at column $column"}
-        sleep 0.1
-    done
-    echo "ok: $step"
-}
-
-# The last row, for checks on its shape rather than its exact text.
-last_row() { screen | tail -n 1; }
-
-type_keys() { tmux_ send-keys -t "$pane" "$@"; }
-type_text() { tmux_ send-keys -t "$pane" -l "$1"; }
-
-# The pane runs the shell under a small wrapper that records its exit status
-# (tmux itself may be slow to reap it).
-cat > "$work/run" <<'RUN'
-#!/bin/sh
-"$1"
-status=$?
-echo "$status" > "$2.new" && mv "$2.new" "$2"
-RUN
-chmod +x "$work/run"
 tmux_ new-session -d -s "$pane" -x 80 -y 24 "$work/run" "$shell" "$work/status"
 size=$(tmux_ display-message -p -t "$pane" '#{pane_width}x#{pane_height}')
 [ "$size" = "80x24" ] || fail "start" "the pane is $size, not 80x24"
@@ -173,6 +80,7 @@ type_text "show ?"
 expect "'?' after a word" --cursor 13 \
     "router> show" \
     "    clock                 The time of day" \
+    "    history               The lines typed before" \
     "    hosts                 The host table" \
     "    interfaces            Interface status and settings" \
     "    version               Software version" \
@@ -190,6 +98,7 @@ expect "'?' in user mode" --cursor 8 \
     "    exit                  Leave the shell" \
     "    ping                  Send echo messages" \
     "    show                  Show running system information" \
+    "    terminal              Terminal settings" \
     "" \
     "router>"
 
@@ -235,6 +144,7 @@ expect "'?' in privileged mode" --cursor 8 \
     "    no                    Undo a setting" \
     "    ping                  Send echo messages" \
     "    show                  Show running system information" \
+    "    terminal              Terminal settings" \
     "" \
     "router#"
 
@@ -285,17 +195,4 @@ expect "the kill key on a long line" --cursor 8 "router#"
 type_text "disable"; type_keys Enter
 expect "disable" --cursor 8 "router# disable" "" "router>"
 type_text "exit"; type_keys Enter
-deadline=$((SECONDS + wait_seconds))
-until [ -f "$work/status" ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "exit" "the shell did not end"
-    sleep 0.1
-done
-ending=$(cat "$work/status")
-[ "$ending" = 0 ] || fail "exit" "the shell ended with status $ending"
-# Nothing after the last command: no diagnostics from the shell or a
-# sanitizer on the way out.
-history=$(tmux_ capture-pane -p -J -S - -t "$pane")
-if grep -Eq 'Sanitizer|runtime error|XXX' <<< "$history"; then
-    fail "exit" "diagnostics on the screen"
-fi
-echo "ok: exit (status 0)"
+expect_clean_exit

@@ -77,6 +77,44 @@ public:
             s += cell(r, c);
         return s;
     }
+    // UTF-8 input (off by default: the editor's bytes are columns).
+    void utf8(bool on) { vterm_set_utf8(vt_, on ? 1 : 0); }
+    // The first `width` columns of a row as UTF-8: a wide character once,
+    // combining marks after their base, empty cells as spaces.
+    std::string text_row(int r, int width) const {
+        std::string s;
+        for (int c = 0; c < width; c++) {
+            VTermScreenCell cell;
+            VTermPos pos = {r, c};
+            vterm_screen_get_cell(screen_, pos, &cell);
+            if (cell.chars[0] == 0) {
+                s += ' ';
+                continue;
+            }
+            for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0;
+                 i++)
+                append_utf8(&s, cell.chars[i]);
+            c += cell.width > 1 ? cell.width - 1 : 0;
+        }
+        return s;
+    }
+    static void append_utf8(std::string *s, uint32_t cp) {
+        if (cp < 0x80) {
+            *s += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            *s += static_cast<char>(0xC0 | (cp >> 6));
+            *s += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            *s += static_cast<char>(0xE0 | (cp >> 12));
+            *s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *s += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            *s += static_cast<char>(0xF0 | (cp >> 18));
+            *s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *s += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
     VTermPos cursor() const {
         VTermPos pos;
         vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);

@@ -1,0 +1,102 @@
+#!/bin/bash
+# The editor's options in the demo shell, typed as a person types them into
+# a real terminal (a tmux pane, 80x24 at the start): arrow, Home, End and
+# Delete keys, word motions, Control-C, UTF-8 text, a window resize, notices
+# above the line, the enable password and Control-Z, and `show history`.
+# The screen is checked after every step.
+#
+#   editor_options_tmux.sh <router-shell binary>
+set -euo pipefail
+shell=$1
+wait_seconds=${E2E_WAIT:-60}
+pane="options"
+
+# shellcheck source=tmux_support.sh
+. "$(dirname "$0")/tmux_support.sh"
+
+tmux_ new-session -d -s "$pane" -x 80 -y 24 "$work/run" "$shell" "$work/status"
+expect "start" --cursor 8 "router>"
+
+# Arrow keys, Home and End move over the line; Delete takes the character
+# under the cursor.
+type_text "show versionn"; type_keys Left
+expect "Left" --cursor 20 "router> show versionn"
+type_keys DC
+expect "Delete" --cursor 20 "router> show version"
+type_keys Home
+expect "Home" --cursor 8 "router> show version"
+type_keys Right Right
+expect "Right" --cursor 10 "router> show version"
+type_keys End
+expect "End" --cursor 20 "router> show version"
+type_keys M-b
+expect "Alt-b" --cursor 13 "router> show version"
+type_keys M-f
+expect "Alt-f" --cursor 20 "router> show version"
+
+# Control-C gives up the line for a fresh prompt.
+type_text " xyz"; type_keys C-c
+expect "Control-C" --cursor 8 "router> show version xyz^C" "router>"
+
+# Up and Down walk the history.
+type_text "show clock"; type_keys Enter
+expect "a command" --cursor 8 "" "router>"
+type_text "sh"; type_keys Up
+expect "Up" --cursor 18 "router> show clock"
+type_keys Down
+expect "Down: the line being typed comes back" --cursor 10 "router> sh"
+type_keys C-u
+
+# UTF-8: a double-width character is one character of two columns.
+type_text "show 中文é"; type_keys BSpace
+expect "UTF-8: erase" --cursor 17 "router> show 中文"
+type_keys Left
+expect "UTF-8: Left over a wide character" --cursor 15 "router> show 中文"
+type_keys C-u
+
+# A window resize redraws the row at the new width with the cursor in view.
+long="ping 1234567890abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+type_text "$long"
+expect "a long line" --cursor 64 "router> ...*0123456789"
+tmux_ resize-window -t "$pane" -x 40
+expect "narrower" --cursor 25 "router> ...WXYZ0123456789"
+tmux_ resize-window -t "$pane" -x 80
+type_keys Home
+expect "wider again" --cursor 8 "router> ping 1234567890abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ..."
+type_keys C-u
+
+# Notices print above the line being typed, which comes back as it was.
+type_text "terminal monitor"; type_keys Enter
+type_text "show ver"; type_keys Left
+expect "a notice above the line" --cursor 15 \
+    "%SYS-5-NOTICE: monitor notice at *" "router> show ver"
+type_keys C-u
+type_text "terminal no monitor"; type_keys Enter
+expect "notices off" --cursor 8 "router> terminal no monitor" "" "router>"
+
+# The enable password is read without echo and kept out of the history.
+type_text "enable"; type_keys Enter
+expect "enable" --cursor 8 "router#"
+type_text "enable secret s3cret"; type_keys Enter
+type_text "disable"; type_keys Enter
+type_text "enable"; type_keys Enter
+expect "the password prompt" --cursor 10 "router> enable" "Password:"
+type_text "wrong"; type_keys Enter
+expect "a wrong password" --cursor 8 "Password:" "% Access denied" "" "router>"
+type_text "enable"; type_keys Enter
+type_text "s3cret"; type_keys Enter
+expect "the right password" --cursor 8 "Password:" "" "router#"
+
+# Control-Z leaves privileged mode for a fresh prompt.
+type_text "show"; type_keys C-z
+expect "Control-Z" --cursor 8 "router# show" "router>"
+
+type_text "show history"; type_keys Enter
+expect "show history" --cursor 8 \
+    "  enable" "  show history" "" "router>"
+if screen | grep -q s3cret.*history; then
+    fail "show history" "the password is in the history"
+fi
+
+type_text "exit"; type_keys Enter
+expect_clean_exit
