@@ -1,21 +1,27 @@
 // Fuzz target: the editor under settings taken from the input: every key
 // field (0, duplicates and all), screen widths, heights and scroll steps
 // from the whole int range, prompts longer than the screen, the user's
-// level, dot mode and the history size; then the synchronous read-and-parse
-// loop (console-command logging on or off) or the event-loop one over the
-// input's keys, over the grammar of every node type.
+// level, dot mode, the history size and the terminal options (key
+// sequences, cancel and suspend, UTF-8), with window changes and messages
+// between keys; then the synchronous read-and-parse loop (console-command
+// logging on or off) or the event-loop one over the input's keys, over the
+// grammar of every node type.
 //
 // Input: byte 0 the width, byte 1 the height, byte 2 the scroll step (each
 // a byte value below 128, else one of the table's extremes), byte 3
 // line_max, byte 4 flags (bit 0 dot mode, bits 1-2 the prompt, bit 3 level
 // 15, bit 4 the synchronous loop, bit 5 logging, bits 6-7 history_max),
-// bytes 5 to 22 the eighteen key fields in record order, then the keys.
+// bytes 5 to 22 the eighteen key fields in record order, byte 23 the
+// options (bits 0-2; bit 3 a suspend hook that abandons the line), then
+// the keys.  Among the keys, 0x1c and the byte after it change the window
+// to that width, 0x1d prints a message above the line.
 //
 // Checked after every line (and, in the event loop, every key): the line
 // is terminated at line_len and 0 <= cursor <= line_len <= line_max, the
 // sizes lie in range; while the edited row is on the screen (one too
 // narrow for the prompt shows the line alone), nothing is written in its
-// last two columns and no backspace goes left of column 0.
+// last two columns and no backspace goes left of column 0 (with UTF-8 on
+// a character may take several bytes or columns: the row is not checked).
 #include <fcntl.h>
 #include <limits.h>
 #include <stdarg.h>
@@ -32,7 +38,7 @@
 
 namespace {
 
-constexpr size_t kSettings = 5 + 18;
+constexpr size_t kSettings = 5 + 18 + 1;
 constexpr int kMaxLines = 64;
 
 // The terminal as far as the edited row is concerned.
@@ -40,20 +46,42 @@ struct Screen {
     const editor_config_t *editor = nullptr;
     int column = 0;
     bool on_row = false;  // from a carriage return to the next text or newline
+    bool checked = true;  // false with UTF-8 on
 };
 
 Screen screen;
+editor_config_t *editor = nullptr;
 const uint8_t *keys = nullptr;
 size_t keys_left = 0;
+bool escape = false;  // inside an escape sequence, which moves no column
 
+const int32_t kExtremes[8] = {0, -1, INT_MIN, INT_MAX, 65535, 65536, 1, 1000};
+int32_t size_from(uint8_t b) { return b < 128 ? b : kExtremes[b % 8]; }
+
+// The next key; window changes and messages happen between keys.
 int key_getchar() {
-    if (keys_left == 0)
-        return -1;
-    keys_left--;
-    return *keys++;
+    for (;;) {
+        if (keys_left == 0)
+            return -1;
+        keys_left--;
+        uint8_t c = *keys++;
+        if (c == 0x1c && keys_left > 0) {
+            keys_left--;
+            editor_set_window_size(editor, 24, size_from(*keys++));
+        } else if (c == 0x1d) {
+            editor_print_message(editor, "%s%n: a message, never a format");
+        } else {
+            return c;
+        }
+    }
 }
 
 void show(unsigned char c) {
+    if (escape || c == 0x1b) {
+        escape =
+            c == 0x1b || !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+        return;
+    }
     switch (c) {
     case '\n':
         screen.on_row = false;
@@ -66,13 +94,13 @@ void show(unsigned char c) {
     case '\a':
         return;
     case '\b':
-        if (screen.on_row)
+        if (screen.on_row && screen.checked)
             FUZZ_CHECK(screen.column > 0);
         if (screen.column > 0)
             screen.column--;
         return;
     default:
-        if (screen.on_row)
+        if (screen.on_row && screen.checked)
             FUZZ_CHECK(screen.column < screen.editor->screen_width - 2);
         screen.column++;
     }
@@ -96,8 +124,6 @@ __attribute__((format(printf, 1, 0))) int screen_vprintf(const char *format,
     return n;
 }
 
-const int32_t kExtremes[8] = {0, -1, INT_MIN, INT_MAX, 65535, 65536, 1, 1000};
-int32_t size_from(uint8_t b) { return b < 128 ? b : kExtremes[b % 8]; }
 
 const char *const kPrompts[4] = {
     nullptr, "> ", "router(config-if-a-very-long-mode-name)# ",
@@ -114,6 +140,8 @@ void check_record(const editor_config_t &ed) {
     FUZZ_CHECK(ed.screen_height >= 1 && ed.screen_height <= 65535);
     FUZZ_CHECK(ed.scroll_step >= 0 && ed.scroll_step <= ed.screen_width);
 }
+
+int abandon(void *) { return 1; }
 
 void set_up(editor_config_t &ed, const uint8_t *data, char *line,
             int line_max) {
@@ -133,6 +161,9 @@ void set_up(editor_config_t &ed, const uint8_t *data, char *line,
                       17,
                   "key fields");
     memcpy(&ed.backspace_key, data + 5, 18);
+    if ((data[23] & 0xf) != 0 && editor_set_options(&ed, data[23] & 7) == 0 &&
+        (data[23] & 8) != 0)
+        editor_set_suspend_hook(&ed, abandon, nullptr);
 }
 
 // The synchronous loop: lines until the input ends.
@@ -205,6 +236,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     set_up(ed, data, line, line_max);
     screen = Screen();
     screen.editor = &ed;
+    screen.checked = (editor_get_options(&ed) & EDITOR_OPT_UTF8) == 0;
+    editor = &ed;
+    escape = false;
 
     if ((data[4] & 0x10) != 0)
         read_lines(ctx, ed);
@@ -212,6 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         read_keys(ctx, ed);
 
     editor_cleanup_config(&ed);
+    editor = nullptr;
     parser_cleanup_dyn_subtree_memory(nullptr, ctx);
     free(line);
     free(ctx);
