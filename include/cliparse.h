@@ -615,8 +615,9 @@ CLIPARSE_API void parser_cleanup_dyn_subtree_memory(const parser_node_t *node,
  * Errors: an alternative chain that loops; a type with no row or a null
  * parse operation; a keyword with null text; a subtree node with a null
  * subtree record; a subtree that can be entered again before a word is
- * matched (left recursion) with no loop check on the way; min above max; two
- * keywords at one level that accept the same words.  Warnings: a path that
+ * matched (left recursion) with no loop check on the way, or through more
+ * than one subtree node (the ways down then multiply with each level); min
+ * above max; two keywords at one level that accept the same words.  Warnings: a path that
  * can never reach an end-of-line node; an end-of-line node above the level
  * of the words that lead to it; a node that an earlier sibling makes
  * unreachable; an empty subtree; a dyn_subtree node without a generator;

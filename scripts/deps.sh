@@ -12,7 +12,7 @@ case "${1:-test}" in
     fuzz) packages=(cmake make clang libclang-rt-14-dev) ;;
     test) packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev
                     libbenchmark-dev libvterm-dev tmux clang-tidy-14
-                    clang-format-14) ;;
+                    clang-format-14 valgrind) ;;
     *) echo "usage: $0 [test|demo|fuzz]" >&2; exit 2 ;;
 esac
 
