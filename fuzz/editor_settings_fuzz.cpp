@@ -24,7 +24,6 @@
 // a character may take several bytes or columns: the row is not checked).
 #include <fcntl.h>
 #include <limits.h>
-#include <stdarg.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -35,25 +34,16 @@
 #include "../tests/reliability/reliability_grammar.h"
 #include "cliparse.h"
 #include "fuzz_check.h"
+#include "fuzz_screen.h"
 
 namespace {
 
 constexpr size_t kSettings = 5 + 18 + 1;
 constexpr int kMaxLines = 64;
 
-// The terminal as far as the edited row is concerned.
-struct Screen {
-    const editor_config_t *editor = nullptr;
-    int column = 0;
-    bool on_row = false;  // from a carriage return to the next text or newline
-    bool checked = true;  // false with UTF-8 on
-};
-
-Screen screen;
 editor_config_t *editor = nullptr;
 const uint8_t *keys = nullptr;
 size_t keys_left = 0;
-bool escape = false;  // inside an escape sequence, which moves no column
 
 const int32_t kExtremes[8] = {0, -1, INT_MIN, INT_MAX, 65535, 65536, 1, 1000};
 int32_t size_from(uint8_t b) { return b < 128 ? b : kExtremes[b % 8]; }
@@ -76,55 +66,6 @@ int key_getchar() {
     }
 }
 
-void show(unsigned char c) {
-    if (escape || c == 0x1b) {
-        escape =
-            c == 0x1b || !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
-        return;
-    }
-    switch (c) {
-    case '\n':
-        screen.on_row = false;
-        screen.column = 0;
-        return;
-    case '\r':
-        screen.on_row = true;
-        screen.column = 0;
-        return;
-    case '\a':
-        return;
-    case '\b':
-        if (screen.on_row && screen.checked)
-            FUZZ_CHECK(screen.column > 0);
-        if (screen.column > 0)
-            screen.column--;
-        return;
-    default:
-        if (screen.on_row && screen.checked)
-            FUZZ_CHECK(screen.column < screen.editor->screen_width - 2);
-        screen.column++;
-    }
-}
-
-int screen_putchar(int c) {
-    show(static_cast<unsigned char>(c));
-    return c & 0xff;
-}
-
-__attribute__((format(printf, 1, 0))) int screen_vprintf(const char *format,
-                                                         va_list args) {
-    char text[512];
-    int n = vsnprintf(text, sizeof text, format, args);
-    // The row's redraw begins with a carriage return; any other text is a
-    // message or the prompt of a new line, not checked.
-    if (n > 0 && text[0] != '\r')
-        screen.on_row = false;
-    for (int i = 0; i < n && i < static_cast<int>(sizeof text) - 1; i++)
-        show(static_cast<unsigned char>(text[i]));
-    return n;
-}
-
-
 const char *const kPrompts[4] = {
     nullptr, "> ", "router(config-if-a-very-long-mode-name)# ",
     "a prompt far longer than any screen it is shown on, which goes on and "
@@ -132,10 +73,7 @@ const char *const kPrompts[4] = {
 const uint32_t kHistoryMax[4] = {0, 1, 3, 10};
 
 void check_record(const editor_config_t &ed) {
-    FUZZ_CHECK(0 <= ed.cursor);
-    FUZZ_CHECK(ed.cursor <= ed.line_len);
-    FUZZ_CHECK(ed.line_len <= ed.line_max);
-    FUZZ_CHECK(ed.line[ed.line_len] == '\0');
+    fuzz_screen::check_line(ed);
     FUZZ_CHECK(ed.screen_width >= 1 && ed.screen_width <= 65535);
     FUZZ_CHECK(ed.screen_height >= 1 && ed.screen_height <= 65535);
     FUZZ_CHECK(ed.scroll_step >= 0 && ed.scroll_step <= ed.screen_width);
@@ -172,7 +110,7 @@ void read_lines(parser_config_t *ctx, editor_config_t &ed) {
         // A read starts where the last output left the terminal's cursor
         // (after an error at Enter, behind the redrawn line); the row is
         // checked from its first redraw on.
-        screen.on_row = false;
+        fuzz_screen::screen().on_row = false;
         editor_read_and_parse(ctx, &ed);
         check_record(ed);
     }
@@ -183,7 +121,7 @@ void read_keys(parser_config_t *ctx, editor_config_t &ed) {
     int new_line = 1;
     for (size_t left = keys_left + 1; left > 0; left--) {
         if (new_line != 0)
-            screen.on_row = false;  // the client's prompt comes first
+            fuzz_screen::screen().on_row = false;  // the client's prompt first
         editor_read_and_parse_async(ctx, &ed, &new_line);
         check_record(ed);
     }
@@ -213,8 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     keys = data + kSettings;
     keys_left = size - kSettings;
 
-    parser_io_vector_t io = {key_getchar, screen_putchar, screen_vprintf};
-    parser_io_vector_set(&io);
+    fuzz_screen::use_screen(key_getchar);
     parser_log_console_cmds((data[4] & 0x20) != 0);
 
     auto *ctx =
@@ -234,11 +171,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(line != nullptr);
     line[0] = '\0';
     set_up(ed, data, line, line_max);
-    screen = Screen();
-    screen.editor = &ed;
+    fuzz_screen::Screen &screen = fuzz_screen::screen();
+    screen = fuzz_screen::Screen();
+    screen.width = &ed.screen_width;
+    // With UTF-8 a character may take several bytes or columns.
     screen.checked = (editor_get_options(&ed) & EDITOR_OPT_UTF8) == 0;
     editor = &ed;
-    escape = false;
 
     if ((data[4] & 0x10) != 0)
         read_lines(ctx, ed);

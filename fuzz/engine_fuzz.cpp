@@ -45,21 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     fuzz_parse::use_sink();
 
-    parser_config_t *ctx =
-        static_cast<parser_config_t *>(calloc(1, sizeof(parser_config_t)));
-    FUZZ_CHECK(ctx != nullptr);
-    parser_init_config(ctx);
-    ctx->tree = &reliability::kTree;
-    ctx->alt_tree = &reliability::kTree;
-    ctx->alt_syntax = alt_syntax;
-    ctx->level = level;
-
-    fuzz_for_each_line(data + 3, size - 3, kMaxLines,
-                       [&](const std::string &line) {
-                           fuzz_parse::run_line(*ctx, line, shape);
-                       });
-    free(ctx);
-    parser_debug_level = 0;
-    parser_io_vector_set(nullptr);
+    fuzz_parse::run_lines(&reliability::kTree, &reliability::kTree, alt_syntax,
+                          level, data + 3, size - 3, kMaxLines, shape);
     return 0;
 }

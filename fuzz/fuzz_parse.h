@@ -144,6 +144,27 @@ inline void run_line(parser_config_t &ctx, const std::string &line,
     free(buffer);
 }
 
+// Runs the lines of the input's rest (at most max_lines) on a fresh context
+// over the grammar, then ends the run: trace off, hooks cleared.
+inline void run_lines(const parser_tree_t *tree, const parser_tree_t *alt_tree,
+                      int alt_syntax, int level, const uint8_t *data,
+                      size_t size, size_t max_lines, const Shape &shape) {
+    auto *ctx =
+        static_cast<parser_config_t *>(calloc(1, sizeof(parser_config_t)));
+    FUZZ_CHECK(ctx != nullptr);
+    parser_init_config(ctx);
+    ctx->tree = tree;
+    ctx->alt_tree = alt_tree;
+    ctx->alt_syntax = alt_syntax;
+    ctx->level = level;
+    fuzz_for_each_line(data, size, max_lines, [&](const std::string &line) {
+        run_line(*ctx, line, shape);
+    });
+    free(ctx);
+    parser_debug_level = 0;
+    parser_io_vector_set(nullptr);
+}
+
 }  // namespace fuzz_parse
 
 #endif  // CLIPARSE_FUZZ_PARSE_H

@@ -21,6 +21,7 @@
 
 #include <string>
 
+#include "../tests/reliability/reliability_grammar.h"
 #include "cliparse.h"
 #include "fuzz_check.h"
 #include "fuzz_parse.h"
@@ -121,45 +122,20 @@ const char *candidate(const Script &s, int i) {
 int dyn_parse(const char *word, const parser_node_t *node,
               parser_config_t *context, parser_results_t *results, int *match) {
     const Script &s = dynamic_script(node);
-    int exact = 0, possible = 0;
-    size_t len = strlen(word);
-    for (int i = 0; i < candidate_count(s); i++) {
-        if (strcmp(candidate(s, i), word) == 0)
-            exact++;
-        else if (strncmp(candidate(s, i), word, len) == 0)
-            possible++;
-    }
-    context->dyn_exact = exact;
-    context->dyn_possible = possible;
-    *match = exact > 0
-                 ? PARSER_MATCH_EXACT
-                 : (possible > 0 ? PARSER_MATCH_PARTIAL : PARSER_MATCH_NONE);
-    if (results == nullptr)
-        return *match != PARSER_MATCH_NONE;
-    if (results->count >= PARSER_MAX_RESULTS || (s.a & 0x10) != 0)
-        return 0;  // a full block, or a head that refuses in the results call
-    parser_result_t &e = results->entries[results->count++];
-    e.kind = PARSER_VALUE_STRING;
-    e.value.string = word;
-    e.node = node;
-    e.subtree = nullptr;
-    return 1;
+    // (a head may refuse in the results call what it matched in the probe)
+    return reliability::candidates_parse(
+        word, node, context, results, match, candidate_count(s),
+        [&s](int i) { return candidate(s, i); }, (s.a & 0x10) != 0);
 }
 
 const char *dyn_expand(const char *word, const parser_node_t *node,
                        parser_config_t *context, int *match) {
     const Script &s = dynamic_script(node);
-    int stored = 0;
-    size_t len = strlen(word);
-    for (int i = 0; i < candidate_count(s); i++)
-        if (strncmp(candidate(s, i), word, len) == 0 &&
-            stored < PARSER_MAX_CANDIDATES)
-            context->dyn_candidates[stored++] = candidate(s, i);
-    context->dyn_exact = 0;
     // A careless head may report more than the candidates hold.
-    context->dyn_possible = (s.a & 0x20) != 0 ? candidate_count(s) : stored;
-    context->dyn_no_match = stored == 0 ? 1 : 0;
-    *match = stored > 0 ? PARSER_MATCH_EXACT : PARSER_MATCH_NONE;
+    int stored = reliability::candidates_expand(
+        word, context, match, candidate_count(s),
+        [&s](int i) { return candidate(s, i); },
+        (s.a & 0x20) != 0 ? candidate_count(s) : 0);
     return stored > 0 && (s.a & 0x40) != 0 ? context->dyn_candidates[0]
                                            : nullptr;
 }
@@ -412,20 +388,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     shape.size_param = data[3] >> 2;
     parser_debug_level = (flags & 0x10) != 0 ? 9 : 0;
 
-    auto *ctx =
-        static_cast<parser_config_t *>(calloc(1, sizeof(parser_config_t)));
-    FUZZ_CHECK(ctx != nullptr);
-    parser_init_config(ctx);
-    ctx->tree = &g.tree;
-    ctx->alt_tree = &g.alt_tree;
-    ctx->alt_syntax = flags & 1;
-    ctx->level = kUserLevels[(flags >> 1) & 3];
-    fuzz_for_each_line(data + used, size - used, kMaxLines,
-                       [&](const std::string &line) {
-                           fuzz_parse::run_line(*ctx, line, shape);
-                       });
-    free(ctx);
-    parser_debug_level = 0;
-    parser_io_vector_set(nullptr);
+    fuzz_parse::run_lines(&g.tree, &g.alt_tree, flags & 1,
+                          kUserLevels[(flags >> 1) & 3], data + used,
+                          size - used, kMaxLines, shape);
     return 0;
 }
