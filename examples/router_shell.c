@@ -1010,7 +1010,21 @@ static void on_signal(int number) {
     raise(number);
 }
 
-int main(void) {
+/* "--pager" pages the output and takes filters after "|"; "--length N"
+ * sets the page length (0 turns paging off). */
+static parser_pager_t *pager_from_args(int argc, char **argv) {
+    parser_pager_t *pager = NULL;
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--pager") == 0 && pager == NULL)
+            pager = parser_pager_create();
+        else if (strcmp(argv[i], "--length") == 0 && i + 1 < argc &&
+                 pager != NULL)
+            parser_pager_set_length(pager, atoi(argv[++i]));
+    }
+    return pager;
+}
+
+int main(int argc, char **argv) {
     static char buffer[300];
     static char line[256];
 
@@ -1027,6 +1041,7 @@ int main(void) {
     editor.dot_mode = 0;
     editor.prompt = prompt;
     editor.idle_hook = idle;
+    parser_pager_t *pager = pager_from_args(argc, argv);
     editor_save_tty_state(&editor);
     signal(SIGINT, on_signal);
     signal(SIGTERM, on_signal);
@@ -1047,8 +1062,12 @@ int main(void) {
     while (running && !editor.eof) {
         make_prompt();
         editor_set_screen(&editor);
-        editor_read_and_parse(&context, &editor);
+        if (pager != NULL)
+            parser_pager_read_and_parse(pager, &context, &editor);
+        else
+            editor_read_and_parse(&context, &editor);
     }
+    parser_pager_destroy(pager);
     fflush(stdout);
     editor_cleanup_config(&editor);
     parser_cleanup_dyn_subtree_memory(NULL, &context);

@@ -836,6 +836,65 @@ CLIPARSE_API const editor_history_entry_t *
 editor_history_next(const editor_config_t *editor,
                     const editor_history_entry_t *entry);
 
+/* ------------------------------------------------------------------------
+ * Output pager and filters (a layer above the editor; nothing changes for a
+ * client that does not call it).  A pager record holds all its state, so a
+ * client may keep one per terminal session.
+ *
+ * Paging: while parser_pager_begin .. parser_pager_end bracket a command,
+ * the command's output through the library's I/O functions stops at
+ * "--More--" when it fills a page: space shows the next page, Enter the
+ * next line, q (also a ^C that arrives as a character, or the end of the
+ * input) discards the rest of the command's output; other keys ring the
+ * bell.  The "--More--" is erased with "\r", eight blanks and "\r".  The
+ * keys are read through parser_getchar in the editor's raw mode and so
+ * block: an event-loop client sets the length to 0 or supplies a getchar
+ * hook that may block on its own stream.
+ *
+ * Filters: a line "command | include RE | exclude RE | begin RE | count"
+ * runs the command with its output filtered line by line (POSIX extended
+ * expressions, one word each: quote an expression with blanks; a "|" inside
+ * quotes is text).  The pager sees the filtered output; the newline that
+ * ends the command's own line passes unfiltered.
+ * ------------------------------------------------------------------------ */
+typedef struct parser_pager parser_pager_t;
+
+/* Page length that follows the terminal's rows, read at every page. */
+#define PARSER_PAGER_SCREEN (-1)
+
+/* A pager with the length PARSER_PAGER_SCREEN, paging where descriptors 0
+ * and 1 are terminals; null when memory is short.  Release it with
+ * parser_pager_destroy. */
+CLIPARSE_API parser_pager_t *parser_pager_create(void);
+CLIPARSE_API void parser_pager_destroy(parser_pager_t *pager);
+/* Rows of a page, the --More-- row included: 0 turns paging off (as
+ * "terminal length 0" does), PARSER_PAGER_SCREEN follows the screen. */
+CLIPARSE_API void parser_pager_set_length(parser_pager_t *pager, int rows);
+/* Whether the output is a terminal: paging applies only to one (a client
+ * with its own I/O hooks says so for its stream). */
+CLIPARSE_API void parser_pager_set_terminal(parser_pager_t *pager,
+                                            int is_terminal);
+/* The I/O vector the pager takes over: parser_io unless a layer with
+ * vectors of its own (a session's) names one; null gives parser_io back. */
+CLIPARSE_API void parser_pager_set_vector(parser_pager_t *pager,
+                                          parser_io_vector_t *vector);
+/* Routes the library's output through the pager until parser_pager_end,
+ * which puts the vector back as it was and ends the filters; the output
+ * goes on through that vector.  Calls nest. */
+CLIPARSE_API void parser_pager_begin(parser_pager_t *pager);
+CLIPARSE_API void parser_pager_end(parser_pager_t *pager);
+/* editor_read_and_parse with filters and paging: '?' and TAB after a "|"
+ * list and complete the filters, '?' after a complete command lists "|";
+ * a bad filter or expression prints its message and runs nothing. */
+CLIPARSE_API int parser_pager_read_and_parse(parser_pager_t *pager,
+                                             parser_config_t *context,
+                                             editor_config_t *editor);
+/* The same for a whole line without the editor; failures are reported as
+ * editor_show_parse_error reports them.  Returns the parse status. */
+CLIPARSE_API int parser_pager_parse_line(parser_pager_t *pager,
+                                         const char *line,
+                                         parser_config_t *context);
+
 #ifdef __cplusplus
 }
 #endif

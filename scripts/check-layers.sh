@@ -1,7 +1,9 @@
 #!/bin/bash
 # Checks that the library's folders depend on each other one way:
 #   editor -> help -> engine -> base, nodes -> engine -> base, and the
-#   grammar checker: check -> nodes, engine -> base
+#   grammar checker: check -> nodes, engine -> base, and the pager:
+#   pager -> editor -> help -> engine -> base (its filter grammar's
+#   operations table names the node types' operations, as a client's does)
 # (the engine reaches the node types only through the grammar's operations
 # table; the checker names their operations only to recognise them).  Two checks: the private headers each folder includes, and the
 # symbols each object file of the library uses, which must be defined in its
@@ -20,6 +22,7 @@ declare -A may_use=(
     [help]="help engine base"
     [editor]="editor help engine base"
     [check]="check nodes engine base"
+    [pager]="pager editor help nodes engine base"
 )
 known="${!may_use[*]}"
 failed=0

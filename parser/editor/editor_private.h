@@ -36,6 +36,20 @@ void editor_help_key(parser_config_t *context, editor_config_t *editor);
 // Error hook of the read-and-parse front ends: marks the failing word.
 void editor_show_error_caret(parser_config_t *context);
 
+// The read-and-parse front ends' steps, shared with the front ends of the
+// layers above: wiring the context to the editor (caret hook, history);
+// remembering the line and, unless the completion at Enter already reported
+// an error, parsing it with parse and reporting the outcome (parsed tells
+// whether it parsed); logging a parsed console command.
+using editor_parse_fn = int (*)(const char *line, parser_config_t *context,
+                                void *arg);
+void editor_wire_context(parser_config_t *context, editor_config_t *editor);
+int editor_remember_and_parse(const char *line, parser_config_t *context,
+                              editor_config_t *editor, bool *parsed,
+                              editor_parse_fn parse, void *arg);
+void editor_log_command(const char *line, const parser_config_t *context,
+                        int status);
+
 // Resets the line fields for a new line (writes nothing), the screen
 // sizes brought into range first.
 void editor_start_line(editor_config_t *editor);

@@ -10,17 +10,23 @@
 
 namespace {
 
-void wire_context(parser_config_t *context, editor_config_t *editor) {
+int parse_whole_line(const char *line, parser_config_t *context,
+                     void * /*arg*/) {
+    return parser_parse_string(line, context, 0);
+}
+
+}  // namespace
+
+void editor_wire_context(parser_config_t *context, editor_config_t *editor) {
     context->error_hook = editor_show_error_caret;
     context->editor = editor;
     if (editor->history == nullptr)
         editor_history_create(editor);
 }
 
-// Remembers the line and parses it unless the completion at Enter already
-// reported an error; returns the status and whether it parsed.
-int remember_and_parse(const char *line, parser_config_t *context,
-                       editor_config_t *editor, bool *parsed) {
+int editor_remember_and_parse(const char *line, parser_config_t *context,
+                              editor_config_t *editor, bool *parsed,
+                              editor_parse_fn parse, void *arg) {
     editor_history_add_entry(editor, line);
     *parsed = false;
     if (editor->error_shown != 0) {
@@ -28,7 +34,7 @@ int remember_and_parse(const char *line, parser_config_t *context,
         return PARSER_SUCCESS;
     }
     *parsed = true;
-    int status = parser_parse_string(line, context, 0);
+    int status = parse(line, context, arg);
     if (status == PARSER_SUCCESS)
         parser_printf("\n");
     else
@@ -36,26 +42,32 @@ int remember_and_parse(const char *line, parser_config_t *context,
     return status;
 }
 
-}  // namespace
-
-int editor_read_and_parse(parser_config_t *context, editor_config_t *editor) {
-    wire_context(context, editor);
-    char *line = editor_readline(context, editor);
-    bool parsed = false;
-    int status = remember_and_parse(line, context, editor, &parsed);
+void editor_log_command(const char *line, const parser_config_t *context,
+                        int status) {
     // The line is the argument, never the format.
-    if (parsed && status == PARSER_SUCCESS && parser_log_cmds != 0 &&
+    if (status == PARSER_SUCCESS && parser_log_cmds != 0 &&
         context->word_count > 1)
         syslog(LOG_INFO, "ConsoleCmd: %s \n", line);
+}
+
+int editor_read_and_parse(parser_config_t *context, editor_config_t *editor) {
+    editor_wire_context(context, editor);
+    char *line = editor_readline(context, editor);
+    bool parsed = false;
+    int status = editor_remember_and_parse(line, context, editor, &parsed,
+                                           parse_whole_line, nullptr);
+    if (parsed)
+        editor_log_command(line, context, status);
     return status;
 }
 
 int editor_read_and_parse_async(parser_config_t *context,
                                 editor_config_t *editor, int *new_line) {
-    wire_context(context, editor);
+    editor_wire_context(context, editor);
     char *line = editor_readline_async(context, editor, new_line);
     if (line == nullptr)
         return 0;
     bool parsed = false;
-    return remember_and_parse(line, context, editor, &parsed);
+    return editor_remember_and_parse(line, context, editor, &parsed,
+                                     parse_whole_line, nullptr);
 }

@@ -1,0 +1,152 @@
+// The filter stage: a command's output, line by line, through the chain of
+// include, exclude, begin and count filters (POSIX extended regular
+// expressions), on to the paging stage.
+// May call: the output services, the paging stage and libc.
+
+#include <regex.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "cliparse.h"
+#include "pager/pager_private.h"
+
+namespace {
+
+bool matches(const pager_filter &filter, const char *line) {
+    return regexec(&filter.expression, line, 0, nullptr, 0) == 0;
+}
+
+// Whether the line passes every filter; a count filter takes the lines that
+// reach it (it is always the last).
+bool passes(parser_pager_t *pager, const char *line) {
+    for (int i = 0; i < pager->filter_count; i++) {
+        pager_filter &filter = pager->filters[i];
+        switch (filter.kind) {
+        case kFilterInclude:
+            if (!matches(filter, line))
+                return false;
+            break;
+        case kFilterExclude:
+            if (matches(filter, line))
+                return false;
+            break;
+        case kFilterBegin:
+            if (!filter.begun && !matches(filter, line))
+                return false;
+            filter.begun = true;
+            break;
+        default:
+            pager->counted++;
+            return false;
+        }
+    }
+    return true;
+}
+
+void page_text(parser_pager_t *pager, const char *text, size_t len) {
+    for (size_t i = 0; i < len; i++)
+        pager_page_char(pager, text[i]);
+}
+
+// Room for one more character and the NUL; false when memory is short.
+// The NUL always fits: a character goes in only with room for one after it.
+bool grow_line(parser_pager_t *pager) {
+    if (pager->line_len + 2 <= pager->line_cap)
+        return true;
+    size_t cap = pager->line_cap == 0 ? 128 : pager->line_cap * 2;
+    auto *line = static_cast<char *>(realloc(pager->line, cap));
+    if (line == nullptr)
+        return false;
+    pager->line = line;
+    pager->line_cap = cap;
+    return true;
+}
+
+// The collected line through the chain; newline says whether it ended
+// with one.
+void pass_line(parser_pager_t *pager, bool newline) {
+    const char *text = "";
+    if (pager->line != nullptr) {
+        pager->line[pager->line_len] = '\0';
+        text = pager->line;
+    }
+    if (passes(pager, text)) {
+        page_text(pager, text, pager->line_len);
+        if (newline)
+            pager_page_char(pager, '\n');
+    }
+    pager->line_len = 0;
+    pager->line_cut = false;
+}
+
+}  // namespace
+
+void pager_filter_char(parser_pager_t *pager, int c) {
+    if (pager->discarding)
+        return;
+    // The newline that the end-of-line node writes ends the command's own
+    // line on the screen: it is not the command's output.
+    bool first = !pager->output_started;
+    pager->output_started = true;
+    if (first && c == '\n') {
+        pager_page_char(pager, c);
+        return;
+    }
+    if (c == '\n') {
+        pass_line(pager, true);
+        return;
+    }
+    if (grow_line(pager)) {
+        pager->line[pager->line_len++] = static_cast<char>(c);
+    } else if (!pager->line_cut) {
+        // Straight to the sink: the library's output would come back here.
+        pager_sink_write(pager,
+                         "XXX Little memory remains.  Output line cut.\n");
+        pager->line_cut = true;
+    }
+}
+
+void pager_filter_finish(parser_pager_t *pager) {
+    if (pager->filter_count == 0)
+        return;
+    if (pager->line_len > 0)
+        pass_line(pager, false);
+    if (pager->filters[pager->filter_count - 1].kind != kFilterCount)
+        return;
+    char text[48];
+    int n =
+        snprintf(text, sizeof text, "Number of lines: %ld\n", pager->counted);
+    page_text(pager, text, static_cast<size_t>(n));
+}
+
+bool pager_add_filter(parser_pager_t *pager, parser_config_t *context, int kind,
+                      const char *expression) {
+    if (pager->filter_count == kPagerMaxFilters) {
+        parser_error(context, "Too many filters.\n");
+        return false;
+    }
+    pager_filter &filter = pager->filters[pager->filter_count];
+    filter.kind = kind;
+    filter.begun = false;
+    if (kind != kFilterCount) {
+        int failed =
+            regcomp(&filter.expression, expression, REG_EXTENDED | REG_NOSUB);
+        if (failed != 0) {
+            char reason[128];
+            regerror(failed, &filter.expression, reason, sizeof reason);
+            parser_error(context, "Bad regular expression '%s': %s.\n",
+                         expression, reason);
+            return false;
+        }
+    }
+    pager->filter_count++;
+    return true;
+}
+
+void pager_clear_filters(parser_pager_t *pager) {
+    for (int i = 0; i < pager->filter_count; i++)
+        if (pager->filters[i].kind != kFilterCount)
+            regfree(&pager->filters[i].expression);
+    pager->filter_count = 0;
+}

@@ -1,0 +1,94 @@
+// The pager's front end in the editor: '?' and TAB after "|" work on the
+// filters, '?' after a complete command lists "|", and a line without "|"
+// reads and parses as the editor's own front end does.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "pager/pager_support.h"
+
+namespace {
+
+struct KeysBench : pagertest::Bench {
+    KeysBench() : Bench(0), line(200) {
+        editor_init_config(&editor);
+        editor.prompt = "> ";
+        editor.line = line.data();
+        editor.line_max = 199;
+        editor.screen_width = 80;
+        editor.scroll_step = 20;
+    }
+    ~KeysBench() { editor_cleanup_config(&editor); }
+    // Types the keys (ending the line) and returns everything written.
+    std::string type(const std::string &keys) {
+        io.feed(keys);
+        status = parser_pager_read_and_parse(pager, &context.ctx, &editor);
+        return io.take();
+    }
+    std::vector<char> line;
+    editor_config_t editor{};
+};
+
+const std::string kPipeLine = "    |                     Output modifiers\n";
+
+TEST(PagerKeys, HelpAfterACompleteCommandListsThePipe) {
+    KeysBench bench;
+    std::string out = bench.type("lines 3 ?\r");
+    EXPECT_NE(out.find("\n    <carriage return>     Completes command\n" +
+                       kPipeLine + "\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(bench.status, PARSER_SUCCESS);
+    // Where the command cannot end, no "|".
+    out = bench.type("lines ?\r");
+    EXPECT_NE(out.find("    <number>              How many\n\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find(kPipeLine), std::string::npos);
+}
+
+TEST(PagerKeys, HelpAndCompletionAfterThePipe) {
+    KeysBench bench;
+    std::string out = bench.type("lines 12 | ?\r");
+    EXPECT_NE(out.find("\n    begin                 Begin with the line that "
+                       "matches\n"
+                       "    count                 Count the lines of the "
+                       "output\n"
+                       "    exclude               Exclude lines that match\n"
+                       "    include               Include lines that match\n"
+                       "\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(bench.status, PARSER_INCOMPLETE);
+    out = bench.type("lines 12 | inc\t1?\r");
+    EXPECT_NE(out.find("> lines 12 | include 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("    <regex>               Regular expression (POSIX "
+                       "extended)\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.substr(out.size() - 32),
+              "line 1\nline 10\nline 11\nline 12\n\n");
+}
+
+TEST(PagerKeys, PipeInQuotesIsText) {
+    KeysBench bench;
+    std::string out = bench.type("say \"a | b\"\r");
+    EXPECT_EQ(out.substr(out.size() - 7), "a | b\n\n");
+}
+
+TEST(PagerKeys, ErrorsInTheFiltersAreMarkedInTheLine) {
+    KeysBench bench;
+    EXPECT_EQ(bench.type("lines 3 | grep x\r"),
+              "> lines 3 | grep x\n            ^\nSyntax error at `grep'.\n\n");
+    EXPECT_EQ(bench.status, PARSER_SYNTAX_ERROR);
+}
+
+TEST(PagerKeys, WithoutAPipeTheLineIsTheEditors) {
+    KeysBench bench;
+    EXPECT_EQ(bench.type("lines 2\r"), "> lines 2\nline 1\nline 2\n\n");
+    EXPECT_EQ(bench.type("lines x\r"),
+              "> lines x\n        ^\nSyntax error at `x'.\n\n");
+}
+
+}  // namespace
