@@ -11,7 +11,6 @@
 #define _POSIX_C_SOURCE 200809L /* poll, isatty, read, write */
 
 #include <poll.h>
-#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -131,13 +130,6 @@ static const parser_tree_t grammar = { &kw_show.node, ops };
 
 static editor_config_t editor;
 
-/* Leave the terminal as we found it when interrupted in raw mode. */
-static void on_signal(int number) {
-    editor_restore_tty_state(&editor);
-    signal(number, SIG_DFL);
-    raise(number);
-}
-
 /* Waits up to a second for a byte; 1 with *c set (-1 at end of input), 0 on
  * a timeout. */
 static int wait_for_key(int *c) {
@@ -170,8 +162,9 @@ int main(void) {
     /* The asynchronous read leaves the terminal mode to its caller. */
     editor_save_tty_state(&editor);
     editor_set_tty_raw(&editor);
-    signal(SIGINT, on_signal);
-    signal(SIGTERM, on_signal);
+    /* Ending, stopping and continuing leave the terminal right (the raw
+     * mode set just above comes back after a stop). */
+    editor_catch_signals(&editor);
 
     int prompt_due = 1;
     while (running && !editor.eof) {

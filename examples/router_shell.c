@@ -1003,13 +1003,6 @@ static int on_suspend(void *arg) {
     return 1;
 }
 
-/* Leave the terminal as we found it when interrupted in raw mode. */
-static void on_signal(int number) {
-    editor_restore_tty_state(&editor);
-    signal(number, SIG_DFL);
-    raise(number);
-}
-
 /* "--pager" pages the output and takes filters after "|"; "--length N"
  * sets the page length (0 turns paging off). */
 static parser_pager_t *pager_from_args(int argc, char **argv) {
@@ -1042,9 +1035,15 @@ int main(int argc, char **argv) {
     editor.prompt = prompt;
     editor.idle_hook = idle;
     parser_pager_t *pager = pager_from_args(argc, argv);
+    /* Never leave the terminal raw: a dropped SSH or telnet connection
+     * (SIGHUP), a closed pipe, SIGTERM, SIGQUIT and SIGINT restore it
+     * before the shell ends; a stop gives it back and a continue returns
+     * to raw mode and redraws the line. */
     editor_save_tty_state(&editor);
-    signal(SIGINT, on_signal);
-    signal(SIGTERM, on_signal);
+    editor_catch_signals(&editor);
+    /* `logging console-commands on` must not let a stalled system logger
+     * stall the shell: the records syslog() would send, never waiting. */
+    parser_log_nonblocking(1, NULL, 0, 0);
     if (isatty(0)) {
         static const parser_io_vector_t keys = { read_key, NULL, NULL };
         parser_io_vector_set(&keys);

@@ -460,6 +460,20 @@ CLIPARSE_API void parser_debug(parser_config_t *context,
 CLIPARSE_API void parser_set_fips_flag(int flag);
 CLIPARSE_API int parser_get_fips_flag(void);
 CLIPARSE_API void parser_log_console_cmds(int on);
+/* Console-command logging that never stalls the editor.  With on nonzero,
+ * each logged line goes straight to the system log socket (/dev/log, a
+ * datagram socket) without waiting: the same record syslog(3) would send
+ * after openlog(ident, option, facility) -- ident null means the program's
+ * name, option LOG_PID adds the process id (other options are ignored),
+ * facility 0 means LOG_USER -- at LOG_INFO.  A record the logger cannot
+ * take at once (slow, stopped or absent) is dropped and counted, and a
+ * logger that comes back is reconnected at the next record.  With on 0 the
+ * lines go through syslog(3) again.  The ident is copied (at most 127
+ * bytes).  Returns 0. */
+CLIPARSE_API int parser_log_nonblocking(int on, const char *ident, int option,
+                                        int facility);
+/* Records the non-blocking logger dropped since the library was loaded. */
+CLIPARSE_API uint64_t parser_log_drops(void);
 /* Copies the three hooks (null clears them all). */
 CLIPARSE_API void parser_io_vector_set(const parser_io_vector_t *vector);
 
@@ -718,6 +732,24 @@ CLIPARSE_API int editor_save_tty_state(editor_config_t *editor);
 /* Raw mode; with EDITOR_OPT_CANCEL on the record it also clears ISIG. */
 CLIPARSE_API int editor_set_tty_raw(editor_config_t *editor);
 CLIPARSE_API int editor_restore_tty_state(editor_config_t *editor);
+/* For a client's own signal handler (SIGHUP, SIGPIPE, SIGTERM, SIGQUIT,
+ * SIGINT): applies the attributes editor_save_tty_state saved, using only
+ * async-signal-safe calls and keeping errno.  Returns 0 when descriptor 0
+ * is no terminal, else the result of tcsetattr. */
+CLIPARSE_API int editor_restore_tty_from_signal(const editor_config_t *editor);
+/* Installs handlers that never leave the terminal raw: SIGHUP, SIGPIPE,
+ * SIGTERM, SIGQUIT and SIGINT restore the saved attributes, then end the
+ * process by the signal's default action; SIGTSTP restores them and stops;
+ * on SIGCONT raw mode comes back if the terminal was raw (between
+ * editor_set_tty_raw and editor_restore_tty_state) and the process is in
+ * the foreground, and the read loops redraw the row before the next key
+ * (the synchronous read at once: its wait for a key is interrupted).
+ * Signals the process ignores stay ignored.  The handlers are installed
+ * without SA_RESTART, so a client's own blocking call may return EINTR
+ * after a stop; a read of standard input interrupted so (no I/O hook
+ * installed) gives parser_getchar 0, no key yet, rather than the end of
+ * input.  Returns 0, or -1 when a handler could not be installed. */
+CLIPARSE_API int editor_catch_signals(editor_config_t *editor);
 
 /* Terminal queries; they always act on descriptor 0. */
 CLIPARSE_API int tty_get_winsize(int fd, int *rows, int *columns);

@@ -10,9 +10,14 @@ set -euo pipefail
 case "${1:-test}" in
     demo) packages=(cmake g++ make) ;;
     fuzz) packages=(cmake make clang libclang-rt-14-dev) ;;
+    # rsyslog: the logger tests; openssh-*, telnet, inetutils-*: the demo
+    # served over SSH and telnet; procps (pgrep, ps): the e2e scripts;
+    # valgrind: scripts/valgrind.sh.
     test) packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev
                     libbenchmark-dev libvterm-dev tmux clang-tidy-14
-                    clang-format-14 valgrind) ;;
+                    clang-format-14 rsyslog openssh-server openssh-client
+                    telnet inetutils-telnetd inetutils-inetd procps
+                    valgrind) ;;
     *) echo "usage: $0 [test|demo|fuzz]" >&2; exit 2 ;;
 esac
 

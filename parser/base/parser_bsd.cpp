@@ -380,5 +380,6 @@ int editor_save_tty_state(editor_config_t *editor) {
 int editor_restore_tty_state(editor_config_t *editor) {
     if (!isatty(0))
         return 0;
+    tty_note_raw(nullptr);
     return tcsetattr(0, TCSANOW, &editor->saved_tty);
 }

@@ -85,7 +85,16 @@ bool base_output_closed() {
 int parser_getchar(void) {
     if (parser_io.io_getchar != nullptr)
         return parser_io.io_getchar();
-    return getc(stdin);
+    // A stop and continue under editor_catch_signals ends the wait for a
+    // key with no character yet, rather than the end of input.
+    if (tty_continued_before_input(stdin))
+        return 0;
+    int c = getc(stdin);
+    if (c == EOF && tty_read_interrupted(stdin)) {
+        clearerr(stdin);
+        return 0;
+    }
+    return c;
 }
 
 int parser_putchar(int c) {

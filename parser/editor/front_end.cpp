@@ -3,8 +3,8 @@
 // services.
 
 #include <string.h>
-#include <syslog.h>
 
+#include "base/base_private.h"
 #include "cliparse.h"
 #include "editor/editor_private.h"
 
@@ -44,10 +44,9 @@ int editor_remember_and_parse(const char *line, parser_config_t *context,
 
 void editor_log_command(const char *line, const parser_config_t *context,
                         int status) {
-    // The line is the argument, never the format.
     if (status == PARSER_SUCCESS && parser_log_cmds != 0 &&
         context->word_count > 1)
-        syslog(LOG_INFO, "ConsoleCmd: %s \n", line);
+        parser_log_console_line(line);
 }
 
 int editor_read_and_parse(parser_config_t *context, editor_config_t *editor) {

@@ -213,6 +213,13 @@ bool take_char(int c, parser_config_t *context, editor_config_t *editor) {
     return true;
 }
 
+// After the process continued from a stop (editor_catch_signals), the row
+// is drawn again before the next key.
+void redraw_if_resumed(editor_config_t *editor) {
+    if (tty_take_resumed())
+        editor_scroll_display(0, editor);
+}
+
 }  // namespace
 
 void editor_delete_key(int c, parser_config_t * /*context*/,
@@ -254,7 +261,9 @@ char *editor_readline(parser_config_t *context, editor_config_t *editor) {
         parser_printf("%s", editor_shown_prompt(editor));
     editor_save_tty_state(editor);
     editor_set_tty_raw(editor);
+    tty_take_resumed();  // a stop before this line needs no redraw
     do {
+        redraw_if_resumed(editor);
         // Before the idle hook, which may flush the redraw out.
         editor_apply_resize(editor);
         if (editor->idle_hook != nullptr)
@@ -269,7 +278,9 @@ char *editor_readline_async(parser_config_t *context, editor_config_t *editor,
     if (*new_line != 0) {
         editor_start_line(editor);
         *new_line = 0;
+        tty_take_resumed();
     }
+    redraw_if_resumed(editor);
     if (!take_char(parser_getchar(), context, editor))
         return nullptr;
     *new_line = 1;

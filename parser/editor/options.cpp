@@ -133,6 +133,7 @@ int editor_set_tty_raw(editor_config_t *editor) {
         ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOKE | ECHONL | ICANON);
     if (editor != nullptr && editor_option(editor, EDITOR_OPT_CANCEL))
         attrs.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+    tty_note_raw(&attrs);  // what a continue after a stop puts back
     return tcsetattr(0, TCSANOW, &attrs);
 }
 

@@ -19,16 +19,7 @@ expect "start" --cursor 8 "router>"
 
 # Arrow keys, Home and End move over the line; Delete takes the character
 # under the cursor.
-type_text "show versionn"; type_keys Left
-expect "Left" --cursor 20 "router> show versionn"
-type_keys DC
-expect "Delete" --cursor 20 "router> show version"
-type_keys Home
-expect "Home" --cursor 8 "router> show version"
-type_keys Right Right
-expect "Right" --cursor 10 "router> show version"
-type_keys End
-expect "End" --cursor 20 "router> show version"
+expect_motion_keys
 type_keys M-b
 expect "Alt-b" --cursor 13 "router> show version"
 type_keys M-f

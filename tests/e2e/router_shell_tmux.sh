@@ -22,18 +22,11 @@ size=$(tmux_ display-message -p -t "$pane" '#{pane_width}x#{pane_height}')
 
 # Keys are sent only once the prompt shows: the shell flushes its output
 # just before it reads a key, by which time the terminal is in raw mode.
-expect "start" --cursor 8 \
-    "cliparse demo router: '?' for help, TAB to complete, 'enable' to configure." \
-    "router>"
+expect_banner "start"
 
 # A command.
 type_text "show version"; type_keys Enter
-expect "a command" --cursor 8 \
-    "router> show version" \
-    "cliparse demo router, cliparse *" \
-    "router has 4 interfaces" \
-    "" \
-    "router>"
+expect_show_version "a command"
 
 # Abbreviated words.
 type_text "sh int br"; type_keys Enter
@@ -77,15 +70,7 @@ expect "the completed command" --cursor 8 \
 
 # '?' after a word lists what may follow, then redraws the line.
 type_text "show ?"
-expect "'?' after a word" --cursor 13 \
-    "router> show" \
-    "    clock                 The time of day" \
-    "    history               The lines typed before" \
-    "    hosts                 The host table" \
-    "    interfaces            Interface status and settings" \
-    "    version               Software version" \
-    "" \
-    "router> show"
+expect_show_listing "'?' after a word"
 
 # The kill key empties the line; '?' on the empty line lists the user
 # commands only.
@@ -119,12 +104,7 @@ expect "history: the line before" --cursor 28 "router> show interfaces eth1"
 type_keys C-n
 expect "history: forward again" --cursor 16 "router> show foo"
 type_keys BSpace BSpace BSpace; type_text "version"; type_keys Enter
-expect "an edited line from the history" --cursor 8 \
-    "router> show version" \
-    "cliparse demo router, cliparse *" \
-    "router has 4 interfaces" \
-    "" \
-    "router>"
+expect_show_version "an edited line from the history"
 
 # 'enable' reveals the privileged commands.
 type_text "enable"; type_keys Enter

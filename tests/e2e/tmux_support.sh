@@ -14,6 +14,8 @@ unset TMUX
 export TMUX_TMPDIR="$work"
 tmux_() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
 cleanup() {
+    # What a test started besides the tmux server (its daemons) goes first.
+    if declare -F stop_started >/dev/null; then stop_started; fi
     tmux_ kill-server >/dev/null 2>&1 || true
     rm -rf "$work"
 }
@@ -117,4 +119,46 @@ expect_clean_exit() {
         fail "exit" "diagnostics on the screen"
     fi
     echo "ok: exit (status 0)"
+}
+
+# Screens of the demo shell that more than one script checks.
+expect_banner() { # STEP
+    expect "$1" --cursor 8 \
+        "cliparse demo router: '?' for help, TAB to complete, 'enable' to configure." \
+        "router>"
+}
+expect_show_version() { # STEP (after "show version" and Enter)
+    expect "$1" --cursor 8 \
+        "router> show version" \
+        "cliparse demo router, cliparse *" \
+        "router has 4 interfaces" \
+        "" \
+        "router>"
+}
+expect_show_listing() { # STEP (after "show ?")
+    expect "$1" --cursor 13 \
+        "router> show" \
+        "    clock                 The time of day" \
+        "    history               The lines typed before" \
+        "    hosts                 The host table" \
+        "    interfaces            Interface status and settings" \
+        "    version               Software version" \
+        "" \
+        "router> show"
+}
+
+# The arrow, Delete, Home and End keys (the editor's key sequences) on
+# "show versionn" typed at an empty "router> " prompt; they leave
+# "show version" with the cursor at its end.
+expect_motion_keys() {
+    type_text "show versionn"; type_keys Left
+    expect "Left" --cursor 20 "router> show versionn"
+    type_keys DC
+    expect "Delete" --cursor 20 "router> show version"
+    type_keys Home
+    expect "Home" --cursor 8 "router> show version"
+    type_keys Right Right
+    expect "Right" --cursor 10 "router> show version"
+    type_keys End
+    expect "End" --cursor 20 "router> show version"
 }

@@ -1,8 +1,11 @@
 // Console-command logging: the accepted line reaches the system log socket
 // with the fixed text at informational priority, the line never taken as a
 // format; failing lines, empty lines and the asynchronous front end log
-// nothing.
+// nothing.  The non-blocking sender sends the very datagram syslog(3)
+// sends.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -10,6 +13,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "editor_support.h"
 #include "grammar_fixture.h"
@@ -24,6 +28,10 @@ const char kLogPath[] = "/dev/log";
 class SystemLog : public testing::Test {
 protected:
     void SetUp() override {
+        // Parallel test processes take turns at the socket.
+        lock_ = open("/tmp/cliparse-dev-log.lock", O_CREAT | O_RDWR, 0600);
+        ASSERT_GE(lock_, 0);
+        ASSERT_EQ(flock(lock_, LOCK_EX), 0);
         struct stat st;
         if (stat(kLogPath, &st) == 0)
             GTEST_SKIP() << kLogPath << " belongs to a running system logger";
@@ -42,11 +50,14 @@ protected:
     }
     void TearDown() override {
         parser_log_console_cmds(0);
+        parser_log_nonblocking(0, nullptr, 0, 0);
         closelog();
         if (bound_)
             unlink(kLogPath);
         if (fd_ >= 0)
             close(fd_);
+        if (lock_ >= 0)
+            close(lock_);  // releases the lock
     }
     // Every datagram waiting now that mentions this process's tag.
     std::vector<std::string> received() {
@@ -65,6 +76,7 @@ protected:
         return editor_read_and_parse(&c.ctx, &b.ed);
     }
 
+    int lock_ = -1;
     int fd_ = -1;
     bool bound_ = false;
     std::string tag_ = "h" + std::to_string(getpid());
@@ -73,7 +85,6 @@ protected:
     test::Context c;
 };
 
-// One test, so that parallel test processes do not compete for the socket.
 TEST_F(SystemLog, OnlyAcceptedConsoleLinesAreLoggedAsText) {
     std::string line = "set hostname %s%n" + tag_;
     ASSERT_EQ(enter(line + "\r"), PARSER_SUCCESS);
@@ -103,6 +114,45 @@ TEST_F(SystemLog, OnlyAcceptedConsoleLinesAreLoggedAsText) {
         status = editor_read_and_parse_async(&c.ctx, &b.ed, &new_line);
     EXPECT_EQ(status, PARSER_SUCCESS);
     EXPECT_TRUE(received().empty());
+}
+
+// The sender's datagram equals syslog(3)'s for the process defaults and for
+// an ident, the process id and a facility of the client's.  The two are
+// sent in the same second (a pair that straddles one is sent again).
+struct OpenlogCase {
+    const char *ident;
+    int option;
+    int facility;
+};
+
+TEST_F(SystemLog, TheNonBlockingSenderSendsTheDatagramSyslogSends) {
+    const OpenlogCase cases[] = {
+        {nullptr, 0, 0},
+        {"router-shell", LOG_PID, LOG_LOCAL3},
+        {"ops", 0, LOG_AUTH},
+    };
+    std::string line = "set hostname " + tag_;
+    for (const OpenlogCase &k : cases) {
+        SCOPED_TRACE(k.ident != nullptr ? k.ident : "(defaults)");
+        std::vector<std::string> pair;
+        for (int attempt = 0; attempt < 3; attempt++) {
+            closelog();
+            if (k.ident != nullptr)
+                openlog(k.ident, k.option, k.facility);
+            syslog(LOG_INFO, "ConsoleCmd: %s \n", line.c_str());
+            ASSERT_EQ(parser_log_nonblocking(1, k.ident, k.option, k.facility),
+                      0);
+            ASSERT_EQ(enter(line + "\r"), PARSER_SUCCESS);
+            parser_log_nonblocking(0, nullptr, 0, 0);
+            pair = received();
+            ASSERT_EQ(pair.size(), 2u);
+            if (pair[0] == pair[1])
+                break;
+        }
+        EXPECT_EQ(pair[1], pair[0]);
+    }
+    openlog(nullptr, 0, LOG_USER);  // back to the process's defaults
+    closelog();
 }
 
 }  // namespace

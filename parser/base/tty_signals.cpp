@@ -1,0 +1,184 @@
+// Signal handling for the terminal: a restore that a signal handler may
+// call, and handlers that leave the terminal as it was saved when the
+// process ends or stops, and put raw mode back when it continues.
+// Everything a handler reaches here is async-signal-safe: tcgetattr,
+// tcsetattr, tcgetpgrp, getpgrp, sigaction, sigprocmask, raise and write,
+// and plain words of type sig_atomic_t.
+// May call: libc only.
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "base/base_private.h"
+#include "cliparse.h"
+
+namespace {
+
+const editor_config_t *volatile caught_editor = nullptr;
+volatile sig_atomic_t raw_wanted = 0;  // between raw mode and restore
+struct termios raw_attrs;              // what raw mode applied
+volatile sig_atomic_t resumed = 0;     // continued since last taken
+volatile sig_atomic_t handlers_on = 0;
+// A continue writes a byte here, so that a wait for a key that began just
+// after the read loop looked at `resumed` still wakes.
+int wake_pipe[2] = {-1, -1};
+
+const int kEndingSignals[] = {SIGHUP, SIGPIPE, SIGTERM, SIGQUIT, SIGINT};
+
+bool set_action(int number, void (*handler)(int)) {
+    struct sigaction action;
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a continue wakes the read
+    return sigaction(number, &action, nullptr) == 0;
+}
+
+void unblock(int number) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, number);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+// Back in raw mode when a read had it and the terminal is ours again (a
+// process continued in the background would be stopped by the change).
+void resume_terminal() {
+    if (raw_wanted != 0 && tcgetpgrp(0) == getpgrp())
+        tcsetattr(0, TCSANOW, &raw_attrs);
+    resumed = 1;
+    if (wake_pipe[1] >= 0) {
+        char byte = 1;
+        ssize_t n = write(wake_pipe[1], &byte, 1);  // a full pipe: awake anyway
+        (void)n;
+    }
+}
+
+// Characters the stream holds already: a wait on its descriptor would miss
+// them.  Where the stream's buffer cannot be seen, assume there are some.
+bool holds_input(FILE *stream) {
+#ifdef __GLIBC__
+    return stream->_IO_read_ptr < stream->_IO_read_end;
+#else
+    (void)stream;
+    return true;
+#endif
+}
+
+void drain_wake_pipe() {
+    char bytes[16];
+    while (read(wake_pipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
+void restore_saved() {
+    const editor_config_t *editor = caught_editor;
+    if (editor != nullptr)
+        editor_restore_tty_from_signal(editor);
+}
+
+// The terminal as saved, then the signal's own default action.
+void end_by_signal(int number) {
+    restore_saved();
+    set_action(number, SIG_DFL);
+    unblock(number);
+    raise(number);
+}
+
+void stop_by_signal(int number) {
+    int saved_errno = errno;
+    restore_saved();
+    set_action(number, SIG_DFL);
+    unblock(number);
+    raise(number);  // stops here until continued
+    set_action(number, stop_by_signal);
+    resume_terminal();
+    errno = saved_errno;
+}
+
+void on_continue(int /*number*/) {
+    int saved_errno = errno;
+    resume_terminal();
+    errno = saved_errno;
+}
+
+// A signal the process ignores (nohup, a parent's choice) stays ignored.
+bool install(int number, void (*handler)(int)) {
+    struct sigaction old;
+    if (sigaction(number, nullptr, &old) != 0)
+        return false;
+    if (old.sa_handler == SIG_IGN && number != SIGCONT)
+        return true;
+    return set_action(number, handler);
+}
+
+}  // namespace
+
+// The copy is written before the flag is raised and the flag lowered
+// first, so a handler never applies a half-written copy.
+void tty_note_raw(const struct termios *applied) {
+    raw_wanted = 0;
+    if (applied == nullptr)
+        return;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    raw_attrs = *applied;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    raw_wanted = 1;
+}
+
+bool tty_take_resumed() {
+    if (resumed == 0)
+        return false;
+    resumed = 0;
+    return true;
+}
+
+bool tty_read_interrupted(FILE *stream) {
+    return handlers_on != 0 && errno == EINTR && ferror(stream) != 0;
+}
+
+bool tty_continued_before_input(FILE *stream) {
+    if (handlers_on == 0 || wake_pipe[0] < 0 || holds_input(stream))
+        return false;
+    int saved_errno = errno;
+    struct pollfd fds[2] = {{fileno(stream), POLLIN, 0},
+                            {wake_pipe[0], POLLIN, 0}};
+    int n = poll(fds, 2, -1);
+    bool woken = n < 0 ? errno == EINTR : (fds[1].revents & POLLIN) != 0;
+    if (woken)
+        drain_wake_pipe();
+    errno = saved_errno;
+    return woken;
+}
+
+int editor_restore_tty_from_signal(const editor_config_t *editor) {
+    int saved_errno = errno;
+    struct termios now;
+    int rc = 0;
+    if (tcgetattr(0, &now) == 0)  // descriptor 0 is a terminal
+        rc = tcsetattr(0, TCSANOW, &editor->saved_tty);
+    errno = saved_errno;
+    return rc;
+}
+
+int editor_catch_signals(editor_config_t *editor) {
+    caught_editor = editor;
+    int rc = 0;
+    if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        wake_pipe[0] = wake_pipe[1] = -1;
+        rc = -1;
+    }
+    for (int number : kEndingSignals)
+        if (!install(number, end_by_signal))
+            rc = -1;
+    if (!install(SIGTSTP, stop_by_signal) || !install(SIGCONT, on_continue))
+        rc = -1;
+    handlers_on = 1;
+    return rc;
+}
