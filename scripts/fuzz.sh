@@ -8,8 +8,9 @@
 #                                   new inputs stay in build-fuzz/corpus/
 #   scripts/fuzz.sh --long MINUTES  each target for MINUTES minutes on every
 #                                   core (FUZZ_JOBS to use fewer), then the
-#                                   inputs that add coverage are merged into
-#                                   the committed corpus fuzz/corpus/<target>/
+#                                   committed corpus fuzz/corpus/<target>/
+#                                   becomes the fewest of its inputs and the
+#                                   run's that reach every edge either did
 # FUZZ_TARGETS="engine grammar" runs only the targets named.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,6 +35,22 @@ cmake --build --preset fuzz
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+# Replaces the committed corpus by the fewest of its inputs and the run's
+# that reach every edge either reached (edges only, not their hit counts:
+# the committed corpora stay small; the full one stays in build-fuzz/).
+merge_corpus() {
+    local binary="$1" corpus="$2" work="$3" fresh="$4.min"
+    rm -rf "$fresh"
+    mkdir -p "$fresh"
+    "$binary" -merge=1 -use_counters=0 "$fresh" "$corpus" "$work" \
+        >"$4.merge.log" 2>&1 || { echo "   merge failed: $4.merge.log"; return 1; }
+    local before
+    before=$(find "$corpus" -type f | wc -l)
+    find "$corpus" -type f -delete
+    cp "$fresh"/* "$corpus"/
+    echo "   $corpus: $(find "$corpus" -type f | wc -l) inputs (was $before)"
+}
 
 # What a run that recovered from a finding would still have printed.
 findings='ERROR: (Address|Leak)Sanitizer|runtime error:|invariant failed'
@@ -63,10 +80,7 @@ while read -r name corpus; do
         tail -40 "$log"
         failed=1
     elif [ "$long" -eq 1 ]; then
-        before=$(find "$corpus" -type f | wc -l)
-        "$binary" -merge=1 "$corpus" "$work" >"build-fuzz/$name.merge.log" 2>&1
-        after=$(find "$corpus" -type f | wc -l)
-        echo "   merged $((after - before)) inputs into $corpus"
+        merge_corpus "$binary" "$corpus" "$work" "build-fuzz/$name" || failed=1
     fi
     summary+=("$name: ${runs:-?} executions, coverage ${cov:-?} edges, exit $status")
 done < build-fuzz/fuzz/fuzz_targets.txt
