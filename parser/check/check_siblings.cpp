@@ -243,7 +243,7 @@ int32_t mark_cycle(Checker &c, int32_t head, int32_t *out) {
 // down to the depth limit, or a search down to the full stack, then takes
 // time that grows exponentially.  The first such node is reported.
 void check_branching(Checker &c, int32_t head) {
-    int32_t *lists = c.work + 2 * c.count + 2;
+    int32_t *lists = c.work + 2 * static_cast<ptrdiff_t>(c.count) + 2;
     int32_t count = mark_cycle(c, head, lists);
     int32_t ways = 0;
     int32_t first = kNone;
