@@ -1,8 +1,10 @@
 #!/bin/bash
-# Replays the device configuration through cliparse (bench/replay) and
-# through the libcli peer harness on the same files, alternately, pinned
-# to one core, and prints the medians and the cliparse/libcli ratios; then
-# the instructions per line of both under callgrind.
+# Replays the device configuration through cliparse (bench/replay, with
+# the grammar loaded from grammar.txt and with the one compiled from
+# bench/replay.cli, -g) and through the libcli peer harness on the same
+# files, alternately, pinned to one core, and prints the medians and the
+# cliparse/libcli and compiled/loaded ratios; then the instructions per line
+# under callgrind.
 #
 # usage: bench/compare.sh [-r RUNS] [-c CORE] [-n CALLGRIND_LINES] [-d DATA_DIR]
 #   RUNS             replays per harness (default 5)
@@ -22,7 +24,7 @@ while getopts "r:c:n:d:" opt; do
         c) core=$OPTARG ;;
         n) cg_lines=$OPTARG ;;
         d) data=$OPTARG ;;
-        *) sed -n '8,12p' "$0" >&2; exit 2 ;;
+        *) sed -n '9,13p' "$0" >&2; exit 2 ;;
     esac
 done
 data=$(cd "$data" && pwd)
@@ -64,10 +66,12 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 
 echo "== $runs replays each of $(wc -l < "$lines") lines, alternating, pinned to core $core (nproc $(nproc))"
 : > "$out/ours.lps"; : > "$out/peer.lps"; : > "$out/ours.wps"; : > "$out/peer.wps"
-: > "$out/ours.load"; : > "$out/peer.load"
+: > "$out/ours.load"; : > "$out/peer.load"; : > "$out/gen.lps"
 for i in $(seq 1 "$runs"); do
     taskset -c "$core" "$ours" "$grammar" "$lines" > "$out/ours.$i" 2> "$out/ours.$i.err"
     taskset -c "$core" "$peer" "$grammar" "$lines" > "$out/peer.$i" 2> "$out/peer.$i.err"
+    taskset -c "$core" "$ours" "$grammar" "$lines" -g > "$out/gen.$i" 2> "$out/gen.$i.err"
+    field "$out/gen.$i" '^time ' 4 >> "$out/gen.lps"
     for who in ours peer; do
         f="$out/$who.$i"
         field "$f" '^time ' 4 >> "$out/$who.lps"
@@ -75,9 +79,10 @@ for i in $(seq 1 "$runs"); do
         awk '/^grammar:/ { for (k = 1; k < NF; k++) if ($k == "load") print $(k + 1) }' "$f" \
             >> "$out/$who.load"
     done
-    printf '   run %d: cliparse %s lines/s, libcli %s lines/s\n' "$i" \
-        "$(tail -1 "$out/ours.lps")" "$(tail -1 "$out/peer.lps")"
+    printf '   run %d: cliparse %s lines/s (compiled %s), libcli %s lines/s\n' "$i" \
+        "$(tail -1 "$out/ours.lps")" "$(tail -1 "$out/gen.lps")" "$(tail -1 "$out/peer.lps")"
 done
+gen_lps=$(median < "$out/gen.lps")
 
 ours_lps=$(median < "$out/ours.lps"); peer_lps=$(median < "$out/peer.lps")
 ours_wps=$(median < "$out/ours.wps"); peer_wps=$(median < "$out/peer.wps")
@@ -91,6 +96,7 @@ peer_heap=$(field "$out/peer.count" '^heap: .*allocs/line' 2)
 echo
 echo "== outcomes (first run)"
 grep -E '^(grammar|replayed|outcomes|mismatch|mode changes|heap)' "$out/ours.1" | sed 's/^/   cliparse: /'
+grep -E '^(replayed|outcomes|mismatch)' "$out/gen.1" | sed 's/^/   cliparse -g: /'
 grep -E '^(grammar|replayed|mode changes)' "$out/peer.1" | sed 's/^/   libcli:   /'
 grep -E '^heap' "$out/peer.count" | sed 's/^/   libcli:   /'
 
@@ -100,7 +106,40 @@ grep -E '^heap' "$out/peer.count" | sed 's/^/   libcli:   /'
 grep -E '^(replayed|mismatch)' "$out/ours.exact" | sed 's/^/   cliparse -x: /'
 
 # ---- instructions per line
-cg_ours="" ; cg_peer=""
+
+# Instructions a line of cliparse's replay by part, from the functions'
+# own costs in the profile: where the time goes.
+split_by_function() { # split_by_function PROFILE LINES
+    callgrind_annotate --threshold=100 "$1" 2>/dev/null | awk -v lines="$2" '
+        /^-+$/ { rule++; next }
+        rule < 4 || !/^ *[0-9,]+ / { next }
+        {
+            n = $1; gsub(",", "", n); $1 = ""; fn = $0
+            if (fn ~ /PROGRAM TOTALS/) next
+            if (fn ~ /libc\.so|ld-linux/) part = "C library (memset, malloc, strtoul...)"
+            else if (fn ~ /parser_convert_to_words|read_word|classify_word|refuse_line/) part = "tokenizer"
+            else if (fn ~ /parser_sub_parse_keyword|basic_keyword|basic_folded|basic_prefix/) part = "keyword probe"
+            else if (fn ~ /find_best_match|search_|save_state|descend|breadcrumb|drop_descents|restore_state|clean_up_results|walk_list|_subtree\(/) part = "search (descents, clean-up)"
+            else if (fn ~ /parse_words|parser_parse_string|driver_|choose_node|store_result|next_list|match_words|end_parse|tokenize_and_parse|free_nested/) part = "driver"
+            else if (fn ~ /dyn_subtree|release_unheld|parser_cleanup_dyn|parser_get_dynamic/) part = "generated subtrees"
+            else if (fn ~ /parser_sub_|ascii_to_|number_nodes|network/) part = "other node types"
+            else if (fn ~ /parser_putchar|parser_printf|parser_vprintf|parser_error/) part = "output"
+            else if (fn ~ /bench::|null_|main/) part = "the harness (actions, client types)"
+            else part = "other"
+            cost[part] += n; total += n
+        }
+        END {
+            printf "   instructions a line by part (own cost of their functions):\n"
+            n = split("tokenizer|driver|search (descents, clean-up)|keyword probe|" \
+                      "other node types|generated subtrees|output|" \
+                      "the harness (actions, client types)|" \
+                      "C library (memset, malloc, strtoul...)|other", order, "|")
+            for (i = 1; i <= n; i++)
+                printf "     %-40s %8.0f\n", order[i], cost[order[i]] / lines
+            printf "     %-40s %8.0f\n", "total", total / lines
+        }'
+}
+cg_ours="" ; cg_peer="" ; cg_gen=""
 if command -v valgrind >/dev/null; then
     echo
     echo "== callgrind, first $cg_lines lines"
@@ -111,9 +150,14 @@ if command -v valgrind >/dev/null; then
     valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.peer" \
              --toggle-collect=cli_run_command \
              "$peer" "$grammar" "$lines" -n "$cg_lines" > /dev/null 2> "$out/callgrind.peer.log"
+    valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.gen" \
+             --toggle-collect=parser_parse_string \
+             "$ours" "$grammar" "$lines" -n "$cg_lines" -g > /dev/null 2> "$out/callgrind.gen.log"
     cg_ours=$(awk -v n="$(collected "$out/callgrind.ours.log")" -v l="$cg_lines" 'BEGIN { printf "%.0f", n / l }')
+    cg_gen=$(awk -v n="$(collected "$out/callgrind.gen.log")" -v l="$cg_lines" 'BEGIN { printf "%.0f", n / l }')
     cg_peer=$(awk -v n="$(collected "$out/callgrind.peer.log")" -v l="$cg_lines" 'BEGIN { printf "%.0f", n / l }')
     echo "   profiles: $out/callgrind.ours, $out/callgrind.peer (callgrind_annotate)"
+    split_by_function "$out/callgrind.ours" "$cg_lines"
 else
     echo "compare.sh: valgrind not found, no instruction counts" >&2
 fi
@@ -127,6 +171,10 @@ printf '   %-26s %14.0f %14.0f %10s\n' "lines per second" "$ours_lps" "$peer_lps
 printf '   %-26s %14.0f %14.0f %10s\n' "words per second" "$ours_wps" "$peer_wps" "$(ratio "$ours_wps" "$peer_wps")"
 printf '   %-26s %14s %14s %10s\n' "heap allocations per line" "$ours_heap" "$peer_heap" "$(ratio "$ours_heap" "$peer_heap")"
 printf '   %-26s %14s %14s %10s\n' "grammar load (ms)" "$ours_load" "$peer_load" "$(ratio "$ours_load" "$peer_load")"
+printf '   %-26s %14.0f %14s %10s\n' "lines/s, compiled (-g)" "$gen_lps" "" \
+    "$(ratio "$gen_lps" "$ours_lps") of loaded"
 if [ -n "$cg_ours" ]; then
     printf '   %-26s %14s %14s %10s\n' "instructions per line" "$cg_ours" "$cg_peer" "$(ratio "$cg_ours" "$cg_peer")"
+    printf '   %-26s %14s %14s %10s\n' "instructions, compiled" "$cg_gen" "" \
+        "$(ratio "$cg_gen" "$cg_ours") of loaded"
 fi

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "replay_types.h"
+
 namespace bench {
 
 int Grammar::missing_required = 0;
@@ -336,66 +338,6 @@ bool parse_command(std::string_view line, ParsedLine *cmd, std::string *error) {
 
 // ------------------------------------------------------------ node types
 
-// Contiguous netmask: ones from the top, then zeros only.
-bool contiguous(uint32_t mask) {
-    uint32_t inverse = ~mask;
-    return (inverse & (inverse + 1)) == 0;
-}
-
-int parse_contiguous_mask(const char *word, const parser_node_t *node,
-                          parser_config_t *context, parser_results_t *results,
-                          int *match) {
-    if (results != nullptr) {
-        uint32_t mask;
-        if (ascii_to_ipmask(word, &mask) && !contiguous(mask)) {
-            parser_error(context, "Non-contiguous IP mask.");
-            *match = PARSER_MATCH_NONE;
-            return 0;
-        }
-    }
-    return parser_sub_parse_ipmask(word, node, context, results, match);
-}
-
-// Exactly four dotted octets of one to three digits each, nothing after.
-bool dotted_quad(const char *word) {
-    int groups = 0;
-    for (const char *p = word;; p++) {
-        int digits = 0;
-        while (*p >= '0' && *p <= '9' && digits < 4) {
-            p++;
-            digits++;
-        }
-        if (digits == 0 || digits > 3)
-            return false;
-        groups++;
-        if (*p == '\0')
-            return groups == 4;
-        if (*p != '.' || groups == 4)
-            return false;
-    }
-}
-
-int parse_dotted_quad(const char *word, const parser_node_t *node,
-                      parser_config_t *context, parser_results_t *results,
-                      int *match) {
-    if (results != nullptr && word[0] != '\r' && !dotted_quad(word)) {
-        parser_error(context, "Malformed IP address.");
-        *match = PARSER_MATCH_NONE;
-        return 0;
-    }
-    return parser_sub_parse_ipaddress(word, node, context, results, match);
-}
-
-int parse_on_off(const char *word, const parser_node_t *node,
-                 parser_config_t *context, parser_results_t *results,
-                 int *match) {
-    if (strcmp(word, "on") != 0 && strcmp(word, "off") != 0) {
-        *match = PARSER_MATCH_NONE;
-        return 0;
-    }
-    return parser_sub_parse_boolean(word, node, context, results, match);
-}
-
 const parser_node_ops_t kOps[TYPE_COUNT] = {
     /* 0 */ {nullptr, nullptr, nullptr, nullptr, nullptr},
     /* 1 */ {nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -408,18 +350,19 @@ const parser_node_ops_t kOps[TYPE_COUNT] = {
     /* 8 */ PARSER_NODE_OPS(ipaddress),
     /* 9 */ PARSER_NODE_OPS(keyword),
     /* 10 */
-    {parse_contiguous_mask, parser_sub_expand_ipmask,
+    {bench_parse_contiguous_mask, parser_sub_expand_ipmask,
      parser_sub_display_help_ipmask, parser_sub_display_debug_ipmask,
      parser_sub_cleanup_ipmask},
     /* 11 */ PARSER_NODE_OPS(ethaddress),
     /* 12 */ PARSER_NODE_OPS(subtree),
     /* 13 */
-    {parse_dotted_quad, parser_sub_expand_ipaddress,
+    {bench_parse_dotted_quad, parser_sub_expand_ipaddress,
      parser_sub_display_help_ipaddress, parser_sub_display_debug_ipaddress,
      parser_sub_cleanup_ipaddress},
     /* 14 */
-    {parse_on_off, parser_sub_expand_boolean, parser_sub_display_help_boolean,
-     parser_sub_display_debug_boolean, parser_sub_cleanup_boolean},
+    {bench_parse_on_off, parser_sub_expand_boolean,
+     parser_sub_display_help_boolean, parser_sub_display_debug_boolean,
+     parser_sub_cleanup_boolean},
 };
 
 // What a command's end-of-line action does.
@@ -428,16 +371,6 @@ struct CommandAction {
     int32_t required_count;
     int32_t required[8];  // subtree ids of the required keywords
 };
-
-bool entered_subtree(const parser_results_t *results, int32_t id) {
-    for (uint32_t i = 0; i < results->count && i < PARSER_MAX_RESULTS; i++) {
-        const parser_result_t &e = results->entries[i];
-        if (e.kind == PARSER_VALUE_SUBTREE &&
-            e.value.u64 == static_cast<uint32_t>(id))
-            return true;
-    }
-    return false;
-}
 
 void run_command(parser_config_t *context, parser_results_t *results,
                  void *arg) {
@@ -465,23 +398,6 @@ struct TrieNode {
 }  // namespace
 
 const parser_node_ops_t contiguous_mask_ops = kOps[TYPE_MASK];
-
-bool is_argument_type(uint32_t type) {
-    switch (type) {
-    case TYPE_STRING:
-    case TYPE_BOOLEAN:
-    case TYPE_UNSIGNED:
-    case TYPE_SIGNED:
-    case TYPE_IPADDRESS:
-    case TYPE_MASK:
-    case TYPE_ETHADDRESS:
-    case TYPE_DOTTED_QUAD:
-    case TYPE_ON_OFF:
-        return true;
-    default:
-        return false;
-    }
-}
 
 struct Grammar::Impl {
     Arena arena;

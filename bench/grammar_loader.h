@@ -46,9 +46,6 @@ enum NodeType : uint32_t {
 // screening and conversion, refusing masks whose set bits have a gap.
 extern const parser_node_ops_t contiguous_mask_ops;
 
-// True for node types that take a typed value rather than a fixed word.
-bool is_argument_type(uint32_t type);
-
 // Counters of the last load, for the report.
 struct GrammarStats {
     int commands = 0;  // command lines of the file, builtins included

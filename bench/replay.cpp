@@ -1,6 +1,6 @@
 // Replays a device configuration through the parser:
 //
-//   replay GRAMMAR LINES [-n N] [-r REPEAT] [-v] [-x]
+//   replay GRAMMAR LINES [-n N] [-r REPEAT] [-v] [-x] [-g]
 //
 // Loads GRAMMAR (one tree per mode), parses every line of LINES in the
 // results mode starting in exec mode, compares each outcome with
@@ -8,7 +8,8 @@
 // grammar's load time.  -n replays only the first N lines, -r repeats the
 // replay, -v lists every mismatch instead of the first ten, -x builds
 // <ipv4> and <onoff> as exact client types instead of the library's
-// lenient nodes.
+// lenient nodes, -g replays the grammar compiled from bench/replay.cli
+// (bench/replay_exact.cli with -x) by cliparse-gen instead of the loaded one.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -19,8 +20,10 @@
 #include <vector>
 
 #include "cliparse.h"
+#include "compiled_grammar.h"
 #include "grammar_loader.h"
 #include "heap_count.h"
+#include "replay_types.h"
 
 namespace {
 
@@ -52,6 +55,7 @@ struct Options {
     long repeat = 1;
     bool verbose = false;
     bool exact_values = false;
+    bool compiled = false;
 };
 
 bool parse_options(int argc, char **argv, Options *o) {
@@ -68,6 +72,8 @@ bool parse_options(int argc, char **argv, Options *o) {
             o->verbose = true;
         else if (strcmp(argv[i], "-x") == 0)
             o->exact_values = true;
+        else if (strcmp(argv[i], "-g") == 0)
+            o->compiled = true;
         else
             return false;
     }
@@ -165,12 +171,12 @@ int null_getchar() { return -1; }
 
 // True when the node list takes a typed value and no keyword, so that a
 // word refused there is a bad value rather than an unknown word.
-bool expects_value(const parser_node_t *list) {
+bool expects_value(const parser_node_t *list, const parser_node_ops_t *ops) {
     bool value = false;
     for (const parser_node_t *n = list; n != nullptr; n = n->alternative) {
-        if (n->type == bench::TYPE_KEYWORD)
+        if (bench::is_keyword_row(ops[n->type]))
             return false;
-        value = value || bench::is_argument_type(n->type);
+        value = value || bench::is_argument_row(ops[n->type]);
     }
     return value;
 }
@@ -186,7 +192,8 @@ Outcome classify(const parser_config_t &ctx, int status) {
     case PARSER_RESULT_ERROR:
         return OUT_BADVALUE;
     case PARSER_SYNTAX_ERROR:
-        return expects_value(ctx.stop_level) ? OUT_BADVALUE : OUT_UNKNOWN;
+        return expects_value(ctx.stop_level, ctx.tree->ops) ? OUT_BADVALUE
+                                                            : OUT_UNKNOWN;
     default:
         return OUT_BADINPUT;
     }
@@ -219,7 +226,7 @@ int main(int argc, char **argv) {
     Options opt;
     if (!parse_options(argc, argv, &opt)) {
         fprintf(stderr,
-                "usage: %s GRAMMAR LINES [-n N] [-r REPEAT] [-v] [-x]\n",
+                "usage: %s GRAMMAR LINES [-n N] [-r REPEAT] [-v] [-x] [-g]\n",
                 argv[0]);
         return 2;
     }
@@ -255,7 +262,9 @@ int main(int argc, char **argv) {
     ctx.level = 15;
 
     Tally tally;
-    const parser_tree_t *exec = grammar.tree(bench::MODE_EXEC);
+    const parser_tree_t *exec =
+        opt.compiled ? bench::compiled_tree(opt.exact_values, bench::MODE_EXEC)
+                     : grammar.tree(bench::MODE_EXEC);
     heap_count_start();
     double t1 = now();
     for (long r = 0; r < opt.repeat; r++) {
@@ -301,6 +310,10 @@ int main(int argc, char **argv) {
         "(warm: %.3f ms)\n",
         gs.commands, gs.nodes, gs.subtrees, gs.arena_bytes, t_load * 1e3,
         warm_load_time(opt.grammar, opt.exact_values, 21) * 1e3);
+    if (opt.compiled)
+        printf(
+            "replayed the grammar compiled from %s (static tables, no load)\n",
+            opt.exact_values ? "replay_exact.cli" : "replay.cli");
     printf(
         "replayed %zu lines x %ld (%ld words/pass): ok %ld, error %ld, "
         "mismatches vs expect %ld\n",

@@ -1,14 +1,21 @@
 // Costs of completion, listing and nested descents, as Google Benchmark
-// cases:
-//   - a wide level of 1,000 keywords sharing long prefixes: what TAB costs
-//     (match-only parse up to the word, counting, maximal expansion) and
-//     what '?' costs (the sorted listing of the matching keywords);
+// cases (thread CPU time, output to null hooks):
+//   - wide levels of 100, 1,000 and 10,000 keywords sharing long prefixes,
+//     chained sorted, shuffled or reversed: what '?' costs (the sorted help
+//     of the level, the listing of a partial word), what TAB costs (a
+//     unique word; an ambiguous one, whose choices are printed) and what
+//     matching one word costs per sibling;
 //   - a results-mode parse that descends through nested subtrees.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cliparse.h"
@@ -53,11 +60,16 @@ struct Context {
     }
 };
 
-// 1,000 keywords: ten stems sharing their first letters, ten suffixes
-// after a dash, one digit: access-group0 ... backup-rule9.
+// A level of n keywords (n a multiple of 100) sharing long prefixes: ten
+// stems, nine of them starting with 'a', ten suffixes after a dash and a
+// number: access-group0 ... backup-rule99.  The nodes are chained in the
+// order asked for: sorted by byte value, shuffled (fixed seed) or
+// reversed.
+enum class Order { kSorted, kShuffled, kReversed };
+
 class WideLevel {
 public:
-    WideLevel() {
+    WideLevel(size_t n, Order order) {
         static const char *const stems[] = {
             "access", "accounting", "address",   "aging", "alarm",
             "allow",  "append",     "attribute", "auto",  "backup"};
@@ -66,9 +78,14 @@ public:
                                                "rate",  "rule"};
         for (const char *stem : stems)
             for (const char *suffix : suffixes)
-                for (int digit = 0; digit < 10; digit++)
+                for (size_t k = 0; k < n / 100; k++)
                     texts_.push_back(std::string(stem) + "-" + suffix +
-                                     static_cast<char>('0' + digit));
+                                     std::to_string(k));
+        std::sort(texts_.begin(), texts_.end());
+        if (order == Order::kShuffled)
+            std::shuffle(texts_.begin(), texts_.end(), std::mt19937(7));
+        else if (order == Order::kReversed)
+            std::reverse(texts_.begin(), texts_.end());
         eol_.node.type = T_EOL;
         nodes_.resize(texts_.size());
         for (size_t i = 0; i < texts_.size(); i++) {
@@ -94,67 +111,123 @@ private:
     parser_tree_t tree_{};
 };
 
-const WideLevel &wide() {
-    static WideLevel level;
-    return level;
+const WideLevel &wide(size_t n, Order order) {
+    static std::map<std::pair<size_t, Order>, std::unique_ptr<WideLevel>>
+        levels;
+    auto &level = levels[{n, order}];
+    if (!level)
+        level = std::make_unique<WideLevel>(n, order);
+    return *level;
 }
 
-// What the completion key does for the last word of a line: a match-only
-// parse of the words before it, then counting and, with several matches,
-// the longest common completion.
-void BM_TabOnWideLevel(benchmark::State &state, const char *line) {
-    NullIo io;
-    Context c(wide().tree());
-    char common[80];
-    for (auto _ : state) {
-        parser_convert_to_words(line, &c.ctx);
-        parser_parse_words(&c.ctx, 1, c.ctx.word_count - 1);
-        int none, match, possible;
-        const parser_node_t *single = parser_count_expansions(
-            c.ctx.word, c.ctx.stop_level, &c.ctx, &none, &match, &possible);
-        const char *text = nullptr;
-        if (single != nullptr) {
-            int kind;
-            text = parser_expand_node(c.ctx.word, single, &c.ctx, &kind);
-        } else if (match > 1) {
-            text = parser_expand_maximal(c.ctx.word, c.ctx.stop_level, &c.ctx,
-                                         common, sizeof common);
-        }
-        benchmark::DoNotOptimize(text);
+// The match-only parse that completion and listing start with: the words
+// up to and including the last one.
+void parse_up_to_last_word(const char *line, Context *c) {
+    parser_convert_to_words(line, &c->ctx);
+    parser_parse_words(&c->ctx, 1, c->ctx.word_count - 1);
+}
+
+// The completion key on a one-row editor whose line is `text` with the
+// cursor at its end: the editor's own handling, output to the null hooks.
+struct TabKey {
+    editor_config_t editor{};
+    char line[128] = {};
+    TabKey() {
+        editor_init_config(&editor);
+        editor.line = line;
+        editor.line_max = sizeof line - 1;
     }
-}
-BENCHMARK_CAPTURE(BM_TabOnWideLevel, unique, "address-port7");
-BENCHMARK_CAPTURE(BM_TabOnWideLevel, hundred_candidates, "acco");
-BENCHMARK_CAPTURE(BM_TabOnWideLevel, ten_candidates, "backup-ra");
-
-// What the help key costs on a partial word: the sorted listing of every
-// keyword that accepts it, printed to a null hook.
-void BM_ListWideLevel(benchmark::State &state, const char *line) {
-    NullIo io;
-    Context c(wide().tree());
-    parser_convert_to_words(line, &c.ctx);
-    parser_parse_words(&c.ctx, 1, c.ctx.word_count - 1);
-    int listed = 0;
-    for (auto _ : state) {
-        listed =
-            parser_display_expansions(c.ctx.word, c.ctx.stop_level, &c.ctx, 0);
-        benchmark::DoNotOptimize(listed);
+    int press(Context *c, const char *text) {
+        snprintf(line, sizeof line, "%s", text);
+        editor.line_len = static_cast<int32_t>(strlen(line));
+        editor.cursor = editor.line_len;
+        return editor_handle_expansion(&c->ctx, &editor, 0);
     }
-    state.counters["listed"] = listed;
-}
-BENCHMARK_CAPTURE(BM_ListWideLevel, nine_hundred, "a");
-BENCHMARK_CAPTURE(BM_ListWideLevel, hundred, "acco");
+};
 
-// What the help key costs after a complete word (here: on an empty line):
-// the sorted help of the whole level.
-void BM_HelpForWideLevel(benchmark::State &state) {
-    NullIo io;
-    Context c(wide().tree());
-    parser_parse_string("", &c.ctx, 1);
-    for (auto _ : state)
-        parser_display_help_for_level(c.ctx.stop_level, &c.ctx);
+// The wide-level cases, one per operation, level width and order.
+struct WideCase {
+    const char *name;
+    void (*run)(benchmark::State &state, const parser_tree_t *tree);
+};
+
+const WideCase kWideCases[] = {
+    // '?' after a complete word (here: on an empty line): the sorted help
+    // of the whole level, printed.
+    {"help_of_level",
+     [](benchmark::State &state, const parser_tree_t *tree) {
+         Context c(tree);
+         parser_parse_string("", &c.ctx, 1);
+         for (auto _ : state)
+             parser_display_help_for_level(c.ctx.stop_level, &c.ctx);
+     }},
+    // '?' on the partial word `a`: the sorted listing of the 90% of the
+    // level that accepts it, printed.
+    {"list_a",
+     [](benchmark::State &state, const parser_tree_t *tree) {
+         Context c(tree);
+         parse_up_to_last_word("a", &c);
+         int listed = 0;
+         for (auto _ : state)
+             listed = parser_display_expansions(c.ctx.word, c.ctx.stop_level,
+                                                &c.ctx, 0);
+         state.counters["listed"] = listed;
+     }},
+    // TAB on the ambiguous word `a`: the message, the choices printed,
+    // then the longest common completion.
+    {"tab_ambiguous_a",
+     [](benchmark::State &state, const parser_tree_t *tree) {
+         Context c(tree);
+         TabKey tab;
+         for (auto _ : state)
+             benchmark::DoNotOptimize(tab.press(&c, "a"));
+     }},
+    // TAB on a word that only one keyword completes, typed in full.
+    {"tab_unique",
+     [](benchmark::State &state, const parser_tree_t *tree) {
+         Context c(tree);
+         TabKey tab;
+         for (auto _ : state)
+             benchmark::DoNotOptimize(tab.press(&c, "address-port0"));
+     }},
+    // A results-mode parse of a line whose one word no keyword takes: every
+    // sibling is probed, so the time per sibling is the matching cost.
+    {"parse_no_match",
+     [](benchmark::State &state, const parser_tree_t *tree) {
+         Context c(tree);
+         for (auto _ : state)
+             benchmark::DoNotOptimize(
+                 parser_parse_string("address-pork0", &c.ctx, 0));
+         state.counters["per_sibling"] = benchmark::Counter(
+             static_cast<double>(state.iterations()) *
+                 static_cast<double>(state.range(0)),
+             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+     }},
+};
+
+void register_wide_cases() {
+    static const std::pair<Order, const char *> orders[] = {
+        {Order::kSorted, "sorted"},
+        {Order::kShuffled, "shuffled"},
+        {Order::kReversed, "reversed"}};
+    for (const WideCase &wc : kWideCases)
+        for (const auto &[order, order_name] : orders)
+            for (int n : {100, 1000, 10000}) {
+                std::string name =
+                    std::string("wide/") + wc.name + "/" + order_name;
+                auto run = wc.run;
+                Order o = order;
+                benchmark::RegisterBenchmark(
+                    name.c_str(),
+                    [run, o](benchmark::State &state) {
+                        NullIo io;
+                        run(state, wide(static_cast<size_t>(state.range(0)), o)
+                                       .tree());
+                    })
+                    ->Arg(n)
+                    ->Unit(benchmark::kMicrosecond);
+            }
 }
-BENCHMARK(BM_HelpForWideLevel);
 
 // A chain of subtrees nested `depth` deep around one keyword; the line is
 // that keyword followed by a word, parsed with results (one results block
@@ -217,4 +290,12 @@ BENCHMARK(BM_NestedSubtreeParse)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    register_wide_cases();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

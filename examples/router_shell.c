@@ -1,8 +1,9 @@
 /*
  * router_shell.c - a small router-like device shell built on cliparse.
  *
- * Plain C11: the whole command language is static const data, the state the
- * commands change lives in a few tables, and the library's editor reads the
+ * Plain C11: the command language is router.cli, compiled by cliparse-gen
+ * into static const data (router.c, router.h), the state the commands
+ * change lives in a few tables, and the library's editor reads the
  * lines (history, TAB, '?', the error caret).  Standard input may also be a
  * pipe or a file, so a command file can be replayed:
  *
@@ -44,6 +45,7 @@
 #include <unistd.h>
 
 #include "cliparse.h"
+#include "router.h" /* the grammar, compiled from router.cli */
 
 #define USER_LEVEL 0
 #define PRIVILEGED 15
@@ -308,9 +310,9 @@ static const char *host_choice_expand(const char *word,
     return count == 1 ? hosts[first].name : NULL;
 }
 
-static const parser_dynamic_ops_t host_level_ops = {
+const parser_dynamic_ops_t host_level_ops = {
     host_level_parse, host_level_expand, host_help, host_debug };
-static const parser_dynamic_ops_t host_choice_ops = {
+const parser_dynamic_ops_t host_choice_ops = {
     host_choice_parse, host_choice_expand, host_help, host_debug };
 
 /* ------------------------------------------------------------------------
@@ -318,9 +320,9 @@ static const parser_dynamic_ops_t host_choice_ops = {
  * ------------------------------------------------------------------------ */
 
 /* Builds one keyword per interface in use; each leaves its table index. */
-static int generate_interface_names(const parser_node_t *node,
-                                    parser_config_t *context,
-                                    parser_node_t **header) {
+int generate_interface_names(const parser_node_t *node,
+                             parser_config_t *context,
+                             parser_node_t **header) {
     parser_dyn_entry_t entries[MAX_INTERFACES];
     uint32_t count = 0;
     memset(entries, 0, sizeof entries);
@@ -345,8 +347,8 @@ static int generate_interface_names(const parser_node_t *node,
  * Actions
  * ------------------------------------------------------------------------ */
 
-static void show_version(parser_config_t *context, parser_results_t *results,
-                         void *arg) {
+void show_version(parser_config_t *context, parser_results_t *results,
+                  void *arg) {
     (void)context, (void)results, (void)arg;
     int count = 0;
     for (int i = 0; i < MAX_INTERFACES; i++)
@@ -377,8 +379,8 @@ static void print_interface(const struct interface *intf, int brief) {
                       prefix_length(intf->mask));
 }
 
-static void show_interfaces(parser_config_t *context, parser_results_t *results,
-                            void *arg) {
+void show_interfaces(parser_config_t *context, parser_results_t *results,
+                     void *arg) {
     (void)context, (void)arg;
     const struct interface *only = chosen_interface(results);
     int brief = has_keyword(results, TAG_BRIEF);
@@ -389,8 +391,8 @@ static void show_interfaces(parser_config_t *context, parser_results_t *results,
             print_interface(&interfaces[i], brief);
 }
 
-static void show_hosts(parser_config_t *context, parser_results_t *results,
-                       void *arg) {
+void show_hosts(parser_config_t *context, parser_results_t *results,
+                void *arg) {
     (void)context, (void)results, (void)arg;
     for (int i = 0; i < MAX_HOSTS; i++) {
         char ip[16];
@@ -401,8 +403,8 @@ static void show_hosts(parser_config_t *context, parser_results_t *results,
     }
 }
 
-static void show_clock(parser_config_t *context, parser_results_t *results,
-                       void *arg) {
+void show_clock(parser_config_t *context, parser_results_t *results,
+                void *arg) {
     (void)context, (void)results, (void)arg;
     time_t now = time(NULL) + (time_t)(timezone_hours * 3600);
     struct tm tm;
@@ -413,8 +415,8 @@ static void show_clock(parser_config_t *context, parser_results_t *results,
 }
 
 /* The configuration as the commands that recreate it. */
-static void show_running_config(parser_config_t *context,
-                                parser_results_t *results, void *arg) {
+void show_running_config(parser_config_t *context,
+                         parser_results_t *results, void *arg) {
     (void)context, (void)results, (void)arg;
     parser_printf("hostname %s\n", hostname);
     if (timezone_hours != 0 || strcmp(timezone_name, "UTC") != 0)
@@ -455,8 +457,8 @@ static void show_running_config(parser_config_t *context,
 }
 
 /* Reports where an address lies; the address is never dereferenced. */
-static void show_memory(parser_config_t *context, parser_results_t *results,
-                        void *arg) {
+void show_memory(parser_config_t *context, parser_results_t *results,
+                 void *arg) {
     (void)context, (void)arg;
     const parser_result_t *entry = last_entry(results, PARSER_VALUE_ADDRESS);
     uintptr_t address = entry->value.address;
@@ -472,8 +474,8 @@ static void show_memory(parser_config_t *context, parser_results_t *results,
     }
 }
 
-static void set_ip_address(parser_config_t *context, parser_results_t *results,
-                           void *arg) {
+void set_ip_address(parser_config_t *context, parser_results_t *results,
+                    void *arg) {
     (void)context, (void)arg;
     struct interface *intf = chosen_interface(results);
     if (intf == NULL)
@@ -482,8 +484,8 @@ static void set_ip_address(parser_config_t *context, parser_results_t *results,
     intf->mask = (uint32_t)last_value(results, PARSER_VALUE_IPMASK);
 }
 
-static void set_mac_address(parser_config_t *context, parser_results_t *results,
-                            void *arg) {
+void set_mac_address(parser_config_t *context, parser_results_t *results,
+                     void *arg) {
     (void)context, (void)arg;
     struct interface *intf = chosen_interface(results);
     if (intf != NULL)
@@ -491,16 +493,16 @@ static void set_mac_address(parser_config_t *context, parser_results_t *results,
                last_entry(results, PARSER_VALUE_ETHADDRESS)->value.bytes, 6);
 }
 
-static void set_mtu(parser_config_t *context, parser_results_t *results,
-                    void *arg) {
+void set_mtu(parser_config_t *context, parser_results_t *results,
+             void *arg) {
     (void)context, (void)arg;
     struct interface *intf = chosen_interface(results);
     if (intf != NULL)
         intf->mtu = (uint32_t)last_value(results, PARSER_VALUE_UNSIGNED);
 }
 
-static void set_description(parser_config_t *context, parser_results_t *results,
-                            void *arg) {
+void set_description(parser_config_t *context, parser_results_t *results,
+                     void *arg) {
     (void)context, (void)arg;
     struct interface *intf = chosen_interface(results);
     if (intf != NULL)
@@ -509,14 +511,12 @@ static void set_description(parser_config_t *context, parser_results_t *results,
 }
 
 /* `shutdown` and `no ... shutdown`: the action's argument is the new state. */
-static int down = 1, up = 0;
-
-static void set_shutdown(parser_config_t *context, parser_results_t *results,
-                         void *arg) {
+void set_shutdown(parser_config_t *context, parser_results_t *results,
+                  void *arg) {
     (void)context;
     struct interface *intf = chosen_interface(results);
     if (intf != NULL)
-        intf->shutdown = *(const int *)arg;
+        intf->shutdown = (int)(intptr_t)arg;
 }
 
 static int valid_name(const char *name, size_t size) {
@@ -529,8 +529,8 @@ static int valid_name(const char *name, size_t size) {
     return 1;
 }
 
-static void set_hostname(parser_config_t *context, parser_results_t *results,
-                         void *arg) {
+void set_hostname(parser_config_t *context, parser_results_t *results,
+                  void *arg) {
     (void)context, (void)arg;
     const char *name = last_entry(results, PARSER_VALUE_STRING)->value.string;
     if (!valid_name(name, sizeof hostname)) {
@@ -541,8 +541,8 @@ static void set_hostname(parser_config_t *context, parser_results_t *results,
     snprintf(hostname, sizeof hostname, "%s", name);
 }
 
-static void set_timezone(parser_config_t *context, parser_results_t *results,
-                         void *arg) {
+void set_timezone(parser_config_t *context, parser_results_t *results,
+                  void *arg) {
     (void)context, (void)arg;
     const char *name = last_entry(results, PARSER_VALUE_STRING)->value.string;
     if (!valid_name(name, sizeof timezone_name)) {
@@ -554,8 +554,8 @@ static void set_timezone(parser_config_t *context, parser_results_t *results,
     timezone_hours = last_entry(results, PARSER_VALUE_SIGNED)->value.s64;
 }
 
-static void add_host(parser_config_t *context, parser_results_t *results,
-                     void *arg) {
+void add_host(parser_config_t *context, parser_results_t *results,
+              void *arg) {
     (void)context, (void)arg;
     const char *name = last_entry(results, PARSER_VALUE_STRING)->value.string;
     uint32_t address = (uint32_t)last_value(results, PARSER_VALUE_IPADDRESS);
@@ -583,8 +583,8 @@ static void add_host(parser_config_t *context, parser_results_t *results,
     slot->in_use = 1;
 }
 
-static void remove_host(parser_config_t *context, parser_results_t *results,
-                        void *arg) {
+void remove_host(parser_config_t *context, parser_results_t *results,
+                 void *arg) {
     (void)context, (void)arg;
     hosts[last_value(results, PARSER_VALUE_UNSIGNED)].in_use = 0;
 }
@@ -613,8 +613,8 @@ static uint64_t ping_option(const parser_results_t *results, uint64_t tag,
     return fallback;
 }
 
-static void ping(parser_config_t *context, parser_results_t *results,
-                 void *arg) {
+void ping(parser_config_t *context, parser_results_t *results,
+          void *arg) {
     (void)context, (void)arg;
     uint32_t target = (uint32_t)last_value(results, PARSER_VALUE_IPADDRESS);
     uint64_t count = ping_option(results, TAG_COUNT, 5);
@@ -630,8 +630,8 @@ static void ping(parser_config_t *context, parser_results_t *results,
                   answered ? 100 : 0, answered ? count : 0, count);
 }
 
-static void set_logging(parser_config_t *context, parser_results_t *results,
-                        void *arg) {
+void set_logging(parser_config_t *context, parser_results_t *results,
+                 void *arg) {
     (void)context, (void)arg;
     parser_log_console_cmds(
         (int)last_entry(results, PARSER_VALUE_BOOLEAN)->value.u32);
@@ -641,8 +641,8 @@ static void set_logging(parser_config_t *context, parser_results_t *results,
  * it in memory only. */
 static char enable_secret[64];
 
-static void set_enable_secret(parser_config_t *context,
-                              parser_results_t *results, void *arg) {
+void set_enable_secret(parser_config_t *context,
+                       parser_results_t *results, void *arg) {
     (void)context, (void)arg;
     const char *word = last_entry(results, PARSER_VALUE_STRING)->value.string;
     editor_wipe(enable_secret, sizeof enable_secret);
@@ -660,8 +660,8 @@ static int same_secret(const char *a, const char *b) {
 
 static editor_config_t editor;
 
-static void enable(parser_config_t *context, parser_results_t *results,
-                   void *arg) {
+void enable(parser_config_t *context, parser_results_t *results,
+            void *arg) {
     (void)results, (void)arg;
     if (enable_secret[0] != '\0' && isatty(0)) {
         char typed[64];
@@ -677,8 +677,8 @@ static void enable(parser_config_t *context, parser_results_t *results,
     context->level = PRIVILEGED;
 }
 
-static void show_history(parser_config_t *context, parser_results_t *results,
-                         void *arg) {
+void show_history(parser_config_t *context, parser_results_t *results,
+                  void *arg) {
     (void)context, (void)results, (void)arg;
     const editor_history_entry_t *entry = NULL;
     while ((entry = editor_history_next(&editor, entry)) != NULL)
@@ -688,260 +688,23 @@ static void show_history(parser_config_t *context, parser_results_t *results,
 /* `terminal monitor`: a notice every few seconds, printed above the line. */
 static int monitor;
 
-static void set_monitor(parser_config_t *context, parser_results_t *results,
-                        void *arg) {
+void set_monitor(parser_config_t *context, parser_results_t *results,
+                 void *arg) {
     (void)context, (void)results;
     monitor = arg != NULL;
 }
 
-static void disable(parser_config_t *context, parser_results_t *results,
-                    void *arg) {
+void disable(parser_config_t *context, parser_results_t *results,
+             void *arg) {
     (void)results, (void)arg;
     context->level = USER_LEVEL;
 }
 
-static void leave(parser_config_t *context, parser_results_t *results,
-                  void *arg) {
+void leave(parser_config_t *context, parser_results_t *results,
+           void *arg) {
     (void)context, (void)results, (void)arg;
     running = 0;
 }
-
-/* ------------------------------------------------------------------------
- * The grammar
- *
- * Row N of the operations table serves every node of type N.  Three type
- * numbers are fixed by the library (dynamic 1, dyn_subtree 4, keyword 9);
- * the others are this shell's choice.
- * ------------------------------------------------------------------------ */
-
-enum node_type {
-    T_DYNAMIC = PARSER_NODE_DYNAMIC,         /* 1 */
-    T_EOL = 2,
-    T_UNSIGNED = 3,
-    T_DYN_SUBTREE = PARSER_NODE_DYN_SUBTREE, /* 4 */
-    T_STRING = 5,
-    T_BOOLEAN = 6,
-    T_IPADDRESS = 7,
-    T_IPMASK = 8,
-    T_KEYWORD = PARSER_NODE_KEYWORD,         /* 9 */
-    T_ETHADDRESS = 10,
-    T_SUBTREE = 11,
-    T_SIGNED = 12,
-    T_ADDRESS = 13,
-    T_COUNT
-};
-
-/* Row N of the operations table serves the nodes of type N. */
-static const parser_node_ops_t node_ops[T_COUNT] = {
-    [T_DYNAMIC] = PARSER_NODE_OPS(dynamic),
-    [T_EOL] = PARSER_NODE_OPS(end_of_line),
-    [T_UNSIGNED] = PARSER_NODE_OPS(unsigned_number),
-    [T_DYN_SUBTREE] = PARSER_NODE_OPS(dyn_subtree),
-    [T_STRING] = PARSER_NODE_OPS(string),
-    [T_BOOLEAN] = PARSER_NODE_OPS(boolean),
-    [T_IPADDRESS] = PARSER_NODE_OPS(ipaddress),
-    [T_IPMASK] = PARSER_NODE_OPS(ipmask),
-    [T_KEYWORD] = PARSER_NODE_OPS(keyword),
-    [T_ETHADDRESS] = PARSER_NODE_OPS(ethaddress),
-    [T_SUBTREE] = PARSER_NODE_OPS(subtree),
-    [T_SIGNED] = PARSER_NODE_OPS(signed_number),
-    [T_ADDRESS] = PARSER_NODE_OPS(address),
-};
-
-/* One node per line: the variable, then the node's own fields, then where
- * the next word goes (next), the next choice at this word (alt), the help
- * text and the privilege level. */
-#define KEYWORD(var, text, next, alt, help, level)                          \
-    static const parser_keyword_node_t var = {                              \
-        { T_KEYWORD, next, alt, help, level }, text, 0, 0, { 0 }, 1 }
-#define TAGGED_KEYWORD(var, text, tag, next, alt, help, level)              \
-    static const parser_keyword_node_t var = {                              \
-        { T_KEYWORD, next, alt, help, level }, text, 0, 1, { tag }, 1 }
-#define EOL(var, action, arg)                                               \
-    static const parser_end_of_line_node_t var = {                          \
-        { T_EOL, NULL, NULL, "", 0 }, action, arg }
-#define UNSIGNED(var, min, max, next, alt, help)                            \
-    static const parser_unsigned_number_node_t var = {                      \
-        { T_UNSIGNED, next, alt, help, 0 }, max, min }
-#define SIGNED(var, min, max, next, alt, help)                              \
-    static const parser_signed_number_node_t var = {                        \
-        { T_SIGNED, next, alt, help, 0 }, max, min }
-#define PLAIN(var, type, next, alt, help)                                   \
-    static const parser_node_t var = { type, next, alt, help, 0 }
-#define INTERFACE_NAME(var, id, next, alt)                                  \
-    static const parser_dyn_subtree_node_t var = {                          \
-        { T_DYN_SUBTREE, next, alt, "Interface name", 0 }, NULL, 0,         \
-        generate_interface_names, 0, id }
-
-#define N(var) (&(var).node)
-
-/* interface <name> | loopback <0-7>, then one setting. */
-EOL(eol_ip, set_ip_address, NULL);
-PLAIN(if_mask, T_IPMASK, N(eol_ip), NULL, "Subnet mask or prefix length");
-static const parser_ipaddress_node_t if_ip = {
-    { T_IPADDRESS, &if_mask, NULL, "Interface address", 0 }, 0 };
-KEYWORD(kw_address, "address", N(if_ip), NULL, "Set the IP address", 0);
-EOL(eol_mac, set_mac_address, NULL);
-PLAIN(if_mac, T_ETHADDRESS, N(eol_mac), NULL, "Hardware address");
-EOL(eol_mtu, set_mtu, NULL);
-UNSIGNED(if_mtu, 68, 9216, N(eol_mtu), NULL, "Bytes per frame");
-EOL(eol_description, set_description, NULL);
-PLAIN(if_description, T_STRING, N(eol_description), NULL,
-      "Free text (quote it to include blanks)");
-EOL(eol_shutdown, set_shutdown, &down);
-KEYWORD(kw_shutdown, "shutdown", N(eol_shutdown), NULL,
-        "Take the interface down", 0);
-KEYWORD(kw_description, "description", &if_description, N(kw_shutdown),
-        "Describe the interface", 0);
-KEYWORD(kw_mtu, "mtu", N(if_mtu), N(kw_description), "Set the MTU", 0);
-KEYWORD(kw_mac, "mac-address", &if_mac, N(kw_mtu),
-        "Set the hardware address", 0);
-KEYWORD(kw_if_ip, "ip", N(kw_address), N(kw_mac), "Internet protocol", 0);
-UNSIGNED(loopback_number, 0, 7, N(kw_if_ip), NULL, "Loopback number");
-TAGGED_KEYWORD(kw_loopback, "loopback", TAG_LOOPBACK, N(loopback_number), NULL,
-               "Create or change a loopback interface", 0);
-INTERFACE_NAME(if_name, 1, N(kw_if_ip), N(kw_loopback));
-
-/* no interface <name> shutdown | no ip host <host> */
-EOL(eol_no_shutdown, set_shutdown, &up);
-KEYWORD(kw_no_shutdown, "shutdown", N(eol_no_shutdown), NULL,
-        "Bring the interface up", 0);
-INTERFACE_NAME(no_if_name, 2, N(kw_no_shutdown), NULL);
-EOL(eol_no_host, remove_host, NULL);
-static const parser_dynamic_node_t no_host_name = {
-    { T_DYNAMIC, N(eol_no_host), NULL, "Remove this host", 0 },
-    &host_level_ops };
-KEYWORD(kw_no_host, "host", N(no_host_name), NULL, "A host table entry", 0);
-KEYWORD(kw_no_ip, "ip", N(kw_no_host), NULL, "Internet protocol", 0);
-KEYWORD(kw_no_interface, "interface", N(no_if_name), N(kw_no_ip),
-        "Interface settings", 0);
-
-/* show ... */
-EOL(eol_show_interfaces, show_interfaces, NULL);
-TAGGED_KEYWORD(kw_brief_after_name, "brief", TAG_BRIEF, N(eol_show_interfaces),
-               N(eol_show_interfaces), "One line per interface", 0);
-TAGGED_KEYWORD(kw_brief, "brief", TAG_BRIEF, N(eol_show_interfaces),
-               N(eol_show_interfaces), "One line per interface", 0);
-INTERFACE_NAME(show_if_name, 3, N(kw_brief_after_name), N(kw_brief));
-EOL(eol_show_version, show_version, NULL);
-EOL(eol_show_hosts, show_hosts, NULL);
-EOL(eol_show_clock, show_clock, NULL);
-EOL(eol_show_history, show_history, NULL);
-EOL(eol_show_running, show_running_config, NULL);
-EOL(eol_show_memory, show_memory, NULL);
-static const parser_address_node_t memory_address = {
-    { T_ADDRESS, N(eol_show_memory), NULL, "Address to look up", 0 },
-    UINTPTR_MAX, 0 };
-KEYWORD(kw_memory, "memory", N(memory_address), NULL,
-        "Which table an address lies in", PRIVILEGED);
-KEYWORD(kw_running, "running-config", N(eol_show_running), N(kw_memory),
-        "The configuration as commands", PRIVILEGED);
-KEYWORD(kw_clock, "clock", N(eol_show_clock), N(kw_running),
-        "The time of day", 0);
-KEYWORD(kw_history, "history", N(eol_show_history), N(kw_clock),
-        "The lines typed before", 0);
-KEYWORD(kw_hosts, "hosts", N(eol_show_hosts), N(kw_history),
-        "The host table", 0);
-KEYWORD(kw_interfaces, "interfaces", N(show_if_name), N(kw_hosts),
-        "Interface status and settings", 0);
-KEYWORD(kw_version, "version", N(eol_show_version), N(kw_interfaces),
-        "Software version", 0);
-
-/* ping <ip address | host> [count <1-100>] [size <36-18024>]: each option is
- * a subtree with loop_check set, and every path inside one ends, so the line
- * goes back to the option list until an option has been used once. */
-EOL(eol_ping, ping, NULL);
-static const parser_subtree_node_t opt_size;
-UNSIGNED(count_value, 1, 100, NULL, NULL, "Echos to send");
-TAGGED_KEYWORD(kw_count, "count", TAG_COUNT, N(count_value), NULL,
-               "Number of echos", 0);
-static const parser_subtree_t count_subtree = { N(kw_count), 1 };
-static const parser_subtree_node_t opt_count = {
-    { T_SUBTREE, N(opt_count), N(opt_size), "", 0 }, &count_subtree, 1 };
-UNSIGNED(size_value, 36, 18024, NULL, NULL, "Bytes per echo");
-TAGGED_KEYWORD(kw_size, "size", TAG_SIZE, N(size_value), NULL,
-               "Size of each echo", 0);
-static const parser_subtree_t size_subtree = { N(kw_size), 2 };
-static const parser_subtree_node_t opt_size = {
-    { T_SUBTREE, N(opt_count), N(eol_ping), "", 0 }, &size_subtree, 1 };
-static const parser_dynamic_node_t ping_host = {
-    { T_DYNAMIC, N(opt_count), NULL, "Host", 0 }, &host_choice_ops };
-static const parser_ipaddress_node_t ping_target = {
-    { T_IPADDRESS, N(opt_count), N(ping_host), "Destination", 0 }, 0 };
-
-/* The remaining commands. */
-EOL(eol_logging, set_logging, NULL);
-static const parser_boolean_node_t logging_state = {
-    { T_BOOLEAN, N(eol_logging), NULL, "Log accepted commands to syslog", 0 },
-    NULL, NULL };
-KEYWORD(kw_console_commands, "console-commands", N(logging_state), NULL,
-        "Accepted console commands", PRIVILEGED);
-
-EOL(eol_debug, parser_debug, NULL);
-UNSIGNED(debug_level, 0, 9, N(eol_debug), NULL, "Trace level (0: off)");
-KEYWORD(kw_debug_parser, "parser", N(debug_level), NULL,
-        "Trace the command parser", PRIVILEGED);
-
-EOL(eol_hostname, set_hostname, NULL);
-PLAIN(hostname_value, T_STRING, N(eol_hostname), NULL, "This device's name");
-
-EOL(eol_ip_host, add_host, NULL);
-static const parser_ipaddress_node_t host_address = {
-    { T_IPADDRESS, N(eol_ip_host), NULL, "Address of the host", 0 }, 0 };
-PLAIN(host_name, T_STRING, N(host_address), NULL, "Name of the host");
-KEYWORD(kw_ip_host, "host", &host_name, NULL, "Add a host table entry", 0);
-
-EOL(eol_timezone, set_timezone, NULL);
-SIGNED(timezone_offset, -12, 14, N(eol_timezone), NULL, "Hours from UTC");
-PLAIN(timezone_label, T_STRING, N(timezone_offset), NULL, "Zone name");
-KEYWORD(kw_timezone, "timezone", &timezone_label, NULL, "Set the time zone",
-        0);
-
-EOL(eol_enable, enable, NULL);
-EOL(eol_enable_secret, set_enable_secret, NULL);
-PLAIN(secret_value, T_STRING, N(eol_enable_secret), NULL,
-      "The password `enable` asks for");
-KEYWORD(kw_secret, "secret", &secret_value, N(eol_enable),
-        "Set the enable password", PRIVILEGED);
-static int monitor_on = 1;
-EOL(eol_monitor_on, set_monitor, &monitor_on);
-EOL(eol_monitor_off, set_monitor, NULL);
-KEYWORD(kw_monitor_off, "monitor", N(eol_monitor_off), NULL,
-        "Stop the notices", 0);
-KEYWORD(kw_terminal_no, "no", N(kw_monitor_off), NULL, "Undo a setting", 0);
-KEYWORD(kw_monitor, "monitor", N(eol_monitor_on), N(kw_terminal_no),
-        "Show notices on this terminal", 0);
-EOL(eol_disable, disable, NULL);
-EOL(eol_exit, leave, NULL);
-
-/* The top level, in the order `?` does not care about (help is sorted). */
-KEYWORD(kw_exit, "exit", N(eol_exit), NULL, "Leave the shell", 0);
-KEYWORD(kw_disable, "disable", N(eol_disable), N(kw_exit),
-        "Back to user mode", PRIVILEGED);
-KEYWORD(kw_terminal, "terminal", N(kw_monitor), N(kw_disable),
-        "Terminal settings", 0);
-KEYWORD(kw_enable, "enable", N(kw_secret), N(kw_terminal),
-        "Privileged mode", 0);
-KEYWORD(kw_debug, "debug", N(kw_debug_parser), N(kw_enable), "Debugging",
-        PRIVILEGED);
-KEYWORD(kw_logging, "logging", N(kw_console_commands), N(kw_debug),
-        "Logging settings", PRIVILEGED);
-KEYWORD(kw_clock_set, "clock", N(kw_timezone), N(kw_logging), "Clock settings",
-        PRIVILEGED);
-KEYWORD(kw_hostname, "hostname", &hostname_value, N(kw_clock_set),
-        "Name this device", PRIVILEGED);
-KEYWORD(kw_ip, "ip", N(kw_ip_host), N(kw_hostname), "Internet protocol",
-        PRIVILEGED);
-KEYWORD(kw_no, "no", N(kw_no_interface), N(kw_ip), "Undo a setting",
-        PRIVILEGED);
-KEYWORD(kw_interface, "interface", N(if_name), N(kw_no),
-        "Configure an interface", PRIVILEGED);
-KEYWORD(kw_ping, "ping", N(ping_target), N(kw_interface),
-        "Send echo messages", 0);
-KEYWORD(kw_show, "show", N(kw_version), N(kw_ping), "Show running system "
-        "information", 0);
-
-static const parser_tree_t grammar = { N(kw_show), node_ops };
 
 /* ------------------------------------------------------------------------
  * The command loop
@@ -1026,7 +789,7 @@ int main(int argc, char **argv) {
     context.buffer = buffer;
     context.buffer_size = sizeof buffer;
     context.level = USER_LEVEL;
-    context.tree = &grammar;
+    context.tree = &router_exec_tree;
 
     editor_init_config(&editor);
     editor.line = line;

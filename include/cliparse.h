@@ -20,6 +20,7 @@
 #include <stdarg.h>
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <termios.h>
 
 #if defined(__GNUC__) || defined(__clang__)
@@ -480,7 +481,9 @@ CLIPARSE_API void parser_io_vector_set(const parser_io_vector_t *vector);
 /* Output failures.  Every write of the library goes through parser_putchar
  * and parser_vprintf; one that fails (the hook or stdout answers a negative
  * value) sets a sticky error: the errno of the first failure since the last
- * clear, or EIO when the failing hook left errno 0.  Output goes on being
+ * clear, or EIO when the failing hook left errno 0.  Each session keeps its
+ * own (parser_session_settings_t.output_error), used while it is current;
+ * outside any session the process's is used.  Output goes on being
  * attempted.  A hook that finds its output closed for good sets errno to
  * EPIPE (or EBADF, ECONNRESET) before answering EOF: the editor then ends
  * its read as at the end of input (eof set, the terminal restored).
@@ -631,10 +634,11 @@ CLIPARSE_API void parser_cleanup_dyn_subtree_memory(const parser_node_t *node,
  * subtree record; a subtree that can be entered again before a word is
  * matched (left recursion) with no loop check on the way, or through more
  * than one subtree node (the ways down then multiply with each level); min
- * above max; two keywords at one level that accept the same words.  Warnings: a path that
- * can never reach an end-of-line node; an end-of-line node above the level
- * of the words that lead to it; a node that an earlier sibling makes
- * unreachable; an empty subtree; a dyn_subtree node without a generator;
+ * above max; two keywords at one level that accept the same words.
+ * Warnings: a path that can never reach an end-of-line node; an
+ * end-of-line node above the level of the words that lead to it; a node
+ * that an earlier sibling makes unreachable; an empty subtree; a
+ * dyn_subtree node without a generator;
  * nodes after a dynamic node that heads its list; left recursion that only
  * a loop check stops.  Returns the number of errors (a failed allocation
  * counts as one and ends the check).
@@ -926,6 +930,161 @@ CLIPARSE_API int parser_pager_read_and_parse(parser_pager_t *pager,
 CLIPARSE_API int parser_pager_parse_line(parser_pager_t *pager,
                                          const char *line,
                                          parser_config_t *context);
+
+/* ------------------------------------------------------------------------
+ * Sessions: modes, command files, and many sessions in one process
+ *
+ * A session is one user's shell: a stack of modes over grammars, a prompt
+ * built from a host name and the mode, and settings of its own (I/O hooks,
+ * trace level, logging switch, terminal descriptor).  While a session is
+ * current on a thread (parser_session_activate, and every parser_session_
+ * call that reads or parses), parser_getchar, parser_putchar,
+ * parser_vprintf, the trace, the logging switch, parser_debug and the
+ * editor's terminal calls use the session's settings; with no current
+ * session they use the process-wide ones (parser_io, parser_debug_level,
+ * parser_log_cmds, descriptor 0) exactly as before.  Nothing here is used
+ * unless a client calls it.
+ * ------------------------------------------------------------------------ */
+
+#define PARSER_SESSION_MODE_DEPTH 8  /* modes on one session's stack */
+#define PARSER_SESSION_PROMPT_SIZE 64 /* prompt text, NUL included */
+
+/* One mode, static client data (a grammar compiler may emit a table of
+ * them).  The prompt is the host name followed by `prompt`. */
+typedef struct parser_mode {
+    const char *name;                   /* e.g. "config-if" */
+    const char *prompt;                 /* suffix, e.g. "(config-if)#" */
+    const parser_tree_t *tree;          /* the mode's grammar */
+    const struct parser_mode *parent;   /* entered above it, exit returns
+                                         * there; null: above the top */
+    const struct parser_mode *fallback; /* tried when a line fails; or null */
+} parser_mode_t;
+
+/* What the I/O, trace and logging calls consult while the session is
+ * current.  A client may write these fields directly. */
+typedef struct parser_session_settings {
+    parser_io_vector_t io; /* null hook: tty_fd if set, else stdin/stdout */
+    int32_t debug_level;   /* the session's trace level */
+    int32_t log_cmds;      /* the session's console-command logging */
+    int32_t tty_fd;        /* the session's terminal; -1: none */
+    int32_t end_char;      /* ends the line and returns to the base mode
+                            * (26, Control-Z, by default; 0: off) */
+    int32_t end_seen;      /* library: end_char ended the last line */
+    int32_t output_error;  /* library: the session's sticky output error
+                            * (parser_output_error while it is current) */
+} parser_session_settings_t;
+
+/* One entry of the mode stack. */
+typedef struct parser_session_frame {
+    const parser_mode_t *mode;
+    void *value; /* the client's value for the mode (an interface, ...) */
+} parser_session_frame_t;
+
+/* A session: allocate it (one per user), call parser_session_init.  The
+ * fields after `user` are the library's. */
+typedef struct parser_session {
+    parser_session_settings_t settings;
+    parser_config_t *context; /* the session's parse context */
+    editor_config_t *editor;  /* its editor, or null (command files only) */
+    const char *host;         /* host name of the prompt; null: none */
+    void *user;               /* free for the client */
+    parser_session_frame_t modes[PARSER_SESSION_MODE_DEPTH];
+    int32_t depth;            /* modes on the stack, the base mode included */
+    uint32_t mode_changes;    /* raised by every enter and exit */
+    parser_pager_t *pager;    /* parser_session_set_pager, or null */
+    char prompt[PARSER_SESSION_PROMPT_SIZE];
+} parser_session_t;
+
+/* Prepares a session over a context and an editor (may be null) with the
+ * base mode `base` (its tree becomes the context's tree).  The settings
+ * start as a copy of the process-wide ones, with no terminal and
+ * Control-Z as end_char.  Returns 0, or -1 when base or its tree is null. */
+CLIPARSE_API int parser_session_init(parser_session_t *session,
+                                     parser_config_t *context,
+                                     editor_config_t *editor,
+                                     const parser_mode_t *base);
+/* Gives the session a pager of its own (null: none; the client keeps and
+ * destroys it): the session's lines then take output filters and their
+ * output pages, through the session's own vector and on its terminal. */
+CLIPARSE_API void parser_session_set_pager(parser_session_t *session,
+                                           parser_pager_t *pager);
+/* Sets the host name (not copied) and rebuilds the prompt. */
+CLIPARSE_API void parser_session_set_host(parser_session_t *session,
+                                          const char *host);
+/* Makes the session current on the calling thread (null: none); returns
+ * the session that was current before. */
+CLIPARSE_API parser_session_t *parser_session_activate(
+    parser_session_t *session);
+/* The session current on the calling thread, or null.  Actions find their
+ * session (and its mode value) through it. */
+CLIPARSE_API parser_session_t *parser_session_current(void);
+
+/* Mode stack.  enter pushes the mode above its parent (when the parent is
+ * on the stack, the frames above its deepest one go first), giving 0, or
+ * -1 when the stack is full or the mode has no tree; exit pops one (0, or
+ * -1 at the base mode, which stays); end returns to the base mode.  Each
+ * rebuilds the prompt and points the context at the mode. */
+CLIPARSE_API int parser_session_enter_mode(parser_session_t *session,
+                                           const parser_mode_t *mode,
+                                           void *value);
+CLIPARSE_API int parser_session_exit_mode(parser_session_t *session);
+CLIPARSE_API void parser_session_end_mode(parser_session_t *session);
+/* The current mode and its value. */
+CLIPARSE_API const parser_mode_t *parser_session_mode(
+    const parser_session_t *session);
+CLIPARSE_API void *parser_session_mode_value(const parser_session_t *session);
+/* End-of-line actions on the current session: enter the mode given as the
+ * action argument (value null), exit one mode, return to the base mode. */
+CLIPARSE_API void parser_session_enter_action(parser_config_t *context,
+                                              parser_results_t *results,
+                                              void *mode);
+CLIPARSE_API void parser_session_exit_action(parser_config_t *context,
+                                             parser_results_t *results,
+                                             void *arg);
+CLIPARSE_API void parser_session_end_action(parser_config_t *context,
+                                            parser_results_t *results,
+                                            void *arg);
+
+/* Parses a line in the current mode.  A line that makes no command there
+ * (a syntax error or an incomplete line; an ambiguous word is the mode's
+ * answer) is tried in the mode's fallback, then in its fallback, each run
+ * as if the stack were cut back to that mode: a mode it enters is entered
+ * from there, otherwise the session stays in its mode.  A fallback that
+ * runs the line or refuses one of its values answers; when all fail, the
+ * context describes the mode's own attempt.  Prints nothing itself. */
+CLIPARSE_API int parser_session_parse_line(parser_session_t *session,
+                                           const char *line);
+/* editor_read_and_parse and editor_read_and_parse_async for a session
+ * with an editor: the same reading, history, messages and logging, the
+ * line parsed with parser_session_parse_line (through the session's pager,
+ * when it has one: filters, and pages in the synchronous read), then
+ * end_char handled. */
+CLIPARSE_API int parser_session_read_and_parse(parser_session_t *session);
+CLIPARSE_API int parser_session_read_and_parse_async(
+    parser_session_t *session, int *new_line);
+
+/* Flags of parser_session_run_file. */
+#define PARSER_RUN_STOP_AT_ERROR 1 /* stop after the first failing line */
+#define PARSER_RUN_ECHO 2          /* write prompt and line before each run */
+
+/* Runs a stream of commands as the session would: blank lines and lines
+ * whose first non-blank is '!' or '#' are skipped, modes are followed, and
+ * each failing line is reported as "NAME:LINE: message at 'word'"; a line
+ * longer than the context's buffer (or the editor's line_max) is reported
+ * and not run.  Returns the number of failed lines (-1 when memory for a
+ * line is short and nothing ran).  The modes stay as the stream left them. */
+CLIPARSE_API int parser_session_run_file(parser_session_t *session,
+                                         FILE *stream, const char *name,
+                                         int flags);
+
+/* The session's terminal (settings.tty_fd, descriptor 0 when -1): save and
+ * raw mode (with an end_char, the terminal's suspend character is also
+ * switched off so that Control-Z reaches the session), restore, and its
+ * window size into the editor; the results of the editor's calls, or -1
+ * for a session without an editor. */
+CLIPARSE_API int parser_session_tty_raw(parser_session_t *session);
+CLIPARSE_API int parser_session_tty_restore(parser_session_t *session);
+CLIPARSE_API int parser_session_set_screen(parser_session_t *session);
 
 #ifdef __cplusplus
 }

@@ -3,7 +3,10 @@
 # C client outside the tree against the installed copy, twice: with
 # pkg-config and a plain compiler command, and with find_package(cliparse)
 # (shared and static targets).  Every client must run and report the
-# installed release.
+# installed release.  Then a grammar client: its commands in a .cli file,
+# compiled by the installed cliparse-gen through cliparse_add_grammar and,
+# for pkg-config users, by running the tool directly; and the same file
+# loaded at run time through libcliparse-grammar.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
@@ -22,6 +25,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 fail() { echo "install check: $*" >&2; exit 1; }
 
 [ -f "$prefix/include/cliparse.h" ] || fail "header not installed"
+[ -f "$prefix/include/cliparse_grammar.h" ] || fail "grammar header not installed"
+[ -x "$prefix/bin/cliparse-gen" ] || fail "cliparse-gen not installed"
 pc=$(find "$prefix" -name cliparse.pc -print -quit)
 [ -n "$pc" ] || fail "cliparse.pc not installed"
 libdir=$(dirname "$(dirname "$pc")")
@@ -100,3 +105,111 @@ cmake -S "$work/client" -B "$work/client/build" \
 cmake --build "$work/client/build" >/dev/null
 check_run find_package "$work/client/build/client_shared"
 check_run "find_package static" "$work/client/build/client_static"
+
+# 3. A grammar client: the same C source against the compiled grammar and
+# against the run-time loader.
+cat > "$work/client/shell.cli" <<'CLI'
+mode exec prompt "client> " {
+    show "Show" release "The installed release" -> show_release
+    set "Set" level "Trace level" <0-9>:level "Level" -> set_level
+}
+CLI
+cat > "$work/client/shell.c" <<'C'
+#include <stdio.h>
+#include <string.h>
+
+#include <cliparse.h>
+#ifdef LOADED
+#include <cliparse_grammar.h>
+#else
+#include "shell.h"
+#endif
+
+static int level = -1;
+
+/* The end of a command writes a newline; the check wants only its line. */
+static int quiet_putchar(int c) {
+    return c;
+}
+
+void show_release(parser_config_t *context, parser_results_t *results, void *arg) {
+    (void)context, (void)results, (void)arg;
+}
+
+#ifdef LOADED
+static void set_level_entries(parser_config_t *context, parser_results_t *results, void *arg) {
+    (void)context, (void)arg;
+    level = (int)results->entries[0].value.u64;
+}
+#else
+void set_level(parser_config_t *context, const struct set_level_args *args, void *arg) {
+    (void)context, (void)arg;
+    level = (int)args->level;
+}
+#endif
+
+int main(int argc, char **argv) {
+    static char buffer[128];
+    static parser_config_t context;
+    const parser_tree_t *tree;
+#ifdef LOADED
+    static const cliparse_symbol_t symbols[] = {
+        CLIPARSE_ACTION("show_release", show_release),
+        CLIPARSE_ACTION("set_level", set_level_entries),
+    };
+    cliparse_grammar_t *grammar = cliparse_grammar_load(argv[1], NULL, 0, symbols, 2, NULL, NULL);
+    if (grammar == NULL)
+        return 1;
+    tree = cliparse_grammar_tree(grammar, "exec");
+#else
+    (void)argv;
+    tree = shell_modes[0].tree;
+#endif
+    (void)argc;
+    parser_init();
+    {
+        parser_io_vector_t io = { NULL, quiet_putchar, NULL };
+        parser_io_vector_set(&io);
+    }
+    parser_init_config(&context);
+    context.buffer = buffer;
+    context.buffer_size = sizeof buffer;
+    context.tree = tree;
+    if (parser_parse_string("se le 7", &context, 0) != PARSER_SUCCESS || level != 7)
+        return 2;
+#ifdef LOADED
+    cliparse_grammar_free(grammar);
+#endif
+    parser_io_vector_set(NULL);
+    printf("cliparse %s\n", parser_build_stamp.release);
+    return 0;
+}
+C
+cat > "$work/client/CMakeLists.txt" <<'CM'
+cmake_minimum_required(VERSION 3.20)
+project(cliparse_grammar_client LANGUAGES C)
+find_package(cliparse 0 REQUIRED CONFIG)
+add_executable(shell shell.c)
+target_link_libraries(shell PRIVATE cliparse::cliparse)
+cliparse_add_grammar(shell shell.cli WERROR)
+CM
+rm -rf "$work/client/build"
+cmake -S "$work/client" -B "$work/client/build" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_STANDARD=99 \
+    -DCMAKE_C_FLAGS="-Wall -Wextra -Werror" >/dev/null
+cmake --build "$work/client/build" >/dev/null
+check_run cliparse_add_grammar "$work/client/build/shell"
+
+export PKG_CONFIG_PATH="$(dirname "$pc")"
+mkdir -p "$work/client/pc"
+"$prefix/bin/cliparse-gen" "$work/client/shell.cli" -o "$work/client/pc/shell.c" \
+    --header "$work/client/pc/shell.h"
+cc -std=c99 -Wall -Wextra -Werror -pedantic -I"$work/client/pc" \
+    $(pkg-config --cflags cliparse) "$work/client/shell.c" "$work/client/pc/shell.c" \
+    $(pkg-config --libs cliparse) -o "$work/client/shell-pc"
+LD_LIBRARY_PATH="$libdir" check_run "cliparse-gen with pkg-config" "$work/client/shell-pc"
+cc -std=c99 -Wall -Wextra -Werror -pedantic -DLOADED \
+    $(pkg-config --cflags cliparse-grammar) "$work/client/shell.c" \
+    $(pkg-config --libs cliparse-grammar) -o "$work/client/shell-loaded"
+LD_LIBRARY_PATH="$libdir" check_run "libcliparse-grammar" "$work/client/shell-loaded" \
+    "$work/client/shell.cli"

@@ -3,7 +3,8 @@
 #   editor -> help -> engine -> base, nodes -> engine -> base, and the
 #   grammar checker: check -> nodes, engine -> base, and the pager:
 #   pager -> editor -> help -> engine -> base (its filter grammar's
-#   operations table names the node types' operations, as a client's does)
+#   operations table names the node types' operations, as a client's does),
+#   and the session layer on top: session -> pager -> editor
 # (the engine reaches the node types only through the grammar's operations
 # table; the checker names their operations only to recognise them).  Two checks: the private headers each folder includes, and the
 # symbols each object file of the library uses, which must be defined in its
@@ -23,6 +24,7 @@ declare -A may_use=(
     [editor]="editor help engine base"
     [check]="check nodes engine base"
     [pager]="pager editor help nodes engine base"
+    [session]="session pager editor help nodes engine base"
 )
 known="${!may_use[*]}"
 failed=0

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Builds the library and runs the whole test suite twice, through the CMake
 # presets: the release build and one under AddressSanitizer,
-# UndefinedBehaviorSanitizer and LeakSanitizer (both with -Werror); then the
+# UndefinedBehaviorSanitizer and LeakSanitizer (both with -Werror), and the
+# session thread test under ThreadSanitizer; then the
 # source layout and clang-tidy (scripts/lint.sh) and the install check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +20,9 @@ run_suite release
 
 echo "== sanitizer build"
 run_suite sanitize
+
+echo "== thread sanitizer: many sessions in one process"
+run_suite tsan
 
 ./scripts/lint.sh build-release
 ./scripts/check-install.sh build-release

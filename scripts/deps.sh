@@ -12,12 +12,13 @@ case "${1:-test}" in
     fuzz) packages=(cmake make clang libclang-rt-14-dev) ;;
     # rsyslog: the logger tests; openssh-*, telnet, inetutils-*: the demo
     # served over SSH and telnet; procps (pgrep, ps): the e2e scripts;
-    # valgrind: scripts/valgrind.sh.
+    # python3: the replay grammar's conversion; socat: the TCP clients of the
+    # session server; valgrind: scripts/valgrind.sh.
     test) packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev
                     libbenchmark-dev libvterm-dev tmux clang-tidy-14
                     clang-format-14 rsyslog openssh-server openssh-client
-                    telnet inetutils-telnetd inetutils-inetd procps
-                    valgrind) ;;
+                    telnet inetutils-telnetd inetutils-inetd procps python3
+                    socat valgrind) ;;
     *) echo "usage: $0 [test|demo|fuzz]" >&2; exit 2 ;;
 esac
 

@@ -5,6 +5,7 @@
 
 #include <stdarg.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -12,6 +13,21 @@
 #include "cliparse.h"
 
 namespace test {
+
+// Puts a descriptor on standard input for the lifetime of the object.
+class StdinFrom {
+public:
+    explicit StdinFrom(int fd) : saved_(dup(0)) { dup2(fd, 0); }
+    ~StdinFrom() {
+        dup2(saved_, 0);
+        close(saved_);
+    }
+    StdinFrom(const StdinFrom &) = delete;
+    StdinFrom &operator=(const StdinFrom &) = delete;
+
+private:
+    int saved_;
+};
 
 // Installs hooks for the lifetime of the object: every character and
 // formatted text the library writes lands in output(); input() is served

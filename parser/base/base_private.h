@@ -8,9 +8,30 @@
 
 #include "cliparse.h"
 
-// A trace line prints when parser_debug_level is at least its threshold.
+// The settings of the session current on this thread, or null, and the
+// trace level in force there: the session's, else parser_debug_level.
+// Initial-exec TLS, so a trace test costs one load from the thread pointer
+// more than a plain global and no branch.  Set only through
+// base_set_current.
+extern thread_local parser_session_settings_t *base_current_settings
+    __attribute__((tls_model("initial-exec")));
+extern thread_local const int32_t *base_trace_level
+    __attribute__((tls_model("initial-exec")));
+
+void base_set_current(parser_session_settings_t *settings);
+
+inline int32_t base_debug_level() { return *base_trace_level; }
+
+// A trace line prints when the trace level is at least its threshold.
 inline bool parser_trace(int threshold) {
-    return parser_debug_level >= threshold;
+    return base_debug_level() >= threshold;
+}
+
+// The same test on a path instantiated twice: traced, taken when any trace
+// is on (parser_trace(1)), and quiet, which tests nothing.
+template <bool kTraced>
+inline bool parser_trace_on(int threshold) {
+    return kTraced && parser_trace(threshold);
 }
 
 // Sends an accepted console line to the system log: by syslog(3), or by
@@ -36,6 +57,23 @@ bool tty_continued_before_input(FILE *stream);
 inline const char *text_or_empty(const char *text) {
     return text != nullptr ? text : "";
 }
+
+// The console-command logging switch in force.
+inline int32_t base_log_cmds() {
+    const parser_session_settings_t *settings = base_current_settings;
+    return settings != nullptr ? settings->log_cmds : parser_log_cmds;
+}
+
+// The terminal the editor's terminal calls act on: the current session's
+// descriptor when it has one, else descriptor 0.
+inline int base_tty_fd() {
+    const parser_session_settings_t *settings = base_current_settings;
+    return settings != nullptr && settings->tty_fd >= 0 ? settings->tty_fd : 0;
+}
+
+// The window size of one descriptor, shared by the descriptor-0 call and
+// the editor's and pager's session-aware ones.
+int base_tty_winsize(int fd, int *rows, int *columns);
 
 // True when the sticky output error says the output is gone for good (a
 // closed pipe or socket, a closed descriptor): the editor then ends its

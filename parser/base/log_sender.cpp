@@ -2,9 +2,13 @@
 // it, straight to the system log socket without ever blocking.  The record
 // the non-blocking sender writes is the one syslog(3) writes for the same
 // ident, option and facility, so a logger stores the same line either way.
+// Sessions on several threads log at once, so the sender's state is
+// guarded by one lock (taken only when a line is logged, as syslog(3)
+// takes its own).
 // May call: libc only.
 
 #include <errno.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/socket.h>
@@ -31,6 +35,20 @@ struct NonBlockingLog {
 };
 
 NonBlockingLog sender;
+// The C library's initializer spells its null pointers as 0.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wzero-as-null-pointer-constant"
+pthread_mutex_t sender_lock = PTHREAD_MUTEX_INITIALIZER;
+#pragma GCC diagnostic pop
+
+// Holds the sender's lock for one scope.
+class SenderLock {
+public:
+    SenderLock() { pthread_mutex_lock(&sender_lock); }
+    ~SenderLock() { pthread_mutex_unlock(&sender_lock); }
+    SenderLock(const SenderLock &) = delete;
+    SenderLock &operator=(const SenderLock &) = delete;
+};
 
 void disconnect() {
     if (sender.fd >= 0)
@@ -116,15 +134,19 @@ void send_console_line(const char *line) {
 }  // namespace
 
 void parser_log_console_line(const char *line) {
-    if (sender.on) {
-        send_console_line(line);
-        return;
+    {
+        SenderLock lock;
+        if (sender.on) {
+            send_console_line(line);
+            return;
+        }
     }
     // The line is the argument, never the format.
     syslog(LOG_INFO, "ConsoleCmd: %s \n", line);
 }
 
 void parser_log_set_socket_path(const char *path) {
+    SenderLock lock;
     disconnect();
     snprintf(sender.path, sizeof sender.path, "%s",
              path != nullptr ? path : "/dev/log");
@@ -132,6 +154,7 @@ void parser_log_set_socket_path(const char *path) {
 
 int parser_log_nonblocking(int on, const char *ident, int option,
                            int facility) {
+    SenderLock lock;
     disconnect();
     sender.on = on != 0;
     sender.own_ident = ident != nullptr;
@@ -144,4 +167,7 @@ int parser_log_nonblocking(int on, const char *ident, int option,
     return 0;
 }
 
-uint64_t parser_log_drops(void) { return sender.drops; }
+uint64_t parser_log_drops(void) {
+    SenderLock lock;
+    return sender.drops;
+}

@@ -340,18 +340,24 @@ int tty_control_char(int index, int fallback) {
 
 }  // namespace
 
-int tty_get_winsize(int /*fd*/, int *rows, int *columns) {
-    if (!isatty(0)) {
+// The terminal operations on one descriptor; without a terminal there
+// the defaults, and nothing is changed.
+int base_tty_winsize(int fd, int *rows, int *columns) {
+    if (!isatty(fd)) {
         *columns = 80;
         *rows = 0;
         return 0;
     }
     struct winsize ws;
-    if (ioctl(0, TIOCGWINSZ, &ws) != 0 || (ws.ws_row == 0 && ws.ws_col == 0))
+    if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || (ws.ws_row == 0 && ws.ws_col == 0))
         return 1;
     *rows = ws.ws_row;
     *columns = ws.ws_col;
     return 0;
+}
+
+int tty_get_winsize(int /*fd*/, int *rows, int *columns) {
+    return base_tty_winsize(0, rows, columns);
 }
 
 int tty_set_winsize(int /*fd*/, int rows, int columns) {
@@ -369,17 +375,23 @@ int tty_get_word_erase_key(int /*fd*/) { return tty_control_char(VWERASE, 23); }
 
 int tty_get_kill_key(int /*fd*/) { return tty_control_char(VKILL, 23); }
 
+// The editor's terminal calls act on the current session's terminal, if
+// any, and on descriptor 0 otherwise.
 int editor_save_tty_state(editor_config_t *editor) {
-    if (!isatty(0))
+    int fd = base_tty_fd();
+    if (!isatty(fd))
         return 0;
-    return tcgetattr(0, &editor->saved_tty);
+    return tcgetattr(fd, &editor->saved_tty);
 }
 
 // editor_set_tty_raw lives with the editor's options (it reads one).
 
 int editor_restore_tty_state(editor_config_t *editor) {
-    if (!isatty(0))
+    int fd = base_tty_fd();
+    if (!isatty(fd))
         return 0;
-    tty_note_raw(nullptr);
-    return tcsetattr(0, TCSANOW, &editor->saved_tty);
+    // The signal handlers restore descriptor 0 only.
+    if (fd == 0)
+        tty_note_raw(nullptr);
+    return tcsetattr(fd, TCSANOW, &editor->saved_tty);
 }

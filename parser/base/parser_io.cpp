@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include "base/base_private.h"
 #include "cliparse.h"
@@ -14,16 +15,32 @@ int32_t parser_debug_level;
 int32_t parser_fips_flag;
 int32_t parser_log_cmds;
 
+thread_local parser_session_settings_t *base_current_settings;
+thread_local const int32_t *base_trace_level = &parser_debug_level;
+
+void base_set_current(parser_session_settings_t *settings) {
+    base_current_settings = settings;
+    base_trace_level =
+        settings != nullptr ? &settings->debug_level : &parser_debug_level;
+}
+
 int parser_init(void) {
     parser_debug_level = 0;
     parser_set_fips_flag(0);
     return 0;
 }
 
+// Inside a session the command sets that session's level, so one user's
+// trace never reaches the others.
 void parser_debug(parser_config_t * /*context*/, parser_results_t *results,
                   void * /*arg*/) {
-    parser_debug_level = static_cast<int32_t>(
+    int32_t level = static_cast<int32_t>(
         static_cast<uint32_t>(results->entries[0].value.u64));
+    parser_session_settings_t *settings = base_current_settings;
+    if (settings != nullptr)
+        settings->debug_level = level;
+    else
+        parser_debug_level = level;
 }
 
 void parser_set_fips_flag(int flag) { parser_fips_flag = flag; }
@@ -46,10 +63,60 @@ void parser_io_vector_set(const parser_io_vector_t *vector) {
 
 namespace {
 
+// A session's null hooks fall back to its terminal descriptor.
+int fd_getchar(int fd) {
+    unsigned char c = 0;
+    return read(fd, &c, 1) == 1 ? c : EOF;
+}
+
+int fd_putchar(int fd, int c) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    return write(fd, &byte, 1) == 1 ? byte : EOF;
+}
+
+int session_getchar(parser_session_settings_t *settings) {
+    int c = EOF;
+    if (settings->io.io_getchar != nullptr)
+        c = settings->io.io_getchar();
+    else if (settings->tty_fd >= 0)
+        c = fd_getchar(settings->tty_fd);
+    else
+        c = getc(stdin);
+    // The session's end character ends the line like Enter and is noted.
+    if (settings->end_char != 0 && c == settings->end_char) {
+        settings->end_seen = 1;
+        return '\r';
+    }
+    return c;
+}
+
+int session_putchar(const parser_session_settings_t *settings, int c) {
+    if (settings->io.io_putchar != nullptr)
+        return settings->io.io_putchar(c);
+    if (settings->tty_fd >= 0)
+        return fd_putchar(settings->tty_fd, c);
+    return putc(c, stdout);
+}
+
+int session_vprintf(const parser_session_settings_t *settings,
+                    const char *format, va_list args) {
+    if (settings->io.io_vprintf != nullptr)
+        return settings->io.io_vprintf(format, args);
+    if (settings->tty_fd >= 0)
+        return vdprintf(settings->tty_fd, format, args);
+    return vprintf(format, args);
+}
+
 // The sticky output error: the errno of the first failed write since the
-// last clear, or 0.  Every write of the library passes through the two
-// calls below, so this is the one place a failure is noted.
-int output_error;
+// last clear, or 0 -- the current session's, or the process's outside any
+// session.  Every write of the library passes through the two calls below,
+// so this is the one place a failure is noted.
+int32_t process_output_error;
+
+int32_t &output_error() {
+    parser_session_settings_t *settings = base_current_settings;
+    return settings != nullptr ? settings->output_error : process_output_error;
+}
 
 // Runs one write and notes its failure (a negative answer); errno is left
 // as the write left it, or as it was before a write that did not set it.
@@ -58,8 +125,8 @@ int noted_write(Write write) {
     int saved = errno;
     errno = 0;
     int result = write();
-    if (result < 0 && output_error == 0)
-        output_error = errno != 0 ? errno : EIO;
+    if (result < 0 && output_error() == 0)
+        output_error() = errno != 0 ? errno : EIO;
     if (errno == 0)
         errno = saved;
     return result;
@@ -67,22 +134,24 @@ int noted_write(Write write) {
 
 }  // namespace
 
-int parser_output_error(void) { return output_error; }
+int parser_output_error(void) { return output_error(); }
 
 int parser_clear_output_error(void) {
-    int error = output_error;
-    output_error = 0;
+    int error = output_error();
+    output_error() = 0;
     return error;
 }
 
 bool base_output_closed() {
-    return output_error == EPIPE || output_error == EBADF ||
-           output_error == ECONNRESET;
+    int error = output_error();
+    return error == EPIPE || error == EBADF || error == ECONNRESET;
 }
 
 // The hooks are looked up on every call, so a new vector takes effect at
 // the next character.
 int parser_getchar(void) {
+    if (base_current_settings != nullptr)
+        return session_getchar(base_current_settings);
     if (parser_io.io_getchar != nullptr)
         return parser_io.io_getchar();
     // A stop and continue under editor_catch_signals ends the wait for a
@@ -99,6 +168,8 @@ int parser_getchar(void) {
 
 int parser_putchar(int c) {
     return noted_write([c]() {
+        if (base_current_settings != nullptr)
+            return session_putchar(base_current_settings, c);
         if (parser_io.io_putchar != nullptr)
             return parser_io.io_putchar(c);
         return putc(c, stdout);
@@ -107,6 +178,8 @@ int parser_putchar(int c) {
 
 int parser_vprintf(const char *format, va_list args) {
     return noted_write([format, args]() {
+        if (base_current_settings != nullptr)
+            return session_vprintf(base_current_settings, format, args);
         if (parser_io.io_vprintf != nullptr)
             return parser_io.io_vprintf(format, args);
         return vprintf(format, args);

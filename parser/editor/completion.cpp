@@ -51,10 +51,11 @@ int word_end(const editor_config_t *editor) {
     return end;
 }
 
-// The word before `end` tokenised and matched up to itself, storing
-// nothing; returns the parse's status.
+// The word before `end` tokenised and matched up to itself (or, without
+// match_last, up to the word before it), storing nothing; returns the
+// parse's status.
 int tokenize_up_to(int end, parser_config_t *context, editor_config_t *editor,
-                   bool *refused) {
+                   bool match_last, bool *refused) {
     char saved = editor->line[end];
     editor->line[end] = '\0';
     int rc = parser_convert_to_words(editor->line, context);
@@ -62,7 +63,46 @@ int tokenize_up_to(int end, parser_config_t *context, editor_config_t *editor,
     *refused = rc != PARSER_SUCCESS;
     if (*refused)
         return rc;
+    if (!match_last)
+        return engine_parse_before_last_word(context);
     return parser_parse_words(context, 1, context->word_count - 1);
+}
+
+// Counts the candidates for the word where the parse stopped; a single one
+// is typed in with a separator, and true returned.
+bool complete_single(int end, parser_config_t *context, editor_config_t *editor,
+                     int *match, int *possible) {
+    int no_match = 0;
+    const parser_node_t *single =
+        parser_count_expansions(context->word, context->stop_level, context,
+                                &no_match, match, possible);
+    if (single == nullptr)
+        return false;
+    int kind = PARSER_MATCH_NONE;
+    const char *text =
+        parser_expand_node(context->word, single, context, &kind);
+    if (text != nullptr)
+        editor_simulate_expansion(text, end, context, editor,
+                                  editor->in_parens == 0);
+    return true;
+}
+
+// Without a trace, a word that one node completes costs one walk of its
+// level: the words before it are matched and it is only counted.  Any
+// other outcome (and a dynamic level, whose callbacks see the word matched
+// first) takes the way through matching the word too.
+bool completed_in_one_walk(int end, parser_config_t *context,
+                           editor_config_t *editor) {
+    if (parser_trace(1))
+        return false;
+    bool refused = false;
+    tokenize_up_to(end, context, editor, false, &refused);
+    if (refused || context->stop_index + 1 != context->word_count - 1 ||
+        context->stop_level == nullptr ||
+        context->stop_level->type == PARSER_NODE_DYNAMIC)
+        return false;
+    int match = 0, possible = 0;
+    return complete_single(end, context, editor, &match, &possible);
 }
 
 // Several candidates: the longest text they share is typed in, when there
@@ -129,27 +169,19 @@ int editor_handle_expansion(parser_config_t *context, editor_config_t *editor,
                             int /*flag*/) {
     editor_trim_line(editor);
     int end = word_end(editor);
+    if (completed_in_one_walk(end, context, editor))
+        return 0;
     bool refused = false;
-    int status = tokenize_up_to(end, context, editor, &refused);
+    int status = tokenize_up_to(end, context, editor, true, &refused);
     if (refused)
         return report_tokenizer_refusal(context, editor);
     if (context->stop_index + 1 != context->word_count - 1) {
         editor_show_parse_error(context);
         return status != PARSER_SUCCESS ? 1 : 0;
     }
-    int no_match = 0, match = 0, possible = 0;
-    const parser_node_t *single =
-        parser_count_expansions(context->word, context->stop_level, context,
-                                &no_match, &match, &possible);
-    if (single != nullptr) {
-        int kind = PARSER_MATCH_NONE;
-        const char *text =
-            parser_expand_node(context->word, single, context, &kind);
-        if (text != nullptr)
-            editor_simulate_expansion(text, end, context, editor,
-                                      editor->in_parens == 0);
+    int match = 0, possible = 0;
+    if (complete_single(end, context, editor, &match, &possible))
         return 0;
-    }
     if (match == 1 || (match == 0 && possible != 0)) {
         parser_display_expansions(context->word, context->stop_level, context,
                                   1);

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "base/base_private.h"
 #include "cliparse.h"
 #include "editor/editor_private.h"
 
@@ -121,11 +122,13 @@ const editor_history_entry_t *editor_history_next(
     return static_cast<const editor_history_entry_t *>(next);
 }
 
+// On the current session's terminal, if any, else on descriptor 0.
 int editor_set_tty_raw(editor_config_t *editor) {
-    if (!isatty(0))
+    int fd = base_tty_fd();
+    if (!isatty(fd))
         return 0;
     struct termios attrs;
-    int rc = tcgetattr(0, &attrs);
+    int rc = tcgetattr(fd, &attrs);
     if (rc != 0)
         return rc;
     attrs.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR | ICRNL);
@@ -133,8 +136,9 @@ int editor_set_tty_raw(editor_config_t *editor) {
         ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOKE | ECHONL | ICANON);
     if (editor != nullptr && editor_option(editor, EDITOR_OPT_CANCEL))
         attrs.c_lflag &= ~static_cast<tcflag_t>(ISIG);
-    tty_note_raw(&attrs);  // what a continue after a stop puts back
-    return tcsetattr(0, TCSANOW, &attrs);
+    if (fd == 0)
+        tty_note_raw(&attrs);  // what a continue after a stop puts back
+    return tcsetattr(fd, TCSANOW, &attrs);
 }
 
 int editor_control_char(int index, int fallback) {

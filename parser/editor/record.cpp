@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/base_private.h"
 #include "cliparse.h"
 #include "editor/editor_private.h"
 
@@ -74,10 +75,11 @@ int editor_init_config(editor_config_t *editor) {
     return editor_set_screen(editor);
 }
 
+// Inside a session with a terminal of its own, that terminal's size.
 int editor_set_screen(editor_config_t *editor) {
     int rows = 0;
     int columns = 0;
-    int rc = tty_get_winsize(0, &rows, &columns);
+    int rc = base_tty_winsize(base_tty_fd(), &rows, &columns);
     if (rc != 0) {
         editor->screen_width = 80;
         editor->screen_height = 24;

@@ -14,6 +14,14 @@ namespace {
 
 const char kEndOfLine[] = "<end of line>";
 
+// Zero-fills through the C library's memset: the compiler would expand a
+// fixed size into a string instruction that costs more for the 1.3 KB the
+// driver clears every line.  The empty asm hides the size from it.
+void zero_fill(void *block, size_t size) {
+    __asm__("" : "+r"(size));
+    memset(block, 0, size);
+}
+
 const parser_node_t *root_of(const parser_tree_t *tree) {
     return tree != nullptr ? tree->root : nullptr;
 }
@@ -31,7 +39,10 @@ void free_nested_blocks(parser_results_t *results) {
     }
 }
 
-void reset(parser_config_t *context, parser_results_t *top) {
+// In the results mode the top block is zero-filled; a match-only parse
+// shows it to no node (only whole subtree entries go in), so an empty one
+// serves.
+void reset(parser_config_t *context, parser_results_t *top, int match_only) {
     // Lines of an unclosed listing are released, not forgotten.
     if (context->help_collecting != 0)
         parser_start_help_text(context);
@@ -44,18 +55,19 @@ void reset(parser_config_t *context, parser_results_t *top) {
     context->stack_depth = 0;
     context->breadcrumb_store.count = 0;
     context->breadcrumbs = &context->breadcrumb_store;
-    memset(top, 0, sizeof *top);
+    if (match_only != 0)
+        top->count = 0;
+    else
+        zero_fill(top, sizeof *top);
 }
 
+// reserved4 and reserved5, and the dynamic answer area after them
+// (reserved6 through dyn_candidates): one run of the record.
 void clear_dynamic_answers(parser_config_t *context) {
-    context->reserved4 = 0;
-    context->reserved5 = 0;
-    context->reserved6 = 0;
-    context->dyn_exact = 0;
-    context->dyn_possible = 0;
-    context->dyn_no_match = 0;
-    context->reserved7 = 0;
-    memset(context->dyn_candidates, 0, sizeof context->dyn_candidates);
+    auto *first = reinterpret_cast<char *>(&context->reserved4);
+    auto *end = reinterpret_cast<char *>(context->dyn_candidates +
+                                         PARSER_MAX_CANDIDATES);
+    zero_fill(first, static_cast<size_t>(end - first));
 }
 
 const parser_node_t *no_match(parser_config_t *context) {
@@ -80,6 +92,7 @@ void ask_dynamic_head(parser_config_t *context, const parser_node_t *head,
 
 // The node the current word selects in the list, or null with the status
 // set when it selects none or several.
+template <bool kTraced>
 const parser_node_t *choose_node(parser_config_t *context) {
     int exact = 0;
     int possible = 0;
@@ -92,7 +105,7 @@ const parser_node_t *choose_node(parser_config_t *context) {
         if (list->level <= context->level)
             ask_dynamic_head(context, list, &exact, &possible);
     } else if (list != nullptr) {
-        find_best_match(context->word, list, context, &exact);
+        find_best_match_as<kTraced>(context->word, list, context, &exact);
         if (context->status == PARSER_RESULT_ERROR)
             return nullptr;  // a descent found its block full
     }
@@ -100,7 +113,7 @@ const parser_node_t *choose_node(parser_config_t *context) {
         exact = 0;
     if (possible < 0)
         possible = 0;
-    bool trace = list != nullptr && parser_trace(4);
+    bool trace = list != nullptr && parser_trace_on<kTraced>(4);
     if (exact == 1) {
         if (trace)
             parser_printf("One exact match found (node = %p)\n",
@@ -145,21 +158,22 @@ bool store_result(parser_config_t *context, const parser_node_t *chosen) {
 
 // The list for the following word: the chosen node's next, or the next of
 // the innermost finished subtree that has one.
+template <bool kTraced>
 const parser_node_t *next_list(parser_config_t *context,
                                const parser_node_t *chosen) {
-    if (parser_trace(5))
+    if (parser_trace_on<kTraced>(5))
         parser_printf("*** Next node from current = %p\n",
                       static_cast<const void *>(chosen));
     const parser_node_t *next = chosen->next;
     if (next != nullptr) {
-        if (parser_trace(5))
+        if (parser_trace_on<kTraced>(5))
             parser_printf("*** Next node = %p\n",
                           static_cast<const void *>(next));
         return next;
     }
     while (next == nullptr && context->stack_depth > 0) {
         next = restore_state(context, 0)->next;
-        if (parser_trace(5))
+        if (parser_trace_on<kTraced>(5))
             parser_printf("*** Next node (from popped stack) =  %p\n",
                           static_cast<const void *>(next));
     }
@@ -170,15 +184,19 @@ const parser_node_t *next_list(parser_config_t *context,
 // clean-ups run and every generated subtree goes.
 void end_parse(parser_config_t *context, parser_results_t *top,
                int match_only) {
+    bool generated = !dyn_subtree_nothing_recorded(context);
     if (match_only == 0) {
         clean_up_results(top, context);
         if (parser_trace(6))
             parser_printf("*** clean up all dynmaic subtrees.\n");
-        dyn_subtree_release_holds(context);
-        parser_cleanup_dyn_subtree_memory(nullptr, context);
+        if (generated) {
+            dyn_subtree_release_holds(context);
+            parser_cleanup_dyn_subtree_memory(nullptr, context);
+        }
     } else {
         free_nested_blocks(top);
-        dyn_subtree_release_holds(context);
+        if (generated)
+            dyn_subtree_release_holds(context);
     }
     // The saved states and blocks are gone with the parse.
     context->stack_depth = 0;
@@ -186,7 +204,10 @@ void end_parse(parser_config_t *context, parser_results_t *top,
 }
 
 // Matches the words from word_index on; true when the parse succeeded.
-bool match_words(parser_config_t *context, int match_only,
+// The word at index `unmatched` (none: -1) is only where the parse stops,
+// with success: it is not matched.
+template <bool kTraced>
+bool match_words(parser_config_t *context, int match_only, int32_t unmatched,
                  int32_t *crumbs_at_stop) {
     bool stored = false;
     while (context->word_index < context->word_count) {
@@ -196,9 +217,11 @@ bool match_words(parser_config_t *context, int match_only,
         context->stop_index = index;
         context->stop_offset = context->word_offsets[index];
         *crumbs_at_stop = context->breadcrumbs->count;
-        if (parser_trace(4))
+        if (index == unmatched)
+            return true;
+        if (parser_trace_on<kTraced>(4))
             parser_printf("\n\n");
-        const parser_node_t *chosen = choose_node(context);
+        const parser_node_t *chosen = choose_node<kTraced>(context);
         if (chosen == nullptr)
             return false;
         stored = match_only == 0 && store_result(context, chosen);
@@ -210,7 +233,7 @@ bool match_words(parser_config_t *context, int match_only,
         if (context->word_limit != 0 &&
             context->word_index >= context->word_limit)
             return true;
-        context->node = next_list(context, chosen);
+        context->node = next_list<kTraced>(context, chosen);
     }
     return false;
 }
@@ -241,6 +264,9 @@ int refuse_tokens(parser_config_t *context, int status) {
     return status;
 }
 
+int parse_words(parser_config_t *context, int match_only, int word_limit,
+                int32_t unmatched);
+
 // The tokenizer's status when it refuses the line, else the parse's.
 int tokenize_and_parse(const char *line, parser_config_t *context,
                        int match_only, bool *refused) {
@@ -248,20 +274,14 @@ int tokenize_and_parse(const char *line, parser_config_t *context,
     *refused = status != PARSER_SUCCESS;
     if (*refused)
         return refuse_tokens(context, status);
-    return parser_parse_words(context, match_only, 0);
+    return parse_words(context, match_only, 0, -1);
 }
 
-}  // namespace
-
-// Matches the tokenised words against the grammar one after another.  In
-// the results mode every chosen node stores its result and the action runs
-// at the end of the line; whatever the outcome, nothing allocated by the
-// parse survives it except, in the match-only mode, the generated subtrees.
-// Afterwards the breadcrumbs are those left by the words before stop_index.
-int parser_parse_words(parser_config_t *context, int match_only,
-                       int word_limit) {
+// The driver's one parse; `unmatched` as for match_words.
+int parse_words(parser_config_t *context, int match_only, int word_limit,
+                int32_t unmatched) {
     parser_results_t top;
-    reset(context, &top);
+    reset(context, &top, match_only);
     if (context->word_count == 1) {
         // Stopped at the terminator word: no word of an earlier line.
         context->status = PARSER_SUCCESS;
@@ -276,7 +296,11 @@ int parser_parse_words(parser_config_t *context, int match_only,
     context->word_index = 0;
     context->word_limit = word_limit;
     int32_t crumbs_at_stop = 0;
-    bool success = match_words(context, match_only, &crumbs_at_stop);
+    bool success =
+        parser_trace(1)
+            ? match_words<true>(context, match_only, unmatched, &crumbs_at_stop)
+            : match_words<false>(context, match_only, unmatched,
+                                 &crumbs_at_stop);
     end_parse(context, &top, match_only);
     context->breadcrumb_store.count = crumbs_at_stop;
     // The word is this parse's only when it examined one.  A line that
@@ -293,6 +317,22 @@ int parser_parse_words(parser_config_t *context, int match_only,
         return PARSER_SUCCESS;
     }
     return context->status;
+}
+
+}  // namespace
+
+// Matches the tokenised words against the grammar one after another.  In
+// the results mode every chosen node stores its result and the action runs
+// at the end of the line; whatever the outcome, nothing allocated by the
+// parse survives it except, in the match-only mode, the generated subtrees.
+// Afterwards the breadcrumbs are those left by the words before stop_index.
+int parser_parse_words(parser_config_t *context, int match_only,
+                       int word_limit) {
+    return parse_words(context, match_only, word_limit, -1);
+}
+
+int engine_parse_before_last_word(parser_config_t *context) {
+    return parse_words(context, 1, 0, context->word_count - 2);
 }
 
 // A line that fails in the alternate syntax is tried once more in the

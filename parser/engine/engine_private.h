@@ -13,9 +13,19 @@
 // single-match subtree descents on the state stack.
 void find_best_match(const char *word, const parser_node_t *list,
                      parser_config_t *context, int *count);
+// The same on the traced or the quiet path (a caller on that path).
+template <bool kTraced>
+void find_best_match_as(const char *word, const parser_node_t *list,
+                        parser_config_t *context, int *count);
 // Pops the latest saved state and returns its subtree node; with drop the
 // descent is undone (its results block released, its entry removed).
 const parser_node_t *restore_state(parser_config_t *context, int drop);
+// A match-only parse of every word but the last (the terminator word not
+// counted), which it stops at without matching it: stop_level, word and
+// stop_index are then those a parse up to and including it leaves, for
+// one walk of its level.  Fails as parser_parse_words does at an earlier
+// word; otherwise succeeds.
+int engine_parse_before_last_word(parser_config_t *context);
 // Runs the cleanup operation of every entry's node, in entry order.
 void clean_up_results(parser_results_t *results, parser_config_t *context);
 // 1 when the context's breadcrumb record holds the pair, else 0.
@@ -61,6 +71,12 @@ inline const parser_node_t *engine_subtree_root(const parser_node_t *node) {
 // generation of its dyn_id is released by the unhold.
 void dyn_subtree_hold(parser_config_t *context, const parser_node_t *header);
 void dyn_subtree_unhold(parser_config_t *context, const parser_node_t *header);
+// Nothing recorded: a grammar without dyn_subtree nodes pays nothing for
+// their tracking.  A damaged header still meets the list's own check.
+inline bool dyn_subtree_nothing_recorded(const parser_config_t *context) {
+    return context->dyn_subtrees.magic == MAGIC_LIST &&
+           context->dyn_subtrees.head == nullptr;
+}
 // Ends every hold (the parse refers to no header any more).
 void dyn_subtree_release_holds(parser_config_t *context);
 // Releases one recorded header, held or not; an unknown one is ignored.

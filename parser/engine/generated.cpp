@@ -55,6 +55,8 @@ void release_element(parser_config_t *context, DynSubtreeElement *element) {
 // them, or the first only) or, without a node, every one.
 void release_unheld(parser_config_t *context, const parser_node_t *node,
                     bool first_only) {
+    if (dyn_subtree_nothing_recorded(context))
+        return;
     DynSubtreeElement *e = first_element(context);
     while (e != nullptr) {
         DynSubtreeElement *next = next_element(context, e);
@@ -121,6 +123,8 @@ void dyn_subtree_unhold(parser_config_t *context, const parser_node_t *header) {
 }
 
 void dyn_subtree_release_holds(parser_config_t *context) {
+    if (dyn_subtree_nothing_recorded(context))
+        return;
     for (DynSubtreeElement *e = first_element(context); e != nullptr;
          e = next_element(context, e))
         e->held = 0;

@@ -47,11 +47,46 @@ void drop_descents_to(parser_config_t *context, int32_t depth, int32_t crumbs) {
     context->breadcrumbs->count = crumbs;
 }
 
+// Results blocks of descents still being tried on the quiet path: they lie
+// in the trying frame, and only a kept descent gets a block of the heap
+// (a tried descent that fails allocates nothing).  Nested tries, and
+// parses that a node's probe starts, are listed up to the capacity; a try
+// beyond it takes a block of the heap at once.
+struct TrialBlocks {
+    parser_results_t *block[4 * PARSER_STACK_DEPTH];
+    int count;
+};
+__attribute__((
+    tls_model("initial-exec"))) thread_local TrialBlocks trial_blocks;
+
+bool is_trial_block(const parser_results_t *block) {
+    for (int i = trial_blocks.count; i-- > 0;)
+        if (trial_blocks.block[i] == block)
+            return true;
+    return false;
+}
+
+void forget_trial_block(const parser_results_t *block) {
+    for (int i = trial_blocks.count; i-- > 0;)
+        if (trial_blocks.block[i] == block) {
+            trial_blocks.block[i] = trial_blocks.block[--trial_blocks.count];
+            return;
+        }
+}
+
+// A released descent's block goes back to the heap unless it is a trial's.
+void release_block(parser_results_t *block) {
+    if (!is_trial_block(block))
+        free(block);
+}
+
 // Pushes the state for a descent into the subtree node and makes a new,
-// empty results block current.  False (nothing saved) when the stack or
-// memory is exhausted or the current block is full; the last sets the
+// empty results block current: `trial` (which must then be listed) or,
+// without one, a block of the heap.  False (nothing saved) when the stack
+// or memory is exhausted or the current block is full; the last sets the
 // parse's status.
-bool save_state(parser_config_t *context, const parser_node_t *subtree_node) {
+bool save_state(parser_config_t *context, const parser_node_t *subtree_node,
+                parser_results_t *trial) {
     if (context->stack_depth >= PARSER_STACK_DEPTH) {
         parser_printf("%s", kSubtreeFailed);
         return false;
@@ -78,8 +113,12 @@ bool save_state(parser_config_t *context, const parser_node_t *subtree_node) {
             "word = %s\n",
             static_cast<void *>(parent), context->word_index, context->word);
     }
-    auto *block =
-        static_cast<parser_results_t *>(calloc(1, sizeof(parser_results_t)));
+    parser_results_t *block = trial;
+    if (block != nullptr)
+        block->count = 0;  // nothing but whole kind-7 entries goes in
+    else
+        block = static_cast<parser_results_t *>(
+            calloc(1, sizeof(parser_results_t)));
     if (block == nullptr) {
         parser_printf("%s", kSubtreeFailed);
         return false;
@@ -95,15 +134,47 @@ bool save_state(parser_config_t *context, const parser_node_t *subtree_node) {
     return true;
 }
 
+// A kept trial's block moves to the heap, zero-filled beyond its entries;
+// every pointer to it (its entry in the parent block, the current block,
+// the states of descents kept inside it) follows.  False without memory.
+bool keep_trial(parser_config_t *context, int32_t depth,
+                parser_results_t *trial) {
+    auto *block =
+        static_cast<parser_results_t *>(calloc(1, sizeof(parser_results_t)));
+    if (block == nullptr)
+        return false;
+    block->count = trial->count;
+    memcpy(block->entries, trial->entries,
+           trial->count * sizeof trial->entries[0]);
+    parser_results_t *parent = context->stack[depth].results;
+    parent->entries[parent->count - 1].subtree = block;
+    if (context->results == trial)
+        context->results = block;
+    for (int32_t d = depth + 1; d < context->stack_depth; d++)
+        if (context->stack[d].results == trial)
+            context->stack[d].results = block;
+    return true;
+}
+
 // Matches the word inside the subtree: a single match keeps the descent
 // (with a breadcrumb), anything else undoes it completely.  False when the
 // walk of the enclosing list must end.
+template <bool kTraced>
 bool descend(const char *word, const parser_node_t *subtree_node,
              parser_config_t *context, int *count) {
     int32_t depth = context->stack_depth;
     int32_t crumbs = context->breadcrumbs->count;
-    if (!save_state(context, subtree_node))
+    parser_results_t trial_storage;
+    parser_results_t *trial = nullptr;
+    if (!kTraced && trial_blocks.count < 4 * PARSER_STACK_DEPTH) {
+        trial = &trial_storage;
+        trial_blocks.block[trial_blocks.count++] = trial;
+    }
+    if (!save_state(context, subtree_node, trial)) {
+        if (trial != nullptr)
+            forget_trial_block(trial);
         return false;
+    }
     // A generated header stays alive while its subtree is searched (the
     // search may meet its dyn_subtree node again) and, once kept, until the
     // parse ends.
@@ -112,73 +183,120 @@ bool descend(const char *word, const parser_node_t *subtree_node,
         dyn_subtree_hold(context, subtree_node);
     int inner = 0;
     const parser_subtree_t *subtree = engine_subtree(subtree_node);
-    find_best_match(word, subtree->root, context, &inner);
+    find_best_match_as<kTraced>(word, subtree->root, context, &inner);
     *count += inner;
     bool keep = inner == 1 && context->status != PARSER_RESULT_ERROR;
+    bool no_memory =
+        keep && trial != nullptr && !keep_trial(context, depth, trial);
+    if (no_memory) {
+        // As a block that could not be had before the try: no descent,
+        // no matches of it, and the walk of this list ends.
+        keep = false;
+        *count -= inner;
+        parser_printf("%s", kSubtreeFailed);
+    }
     if (keep)
         add_breadcrumb(context, subtree->id);
     else
         drop_descents_to(context, depth, crumbs);
+    if (trial != nullptr)
+        forget_trial_block(trial);  // moved to the heap, or dropped
     if (generated && !keep)
         dyn_subtree_unhold(context, subtree_node);
-    return context->status != PARSER_RESULT_ERROR;
+    return !no_memory && context->status != PARSER_RESULT_ERROR;
 }
 
+template <bool kTraced>
 void trace_node(const parser_node_t *node, parser_config_t *context) {
-    if (parser_trace(5)) {
+    if (parser_trace_on<kTraced>(5)) {
         parser_printf("%p ", static_cast<const void *>(node));
         engine_ops(context, node).display_debug(node);
     }
 }
 
+// An exact match wins at once: it undoes the descents kept earlier in the
+// list (only a kept descent leaves a state or a breadcrumb behind).
+template <bool kTraced>
+void take_exact(const parser_node_t *candidate, parser_config_t *context,
+                int32_t depth, int32_t crumbs, int *count) {
+    if (parser_trace_on<kTraced>(5)) {
+        parser_printf("[matched] ");
+        parser_printf("%p ", static_cast<const void *>(candidate));
+    }
+    if (context->stack_depth > depth)
+        drop_descents_to(context, depth, crumbs);
+    *count = 1;
+    context->best_match = candidate;
+}
+
+template <bool kTraced>
+void count_partial(const parser_node_t *candidate, parser_config_t *context,
+                   int *count) {
+    if (parser_trace_on<kTraced>(5))
+        parser_printf("[possible match] ");
+    (*count)++;
+    if (context->best_match == nullptr)
+        context->best_match = candidate;
+}
+
 }  // namespace
 
-// One probe per visible node.  An exact match wins at once: it undoes the
-// descents kept earlier in this list (and their breadcrumbs), so that its
-// result goes into the block that was current when the list was entered.
-void find_best_match(const char *word, const parser_node_t *list,
-                     parser_config_t *context, int *count) {
-    if (parser_trace(4))
+// One probe per visible node.  An exact match wins at once; its result
+// then goes into the block that was current when the list was entered.
+template <bool kTraced>
+void find_best_match_as(const char *word, const parser_node_t *list,
+                        parser_config_t *context, int *count) {
+    if (parser_trace_on<kTraced>(4))
         parser_printf("*** finding best match:  node = %p, word = '%s'\n",
                       static_cast<const void *>(list), word);
     int32_t depth = context->stack_depth;
     int32_t crumbs = context->breadcrumbs->count;
+    // Read once: the probes of one list see one grammar and one level.
+    const parser_node_ops_t *ops = context->tree->ops;
+    const int32_t level = context->level;
     engine_walk_list(list, context, [&](const parser_node_t *candidate) {
-        if (candidate->level > context->level) {
-            if (parser_trace(5))
+        if (candidate->level > level) {
+            if (parser_trace_on<kTraced>(5))
                 parser_printf("[security violation]\n");
             return true;
         }
         int match = PARSER_MATCH_NONE;
-        engine_ops(context, candidate)
-            .parse(word, candidate, context, nullptr, &match);
-        match = valid_match(match);
+        ops[candidate->type].parse(word, candidate, context, nullptr, &match);
+        // The usual answer, no match, goes straight on to the next node.
+        if (match != PARSER_MATCH_NONE)
+            match = valid_match(match);
+        if (match == PARSER_MATCH_NONE) {
+            if (parser_trace_on<kTraced>(5))
+                parser_printf("[no match] ");
+            trace_node<kTraced>(candidate, context);
+            return true;
+        }
         if (match == PARSER_MATCH_EXACT) {
-            if (parser_trace(5)) {
-                parser_printf("[matched] ");
-                parser_printf("%p ", static_cast<const void *>(candidate));
-            }
-            drop_descents_to(context, depth, crumbs);
-            *count = 1;
-            context->best_match = candidate;
+            take_exact<kTraced>(candidate, context, depth, crumbs, count);
             return false;
         }
-        if (match == PARSER_MATCH_NONE && parser_trace(5))
-            parser_printf("[no match] ");
-        if (match == PARSER_MATCH_PARTIAL) {
-            if (parser_trace(5))
-                parser_printf("[possible match] ");
-            (*count)++;
-            if (context->best_match == nullptr)
-                context->best_match = candidate;
-        }
-        if (match == PARSER_MATCH_SUBTREE && parser_trace(5))
+        if (match == PARSER_MATCH_PARTIAL)
+            count_partial<kTraced>(candidate, context, count);
+        if (match == PARSER_MATCH_SUBTREE && parser_trace_on<kTraced>(5))
             parser_printf("[subtree] ");
-        trace_node(candidate, context);
+        trace_node<kTraced>(candidate, context);
         return match != PARSER_MATCH_SUBTREE ||
-               descend(word, candidate, context, count);
+               descend<kTraced>(word, candidate, context, count);
     });
 }
+
+void find_best_match(const char *word, const parser_node_t *list,
+                     parser_config_t *context, int *count) {
+    if (parser_trace(1))
+        find_best_match_as<true>(word, list, context, count);
+    else
+        find_best_match_as<false>(word, list, context, count);
+}
+
+template void find_best_match_as<true>(const char *, const parser_node_t *,
+                                       parser_config_t *, int *);
+template void find_best_match_as<false>(const char *, const parser_node_t *,
+                                        parser_config_t *, int *);
 
 const parser_node_t *restore_state(parser_config_t *context, int drop) {
     if (context->stack_depth <= 0)
@@ -189,7 +307,7 @@ const parser_node_t *restore_state(parser_config_t *context, int drop) {
         context->word = state.word;
         context->word_index = state.word_index;
         clean_up_results(context->results, context);
-        free(context->results);
+        release_block(context->results);
         state.results->count--;
     }
     context->node = state.node;
@@ -211,10 +329,11 @@ const parser_node_t *restore_state(parser_config_t *context, int drop) {
 void clean_up_results(parser_results_t *results, parser_config_t *context) {
     if (parser_trace(7))
         parser_printf("*** clean up results\n");
+    const bool traced = parser_trace(9);
     for (uint32_t i = 0; i < results->count; i++) {
         parser_result_t *entry = &results->entries[i];
         const parser_node_t *node = entry->node;
-        if (parser_trace(9)) {
+        if (traced) {
             parser_printf("clean_up: ");
             engine_ops(context, node).display_debug(node);
         }

@@ -36,13 +36,64 @@ void classify_word(parser_config_t *context, const char *word) {
         context->word_kind = begins_with_zed(word) ? 5 : 4;
 }
 
+// Characters that end a word or need more than a copy: NUL, blank, tab,
+// double quote and backslash; the alternate syntax adds the dot and both
+// parentheses (is_alternate_special).
+struct SpecialCharacters {
+    bool table[256];
+};
+
+constexpr SpecialCharacters special_characters() {
+    SpecialCharacters special{};
+    const char plain[] = " \t\"\\";
+    special.table[0] = true;
+    for (const char *c = plain; *c != '\0'; c++)
+        special.table[static_cast<unsigned char>(*c)] = true;
+    return special;
+}
+
+constexpr SpecialCharacters kSpecial = special_characters();
+
+bool is_special(char c) {
+    return kSpecial.table[static_cast<unsigned char>(c)];
+}
+
+bool is_alternate_special(char c) {
+    return is_special(c) || c == '.' || c == '(' || c == ')';
+}
+
+// Up to its first special character a word is its own text: nothing to
+// copy, and one table lookup a character.  Returns that character's
+// place; when it is the usual end of a word (a blank or tab, or the end
+// of the text) the word is also ended there and *scan set past it.
+char *scan_plain_word(const parser_config_t *context, bool alternate,
+                      char **scan, bool *ended) {
+    char *p = *scan;
+    if (alternate) {
+        while (!is_alternate_special(*p))
+            p++;
+    } else {
+        while (!is_special(*p))
+            p++;
+    }
+    *ended = context->in_parens == 0 && (*p == ' ' || *p == '\t' || *p == '\0');
+    if (*ended) {
+        *scan = *p != '\0' ? p + 1 : nullptr;
+        *p = '\0';
+    }
+    return p;
+}
+
 // Reads one word starting at *scan (blanks already skipped), resolving
 // quotes and escapes in place.  On success the word is terminated, *scan is
 // the next scan position (null at the end of the text) and 0 is returned;
 // otherwise the tokenizer's status.
-int read_word(parser_config_t *context, char **scan, const char *scan_start,
-              size_t line_len) {
-    char *p = *scan;
+int read_word(parser_config_t *context, bool alternate, char **scan,
+              const char *scan_start, size_t line_len) {
+    bool ended = false;
+    char *p = scan_plain_word(context, alternate, scan, &ended);
+    if (ended)
+        return 0;
     char *out = p;
     bool quoted = false;
     char *next = nullptr;
@@ -105,26 +156,30 @@ int parser_convert_to_words(const char *line, parser_config_t *context) {
     context->word_kind = -1;
     context->in_parens = 0;
 
+    const bool alternate = context->alt_syntax != 0;
+    const bool classify = context->alt_syntax == 1;
+    // Offsets are 16-bit: a word starting beyond them cannot be stored.
+    const bool beyond_offsets = len + 3 > UINT16_MAX;
+    int32_t count = 0;
     char *scan = buffer;
-    while (scan != nullptr && *scan != '\0') {
+    while (scan != nullptr) {
         const char *scan_start = scan;
         while (*scan == ' ' || *scan == '\t')
             scan++;
         if (*scan == '\0')
             break;
         char *start = scan;
-        // Offsets are 16-bit: a word starting beyond them cannot be stored.
-        if (start - buffer > UINT16_MAX)
+        if (beyond_offsets && start - buffer > UINT16_MAX)
             return refuse_line(context, "Line too long.");
-        int status = read_word(context, &scan, scan_start, len);
+        int status = read_word(context, alternate, &scan, scan_start, len);
         if (status != 0)
             return status;
-        context->words[context->word_count] = start;
-        context->word_offsets[context->word_count] =
-            static_cast<uint16_t>(start - buffer);
-        if (context->alt_syntax == 1)
+        context->words[count] = start;
+        context->word_offsets[count] = static_cast<uint16_t>(start - buffer);
+        if (classify)
             classify_word(context, start);
-        if (++context->word_count == PARSER_MAX_WORDS)
+        context->word_count = ++count;
+        if (count == PARSER_MAX_WORDS)
             break;
     }
     context->status = PARSER_SUCCESS;

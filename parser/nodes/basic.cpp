@@ -23,19 +23,50 @@ void append_basic_result(parser_results_t *results, uint32_t kind,
         entry->value = value;
 }
 
+// Whether two different characters can be the same letter: only an ASCII
+// case pair, or a pair with a byte above ASCII, may be (two other ASCII
+// characters never are, in any locale).
+bool basic_may_be_same_letter(unsigned char a, unsigned char b) {
+    if ((a | b) >= 0x80)
+        return true;
+    if ((a ^ b) != 0x20)  // an ASCII case pair differs in that bit alone
+        return false;
+    unsigned char lower = static_cast<unsigned char>(a | 0x20);
+    return lower >= 'a' && lower <= 'z';
+}
+
+// The rest of a comparison without letter case, from the first pair that
+// differs; the locale decides each pair that may be the same letter (a
+// Turkish 'I' is no 'i').  Out of line: most probes never get here.
+__attribute__((noinline)) const char *basic_folded_rest(const char *word,
+                                                        const char *text) {
+    for (; *word != '\0'; word++, text++) {
+        auto a = static_cast<unsigned char>(*word);
+        auto b = static_cast<unsigned char>(*text);
+        if (a == b)
+            continue;
+        if (b == '\0' || !basic_may_be_same_letter(a, b) ||
+            tolower(a) != tolower(b))
+            return nullptr;
+    }
+    return text;
+}
+
 // Where the text goes on after the word when the word is a prefix of it
 // (the empty word and the whole text included), compared with or without
 // letter case; null when it is not.  One pass, no length taken first: this
-// is the probe every keyword of a level answers for every word.
+// is the probe every keyword of a level answers for every word, and most
+// answers are a first character that differs in any case.
 const char *basic_prefix_rest(const char *word, const char *text,
                               bool ignore_case) {
     for (; *word != '\0'; word++, text++) {
         if (*word == *text)
             continue;
-        if (!ignore_case || *text == '\0' ||
-            tolower(static_cast<unsigned char>(*word)) !=
-                tolower(static_cast<unsigned char>(*text)))
+        if (!basic_may_be_same_letter(static_cast<unsigned char>(*word),
+                                      static_cast<unsigned char>(*text)) ||
+            !ignore_case)
             return nullptr;
+        return basic_folded_rest(word, text);
     }
     return text;
 }
@@ -78,12 +109,12 @@ const char *basic_boolean_choice(const char *word, const parser_node_t *node,
 
 }  // namespace
 
-int parser_sub_parse_keyword(const char *word, const parser_node_t *node,
-                             parser_config_t * /*context*/,
-                             parser_results_t *results, int *match) {
-    const parser_keyword_node_t *kw = basic_keyword(node);
-    const char *rest =
-        basic_prefix_rest(word, kw->keyword, kw->ignore_case != 0);
+namespace {
+
+// The keyword's answer once the word was found to be a prefix of its text,
+// `rest` being where the text goes on after the word.
+int basic_keyword_answer(const parser_keyword_node_t *kw, const char *rest,
+                         parser_results_t *results, int *match) {
     if (rest == nullptr) {
         *match = PARSER_MATCH_NONE;
         return 0;
@@ -92,6 +123,39 @@ int parser_sub_parse_keyword(const char *word, const parser_node_t *node,
     if (results != nullptr && kw->save_result != 0)
         append_basic_result(results, PARSER_VALUE_KEYWORD, kw->result_value);
     return 1;
+}
+
+// The rest of a probe whose characters differ in case somewhere.
+__attribute__((noinline)) int basic_keyword_folded(
+    const parser_keyword_node_t *kw, const char *word, const char *text,
+    parser_results_t *results, int *match) {
+    return basic_keyword_answer(kw, basic_folded_rest(word, text), results,
+                                match);
+}
+
+}  // namespace
+
+// The comparison is basic_prefix_rest's, spelled out so that the usual
+// answer (a first character that differs in any case) saves no register
+// and calls nothing.
+int parser_sub_parse_keyword(const char *word, const parser_node_t *node,
+                             parser_config_t * /*context*/,
+                             parser_results_t *results, int *match) {
+    const parser_keyword_node_t *kw = basic_keyword(node);
+    const char *text = kw->keyword;
+    for (; *word != '\0'; word++, text++) {
+        if (*word == *text)
+            continue;
+        // The end of the text (a NUL) is never the same letter.
+        if (!basic_may_be_same_letter(static_cast<unsigned char>(*word),
+                                      static_cast<unsigned char>(*text)) ||
+            kw->ignore_case == 0) {
+            *match = PARSER_MATCH_NONE;
+            return 0;
+        }
+        return basic_keyword_folded(kw, word, text, results, match);
+    }
+    return basic_keyword_answer(kw, text, results, match);
 }
 
 const char *parser_sub_expand_keyword(const char *word,

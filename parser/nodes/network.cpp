@@ -11,9 +11,35 @@
 namespace {
 namespace network_nodes {
 
+// A set of characters as 256 bits, built at compile time from its text.
+struct CharSet {
+    uint32_t bits[8];
+};
+
+constexpr CharSet char_set(const char *chars) {
+    CharSet set{};
+    for (; *chars != '\0'; chars++) {
+        auto c = static_cast<unsigned char>(*chars);
+        set.bits[c >> 5] |= 1u << (c & 31);
+    }
+    return set;
+}
+
+constexpr CharSet kDottedDecimal = char_set("0123456789.");
+constexpr CharSet kMaskChars = char_set("0123456789abcdefx.");
+constexpr CharSet kEthernetChars = char_set("0123456789abcdefABCDEF:");
+
 // True when every character of the word is in the set (the empty word is).
-bool only_chars_of(const char *word, const char *set) {
-    return word != nullptr && word[strspn(word, set)] == '\0';
+// A probe screens every word it sees, so this is a loop of bit tests.
+bool only_chars_of(const char *word, const CharSet &set) {
+    if (word == nullptr)
+        return false;
+    for (; *word != '\0'; word++) {
+        auto c = static_cast<unsigned char>(*word);
+        if ((set.bits[c >> 5] & (1u << (c & 31))) == 0)
+            return false;
+    }
+    return true;
 }
 
 // What one type contributes: the probe's character screen, the converter,
@@ -29,7 +55,7 @@ struct IpAddress {
     static bool screen(const char *word, const parser_node_t *node) {
         if (allows_names(node))
             return word != nullptr;
-        return only_chars_of(word, "0123456789.");
+        return only_chars_of(word, kDottedDecimal);
     }
     static bool convert(const char *word, Value *value) {
         return ascii_to_ipaddress(word, value) != 0;
@@ -47,7 +73,7 @@ struct IpMask {
     using Value = uint32_t;
     static constexpr uint32_t kKind = PARSER_VALUE_IPMASK;
     static bool screen(const char *word, const parser_node_t * /*node*/) {
-        return only_chars_of(word, "0123456789abcdefx.");
+        return only_chars_of(word, kMaskChars);
     }
     static bool convert(const char *word, Value *value) {
         return ascii_to_ipmask(word, value) != 0;
@@ -64,7 +90,7 @@ struct EthAddress {
     };
     static constexpr uint32_t kKind = PARSER_VALUE_ETHADDRESS;
     static bool screen(const char *word, const parser_node_t * /*node*/) {
-        return only_chars_of(word, "0123456789abcdefABCDEF:");
+        return only_chars_of(word, kEthernetChars);
     }
     static bool convert(const char *word, Value *value) {
         return ascii_to_ethaddress(word, value->bytes) != 0;

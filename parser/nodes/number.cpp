@@ -88,12 +88,58 @@ const typename T::Node *record(const parser_node_t *node) {
     return reinterpret_cast<const typename T::Node *>(node);
 }
 
+// What the platform's conversion makes of a word that starts with a digit
+// other than 0 (so base 10) or is "0", settled here for up to 18 digits:
+// accepted with its value, or malformed where a non-digit follows them.
+// False (not settled) for any other word.
+bool plain_decimal(const char *word, uint64_t *value, Verdict *verdict) {
+    if (word[0] == '0' && word[1] == '\0') {
+        *value = 0;
+        *verdict = Verdict::kAccepted;
+        return true;
+    }
+    if (word[0] < '1' || word[0] > '9')
+        return false;
+    uint64_t v = 0;
+    int digits = 0;
+    for (const char *p = word; *p != '\0'; p++) {
+        if (++digits > 18)
+            return false;
+        if (*p < '0' || *p > '9') {
+            *verdict = Verdict::kMalformed;
+            return true;
+        }
+        v = v * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    *value = v;
+    *verdict = Verdict::kAccepted;
+    return true;
+}
+
+// Whether the platform's conversion would find no digits for certain: the
+// word starts with an ASCII character that is no digit, sign or white
+// space (a word a probe meets at every keyword's place).  A byte above
+// ASCII may be white space in the locale, so it is left to the platform.
+bool starts_without_digits(const char *word) {
+    auto c = static_cast<unsigned char>(word[0]);
+    return c < 0x80 && !(c >= '0' && c <= '9') && c != '+' && c != '-' &&
+           c != ' ' && !(c >= '\t' && c <= '\r');
+}
+
 // Converts the whole word with base 0 (0x hexadecimal, leading 0 octal);
 // out-of-range text saturates as the platform's conversion does.
 template <typename T>
 Verdict convert_word(const char *word, typename T::Value *value) {
     if (word == nullptr || word[0] == '\0')
         return Verdict::kNoWord;
+    uint64_t plain = 0;
+    Verdict verdict = Verdict::kNoWord;
+    if (plain_decimal(word, &plain, &verdict)) {
+        *value = static_cast<typename T::Value>(plain);
+        return verdict;
+    }
+    if (starts_without_digits(word))
+        return Verdict::kNoDigits;
     char *end = nullptr;
     *value = T::convert(word, &end);
     if (end == word)

@@ -74,10 +74,13 @@ size_t command_length(const char *line, parser_config_t *context) {
     return pipe < 0 ? length : context->word_offsets[pipe];
 }
 
+}  // namespace
+
 // The command with its output through the pager; a failed filter parse
 // runs nothing and leaves the context's status 5, which the reporting that
 // follows shows no message for (the filter parse showed its own).
-int parse_with_pager(const char *line, parser_config_t *context, void *arg) {
+int pager_parse_command_line(const char *line, parser_config_t *context,
+                             void *arg) {
     auto *pager = static_cast<parser_pager_t *>(arg);
     size_t length = command_length(line, context);
     auto *command = static_cast<char *>(malloc(length + 1));
@@ -93,7 +96,10 @@ int parse_with_pager(const char *line, parser_config_t *context, void *arg) {
                                context);
     if (status == PARSER_SUCCESS) {
         parser_pager_begin(pager);
-        status = parser_parse_string(command, context, 0);
+        status =
+            pager->command_parse != nullptr
+                ? pager->command_parse(command, context, pager->command_arg)
+                : parser_parse_string(command, context, 0);
         if (status != PARSER_SUCCESS)
             pager_clear_filters(pager);  // no count for a failed command
         parser_pager_end(pager);
@@ -103,6 +109,8 @@ int parse_with_pager(const char *line, parser_config_t *context, void *arg) {
     free(command);
     return status;
 }
+
+namespace {
 
 // The editor's line while it is read, and what the key hook changed.
 struct line_read {
@@ -222,7 +230,7 @@ int parser_pager_read_and_parse(parser_pager_t *pager, parser_config_t *context,
     current_read = read.outer;
     bool parsed = false;
     int status = editor_remember_and_parse(line, context, editor, &parsed,
-                                           parse_with_pager, pager);
+                                           pager_parse_command_line, pager);
     if (parsed)
         editor_log_command(line, context, status);
     return status;
@@ -230,7 +238,7 @@ int parser_pager_read_and_parse(parser_pager_t *pager, parser_config_t *context,
 
 int parser_pager_parse_line(parser_pager_t *pager, const char *line,
                             parser_config_t *context) {
-    int status = parse_with_pager(line, context, pager);
+    int status = pager_parse_command_line(line, context, pager);
     if (status != PARSER_SUCCESS)
         editor_show_parse_error(context);
     return status;

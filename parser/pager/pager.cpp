@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "base/base_private.h"
 #include "cliparse.h"
 #include "pager/pager_private.h"
 
@@ -57,14 +58,15 @@ CLIPARSE_PRINTF(1, 0) int hook_vprintf(const char *format, va_list args) {
 }
 
 // Lines of one page: the screen's rows (read again at every page, so the
-// page follows a resize) or the set length, less the --More-- row.
+// page follows a resize; a session's own terminal inside a session) or
+// the set length, less the --More-- row.
 int page_lines(const parser_pager_t *pager) {
     if (pager->length == 0 || pager->terminal == 0)
         return -1;
     int rows = pager->length;
     if (rows < 0) {
         int columns = 0;
-        if (tty_get_winsize(0, &rows, &columns) != 0 || rows <= 0)
+        if (base_tty_winsize(base_tty_fd(), &rows, &columns) != 0 || rows <= 0)
             rows = kDefaultRows;
     }
     return rows > 1 ? rows - 1 : 1;

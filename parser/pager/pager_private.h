@@ -55,6 +55,10 @@ struct parser_pager {
     size_t line_len;
     size_t line_cap;
     bool line_cut;  // memory ran short in this line: the rest is dropped
+    // How the command part of a line is parsed: parser_parse_string when
+    // null, or the parse of a layer above (a session's modes).
+    int (*command_parse)(const char *line, parser_config_t *context, void *arg);
+    void *command_arg;
 };
 
 // Writes one character through the pager's sink.
@@ -94,6 +98,13 @@ constexpr char kPagerPipeHelp[] = "Output modifiers";
 extern const parser_tree_t pager_line_tree;
 // The same filters for a line that starts at its first "|".
 extern const parser_tree_t pager_filter_tree;
+
+// A whole line: its filters parsed and put on the pager, then its command
+// parsed with the output through the pager.  The status; a failed filter
+// parse has shown its message and leaves the context's status 5.  The shape
+// of the editor's parse step, with the pager as the argument.
+int pager_parse_command_line(const char *line, parser_config_t *context,
+                             void *arg);
 
 // Index of the word that starts the filters (a lone, unquoted "|") in a
 // tokenised line, or -1.  raw is the line as typed.

@@ -1,5 +1,13 @@
 // The help text table: immediate lines, sorted collection, the line format.
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "support.h"
 
@@ -72,6 +80,99 @@ TEST_F(HelpTable, ReopeningReleasesTheLinesOfAnUnclosedListing) {
     parser_display_help_text("kept", 0, "", &t.ctx);
     parser_stop_help_text(&t.ctx);
     EXPECT_EQ(io.take(), "    kept                  \n");
+}
+
+// A collection of (syntax, help) lines in arrival order, and what the
+// table must print for it: the lines stably sorted by syntax bytes.
+using Lines = std::vector<std::pair<std::string, std::string>>;
+
+std::string expected_listing(Lines lines) {
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto &a, const auto &b) {
+                         return strcmp(a.first.c_str(), b.first.c_str()) < 0;
+                     });
+    std::string out;
+    for (const auto &[syntax, help] : lines) {
+        char buf[512];
+        snprintf(buf, sizeof buf, "    %-19s   %s\n", syntax.c_str(),
+                 help.c_str());
+        out += buf;
+    }
+    return out;
+}
+
+// Whether the chain is in order at this moment (it is after every line).
+bool chain_sorted(const parser_help_line_t *line) {
+    for (; line != nullptr && line->next != nullptr; line = line->next)
+        if (strcmp(line->syntax, line->next->syntax) > 0)
+            return false;
+    return true;
+}
+
+// Syntax texts sharing long prefixes, with many duplicates and texts that
+// are prefixes of others, numbered by help text so ties show their order.
+Lines tie_laden_level(size_t n, unsigned seed) {
+    static const char *const stems[] = {
+        "", "a", "ab", "abc", "<number>", "Exit", "access-list", "\xe9t\xe9"};
+    std::mt19937 rng(seed);
+    Lines lines;
+    for (size_t i = 0; i < n; i++) {
+        std::string syntax = stems[rng() % 8];
+        if (rng() % 3 != 0)
+            syntax += std::to_string(rng() % 7);
+        lines.emplace_back(syntax, "#" + std::to_string(i));
+    }
+    return lines;
+}
+
+struct Arrival {
+    const char *name;
+    void (*arrange)(Lines *lines, unsigned seed);
+};
+
+const Arrival kArrivals[] = {
+    {"as generated", [](Lines *, unsigned) {}},
+    {"sorted",
+     [](Lines *l, unsigned) {
+         std::stable_sort(
+             l->begin(), l->end(),
+             [](const auto &a, const auto &b) { return a.first < b.first; });
+     }},
+    {"reversed",
+     [](Lines *l, unsigned) {
+         std::stable_sort(
+             l->begin(), l->end(),
+             [](const auto &a, const auto &b) { return a.first > b.first; });
+     }},
+    {"shuffled",
+     [](Lines *l, unsigned seed) {
+         std::shuffle(l->begin(), l->end(), std::mt19937(seed));
+     }},
+};
+
+TEST_F(HelpTable, ListingIsTheStableByteOrderOfArrivalWhateverTheOrder) {
+    for (size_t n : {1u, 2u, 3u, 17u, 300u, 5000u})
+        for (const Arrival &arrival : kArrivals)
+            for (unsigned seed : {1u, 2u}) {
+                SCOPED_TRACE(std::string(arrival.name) + ", " +
+                             std::to_string(n) + " lines, seed " +
+                             std::to_string(seed));
+                Lines lines = tie_laden_level(n, seed);
+                arrival.arrange(&lines, seed);
+                parser_start_help_text(&t.ctx);
+                bool sorted_throughout = true;
+                for (const auto &[syntax, help] : lines) {
+                    parser_display_help_text(syntax.c_str(), 0, help.c_str(),
+                                             &t.ctx);
+                    if (n <= 300)  // checking costs a walk per line
+                        sorted_throughout =
+                            sorted_throughout && chain_sorted(t.ctx.help_list);
+                }
+                EXPECT_TRUE(sorted_throughout);
+                EXPECT_EQ(io.take(), "");
+                parser_stop_help_text(&t.ctx);
+                EXPECT_EQ(io.take(), expected_listing(lines));
+            }
 }
 
 }  // namespace

@@ -147,4 +147,34 @@ TEST_F(OutputError, RealDescriptorsThatFail) {
     sigaction(SIGPIPE, &saved, nullptr);
 }
 
+// Each session keeps its own error: one user's closed connection says
+// nothing about another's, nor about the process's output.
+TEST_F(OutputError, EachSessionKeepsItsOwn) {
+    parser_keyword_node_t kw = {
+        {9, nullptr, nullptr, "", 0}, "x", 0, 0, {0}, 0};
+    const parser_node_ops_t ops[10] = {};
+    parser_tree_t tree = {&kw.node, ops};
+    parser_mode_t mode = {"exec", "#", &tree, nullptr, nullptr};
+    test::Context ca, cb;
+    parser_session_t a{}, b{};
+    ASSERT_EQ(parser_session_init(&a, &ca.ctx, nullptr, &mode), 0);
+    ASSERT_EQ(parser_session_init(&b, &cb.ctx, nullptr, &mode), 0);
+    a.settings.io = {nullptr, fail_put, good_vprint};
+    b.settings.io = {nullptr, good_put, good_vprint};
+    fail_errno = EPIPE;
+    parser_session_activate(&a);
+    parser_putchar('x');
+    EXPECT_EQ(parser_output_error(), EPIPE);
+    parser_session_activate(&b);
+    parser_putchar('y');
+    EXPECT_EQ(parser_output_error(), 0);
+    parser_session_activate(nullptr);
+    EXPECT_EQ(parser_output_error(), 0);  // the process's output is fine
+    EXPECT_EQ(a.settings.output_error, EPIPE);
+    parser_session_activate(&a);
+    EXPECT_EQ(parser_clear_output_error(), EPIPE);
+    parser_session_activate(nullptr);
+    EXPECT_EQ(a.settings.output_error, 0);
+}
+
 }  // namespace

@@ -132,8 +132,8 @@ SUB(to_b, &tree_b, &eol.node, nullptr, 0);
 SUB(to_a, &tree_a, nullptr, nullptr, 1);
 }  // namespace checked_left
 
-// Found by the grammar fuzz target: loop-checked left recursion through two
-// subtree nodes of one list doubles the ways down with every level, so
+// Found by the grammar-tree fuzz target: loop-checked left recursion through
+// two subtree nodes of one list doubles the ways down with every level, so
 // listing the level walked 2^32 lists.
 namespace branching_left {
 extern const parser_subtree_node_t first;

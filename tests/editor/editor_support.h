@@ -18,21 +18,6 @@
 
 namespace test {
 
-// Puts a descriptor on standard input for the lifetime of the object.
-class StdinFrom {
-public:
-    explicit StdinFrom(int fd) : saved_(dup(0)) { dup2(fd, 0); }
-    ~StdinFrom() {
-        dup2(saved_, 0);
-        close(saved_);
-    }
-    StdinFrom(const StdinFrom &) = delete;
-    StdinFrom &operator=(const StdinFrom &) = delete;
-
-private:
-    int saved_;
-};
-
 // Standard input from /dev/null: no terminal, whatever runs the tests.
 class NoTerminal {
 public:

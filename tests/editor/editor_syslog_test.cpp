@@ -114,6 +114,24 @@ TEST_F(SystemLog, OnlyAcceptedConsoleLinesAreLoggedAsText) {
         status = editor_read_and_parse_async(&c.ctx, &b.ed, &new_line);
     EXPECT_EQ(status, PARSER_SUCCESS);
     EXPECT_TRUE(received().empty());
+
+    // Inside a session its own switch decides, whatever the process's.
+    const parser_mode_t mode = {"exec", "> ", &fixture::kRouter, nullptr,
+                                nullptr};
+    parser_session_t session;
+    ASSERT_EQ(parser_session_init(&session, &c.ctx, &b.ed, &mode), 0);
+    session.settings.log_cmds = 0;
+    parser_session_activate(&session);
+    EXPECT_EQ(enter("set hostname s" + tag_ + "\r"), PARSER_SUCCESS);
+    EXPECT_TRUE(received().empty());
+    parser_log_console_cmds(0);
+    session.settings.log_cmds = 1;
+    EXPECT_EQ(enter("set hostname t" + tag_ + "\r"), PARSER_SUCCESS);
+    parser_session_activate(nullptr);
+    got = received();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_NE(got[0].find("ConsoleCmd: set hostname t" + tag_),
+              std::string::npos);
 }
 
 // The sender's datagram equals syslog(3)'s for the process defaults and for

@@ -480,3 +480,59 @@ TEST_F(Router, WordsNeverTokenisedAreASyntaxError) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where completion stands after a parse: the stop fields, the breadcrumbs
+// and what the counting of the last word finds there.
+struct StopAndCount {
+    int32_t stop_index, stop_offset, crumbs;
+    const parser_node_t *stop_level;
+    std::string word;
+    int no_match, match, possible;
+    const parser_node_t *single;
+    bool operator==(const StopAndCount &o) const {
+        return stop_index == o.stop_index && stop_offset == o.stop_offset &&
+               crumbs == o.crumbs && stop_level == o.stop_level &&
+               word == o.word && no_match == o.no_match && match == o.match &&
+               possible == o.possible && single == o.single;
+    }
+};
+
+StopAndCount stop_and_count(parser_config_t *ctx) {
+    StopAndCount s{};
+    s.stop_index = ctx->stop_index;
+    s.stop_offset = ctx->stop_offset;
+    s.crumbs = ctx->breadcrumbs->count;
+    s.stop_level = ctx->stop_level;
+    s.word = ctx->word != nullptr ? ctx->word : "(null)";
+    s.single = parser_count_expansions(ctx->word, ctx->stop_level, ctx,
+                                       &s.no_match, &s.match, &s.possible);
+    return s;
+}
+
+// Stopping before the last word without matching it leaves completion
+// where matching it would: one walk of the level serves the completion key.
+TEST_F(Router, StoppingBeforeTheLastWordLeavesCompletionWhereMatchingItWould) {
+    for (const char *line :
+         {"sh", "shu", "show c", "show interfaces b", "show interfaces x",
+          "debug", "EX", "set logging of", "interface eth0 m",
+          "interface eth0 mtu 1500 m", "interface eth0 mtu 1500 d",
+          "interface eth0 state up s", "nosuch word", "show nosuch x",
+          "interface eth0 mtu 1500 description x m"}) {
+        SCOPED_TRACE(line);
+        ASSERT_EQ(parser_convert_to_words(line, &t.ctx), PARSER_SUCCESS);
+        int matched = parser_parse_words(&t.ctx, 1, t.ctx.word_count - 1);
+        StopAndCount expected = stop_and_count(&t.ctx);
+        ASSERT_EQ(parser_convert_to_words(line, &t.ctx), PARSER_SUCCESS);
+        int stopped = engine_parse_before_last_word(&t.ctx);
+        EXPECT_TRUE(stop_and_count(&t.ctx) == expected);
+        // An earlier word that fails fails alike.
+        if (expected.stop_index + 1 != t.ctx.word_count - 1)
+            EXPECT_EQ(stopped, matched);
+        else
+            EXPECT_EQ(stopped, PARSER_SUCCESS);
+    }
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // nested results blocks, breadcrumbs and loop checks, and its trace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -263,6 +264,42 @@ TEST_F(Search, TenNestedDescentsFitTheStack) {
     EXPECT_EQ(t.ctx.breadcrumbs->count, 10);
     EXPECT_EQ(io.take(), "");
     release();
+}
+
+// The blocks of kept nested descents, whether tried in place and moved
+// once kept (quiet) or taken from the heap at once (traced), form the same
+// tree: each state's block is its parent's, each entry names the next
+// block, the deepest block is current.
+TEST_F(Search, KeptNestedDescentsLinkAlikeOnTheQuietAndTracedPaths) {
+    Chain chain(4);
+    for (int level : {0, 1}) {
+        SCOPED_TRACE(level);
+        parser_debug_level = level;
+        EXPECT_EQ(search("x", chain.head()), 1);
+        parser_debug_level = 0;
+        ASSERT_EQ(t.ctx.stack_depth, 4);
+        const parser_results_t *block = &top;
+        for (int d = 0; d < 4; d++) {
+            EXPECT_EQ(t.ctx.stack[d].results, block) << d;
+            ASSERT_EQ(block->count, 1u) << d;
+            EXPECT_EQ(block->entries[0].node, &chain.nodes[d].node);
+            EXPECT_EQ(block->entries[0].value.u64, uint64_t(100 + d));
+            block = block->entries[0].subtree;
+            ASSERT_NE(block, nullptr);
+        }
+        EXPECT_EQ(t.ctx.results, block);
+        EXPECT_EQ(block->count, 0u);
+        // Every kept block is zero-filled beyond its entries.
+        const auto *bytes =
+            reinterpret_cast<const unsigned char *>(&block->entries[1]);
+        EXPECT_EQ(std::count(bytes, bytes + sizeof(parser_result_t) * 19, 0),
+                  static_cast<long>(sizeof(parser_result_t) * 19));
+        io.take();
+        t.ctx.stack_depth = 0;
+        t.ctx.results = &top;
+        t.ctx.breadcrumbs->count = 0;
+        release();  // the sanitizer build sees every block released
+    }
 }
 
 TEST_F(Search, EleventhNestedDescentIsRefused) {

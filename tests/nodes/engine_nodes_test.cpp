@@ -1,5 +1,6 @@
 // Keyword, string, boolean and end-of-line nodes: probe and results calls,
 // completion, help lines and debug lines.
+#include <ctype.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -54,6 +55,25 @@ INSTANTIATE_TEST_SUITE_P(
                       ProbeCase{"show", 1, "SHOW", PARSER_MATCH_EXACT},
                       ProbeCase{"show", 1, "sHo", PARSER_MATCH_PARTIAL},
                       ProbeCase{"show", 1, "shown", PARSER_MATCH_NONE}));
+
+// Ignoring case means agreeing under the locale's tolower, for every pair
+// of bytes (the probe decides most pairs without asking the locale).
+TEST(KeywordNode, IgnoringCaseAgreesWithTolowerForEveryPairOfBytes) {
+    test::Context t;
+    int disagreements = 0;
+    for (int a = 1; a < 256; a++)
+        for (int b = 1; b < 256; b++) {
+            const char word[] = {static_cast<char>(a), 'x', '\0'};
+            const char text[] = {static_cast<char>(b), 'x', 'y', '\0'};
+            parser_keyword_node_t kw = keyword(text, 1);
+            int match = 0;
+            parser_sub_parse_keyword(word, &kw.node, &t.ctx, nullptr, &match);
+            bool same = tolower(a) == tolower(b);
+            if ((match == PARSER_MATCH_PARTIAL) != same)
+                disagreements++;
+        }
+    EXPECT_EQ(disagreements, 0);
+}
 
 TEST(KeywordNode, ResultsCallAppendsItsValueOnlyWhenAskedTo) {
     test::Context t;
@@ -309,7 +329,7 @@ TEST(NodeHelpAndDebug, ANodeWithoutHelpTextShowsAnEmptyOne) {
     EXPECT_EQ(io.take(), "    <word>                \n");
 }
 
-// Found by the grammar fuzz target: the number and network types passed a
+// Found by the grammar-tree fuzz target: the number and network types passed a
 // null help on and crashed the listing.
 TEST(NodeHelpAndDebug, EveryTypeListsANullHelpAsAnEmptyOne) {
     const parser_unsigned_number_node_t number = {

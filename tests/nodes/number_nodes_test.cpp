@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -118,6 +119,75 @@ TEST_P(UnsignedNumber, ParsesWithinItsRange) {
         {3, nullptr, nullptr, "n", 0}, c.max, c.min};
     expect_case(parser_sub_parse_unsigned_number, &node.node,
                 PARSER_VALUE_UNSIGNED, c);
+}
+
+// The words a device types most, digits alone, around the lengths where
+// a conversion could overflow: every number node takes exactly what the
+// platform's conversion gives.
+TEST(NumberConversion, DecimalWordsConvertAsThePlatformDoes) {
+    test::IoCapture io;  // the refusals explain themselves
+    test::Context t;
+    parser_unsigned_number_node_t u = {
+        {3, nullptr, nullptr, "n", 0}, kU64Max, 0};
+    parser_signed_number_node_t s = {
+        {3, nullptr, nullptr, "n", 0}, INT64_MAX, INT64_MIN};
+    for (const char *word : {"0",
+                             "1",
+                             "9",
+                             "10",
+                             "00",
+                             "09",
+                             "0009",
+                             "123456789012345678",
+                             "999999999999999999",
+                             "1000000000000000000",
+                             "9223372036854775807",
+                             "9223372036854775808",
+                             "18446744073709551615",
+                             "18446744073709551616",
+                             "99999999999999999999",
+                             "1a",
+                             "12 ",
+                             "-0",
+                             "+5",
+                             "-5",
+                             " 5",
+                             "\t5",
+                             "\v5",
+                             "abc",
+                             "x1",
+                             ".5",
+                             "\xe9",
+                             "10.0.0.1",
+                             "1x",
+                             "123456789012345678x",
+                             "1234567890123456789x"}) {
+        SCOPED_TRACE(word);
+        io.take();
+        char *end = nullptr;
+        unsigned long long uv = strtoull(word, &end, 0);
+        bool whole = *end == '\0';
+        const char *refusal = end == word ? "No digits found.\n"
+                              : whole     ? ""
+                                          : "Malformed number.\n";
+        long long sv = strtoll(word, &end, 0);
+        parser_results_t block{};
+        int match = 0;
+        EXPECT_EQ(parser_sub_parse_unsigned_number(word, &u.node, &t.ctx,
+                                                   &block, &match),
+                  whole ? 1 : 0);
+        if (whole) {
+            EXPECT_EQ(block.entries[0].value.u64, uv);
+        }
+        EXPECT_EQ(io.take(), refusal);
+        block = parser_results_t{};
+        EXPECT_EQ(parser_sub_parse_signed_number(word, &s.node, &t.ctx, &block,
+                                                 &match),
+                  whole ? 1 : 0);
+        if (whole) {
+            EXPECT_EQ(block.entries[0].value.s64, sv);
+        }
+    }
 }
 
 const char kRange1To10[] = "Valid numbers are from 1 to 10.\n\n";

@@ -1,0 +1,31 @@
+# cliparse_add_grammar(TARGET GRAMMAR.cli [PREFIX name] [WERROR])
+#
+# Compiles a grammar with cliparse-gen when the target is built and adds the
+# generated GRAMMAR.c to the target's sources; the generated GRAMMAR.h is
+# found as "GRAMMAR.h" (its directory joins the target's include path).
+# Files the grammar includes are dependencies too.  The target must link
+# cliparse (cliparse::cliparse or cliparse::cliparse_static).
+function(cliparse_add_grammar target grammar)
+  cmake_parse_arguments(ARG "WERROR" "PREFIX" "" ${ARGN})
+  get_filename_component(source "${grammar}" ABSOLUTE)
+  get_filename_component(base "${grammar}" NAME_WE)
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/cliparse_grammar/${target}")
+  set(options)
+  if(ARG_PREFIX)
+    list(APPEND options --prefix ${ARG_PREFIX})
+  endif()
+  if(ARG_WERROR)
+    list(APPEND options --Werror)
+  endif()
+  add_custom_command(
+      OUTPUT "${dir}/${base}.c" "${dir}/${base}.h"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${dir}"
+      COMMAND cliparse::cliparse-gen "${source}" -o "${dir}/${base}.c"
+              --header "${dir}/${base}.h" --depfile "${dir}/${base}.d" ${options}
+      DEPENDS "${source}" cliparse::cliparse-gen
+      DEPFILE "${dir}/${base}.d"
+      COMMENT "Compiling grammar ${grammar}"
+      VERBATIM)
+  target_sources(${target} PRIVATE "${dir}/${base}.c" "${dir}/${base}.h")
+  target_include_directories(${target} PRIVATE "${dir}")
+endfunction()

@@ -1,0 +1,257 @@
+/*
+ * router_grammar.c - the demo shell's command language written directly as
+ * node records, the way a client without the grammar compiler writes it.
+ *
+ * The shell itself uses router.cli, compiled by cliparse-gen; this file is
+ * the same language by hand, kept as the guide's example of the records
+ * (docs/guide.md quotes it) and compiled with the examples.  The callbacks
+ * are the shell's, declared by the header generated from router.cli.
+ */
+#include <stddef.h>
+#include <stdint.h>
+
+#include "cliparse.h"
+#include "router.h"
+
+/* The values router.cli gives its keywords with %value. */
+enum { TAG_LOOPBACK = 1, TAG_BRIEF, TAG_COUNT, TAG_SIZE };
+
+#define PRIVILEGED 15
+
+extern const parser_tree_t router_tree_in_c;
+
+/* ------------------------------------------------------------------------
+ * The grammar
+ *
+ * Row N of the operations table serves every node of type N.  Three type
+ * numbers are fixed by the library (dynamic 1, dyn_subtree 4, keyword 9);
+ * the others are this shell's choice.
+ * ------------------------------------------------------------------------ */
+
+enum node_type {
+    T_DYNAMIC = PARSER_NODE_DYNAMIC,         /* 1 */
+    T_EOL = 2,
+    T_UNSIGNED = 3,
+    T_DYN_SUBTREE = PARSER_NODE_DYN_SUBTREE, /* 4 */
+    T_STRING = 5,
+    T_BOOLEAN = 6,
+    T_IPADDRESS = 7,
+    T_IPMASK = 8,
+    T_KEYWORD = PARSER_NODE_KEYWORD,         /* 9 */
+    T_ETHADDRESS = 10,
+    T_SUBTREE = 11,
+    T_SIGNED = 12,
+    T_ADDRESS = 13,
+    T_COUNT
+};
+
+/* Row N of the operations table serves the nodes of type N. */
+static const parser_node_ops_t node_ops[T_COUNT] = {
+    [T_DYNAMIC] = PARSER_NODE_OPS(dynamic),
+    [T_EOL] = PARSER_NODE_OPS(end_of_line),
+    [T_UNSIGNED] = PARSER_NODE_OPS(unsigned_number),
+    [T_DYN_SUBTREE] = PARSER_NODE_OPS(dyn_subtree),
+    [T_STRING] = PARSER_NODE_OPS(string),
+    [T_BOOLEAN] = PARSER_NODE_OPS(boolean),
+    [T_IPADDRESS] = PARSER_NODE_OPS(ipaddress),
+    [T_IPMASK] = PARSER_NODE_OPS(ipmask),
+    [T_KEYWORD] = PARSER_NODE_OPS(keyword),
+    [T_ETHADDRESS] = PARSER_NODE_OPS(ethaddress),
+    [T_SUBTREE] = PARSER_NODE_OPS(subtree),
+    [T_SIGNED] = PARSER_NODE_OPS(signed_number),
+    [T_ADDRESS] = PARSER_NODE_OPS(address),
+};
+
+/* One node per line: the variable, then the node's own fields, then where
+ * the next word goes (next), the next choice at this word (alt), the help
+ * text and the privilege level. */
+#define KEYWORD(var, text, next, alt, help, level)                          \
+    static const parser_keyword_node_t var = {                              \
+        { T_KEYWORD, next, alt, help, level }, text, 0, 0, { 0 }, 1 }
+#define TAGGED_KEYWORD(var, text, tag, next, alt, help, level)              \
+    static const parser_keyword_node_t var = {                              \
+        { T_KEYWORD, next, alt, help, level }, text, 0, 1, { tag }, 1 }
+#define EOL(var, action, arg)                                               \
+    static const parser_end_of_line_node_t var = {                          \
+        { T_EOL, NULL, NULL, "", 0 }, action, arg }
+#define UNSIGNED(var, min, max, next, alt, help)                            \
+    static const parser_unsigned_number_node_t var = {                      \
+        { T_UNSIGNED, next, alt, help, 0 }, max, min }
+#define SIGNED(var, min, max, next, alt, help)                              \
+    static const parser_signed_number_node_t var = {                        \
+        { T_SIGNED, next, alt, help, 0 }, max, min }
+#define PLAIN(var, type, next, alt, help)                                   \
+    static const parser_node_t var = { type, next, alt, help, 0 }
+#define INTERFACE_NAME(var, id, next, alt)                                  \
+    static const parser_dyn_subtree_node_t var = {                          \
+        { T_DYN_SUBTREE, next, alt, "Interface name", 0 }, NULL, 0,         \
+        generate_interface_names, 0, id }
+
+#define N(var) (&(var).node)
+
+/* interface <name> | loopback <0-7>, then one setting. */
+EOL(eol_ip, set_ip_address, NULL);
+PLAIN(if_mask, T_IPMASK, N(eol_ip), NULL, "Subnet mask or prefix length");
+static const parser_ipaddress_node_t if_ip = {
+    { T_IPADDRESS, &if_mask, NULL, "Interface address", 0 }, 0 };
+KEYWORD(kw_address, "address", N(if_ip), NULL, "Set the IP address", 0);
+EOL(eol_mac, set_mac_address, NULL);
+PLAIN(if_mac, T_ETHADDRESS, N(eol_mac), NULL, "Hardware address");
+EOL(eol_mtu, set_mtu, NULL);
+UNSIGNED(if_mtu, 68, 9216, N(eol_mtu), NULL, "Bytes per frame");
+EOL(eol_description, set_description, NULL);
+PLAIN(if_description, T_STRING, N(eol_description), NULL,
+      "Free text (quote it to include blanks)");
+EOL(eol_shutdown, set_shutdown, (void *)(intptr_t)1);
+KEYWORD(kw_shutdown, "shutdown", N(eol_shutdown), NULL,
+        "Take the interface down", 0);
+KEYWORD(kw_description, "description", &if_description, N(kw_shutdown),
+        "Describe the interface", 0);
+KEYWORD(kw_mtu, "mtu", N(if_mtu), N(kw_description), "Set the MTU", 0);
+KEYWORD(kw_mac, "mac-address", &if_mac, N(kw_mtu),
+        "Set the hardware address", 0);
+KEYWORD(kw_if_ip, "ip", N(kw_address), N(kw_mac), "Internet protocol", 0);
+UNSIGNED(loopback_number, 0, 7, N(kw_if_ip), NULL, "Loopback number");
+TAGGED_KEYWORD(kw_loopback, "loopback", TAG_LOOPBACK, N(loopback_number), NULL,
+               "Create or change a loopback interface", 0);
+INTERFACE_NAME(if_name, 1, N(kw_if_ip), N(kw_loopback));
+
+/* no interface <name> shutdown | no ip host <host> */
+EOL(eol_no_shutdown, set_shutdown, (void *)(intptr_t)0);
+KEYWORD(kw_no_shutdown, "shutdown", N(eol_no_shutdown), NULL,
+        "Bring the interface up", 0);
+INTERFACE_NAME(no_if_name, 2, N(kw_no_shutdown), NULL);
+EOL(eol_no_host, remove_host, NULL);
+static const parser_dynamic_node_t no_host_name = {
+    { T_DYNAMIC, N(eol_no_host), NULL, "Remove this host", 0 },
+    &host_level_ops };
+KEYWORD(kw_no_host, "host", N(no_host_name), NULL, "A host table entry", 0);
+KEYWORD(kw_no_ip, "ip", N(kw_no_host), NULL, "Internet protocol", 0);
+KEYWORD(kw_no_interface, "interface", N(no_if_name), N(kw_no_ip),
+        "Interface settings", 0);
+
+/* show ... */
+EOL(eol_show_interfaces, show_interfaces, NULL);
+TAGGED_KEYWORD(kw_brief_after_name, "brief", TAG_BRIEF, N(eol_show_interfaces),
+               N(eol_show_interfaces), "One line per interface", 0);
+TAGGED_KEYWORD(kw_brief, "brief", TAG_BRIEF, N(eol_show_interfaces),
+               N(eol_show_interfaces), "One line per interface", 0);
+INTERFACE_NAME(show_if_name, 3, N(kw_brief_after_name), N(kw_brief));
+EOL(eol_show_version, show_version, NULL);
+EOL(eol_show_hosts, show_hosts, NULL);
+EOL(eol_show_clock, show_clock, NULL);
+EOL(eol_show_history, show_history, NULL);
+EOL(eol_show_running, show_running_config, NULL);
+EOL(eol_show_memory, show_memory, NULL);
+static const parser_address_node_t memory_address = {
+    { T_ADDRESS, N(eol_show_memory), NULL, "Address to look up", 0 },
+    UINTPTR_MAX, 0 };
+KEYWORD(kw_memory, "memory", N(memory_address), NULL,
+        "Which table an address lies in", PRIVILEGED);
+KEYWORD(kw_running, "running-config", N(eol_show_running), N(kw_memory),
+        "The configuration as commands", PRIVILEGED);
+KEYWORD(kw_clock, "clock", N(eol_show_clock), N(kw_running),
+        "The time of day", 0);
+KEYWORD(kw_history, "history", N(eol_show_history), N(kw_clock),
+        "The lines typed before", 0);
+KEYWORD(kw_hosts, "hosts", N(eol_show_hosts), N(kw_history),
+        "The host table", 0);
+KEYWORD(kw_interfaces, "interfaces", N(show_if_name), N(kw_hosts),
+        "Interface status and settings", 0);
+KEYWORD(kw_version, "version", N(eol_show_version), N(kw_interfaces),
+        "Software version", 0);
+
+/* ping <ip address | host> [count <1-100>] [size <36-18024>]: each option is
+ * a subtree with loop_check set, and every path inside one ends, so the line
+ * goes back to the option list until an option has been used once. */
+EOL(eol_ping, ping, NULL);
+static const parser_subtree_node_t opt_size;
+UNSIGNED(count_value, 1, 100, NULL, NULL, "Echos to send");
+TAGGED_KEYWORD(kw_count, "count", TAG_COUNT, N(count_value), NULL,
+               "Number of echos", 0);
+static const parser_subtree_t count_subtree = { N(kw_count), 1 };
+static const parser_subtree_node_t opt_count = {
+    { T_SUBTREE, N(opt_count), N(opt_size), "", 0 }, &count_subtree, 1 };
+UNSIGNED(size_value, 36, 18024, NULL, NULL, "Bytes per echo");
+TAGGED_KEYWORD(kw_size, "size", TAG_SIZE, N(size_value), NULL,
+               "Size of each echo", 0);
+static const parser_subtree_t size_subtree = { N(kw_size), 2 };
+static const parser_subtree_node_t opt_size = {
+    { T_SUBTREE, N(opt_count), N(eol_ping), "", 0 }, &size_subtree, 1 };
+static const parser_dynamic_node_t ping_host = {
+    { T_DYNAMIC, N(opt_count), NULL, "Host", 0 }, &host_choice_ops };
+static const parser_ipaddress_node_t ping_target = {
+    { T_IPADDRESS, N(opt_count), N(ping_host), "Destination", 0 }, 0 };
+
+/* The remaining commands. */
+EOL(eol_logging, set_logging, NULL);
+static const parser_boolean_node_t logging_state = {
+    { T_BOOLEAN, N(eol_logging), NULL, "Log accepted commands to syslog", 0 },
+    NULL, NULL };
+KEYWORD(kw_console_commands, "console-commands", N(logging_state), NULL,
+        "Accepted console commands", PRIVILEGED);
+
+EOL(eol_debug, parser_debug, NULL);
+UNSIGNED(debug_level, 0, 9, N(eol_debug), NULL, "Trace level (0: off)");
+KEYWORD(kw_debug_parser, "parser", N(debug_level), NULL,
+        "Trace the command parser", PRIVILEGED);
+
+EOL(eol_hostname, set_hostname, NULL);
+PLAIN(hostname_value, T_STRING, N(eol_hostname), NULL, "This device's name");
+
+EOL(eol_ip_host, add_host, NULL);
+static const parser_ipaddress_node_t host_address = {
+    { T_IPADDRESS, N(eol_ip_host), NULL, "Address of the host", 0 }, 0 };
+PLAIN(host_name, T_STRING, N(host_address), NULL, "Name of the host");
+KEYWORD(kw_ip_host, "host", &host_name, NULL, "Add a host table entry", 0);
+
+EOL(eol_timezone, set_timezone, NULL);
+SIGNED(timezone_offset, -12, 14, N(eol_timezone), NULL, "Hours from UTC");
+PLAIN(timezone_label, T_STRING, N(timezone_offset), NULL, "Zone name");
+KEYWORD(kw_timezone, "timezone", &timezone_label, NULL, "Set the time zone",
+        0);
+
+EOL(eol_enable, enable, NULL);
+EOL(eol_enable_secret, set_enable_secret, NULL);
+PLAIN(secret_value, T_STRING, N(eol_enable_secret), NULL,
+      "The password `enable` asks for");
+KEYWORD(kw_secret, "secret", &secret_value, N(eol_enable),
+        "Set the enable password", PRIVILEGED);
+EOL(eol_monitor_on, set_monitor, (void *)(intptr_t)1);
+EOL(eol_monitor_off, set_monitor, NULL);
+KEYWORD(kw_monitor_off, "monitor", N(eol_monitor_off), NULL,
+        "Stop the notices", 0);
+KEYWORD(kw_terminal_no, "no", N(kw_monitor_off), NULL, "Undo a setting", 0);
+KEYWORD(kw_monitor, "monitor", N(eol_monitor_on), N(kw_terminal_no),
+        "Show notices on this terminal", 0);
+EOL(eol_disable, disable, NULL);
+EOL(eol_exit, leave, NULL);
+
+/* The top level, in the order `?` does not care about (help is sorted). */
+KEYWORD(kw_exit, "exit", N(eol_exit), NULL, "Leave the shell", 0);
+KEYWORD(kw_disable, "disable", N(eol_disable), N(kw_exit),
+        "Back to user mode", PRIVILEGED);
+KEYWORD(kw_terminal, "terminal", N(kw_monitor), N(kw_disable),
+        "Terminal settings", 0);
+KEYWORD(kw_enable, "enable", N(kw_secret), N(kw_terminal),
+        "Privileged mode", 0);
+KEYWORD(kw_debug, "debug", N(kw_debug_parser), N(kw_enable), "Debugging",
+        PRIVILEGED);
+KEYWORD(kw_logging, "logging", N(kw_console_commands), N(kw_debug),
+        "Logging settings", PRIVILEGED);
+KEYWORD(kw_clock_set, "clock", N(kw_timezone), N(kw_logging), "Clock settings",
+        PRIVILEGED);
+KEYWORD(kw_hostname, "hostname", &hostname_value, N(kw_clock_set),
+        "Name this device", PRIVILEGED);
+KEYWORD(kw_ip, "ip", N(kw_ip_host), N(kw_hostname), "Internet protocol",
+        PRIVILEGED);
+KEYWORD(kw_no, "no", N(kw_no_interface), N(kw_ip), "Undo a setting",
+        PRIVILEGED);
+KEYWORD(kw_interface, "interface", N(if_name), N(kw_no),
+        "Configure an interface", PRIVILEGED);
+KEYWORD(kw_ping, "ping", N(ping_target), N(kw_interface),
+        "Send echo messages", 0);
+KEYWORD(kw_show, "show", N(kw_version), N(kw_ping), "Show running system "
+        "information", 0);
+
+const parser_tree_t router_tree_in_c = { N(kw_show), node_ops };

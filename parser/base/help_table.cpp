@@ -1,0 +1,293 @@
+// The help text table: help lines printed at once, or collected in byte
+// order of their syntax text while a listing is open and printed when it
+// closes.
+// May call: the I/O vector and libc.
+//
+// The chain through `next` is sorted at every moment.  A short chain is
+// searched from its start; once a listing reaches kIndexFrom lines, a skip
+// list over the chain (the chain is its bottom level) makes each insertion
+// O(log n) comparisons, and lines arriving in order (or in reverse order)
+// go to the end (or the start) at once.
+// The index belongs to the listing under way on this thread and goes when
+// the listing closes; a listing of another context, or a chain changed
+// behind the table's back, makes it rebuild from the chain.
+
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "base/base_private.h"
+#include "cliparse.h"
+
+namespace {
+
+constexpr uint32_t kIndexFrom = 32;
+// Towers rise a level with probability 1/4; 4^7 lines fill the levels.
+constexpr uint32_t kLevels = 8;
+
+// A line with links above the chain; link[l - 1] is the next tower at
+// level l (0: none, tower 0 being the header that precedes every line).
+struct Tower {
+    parser_help_line_t *line;
+    uint64_t head;  // the syntax's first bytes (text_head), to compare
+    uint32_t link[kLevels - 1];
+};
+
+// The first eight bytes of a text as a number whose order is their byte
+// order (NUL and what follows it as zeros): two texts whose heads differ
+// compare as their heads do, without reading the texts.
+uint64_t text_head(const char *text) {
+    uint64_t head = 0;
+    for (int i = 0; i < 8; i++) {
+        head = head << 8 | static_cast<unsigned char>(*text);
+        if (*text != '\0')
+            text++;
+    }
+    return head;
+}
+
+// sorts_before for a tower's line, settled by the heads when they differ.
+bool sorts_before_tower(const char *syntax, uint64_t head, const Tower &t) {
+    if (head != t.head)
+        return head < t.head;
+    return (head & 0xff) != 0 && strcmp(syntax + 8, t.line->syntax + 8) < 0;
+}
+
+struct HelpIndex {
+    const parser_config_t *context;
+    const parser_help_line_t *first;  // the chain's first line when indexed
+    parser_help_line_t *last;         // and its last
+    uint32_t lines;
+    uint32_t towers;  // in use, the header included
+    uint32_t capacity;
+    uint32_t last_tower[kLevels];  // the last tower of each level
+    Tower tower[1];                // then capacity - 1 more
+};
+
+thread_local HelpIndex *help_index = nullptr;
+
+bool sorts_before(const char *syntax, const parser_help_line_t *line) {
+    return strcmp(syntax, line->syntax) < 0;
+}
+
+// A height from 1 to kLevels fixed by the line's arrival number (so a
+// listing always builds the same list), spread by a mixing function so
+// that no order of arrival makes the list degenerate.
+uint32_t tower_height(uint32_t arrival) {
+    uint64_t x = arrival + 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    x ^= x >> 31;
+    uint32_t height = 1;
+    while (height < kLevels && (x & 3) == 0) {
+        height++;
+        x >>= 2;
+    }
+    return height;
+}
+
+size_t index_bytes(uint32_t capacity) {
+    return sizeof(HelpIndex) + (capacity - 1) * sizeof(Tower);
+}
+
+void drop_index() {
+    free(help_index);
+    help_index = nullptr;
+}
+
+// Gives the line a tower of its arrival's height behind `before` (the
+// towers it follows at each level); a line of height 1, or one whose tower
+// finds no memory, stays in the chain alone and costs only speed.
+void raise_tower(parser_help_line_t *line, const uint32_t before[kLevels]) {
+    HelpIndex *ix = help_index;
+    uint32_t height = tower_height(ix->lines);
+    if (height == 1)
+        return;
+    if (ix->towers == ix->capacity) {
+        auto *grown = static_cast<HelpIndex *>(
+            realloc(ix, index_bytes(ix->capacity * 2)));
+        if (grown == nullptr)
+            return;
+        grown->capacity *= 2;
+        ix = help_index = grown;
+    }
+    uint32_t t = ix->towers++;
+    ix->tower[t].line = line;
+    ix->tower[t].head = text_head(line->syntax);
+    for (uint32_t level = 1; level < kLevels; level++) {
+        uint32_t *from = &ix->tower[before[level]].link[level - 1];
+        uint32_t *link = &ix->tower[t].link[level - 1];
+        *link = level < height ? *from : 0;
+        if (level < height) {
+            *from = t;
+            if (*link == 0)
+                ix->last_tower[level] = t;
+        }
+    }
+}
+
+// A new index of the context's chain, or null without memory.
+HelpIndex *build_index(parser_config_t *context) {
+    drop_index();
+    constexpr uint32_t kCapacity = kIndexFrom;
+    auto *ix = static_cast<HelpIndex *>(malloc(index_bytes(kCapacity)));
+    if (ix == nullptr)
+        return nullptr;
+    memset(ix, 0, index_bytes(kCapacity));
+    ix->context = context;
+    ix->first = context->help_list;
+    ix->towers = 1;
+    ix->capacity = kCapacity;
+    help_index = ix;
+    for (parser_help_line_t *line = context->help_list; line != nullptr;
+         line = line->next) {
+        help_index->lines++;
+        help_index->last = line;
+        uint32_t towers_before[kLevels];  // raising may move the index
+        memcpy(towers_before, help_index->last_tower, sizeof towers_before);
+        raise_tower(line, towers_before);
+    }
+    return help_index;
+}
+
+// The index of the context's chain, built when the chain has grown long
+// enough or no longer matches; null when the chain is short (or memory is).
+HelpIndex *index_for(parser_config_t *context) {
+    HelpIndex *ix = help_index;
+    if (ix != nullptr && ix->context == context &&
+        ix->first == context->help_list && ix->last != nullptr &&
+        ix->last->next == nullptr)
+        return ix;
+    uint32_t n = 0;
+    for (const parser_help_line_t *line = context->help_list;
+         line != nullptr && n < kIndexFrom; line = line->next)
+        n++;
+    return n < kIndexFrom ? nullptr : build_index(context);
+}
+
+void link_after(parser_config_t *context, parser_help_line_t *before,
+                parser_help_line_t *line) {
+    parser_help_line_t **place =
+        before != nullptr ? &before->next : &context->help_list;
+    line->next = *place;
+    *place = line;
+}
+
+// The last line whose syntax is not greater than the new line's (null:
+// none), and the last tower at each level before it.
+parser_help_line_t *place_in_index(parser_config_t *context,
+                                   const HelpIndex *ix,
+                                   const parser_help_line_t *line,
+                                   uint32_t towers_before[kLevels]) {
+    if (sorts_before(line->syntax, context->help_list))
+        return nullptr;  // the header precedes it at every level
+    if (!sorts_before(line->syntax, ix->last)) {
+        memcpy(towers_before, ix->last_tower, sizeof ix->last_tower);
+        return ix->last;
+    }
+    uint64_t head = text_head(line->syntax);
+    uint32_t t = 0;
+    for (uint32_t level = kLevels - 1; level > 0; level--) {
+        uint32_t n = 0;
+        while ((n = ix->tower[t].link[level - 1]) != 0 &&
+               !sorts_before_tower(line->syntax, head, ix->tower[n]))
+            t = n;
+        towers_before[level] = t;
+    }
+    parser_help_line_t *before = t != 0 ? ix->tower[t].line : nullptr;
+    for (parser_help_line_t *l = before != nullptr ? before->next
+                                                   : context->help_list;
+         l != nullptr && !sorts_before(line->syntax, l); l = l->next)
+        before = l;
+    return before;
+}
+
+// Inserts after the last line whose syntax is not greater, so equal texts
+// keep their order of arrival.
+void insert_line(parser_config_t *context, parser_help_line_t *line) {
+    HelpIndex *ix = index_for(context);
+    if (ix == nullptr) {
+        parser_help_line_t *before = nullptr;
+        for (parser_help_line_t *l = context->help_list;
+             l != nullptr && !sorts_before(line->syntax, l); l = l->next)
+            before = l;
+        link_after(context, before, line);
+        return;
+    }
+    uint32_t towers_before[kLevels] = {};
+    link_after(context, place_in_index(context, ix, line, towers_before), line);
+    if (line->next == nullptr)
+        ix->last = line;
+    ix->first = context->help_list;
+    ix->lines++;
+    raise_tower(line, towers_before);
+}
+
+void print_help_line(const char *syntax, const char *help) {
+    parser_printf("    %-19s   %s\n", syntax, help);
+}
+
+// Releases collected lines without printing them.
+void discard_help_lines(parser_config_t *context) {
+    parser_help_line_t *line = context->help_list;
+    while (line != nullptr) {
+        parser_help_line_t *next = line->next;
+        free(line);
+        line = next;
+    }
+    context->help_list = nullptr;
+}
+
+// The context's listing ends: its index goes.
+void forget_index(const parser_config_t *context) {
+    if (help_index != nullptr && help_index->context == context)
+        drop_index();
+}
+
+}  // namespace
+
+void parser_start_help_text(parser_config_t *context) {
+    // Lines still collected from an unclosed listing are released, not lost.
+    if (context->help_collecting != 0)
+        discard_help_lines(context);
+    forget_index(context);
+    context->help_collecting = 1;
+    context->help_list = nullptr;
+}
+
+// Collected lines stay sorted by syntax text (byte order); equal texts keep
+// their order of arrival.
+void parser_display_help_text(const char *syntax, int /*reserved*/,
+                              const char *help, parser_config_t *context) {
+    if (context->help_collecting == 0) {
+        print_help_line(syntax, help);
+        return;
+    }
+    size_t syntax_len = strlen(syntax) + 1;
+    size_t help_len = strlen(help) + 1;
+    auto *line = static_cast<parser_help_line_t *>(
+        malloc(sizeof(parser_help_line_t) + syntax_len + help_len));
+    if (line == nullptr) {
+        parser_printf("XXX Little memory remains.  Help string discarded.\n");
+        return;
+    }
+    memcpy(line->syntax, syntax, syntax_len);
+    line->help = line->syntax + syntax_len;
+    memcpy(line->help, help, help_len);
+    insert_line(context, line);
+}
+
+void parser_stop_help_text(parser_config_t *context) {
+    if (context->help_collecting == 0)
+        return;
+    forget_index(context);
+    parser_help_line_t *line = context->help_list;
+    while (line != nullptr) {
+        parser_help_line_t *next = line->next;
+        print_help_line(line->syntax, line->help);
+        free(line);
+        line = next;
+    }
+    context->help_collecting = 0;
+    context->help_list = nullptr;
+}

@@ -1,0 +1,132 @@
+// One line of a session: parsed in the current mode, tried in the mode's
+// fallbacks when it fails there, read through the editor's front ends.
+// May call: the pager's and the editor's front-end steps, the engine's
+// driver and the session.
+
+#include "cliparse.h"
+#include "editor/editor_private.h"
+#include "pager/pager_private.h"
+#include "session/session_private.h"
+
+namespace {
+
+// Only a line whose words make no command of the mode goes on to a
+// fallback.  Ambiguous words abbreviate several of the mode's own commands
+// (the user must say which, as a router asks), and a refused value or line
+// is the mode's answer.
+bool no_command(int status) {
+    return status == PARSER_SYNTAX_ERROR || status == PARSER_INCOMPLETE;
+}
+
+// A fallback's answer stands when it ran the line or refused a value of
+// a command it recognised.
+bool fallback_answered(int status) {
+    return status == PARSER_SUCCESS || status == PARSER_RESULT_ERROR;
+}
+
+// Runs the line in one fallback mode, the stack cut back to that mode's
+// deepest frame when it is on the stack.  When the action left the stack
+// alone, the cut is undone: the session stays in its mode.
+int parse_in_fallback(parser_session_t *session, const parser_mode_t *mode,
+                      const char *line) {
+    int depth = session->depth;
+    uint32_t changes = session->mode_changes;
+    int cut = session_depth_of(session, mode);
+    if (cut > 0)
+        session->depth = cut;
+    session->context->tree = mode->tree;
+    int status = parser_parse_string(line, session->context, 0);
+    if (session->mode_changes == changes)
+        session->depth = depth;
+    session_follow_mode(session);
+    return status;
+}
+
+int parse_session_line(const char *line, parser_config_t *, void *session) {
+    return parser_session_parse_line(static_cast<parser_session_t *>(session),
+                                     line);
+}
+
+// One read through the editor's steps: the line parsed in the modes, with
+// the session's pager around it when it has one; then the end character.
+int read_line(parser_session_t *session, int *new_line) {
+    SessionScope scope(session);
+    parser_config_t *context = session->context;
+    editor_config_t *editor = session->editor;
+    int status = 0;
+    if (session->pager != nullptr && new_line == nullptr) {
+        status = parser_pager_read_and_parse(session->pager, context, editor);
+    } else {
+        editor_wire_context(context, editor);
+        char *line = new_line != nullptr
+                         ? editor_readline_async(context, editor, new_line)
+                         : editor_readline(context, editor);
+        if (line == nullptr)
+            return 0;
+        bool parsed = false;
+        status = session_parse_step(session, line, &parsed);
+        // Only the synchronous read logs, as the editor's own.
+        if (parsed && new_line == nullptr)
+            editor_log_command(line, context, status);
+    }
+    if (session->settings.end_seen != 0) {
+        session->settings.end_seen = 0;
+        parser_session_end_mode(session);
+    }
+    return status;
+}
+
+}  // namespace
+
+int parser_session_parse_line(parser_session_t *session, const char *line) {
+    SessionScope scope(session);
+    parser_config_t *context = session->context;
+    const parser_mode_t *mode = session_top(session).mode;
+    context->tree = mode->tree;
+    int status = parser_parse_string(line, context, 0);
+    if (!no_command(status))
+        return status;
+    const parser_mode_t *fallback = mode->fallback;
+    for (int tries = 0; fallback != nullptr && fallback->tree != nullptr &&
+                        tries < PARSER_SESSION_MODE_DEPTH;
+         tries++, fallback = fallback->fallback) {
+        int fallback_status = parse_in_fallback(session, fallback, line);
+        if (fallback_answered(fallback_status))
+            return fallback_status;
+    }
+    if (mode->fallback == nullptr)
+        return status;
+    // Every fallback failed too: the user sees the mode's own error, so the
+    // context must describe the mode's attempt again (a match-only parse
+    // stops where the first one did, and runs nothing).
+    return parser_parse_string(line, context, 1);
+}
+
+int session_parse_step(parser_session_t *session, const char *line,
+                       bool *parsed) {
+    if (session->pager != nullptr)
+        return editor_remember_and_parse(
+            line, session->context, session->editor, parsed,
+            pager_parse_command_line, session->pager);
+    return editor_remember_and_parse(line, session->context, session->editor,
+                                     parsed, parse_session_line, session);
+}
+
+void parser_session_set_pager(parser_session_t *session,
+                              parser_pager_t *pager) {
+    session->pager = pager;
+    if (pager == nullptr)
+        return;
+    parser_pager_set_vector(pager, &session->settings.io);
+    pager->command_parse = parse_session_line;
+    pager->command_arg = session;
+}
+
+int parser_session_read_and_parse(parser_session_t *session) {
+    return read_line(session, nullptr);
+}
+
+int parser_session_read_and_parse_async(parser_session_t *session,
+                                        int *new_line) {
+    return read_line(session, new_line);
+}

@@ -1,0 +1,175 @@
+// A session: its settings, the thread's current session, the mode stack,
+// the prompt and the session's terminal.
+// May call: the editor's terminal calls and the output services.
+
+#include <stdio.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "cliparse.h"
+#include "session/session_private.h"
+
+void session_follow_mode(parser_session_t *session) {
+    const parser_mode_t *mode = session_top(session).mode;
+    session->context->tree = mode->tree;
+    snprintf(session->prompt, sizeof session->prompt, "%s%s",
+             session->host != nullptr ? session->host : "",
+             mode->prompt != nullptr ? mode->prompt : "");
+    if (session->editor != nullptr)
+        session->editor->prompt = session->prompt;
+}
+
+int parser_session_init(parser_session_t *session, parser_config_t *context,
+                        editor_config_t *editor, const parser_mode_t *base) {
+    if (base == nullptr || base->tree == nullptr || context == nullptr)
+        return -1;
+    parser_session_settings_t &settings = session->settings;
+    settings.io = parser_io;
+    settings.debug_level = parser_debug_level;
+    settings.log_cmds = parser_log_cmds;
+    settings.tty_fd = -1;
+    settings.end_char = 26;
+    settings.end_seen = 0;
+    settings.output_error = 0;
+    session->context = context;
+    session->editor = editor;
+    session->host = nullptr;
+    session->user = nullptr;
+    session->modes[0] = {base, nullptr};
+    session->depth = 1;
+    session->mode_changes = 0;
+    session->pager = nullptr;
+    session_follow_mode(session);
+    return 0;
+}
+
+void parser_session_set_host(parser_session_t *session, const char *host) {
+    session->host = host;
+    session_follow_mode(session);
+}
+
+// The settings are the session's first member, so the thread's settings
+// pointer is also its session.
+parser_session_t *parser_session_activate(parser_session_t *session) {
+    parser_session_t *previous = parser_session_current();
+    base_set_current(session != nullptr ? &session->settings : nullptr);
+    return previous;
+}
+
+parser_session_t *parser_session_current(void) {
+    return reinterpret_cast<parser_session_t *>(base_current_settings);
+}
+
+int session_depth_of(const parser_session_t *session,
+                     const parser_mode_t *mode) {
+    for (int depth = session->depth; depth > 0; depth--) {
+        if (session->modes[depth - 1].mode == mode)
+            return depth;
+    }
+    return 0;
+}
+
+// A mode is entered above its parent: from deeper down the stack is first
+// cut back to the parent, so exit always returns there.
+int parser_session_enter_mode(parser_session_t *session,
+                              const parser_mode_t *mode, void *value) {
+    if (mode == nullptr || mode->tree == nullptr)
+        return -1;
+    int depth =
+        mode->parent != nullptr ? session_depth_of(session, mode->parent) : 0;
+    if (depth > 0)
+        session->depth = depth;
+    if (session->depth >= PARSER_SESSION_MODE_DEPTH)
+        return -1;
+    session->modes[session->depth++] = {mode, value};
+    session->mode_changes++;
+    session_follow_mode(session);
+    return 0;
+}
+
+int parser_session_exit_mode(parser_session_t *session) {
+    if (session->depth <= 1)
+        return -1;
+    session->depth--;
+    session->mode_changes++;
+    session_follow_mode(session);
+    return 0;
+}
+
+void parser_session_end_mode(parser_session_t *session) {
+    if (session->depth > 1)
+        session->mode_changes++;
+    session->depth = 1;
+    session_follow_mode(session);
+}
+
+const parser_mode_t *parser_session_mode(const parser_session_t *session) {
+    return session_top(session).mode;
+}
+
+void *parser_session_mode_value(const parser_session_t *session) {
+    return session_top(session).value;
+}
+
+// The actions do nothing outside a session.
+void parser_session_enter_action(parser_config_t *, parser_results_t *,
+                                 void *mode) {
+    parser_session_t *session = parser_session_current();
+    if (session != nullptr)
+        parser_session_enter_mode(
+            session, static_cast<const parser_mode_t *>(mode), nullptr);
+}
+
+void parser_session_exit_action(parser_config_t *, parser_results_t *, void *) {
+    parser_session_t *session = parser_session_current();
+    if (session != nullptr)
+        parser_session_exit_mode(session);
+}
+
+void parser_session_end_action(parser_config_t *, parser_results_t *, void *) {
+    parser_session_t *session = parser_session_current();
+    if (session != nullptr)
+        parser_session_end_mode(session);
+}
+
+namespace {
+
+// The terminal turns its suspend character into a signal; with an end
+// character the session wants that key as a byte instead.
+int let_end_char_through(const parser_session_t *session) {
+    int fd = base_tty_fd();
+    if (session->settings.end_char == 0 || !isatty(fd))
+        return 0;
+    struct termios attrs;
+    if (tcgetattr(fd, &attrs) != 0)
+        return -1;
+    attrs.c_cc[VSUSP] = _POSIX_VDISABLE;
+    return tcsetattr(fd, TCSANOW, &attrs);
+}
+
+}  // namespace
+
+// The editor's terminal calls act on the current session's terminal.
+int parser_session_tty_raw(parser_session_t *session) {
+    if (session->editor == nullptr)
+        return -1;
+    SessionScope scope(session);
+    int rc = editor_save_tty_state(session->editor);
+    if (rc == 0)
+        rc = editor_set_tty_raw(session->editor);
+    return rc != 0 ? rc : let_end_char_through(session);
+}
+
+int parser_session_tty_restore(parser_session_t *session) {
+    if (session->editor == nullptr)
+        return -1;
+    SessionScope scope(session);
+    return editor_restore_tty_state(session->editor);
+}
+
+int parser_session_set_screen(parser_session_t *session) {
+    if (session->editor == nullptr)
+        return -1;
+    SessionScope scope(session);
+    return editor_set_screen(session->editor);
+}

@@ -1,0 +1,44 @@
+// The session layer: modes, command files and per-session settings, above
+// the editor.  Used only by clients that call it; nothing here is
+// exported.
+#ifndef CLIPARSE_SESSION_PRIVATE_H
+#define CLIPARSE_SESSION_PRIVATE_H
+
+#include "base/base_private.h"
+#include "cliparse.h"
+
+// Makes a session current for one call and puts back the one that was
+// current before (sessions may nest: an action may run a command file).
+class SessionScope {
+public:
+    explicit SessionScope(parser_session_t *session)
+        : previous_(parser_session_activate(session)) {}
+    ~SessionScope() { parser_session_activate(previous_); }
+    SessionScope(const SessionScope &) = delete;
+    SessionScope &operator=(const SessionScope &) = delete;
+
+private:
+    parser_session_t *previous_;
+};
+
+// The top of the mode stack.
+inline const parser_session_frame_t &session_top(
+    const parser_session_t *session) {
+    return session->modes[session->depth - 1];
+}
+
+// The depth of the stack down to the deepest frame of mode (1 for the
+// base), or 0 when the mode is not on the stack.
+int session_depth_of(const parser_session_t *session,
+                     const parser_mode_t *mode);
+
+// The editor's step after a read, for a session: the line remembered and
+// parsed in the modes (through the session's pager when it has one), the
+// outcome reported.
+int session_parse_step(parser_session_t *session, const char *line,
+                       bool *parsed);
+
+// Points the context at the current mode's tree and rebuilds the prompt.
+void session_follow_mode(parser_session_t *session);
+
+#endif  // CLIPARSE_SESSION_PRIVATE_H

@@ -1,0 +1,226 @@
+// A grammar loaded at run time: every node type with its parameters, merged
+// prefixes, alternatives, optional parts, option sets, repetition, levels,
+// modes, dynamic nodes, generators and client node types, parsed by the
+// engine as a client would.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include "grammar_support.h"
+#include "support.h"
+
+namespace {
+
+using gtest_grammar::load;
+using gtest_grammar::Loaded;
+
+// What the last action saw: its argument and its top-level entries.
+struct Seen {
+    std::string action;
+    void *arg = nullptr;
+    std::vector<parser_result_t> entries;
+    std::vector<parser_result_t> nested;
+};
+Seen seen;
+
+void record(const char *name, parser_results_t *results, void *arg) {
+    seen.action = name;
+    seen.arg = arg;
+    seen.entries.assign(results->entries, results->entries + results->count);
+    seen.nested.clear();
+    for (uint32_t i = 0; i < results->count; i++)
+        if (parser_results_t *inner = parser_get_result_subtree(results, i))
+            seen.nested.insert(seen.nested.end(), inner->entries,
+                               inner->entries + inner->count);
+}
+
+#define ACTION(name)                                                     \
+    void name(parser_config_t *, parser_results_t *results, void *arg) { \
+        record(#name, results, arg);                                     \
+    }
+ACTION(show_version)
+ACTION(show_if)
+ACTION(set_values)
+ACTION(ping)
+ACTION(words)
+ACTION(secret)
+ACTION(hostname)
+
+int refuse_names(const char *word, const parser_node_t *node,
+                 parser_config_t *context, parser_results_t *results,
+                 int *match) {
+    if (strcmp(word, "bad") == 0) {
+        *match = PARSER_MATCH_NONE;
+        return 0;
+    }
+    return parser_sub_parse_string(word, node, context, results, match);
+}
+
+int generate(const parser_node_t *node, parser_config_t *context,
+             parser_node_t **header) {
+    parser_dyn_entry_t e[2];
+    memset(e, 0, sizeof e);
+    strcpy(e[0].keyword, "eth0");
+    strcpy(e[0].help, "First");
+    e[0].save_result = 1;
+    e[0].result_value.u64 = 10;
+    strcpy(e[1].keyword, "eth1");
+    strcpy(e[1].help, "Second");
+    e[1].save_result = 1;
+    e[1].result_value.u64 = 11;
+    *header = parser_construct_dyn_subtree(node, context, 2, e);
+    return *header != nullptr ? 0 : 1;
+}
+
+const cliparse_symbol_t kSymbols[] = {
+    CLIPARSE_ACTION("show_version", show_version),
+    CLIPARSE_ACTION("show_if", show_if),
+    CLIPARSE_ACTION("set_values", set_values),
+    CLIPARSE_ACTION("ping", ping),
+    CLIPARSE_ACTION("words", words),
+    CLIPARSE_ACTION("secret", secret),
+    CLIPARSE_ACTION("hostname", hostname),
+    CLIPARSE_GENERATOR("names", generate),
+    CLIPARSE_PARSE_OPERATION("refuse_names", refuse_names),
+};
+
+const char kGrammar[] = R"(# every construct once
+generator ifnames = names
+nodetype name like WORD { parse = refuse_names }
+
+mode exec prompt "r> " {
+    show "Show" version "Version" -> show_version(7)
+    show interfaces "Interfaces" [$ifnames "Name"] [brief %value=2 "Brief"] -> show_if
+    set BOOL<yes|no> <1-10> <-5-5> ADDRESS<0-255> A.B.C.D HOST MASK MAC -> set_values("all")
+    ping A.B.C.D {count %value=3 <1-100> | size %value=4 <36-1500>} -> ping
+    say WORD... -> words
+    @15 secret %hidden -> secret
+    Exact %case -> show_version
+}
+mode config prompt "r(config)# " {
+    hostname $name "New name" -> hostname
+}
+)";
+
+class Loader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        load(&loaded_, kGrammar, kSymbols,
+             sizeof kSymbols / sizeof kSymbols[0]);
+        ASSERT_NE(loaded_.grammar, nullptr) << loaded_.all();
+        parser_init_config(&ctx_);
+        ctx_.buffer = buffer_;
+        ctx_.buffer_size = sizeof buffer_;
+        ctx_.level = 0;
+        ctx_.tree = cliparse_grammar_tree(loaded_.grammar, "exec");
+        seen = Seen();
+    }
+    void TearDown() override {
+        parser_cleanup_dyn_subtree_memory(nullptr, &ctx_);
+    }
+    int parse(const char *line) { return parser_parse_string(line, &ctx_, 0); }
+
+    test::IoCapture io_;
+    Loaded loaded_;
+    parser_config_t ctx_;
+    char buffer_[256];
+};
+
+TEST_F(Loader, ModesAndPrompts) {
+    ASSERT_EQ(cliparse_grammar_mode_count(loaded_.grammar), 2u);
+    EXPECT_STREQ(cliparse_grammar_mode_name(loaded_.grammar, 1), "config");
+    EXPECT_STREQ(cliparse_grammar_prompt(loaded_.grammar, "config"),
+                 "r(config)# ");
+    EXPECT_EQ(cliparse_grammar_tree(loaded_.grammar, "nope"), nullptr);
+    EXPECT_EQ(cliparse_grammar_mode_name(loaded_.grammar, 2), nullptr);
+}
+
+TEST_F(Loader, SharedPrefixIsOneNodeAndActionArgumentsArrive) {
+    const parser_node_t *show = ctx_.tree->root;
+    EXPECT_STREQ(reinterpret_cast<const parser_keyword_node_t *>(show)->keyword,
+                 "show");
+    EXPECT_STREQ(show->help, "Show");
+    EXPECT_EQ(show->alternative->type, PARSER_NODE_KEYWORD);
+    EXPECT_STRNE(
+        reinterpret_cast<const parser_keyword_node_t *>(show->alternative)
+            ->keyword,
+        "show");
+    EXPECT_EQ(parse("sh ver"), PARSER_SUCCESS);
+    EXPECT_EQ(seen.action, "show_version");
+    EXPECT_EQ(seen.arg, reinterpret_cast<void *>(7));
+}
+
+TEST_F(Loader, EveryValueType) {
+    ASSERT_EQ(parse("set no 10 -5 0x20 10.1.2.3 10.0.0.1 24 0:1:2:3:4:5"),
+              PARSER_SUCCESS);
+    EXPECT_STREQ(static_cast<const char *>(seen.arg), "all");
+    ASSERT_EQ(seen.entries.size(), 8u);
+    const uint32_t kinds[] = {PARSER_VALUE_BOOLEAN,   PARSER_VALUE_UNSIGNED,
+                              PARSER_VALUE_SIGNED,    PARSER_VALUE_ADDRESS,
+                              PARSER_VALUE_IPADDRESS, PARSER_VALUE_IPADDRESS,
+                              PARSER_VALUE_IPMASK,    PARSER_VALUE_ETHADDRESS};
+    for (size_t i = 0; i < 8; i++)
+        EXPECT_EQ(seen.entries[i].kind, kinds[i]) << i;
+    EXPECT_EQ(seen.entries[0].value.u32, 0u);
+    EXPECT_EQ(seen.entries[2].value.s64, -5);
+    EXPECT_EQ(seen.entries[3].value.address, 0x20u);
+    EXPECT_EQ(seen.entries[6].value.u64, 0xFFFFFF00u);
+    EXPECT_EQ(parse("set yes 11 0 0 1.1.1.1 1.1.1.1 8 0:1:2:3:4:5"),
+              PARSER_SYNTAX_ERROR);
+    EXPECT_EQ(parse("set yes 1 6 0 1.1.1.1 1.1.1.1 8 0:1:2:3:4:5"),
+              PARSER_SYNTAX_ERROR);
+    EXPECT_EQ(parse("set yes 1 0 256 1.1.1.1 1.1.1.1 8 0:1:2:3:4:5"),
+              PARSER_SYNTAX_ERROR);
+    EXPECT_EQ(parse("set on 1 0 0 1.1.1.1 1.1.1.1 8 0:1:2:3:4:5"),
+              PARSER_SYNTAX_ERROR);
+    io_.take();
+}
+
+TEST_F(Loader, OptionalPartsAndGeneratedNames) {
+    EXPECT_EQ(parse("show interfaces"), PARSER_SUCCESS);
+    EXPECT_TRUE(seen.entries.empty());
+    ASSERT_EQ(parse("show interfaces eth1 brief"), PARSER_SUCCESS);
+    ASSERT_EQ(seen.entries.size(), 2u);
+    EXPECT_EQ(seen.entries[0].value.u64,
+              static_cast<uint64_t>(PARSER_DYN_SUBTREE_ID));
+    EXPECT_EQ(seen.entries[1].value.u64, 2u);
+    ASSERT_EQ(seen.nested.size(), 1u);
+    EXPECT_EQ(seen.nested[0].value.u64, 11u);
+    EXPECT_EQ(parse("show interfaces brief eth0"), PARSER_SYNTAX_ERROR);
+    io_.take();
+}
+
+TEST_F(Loader, OptionSetTakesEachMemberOnceInAnyOrder) {
+    ASSERT_EQ(parse("ping 1.2.3.4 size 100 count 2"), PARSER_SUCCESS);
+    ASSERT_EQ(seen.nested.size(), 4u);
+    EXPECT_EQ(seen.nested[0].value.u64, 4u);
+    EXPECT_EQ(seen.nested[1].value.u64, 100u);
+    EXPECT_EQ(seen.nested[2].value.u64, 3u);
+    EXPECT_EQ(parse("ping 1.2.3.4"), PARSER_SUCCESS);
+    EXPECT_EQ(parse("ping 1.2.3.4 count 1 count 2"), PARSER_SYNTAX_ERROR);
+    io_.take();
+}
+
+TEST_F(Loader, RepeatedWordsLevelsCaseAndHidden) {
+    ASSERT_EQ(parse("say a b c"), PARSER_SUCCESS);
+    EXPECT_EQ(seen.entries.size(), 3u);
+    EXPECT_EQ(parse("say"), PARSER_INCOMPLETE);
+    EXPECT_EQ(parse("secret"), PARSER_SYNTAX_ERROR);
+    ctx_.level = 15;
+    EXPECT_EQ(parse("secret"), PARSER_SUCCESS);
+    EXPECT_EQ(parse("exact"), PARSER_SYNTAX_ERROR);
+    EXPECT_EQ(parse("Exact"), PARSER_SUCCESS);
+    io_.take();
+}
+
+TEST_F(Loader, ClientNodeTypeUsesItsOperations) {
+    ctx_.tree = cliparse_grammar_tree(loaded_.grammar, "config");
+    ASSERT_EQ(parse("hostname core"), PARSER_SUCCESS);
+    EXPECT_STREQ(seen.entries[0].value.string, "core");
+    EXPECT_EQ(parse("hostname bad"), PARSER_SYNTAX_ERROR);
+    const parser_node_t *name = ctx_.tree->root->next;
+    EXPECT_EQ(ctx_.tree->ops[name->type].parse, refuse_names);
+    EXPECT_EQ(ctx_.tree->ops[name->type].expand, parser_sub_expand_string);
+    io_.take();
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// Writes a built grammar as C: the source with the node records, the
+// operations table, the trees and the typed-argument wrappers, and the
+// header that declares the trees and every callback the grammar names.
+#ifndef CLIPARSE_TOOLS_GEN_EMIT_H
+#define CLIPARSE_TOOLS_GEN_EMIT_H
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "grammar.h"
+
+namespace cligen {
+
+using cligrammar::Grammar;
+using cligrammar::Level;
+using cligrammar::Node;
+
+class Emitter {
+public:
+    Emitter(const Grammar &g, std::string prefix, std::string source_name)
+        : g_(g), prefix_(std::move(prefix)), source_(std::move(source_name)) {}
+    std::string source(const std::string &header_include);
+    std::string header(const std::string &guard);
+
+private:
+    void name_nodes();
+    void walk(const Level *level, const std::string &path);
+    std::string ref(const Node *n) const;
+    std::string list(const Level *level) const;
+    std::string record_type(const Node &n) const;
+    std::string initialiser(const Node &n) const;
+    std::string head(const Node &n) const;
+    std::string action_of(const Node &n) const;
+    void ops_table(std::ostringstream &o) const;
+    void records(std::ostringstream &o) const;
+    void trees(std::ostringstream &o) const;
+    // emit_typed.cpp
+    void typed_support(std::ostringstream &o) const;
+    void typed_wrappers(std::ostringstream &o) const;
+    void typed_structs(std::ostringstream &o) const;
+    void callbacks(std::ostringstream &o) const;
+
+    const Grammar &g_;
+    std::string prefix_;
+    std::string source_;
+    std::map<const Node *, std::string> names_;
+    std::map<const Node *, std::string> paths_;
+    std::map<const Node *, const Node *> alt_;
+    std::vector<const Node *> order_;
+};
+
+// A C string literal of a text.
+std::string c_string(const std::string &text);
+// The word a node stands for in comments and paths.
+std::string display(const Grammar &g, const Node &n);
+
+}  // namespace cligen
+
+#endif

@@ -1,0 +1,268 @@
+// Typed arguments: a struct per action that has captures, a table of the
+// nodes whose values fill it, one shared routine that walks the result
+// blocks (nested ones included) and a wrapper that calls the user's
+// function with the filled struct.  And the generated header.
+#include <ctype.h>
+
+#include <set>
+
+#include "emit.h"
+
+namespace cligen {
+
+using namespace cligrammar;
+
+namespace {
+
+std::string upper(const std::string &s) {
+    std::string out;
+    for (char c : s)
+        out += static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+const char *const kFormNames[] = {"U64", "S64",  "UPTR",    "U32", "MAC",
+                                  "STR", "BOOL", "PRESENT", "GEN", "VALUE"};
+
+std::string field_decl(const Field &f) {
+    switch (f.form) {
+    case F_U64:
+    case F_GEN:
+        return "uint64_t " + f.name;
+    case F_S64:
+        return "int64_t " + f.name;
+    case F_UPTR:
+        return "uintptr_t " + f.name;
+    case F_U32:
+        return "uint32_t " + f.name;
+    case F_MAC:
+        return "uint8_t " + f.name + "[6]";
+    case F_STR:
+        return "const char *" + f.name;
+    case F_BOOL:
+    case F_PRESENT:
+        return "bool " + f.name;
+    default:
+        return "parser_value_t " + f.name;
+    }
+}
+
+const char kFill[] =
+    "static int P_matches(const parser_result_t *entry, const struct P_capture "
+    "*c) {\n"
+    "    if (c->form == P_GEN)\n"
+    "        return entry->kind == PARSER_VALUE_SUBTREE && entry->node != NULL "
+    "&&\n"
+    "               entry->node->type == PARSER_NODE_DYN_SUBTREE &&\n"
+    "               ((const parser_dyn_subtree_node_t *)(const void "
+    "*)entry->node)->dyn_id ==\n"
+    "                   ((const parser_dyn_subtree_node_t *)(const void "
+    "*)c->node)->dyn_id;\n"
+    "    return entry->node == c->node;\n"
+    "}\n\n"
+    "static void P_store(const parser_result_t *entry, const struct P_capture "
+    "*c,\n"
+    "                    unsigned char *args) {\n"
+    "    unsigned char *field = args + c->field;\n"
+    "    uint32_t u32 = (uint32_t)entry->value.u64;\n"
+    "    bool yes = true, flag = entry->value.u32 != 0;\n"
+    "    uint64_t chosen = 0;\n"
+    "    switch (c->form) {\n"
+    "    case P_U64: memcpy(field, &entry->value.u64, sizeof(uint64_t)); "
+    "break;\n"
+    "    case P_S64: memcpy(field, &entry->value.s64, sizeof(int64_t)); "
+    "break;\n"
+    "    case P_UPTR: memcpy(field, &entry->value.address, sizeof(uintptr_t)); "
+    "break;\n"
+    "    case P_U32: memcpy(field, &u32, sizeof u32); break;\n"
+    "    case P_MAC: memcpy(field, entry->value.bytes, 6); break;\n"
+    "    case P_STR: memcpy(field, &entry->value.string, sizeof(const char "
+    "*)); break;\n"
+    "    case P_BOOL: memcpy(field, &flag, sizeof flag); break;\n"
+    "    case P_PRESENT: memcpy(field, &yes, sizeof yes); break;\n"
+    "    case P_GEN:\n"
+    "        if (entry->subtree != NULL && entry->subtree->count > 0)\n"
+    "            chosen = entry->subtree->entries[0].value.u64;\n"
+    "        memcpy(field, &chosen, sizeof chosen);\n"
+    "        break;\n"
+    "    case P_VALUE: memcpy(field, &entry->value, sizeof entry->value); "
+    "break;\n"
+    "    }\n"
+    "    if (c->flag != P_NO_FLAG)\n"
+    "        memcpy(args + c->flag, &yes, sizeof yes);\n"
+    "}\n\n"
+    "/* Every entry of a block and of the blocks nested in it, in order; a\n"
+    " * later value of the same field replaces an earlier one. */\n"
+    "static void P_fill(const parser_results_t *results, const struct "
+    "P_capture *captures,\n"
+    "                   size_t count, unsigned char *args) {\n"
+    "    uint32_t i;\n"
+    "    size_t c;\n"
+    "    for (i = 0; i < results->count && i < PARSER_MAX_RESULTS; i++) {\n"
+    "        const parser_result_t *entry = &results->entries[i];\n"
+    "        for (c = 0; c < count; c++)\n"
+    "            if (P_matches(entry, &captures[c]))\n"
+    "                P_store(entry, &captures[c], args);\n"
+    "        if (entry->kind == PARSER_VALUE_SUBTREE && entry->subtree != "
+    "NULL)\n"
+    "            P_fill(entry->subtree, captures, count, args);\n"
+    "    }\n"
+    "}\n\n";
+
+// The shared text with P_ replaced by the grammar's prefix.
+std::string prefixed(const std::string &text, const std::string &lower,
+                     const std::string &up) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text.compare(i, 2, "P_") == 0 &&
+            (i == 0 || !isalnum(static_cast<unsigned char>(text[i - 1])))) {
+            bool constant = i + 2 < text.size() &&
+                            isupper(static_cast<unsigned char>(text[i + 2]));
+            out += (constant ? up : lower) + "_";
+            i++;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void Emitter::typed_support(std::ostringstream &o) const {
+    if (g_.typed.empty())
+        return;
+    std::string up = upper(prefix_);
+    std::string text =
+        "/* Typed arguments: each capture names a node (for a generated "
+        "subtree, the\n"
+        " * generator's node and so its dyn_id) and the field its value fills. "
+        "*/\n"
+        "enum P_form {";
+    for (size_t i = 0; i < sizeof kFormNames / sizeof kFormNames[0]; i++)
+        text += std::string(i ? ", " : " ") + "P_" + kFormNames[i];
+    text +=
+        " };\n#define P_NO_FLAG ((size_t)-1)\n\n"
+        "struct P_capture {\n"
+        "    const parser_node_t *node;\n"
+        "    enum P_form form;\n"
+        "    size_t field; /* offset of the field in the struct */\n"
+        "    size_t flag;  /* offset of its has_ flag, or P_NO_FLAG */\n"
+        "};\n\n";
+    text += kFill;
+    o << prefixed(text, prefix_, up);
+    for (const TypedAction &t : g_.typed)
+        o << "static void " << prefix_ << "_typed_" << t.function
+          << "(parser_config_t *context, parser_results_t *results, void "
+             "*arg);\n";
+    o << "\n";
+}
+
+void Emitter::typed_wrappers(std::ostringstream &o) const {
+    std::string up = upper(prefix_);
+    for (const TypedAction &t : g_.typed) {
+        std::string s = "struct " + t.function + "_args";
+        std::string table = prefix_ + "_" + t.function + "_captures";
+        o << "static const struct " << prefix_ << "_capture " << table << "["
+          << t.captures.size() << "] = {\n";
+        for (size_t i = 0; i < t.captures.size(); i++) {
+            const Capture &c = t.captures[i];
+            const Field &f = t.fields[c.field];
+            o << "    { " << ref(c.node) << ", " << up << "_"
+              << kFormNames[f.form] << ", offsetof(" << s << ", " << f.name
+              << "), "
+              << (f.optional ? "offsetof(" + s + ", has_" + f.name + ")"
+                             : up + "_NO_FLAG")
+              << " }" << (i + 1 < t.captures.size() ? "," : "") << "\n";
+        }
+        o << "};\n\n"
+          << "static void " << prefix_ << "_typed_" << t.function
+          << "(parser_config_t *context, parser_results_t *results, void *arg) "
+             "{\n"
+          << "    " << s << " args;\n"
+          << "    memset(&args, 0, sizeof args);\n"
+          << "    " << prefix_ << "_fill(results, " << table << ", "
+          << t.captures.size() << ", (unsigned char *)&args);\n"
+          << "    " << t.function << "(context, &args, arg);\n"
+          << "}\n\n";
+    }
+}
+
+void Emitter::typed_structs(std::ostringstream &o) const {
+    for (const TypedAction &t : g_.typed) {
+        o << "/* The typed arguments of " << t.function
+          << "; has_ flags tell which\n"
+          << " * optional values were given. */\n"
+          << "struct " << t.function << "_args {\n";
+        for (const Field &f : t.fields) {
+            if (f.optional)
+                o << "    bool has_" << f.name << ";\n";
+            o << "    " << field_decl(f) << ";\n";
+        }
+        o << "};\n"
+          << "void " << t.function << "(parser_config_t *context, const struct "
+          << t.function << "_args *args, void *arg);\n\n";
+    }
+}
+
+// Declarations of every callback the grammar names, so that the client's
+// definitions are checked against them (the library's own are skipped).
+void Emitter::callbacks(std::ostringstream &o) const {
+    std::set<std::string> done;
+    auto fresh = [&](const std::string &name) {
+        return name.compare(0, 7, "parser_") != 0 && done.insert(name).second;
+    };
+    for (const Node &n : g_.nodes)
+        if (n.kind == K_END_OF_LINE && n.action.present &&
+            g_.typed_action(n.action.function) == nullptr &&
+            fresh(n.action.function))
+            o << "void " << n.action.function
+              << "(parser_config_t *context, parser_results_t *results, void "
+                 "*arg);\n";
+    static const char *const kSlotType[5] = {
+        "parser_parse_fn", "parser_expand_fn", "parser_display_help_fn",
+        "parser_display_debug_fn", "parser_cleanup_fn"};
+    for (const Binding &b : g_.file.bindings) {
+        if (b.kind == REF_DYNAMIC && fresh(b.function))
+            o << "extern const parser_dynamic_ops_t " << b.function << ";\n";
+        if (b.kind == REF_GENERATOR && fresh(b.function))
+            o << "int " << b.function
+              << "(const parser_node_t *node, parser_config_t *context, "
+                 "parser_node_t **header);\n";
+        if (b.kind == REF_NODETYPE)
+            for (int s = 0; s < 5; s++)
+                if (!b.slots[s].empty() && fresh(b.slots[s]))
+                    o << kSlotType[s] << " " << b.slots[s] << ";\n";
+    }
+}
+
+std::string Emitter::header(const std::string &guard) {
+    std::ostringstream o;
+    o << "/* Generated by cliparse-gen from " << source_
+      << "; do not edit. */\n"
+      << "#ifndef " << guard << "\n#define " << guard << "\n\n"
+      << "#include <stdbool.h>\n#include <stdint.h>\n\n#include "
+         "<cliparse.h>\n\n"
+      << "#ifdef __cplusplus\nextern \"C\" {\n#endif\n\n"
+      << "/* One tree per mode, sharing one operations table. */\n";
+    for (const Mode &m : g_.modes)
+        o << "extern const parser_tree_t " << prefix_ << "_" << m.name
+          << "_tree;\n";
+    o << "\nstruct " << prefix_ << "_mode {\n    const char *name;\n"
+      << "    const char *prompt; /* NULL when the mode names none */\n"
+      << "    const parser_tree_t *tree;\n};\n"
+      << "/* Rows of the operations table (for parser_check_tree). */\n"
+      << "#define " << upper(prefix_) << "_OPS_COUNT " << g_.ops_count << "\n"
+      << "#define " << upper(prefix_) << "_MODE_COUNT " << g_.modes.size()
+      << "\n"
+      << "extern const struct " << prefix_ << "_mode " << prefix_ << "_modes["
+      << upper(prefix_) << "_MODE_COUNT];\n\n"
+      << "/* The callbacks the grammar names. */\n";
+    callbacks(o);
+    o << "\n";
+    typed_structs(o);
+    o << "#ifdef __cplusplus\n}\n#endif\n\n#endif\n";
+    return o.str();
+}
+
+}  // namespace cligen

@@ -1,0 +1,195 @@
+// cliparse-gen: compiles a grammar (.cli) into C tables.
+//
+//   cliparse-gen GRAMMAR.cli -o GRAMMAR.c [--header GRAMMAR.h] [--prefix NAME]
+//                [--depfile FILE] [--Werror]
+//
+// Findings are printed as "file:line:column: error: ..." on standard
+// error; the exit status is 1 when there was an error (or, with --Werror,
+// a warning), 2 for a bad command line.  Nothing is written on failure.
+#include <ctype.h>
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+#include "emit.h"
+#include "grammar.h"
+#include "reader.h"
+
+namespace {
+
+using namespace cligrammar;
+
+struct Options {
+    std::string input, output, header, prefix, depfile;
+    bool werror = false;
+};
+
+bool parse_options(int argc, char **argv, Options *o) {
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        bool has_value = i + 1 < argc;
+        if ((a == "-o" || a == "--output") && has_value)
+            o->output = argv[++i];
+        else if (a == "--header" && has_value)
+            o->header = argv[++i];
+        else if (a == "--prefix" && has_value)
+            o->prefix = argv[++i];
+        else if (a == "--depfile" && has_value)
+            o->depfile = argv[++i];
+        else if (a == "--Werror")
+            o->werror = true;
+        else if (!a.empty() && a[0] != '-' && o->input.empty())
+            o->input = a;
+        else
+            return false;
+    }
+    return !o->input.empty() && !o->output.empty();
+}
+
+std::string base_name(const std::string &path) {
+    size_t slash = path.rfind('/');
+    std::string b = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = b.rfind('.');
+    return dot == std::string::npos || dot == 0 ? b : b.substr(0, dot);
+}
+
+// A C identifier from a file name: other characters become '_'.
+std::string identifier(const std::string &s) {
+    std::string out;
+    for (char c : s)
+        out += isalnum(static_cast<unsigned char>(c))
+                   ? static_cast<char>(tolower(static_cast<unsigned char>(c)))
+                   : '_';
+    if (out.empty() || isdigit(static_cast<unsigned char>(out[0])))
+        out = "g_" + out;
+    return out;
+}
+
+bool write_file(const std::string &path, const std::string &text) {
+    FILE *f = fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        return false;
+    bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
+    return fclose(f) == 0 && ok;
+}
+
+// Stand-ins for the client's callbacks: the compiler only names them in
+// the output, and the checker never calls them.
+int stub_parse(const char *, const parser_node_t *, parser_config_t *,
+               parser_results_t *, int *match) {
+    *match = PARSER_MATCH_NONE;
+    return 0;
+}
+const char *stub_expand(const char *, const parser_node_t *, parser_config_t *,
+                        int *match) {
+    *match = PARSER_MATCH_NONE;
+    return nullptr;
+}
+void stub_help(const parser_node_t *, parser_config_t *) {}
+void stub_debug(const parser_node_t *) {}
+void stub_cleanup(parser_result_t *, parser_config_t *) {}
+void stub_action(parser_config_t *, parser_results_t *, void *) {}
+int stub_generate(const parser_node_t *, parser_config_t *, parser_node_t **) {
+    return 1;
+}
+const parser_dynamic_ops_t kStubDynamic = {stub_parse, stub_expand, stub_help,
+                                           stub_debug};
+
+class StubSymbols : public Symbols {
+public:
+    bool action(const std::string &, parser_action_t *out) const override {
+        *out = stub_action;
+        return true;
+    }
+    bool dynamic(const std::string &,
+                 const parser_dynamic_ops_t **out) const override {
+        *out = &kStubDynamic;
+        return true;
+    }
+    bool generator(const std::string &, parser_generate_t *out) const override {
+        *out = stub_generate;
+        return true;
+    }
+    bool operation(const std::string &, int slot,
+                   parser_node_ops_t *row) const override {
+        switch (slot) {
+        case 0:
+            row->parse = stub_parse;
+            break;
+        case 1:
+            row->expand = stub_expand;
+            break;
+        case 2:
+            row->display_help = stub_help;
+            break;
+        case 3:
+            row->display_debug = stub_debug;
+            break;
+        default:
+            row->cleanup = stub_cleanup;
+            break;
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    Options opt;
+    if (!parse_options(argc, argv, &opt)) {
+        fprintf(
+            stderr,
+            "usage: %s GRAMMAR.cli -o OUT.c [--header OUT.h] [--prefix NAME] "
+            "[--depfile FILE] [--Werror]\n",
+            argv[0]);
+        return 2;
+    }
+    std::string prefix =
+        opt.prefix.empty() ? identifier(base_name(opt.input)) : opt.prefix;
+    if (!is_c_name(prefix)) {
+        fprintf(stderr, "%s: the prefix '%s' is not a C name (use --prefix)\n",
+                argv[0], prefix.c_str());
+        return 2;
+    }
+    std::vector<std::string> read_files;
+    ReadFn read = [&](const std::string &path, std::string *text) {
+        read_files.push_back(path);
+        return read_file_text(path, text);
+    };
+    Diagnostics diag([](Severity s, const Loc &at, const std::string &message) {
+        fprintf(stderr, "%s: %s: %s\n", Diagnostics::where(at).c_str(),
+                s == SEV_ERROR ? "error" : "warning", message.c_str());
+    });
+    Grammar g;
+    if (build_grammar(opt.input, nullptr, read, &diag, &g) &&
+        make_records(&g, StubSymbols(), &diag))
+        check_grammar(g, &diag);
+    if (diag.errors() > 0 || (opt.werror && diag.warnings() > 0))
+        return 1;
+
+    std::string header =
+        opt.header.empty() ? opt.output.substr(0, opt.output.rfind('.')) + ".h"
+                           : opt.header;
+    std::string header_base = header.substr(header.rfind('/') + 1);
+    cligen::Emitter emit(g, prefix, opt.input.substr(opt.input.rfind('/') + 1));
+    std::string guard = identifier(header_base);
+    for (char &c : guard)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    bool ok = write_file(opt.output, emit.source(header_base)) &&
+              write_file(header, emit.header(guard + "_INCLUDED"));
+    if (ok && !opt.depfile.empty()) {
+        std::string dep = opt.output + ":";
+        for (const std::string &f : read_files)
+            dep += " " + f;
+        ok = write_file(opt.depfile, dep + "\n");
+    }
+    if (!ok) {
+        fprintf(stderr, "%s: cannot write the output: %s\n", argv[0],
+                strerror(errno));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,174 @@
+// The grammar language as read: source places, diagnostics and the syntax
+// tree of a .cli file (statements, commands, items).  Shared by the reader
+// (reader.cpp) and the tree builder (builder.cpp).
+#ifndef CLIPARSE_TOOLS_GRAMMAR_AST_H
+#define CLIPARSE_TOOLS_GRAMMAR_AST_H
+
+#include <stdint.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cligrammar {
+
+// A place in a source file; `file` points into the Diagnostics' file names.
+struct Loc {
+    const std::string *file = nullptr;
+    int line = 0;
+    int column = 0;
+};
+
+enum Severity { SEV_ERROR = 0, SEV_WARNING = 1 };
+
+// Collects findings and hands each to a sink as it is made.
+class Diagnostics {
+public:
+    using Sink =
+        std::function<void(Severity, const Loc &, const std::string &)>;
+    explicit Diagnostics(Sink sink) : sink_(std::move(sink)) {}
+    void error(const Loc &at, const std::string &message) {
+        report(SEV_ERROR, at, message);
+    }
+    void warning(const Loc &at, const std::string &message) {
+        report(SEV_WARNING, at, message);
+    }
+    void report(Severity severity, const Loc &at, const std::string &message);
+    int errors() const { return errors_; }
+    int warnings() const { return warnings_; }
+    const std::string *intern(const std::string &file_name);
+    // "file:line:column" of a place.
+    static std::string where(const Loc &at);
+
+private:
+    Sink sink_;
+    int errors_ = 0;
+    int warnings_ = 0;
+    std::deque<std::string> files_;
+};
+
+// The built-in node kinds and the client kinds, in the order their rows
+// are numbered in the operations table.
+enum Kind {
+    K_END_OF_LINE,
+    K_KEYWORD,
+    K_STRING,
+    K_BOOLEAN,
+    K_UNSIGNED,
+    K_SIGNED,
+    K_ADDRESS,
+    K_IPADDRESS,
+    K_IPMASK,
+    K_ETHADDRESS,
+    K_SUBTREE,
+    K_DYNAMIC,
+    K_DYN_SUBTREE,
+    K_CLIENT,  // a `nodetype`; its record has the layout of its `like` kind
+    K_COUNT
+};
+
+// What a name after `$` stands for.
+enum RefKind {
+    REF_NONE,
+    REF_SUBTREE,
+    REF_DYNAMIC,
+    REF_GENERATOR,
+    REF_NODETYPE
+};
+
+// One written token: a keyword, a typed value or a `$name` reference,
+// with its capture, help, level and attributes.
+struct Atom {
+    Kind kind = K_KEYWORD;
+    Loc loc;
+    std::string text;          // keyword text, boolean true text, $name
+    std::string text2;         // boolean false text
+    bool has_texts = false;    // boolean texts written out
+    uint64_t lo = 0, hi = 0;   // range bounds (signed ones as two's complement)
+    bool is_ref = false;       // `$name`; its kind is settled by the builder
+    bool allow_names = false;  // HOST
+    bool hidden = false, exact_case = false, save = false;
+    uint64_t value = 0;
+    int level = -1;  // explicit privilege, -1 when none
+    bool has_help = false;
+    std::string help;
+    std::string capture;  // typed-argument field name, or empty
+    bool repeat = false;  // `...`: one or more
+    bool once = false;    // `%once` on a subtree reference
+    int32_t id = -1;      // `%id=N` on a generator reference
+};
+
+struct Item;
+using Seq = std::vector<Item>;
+
+enum ItemKind { I_ATOM, I_GROUP, I_OPTIONAL, I_OPTION_SET };
+
+struct Item {
+    ItemKind kind = I_ATOM;
+    Loc loc;
+    Atom atom;              // I_ATOM
+    std::vector<Seq> alts;  // the others: alternatives, members
+};
+
+enum ArgKind { ARG_NONE, ARG_INT, ARG_STRING };
+
+struct Action {
+    bool present = false;
+    Loc loc;
+    std::string function;
+    ArgKind arg = ARG_NONE;
+    int64_t number = 0;
+    std::string text;
+    bool has_help = false;
+    std::string help;  // help of the end-of-line node
+};
+
+struct Command {
+    Loc loc;
+    int level = -1;  // `@N` before the command
+    Seq seq;
+    Action action;
+    Loc end;  // where the words end (for a path end inside a subtree)
+};
+
+struct Body {
+    std::string name;
+    Loc loc;
+    std::vector<Command> commands;
+    bool has_prompt = false;
+    std::string prompt;  // modes
+    int32_t id = -1;     // subtrees: `%id=N`
+};
+
+// `dynamic`, `generator` and `nodetype` declarations.
+struct Binding {
+    RefKind kind = REF_NONE;
+    std::string name;
+    Loc loc;
+    std::string function;   // dynamic: ops record; generator: function
+    bool has_like = false;  // nodetype: layout and default operations
+    Atom like;
+    std::string slots[5];  // nodetype: parse, expand, help, debug, cleanup
+};
+
+struct File {
+    const std::string *name = nullptr;  // the file that was compiled
+    std::vector<Body> modes;
+    std::vector<Body> subtrees;
+    std::vector<Binding> bindings;
+};
+
+// Reads a file and the files it includes into `out`; false on any error.
+// `read` gives the text of a path (the loader and the compiler read files;
+// tests give text directly).
+using ReadFn = std::function<bool(const std::string &path, std::string *text)>;
+bool read_grammar(const std::string &path, const std::string *text,
+                  const ReadFn &read, Diagnostics *diag, File *out);
+
+bool read_file_text(const std::string &path, std::string *text);
+
+}  // namespace cligrammar
+
+#endif

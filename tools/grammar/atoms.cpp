@@ -1,0 +1,326 @@
+// The words of a command: keywords, typed values, references and their
+// suffixes (capture, help, level, attributes); and `nodetype` statements.
+#include <ctype.h>
+#include <stdlib.h>
+
+#include <algorithm>
+
+#include "reader.h"
+
+namespace cligrammar {
+
+bool parse_uint(const std::string &s, uint64_t *out) {
+    if (s.empty() || !isdigit(static_cast<unsigned char>(s[0])))
+        return false;
+    bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+    uint64_t v = 0, base = hex ? 16 : 10;
+    for (size_t i = hex ? 2 : 0; i < s.size(); i++) {
+        int c = tolower(static_cast<unsigned char>(s[i]));
+        uint64_t d = isdigit(c) ? static_cast<uint64_t>(c - '0')
+                     : hex && c >= 'a' && c <= 'f'
+                         ? static_cast<uint64_t>(c - 'a' + 10)
+                         : base;
+        if (d >= base || v > (UINT64_MAX - d) / base)
+            return false;
+        v = v * base + d;
+    }
+    *out = v;
+    return true;
+}
+
+bool parse_int(const std::string &s, int64_t *out) {
+    bool negative = !s.empty() && s[0] == '-';
+    uint64_t magnitude;
+    if (!parse_uint(negative ? s.substr(1) : s, &magnitude))
+        return false;
+    if (magnitude >
+        (negative ? static_cast<uint64_t>(INT64_MAX) + 1 : INT64_MAX))
+        return false;
+    *out = negative ? static_cast<int64_t>(0 - magnitude)
+                    : static_cast<int64_t>(magnitude);
+    return true;
+}
+
+bool is_identifier(const std::string &s) {
+    return !s.empty() && !isdigit(static_cast<unsigned char>(s[0])) &&
+           std::all_of(s.begin(), s.end(), [](char c) {
+               return isalnum(static_cast<unsigned char>(c)) || c == '_';
+           });
+}
+
+// A name the generated C can use as is: an identifier that is no keyword
+// of C or C++.
+bool is_c_name(const std::string &s) {
+    static const char *const kReserved[] = {
+        "auto",     "bool",     "break",    "case",     "char",     "class",
+        "const",    "continue", "default",  "delete",   "do",       "double",
+        "else",     "enum",     "extern",   "false",    "float",    "for",
+        "goto",     "if",       "inline",   "int",      "long",     "new",
+        "operator", "private",  "public",   "register", "restrict", "return",
+        "short",    "signed",   "sizeof",   "static",   "struct",   "switch",
+        "template", "this",     "true",     "typedef",  "union",    "unsigned",
+        "virtual",  "void",     "volatile", "while"};
+    if (!is_identifier(s))
+        return false;
+    for (const char *r : kReserved)
+        if (s == r)
+            return false;
+    return true;
+}
+
+namespace {
+
+bool all_upper(const std::string &s) {
+    return s.size() > 1 &&
+           std::all_of(s.begin(), s.end(),
+                       [](char c) {
+                           return isupper(static_cast<unsigned char>(c)) ||
+                                  isdigit(static_cast<unsigned char>(c)) ||
+                                  c == '.' || c == '_' || c == '-';
+                       }) &&
+           isupper(static_cast<unsigned char>(s[0]));
+}
+
+// A bound: a number, or MIN / MAX of the kind.
+bool bound(const std::string &s, Kind kind, uint64_t *out) {
+    if (s == "MAX") {
+        *out = kind == K_SIGNED ? static_cast<uint64_t>(INT64_MAX) : UINT64_MAX;
+        return true;
+    }
+    if (s == "MIN" && kind == K_SIGNED) {
+        *out = static_cast<uint64_t>(INT64_MIN);
+        return true;
+    }
+    if (kind != K_SIGNED)
+        return parse_uint(s, out);
+    int64_t v;
+    if (!parse_int(s, &v))
+        return false;
+    *out = static_cast<uint64_t>(v);
+    return true;
+}
+
+const struct {
+    const char *word;
+    Kind kind;
+} kReserved[] = {
+    {"WORD", K_STRING},       {"A.B.C.D", K_IPADDRESS}, {"HOST", K_IPADDRESS},
+    {"MASK", K_IPMASK},       {"MAC", K_ETHADDRESS},    {"BOOL", K_BOOLEAN},
+    {"UNSIGNED", K_UNSIGNED}, {"SIGNED", K_SIGNED},     {"ADDRESS", K_ADDRESS},
+};
+
+}  // namespace
+
+// "LO-HI" of a range; the kind decides how the bounds read.
+bool Reader::range(const std::string &body, Kind kind, Atom *a) {
+    size_t dash = body.find('-', 1);
+    if (dash == std::string::npos)
+        return fail("a range is written <LOW-HIGH>, not <" + body + ">");
+    std::string lo = body.substr(0, dash), hi = body.substr(dash + 1);
+    a->kind = kind;
+    if (!bound(lo, kind, &a->lo) || !bound(hi, kind, &a->hi))
+        return fail("bad bound in <" + body +
+                    "> (numbers in decimal or 0x hexadecimal, "
+                    "or MIN and MAX)");
+    bool empty = kind == K_SIGNED
+                     ? static_cast<int64_t>(a->lo) > static_cast<int64_t>(a->hi)
+                     : a->lo > a->hi;
+    if (empty)
+        return fail("the range <" + body +
+                    "> is empty: its low bound is above its high bound");
+    return true;
+}
+
+bool Reader::atom_base(Atom *a) {
+    a->loc = tok_.loc;
+    if (tok_.kind == T_ANGLE) {
+        std::string body = tok_.text;
+        if (!range(body,
+                   !body.empty() && body[0] == '-' ? K_SIGNED : K_UNSIGNED, a))
+            return false;
+        advance();
+        return true;
+    }
+    if (tok_.kind == T_REF) {
+        a->is_ref = true;
+        a->text = tok_.text;
+        advance();
+        return true;
+    }
+    if (tok_.kind == T_QWORD) {
+        if (tok_.text.empty())
+            return fail("an empty keyword");
+        a->kind = K_KEYWORD;
+        a->text = tok_.text;
+        advance();
+        return true;
+    }
+    if (tok_.kind != T_WORD)
+        return fail("expected a word, not " + describe(tok_));
+    std::string w = tok_.text;
+    advance();
+    for (const auto &r : kReserved)
+        if (w == r.word)
+            return value_type(r.kind, w == "HOST", a);
+    if (all_upper(w))
+        return fail_at(a->loc, "unknown value type '" + w + "' (write '" + w +
+                                   "' in single quotes for "
+                                   "the keyword)");
+    a->kind = K_KEYWORD;
+    a->text = w;
+    return true;
+}
+
+// A reserved word and the parameters attached to it: BOOL<a|b>,
+// UNSIGNED<lo-hi>, SIGNED<lo-hi>, ADDRESS<lo-hi>.
+bool Reader::value_type(Kind kind, bool host, Atom *a) {
+    a->kind = kind;
+    a->allow_names = host;
+    bool attached = tok_.kind == T_ANGLE && !tok_.spaced;
+    if (kind == K_BOOLEAN && attached) {
+        size_t bar = tok_.text.find('|');
+        a->text = tok_.text.substr(0, bar);
+        a->text2 = bar == std::string::npos ? "" : tok_.text.substr(bar + 1);
+        if (a->text.empty() || a->text2.empty() || a->text == a->text2)
+            return fail("the texts of BOOL are written BOOL<true|false>");
+        a->has_texts = true;
+        advance();
+    } else if (kind == K_UNSIGNED || kind == K_SIGNED || kind == K_ADDRESS) {
+        a->lo = kind == K_SIGNED ? static_cast<uint64_t>(INT64_MIN) : 0;
+        a->hi =
+            kind == K_SIGNED ? static_cast<uint64_t>(INT64_MAX) : UINT64_MAX;
+        if (attached) {
+            if (!range(tok_.text, kind, a))
+                return false;
+            advance();
+        }
+    }
+    return true;
+}
+
+bool Reader::attribute(Atom *a) {
+    const std::string &n = tok_.text;
+    int64_t v = 0;
+    bool number = tok_.has_value && parse_int(tok_.value, &v);
+    if (n == "hidden" || n == "case" || n == "save" || n == "once") {
+        if (tok_.has_value)
+            return fail("'%" + n + "' takes no value");
+        (n == "hidden" ? a->hidden
+         : n == "case" ? a->exact_case
+         : n == "save" ? a->save
+                       : a->once) = true;
+    } else if (n == "value") {
+        uint64_t u = 0;
+        if (!tok_.has_value || !parse_uint(tok_.value, &u))
+            return fail(
+                "'%value' needs a number from 0 to 2^64-1, as in %value=3");
+        a->save = true;
+        a->value = u;
+    } else if (n == "level" || n == "id") {
+        if (!number || v < 0 || v > INT32_MAX)
+            return fail("'%" + n + "' needs a number from 0 to 2147483647");
+        (n == "level" ? a->level : a->id) = static_cast<int32_t>(v);
+    } else {
+        return fail("unknown attribute '%" + n + "'");
+    }
+    advance();
+    return true;
+}
+
+bool Reader::atom_suffixes(Atom *a) {
+    for (;;) {
+        if (is_punct(':')) {
+            advance();
+            if (tok_.kind != T_WORD || !is_c_name(tok_.text))
+                return fail("expected a field name (a C name) after ':'");
+            if (!a->capture.empty())
+                return fail("a second field name for one word");
+            a->capture = tok_.text;
+            advance();
+        } else if (tok_.kind == T_STRING) {
+            if (a->has_help)
+                return fail("a second help text for one word");
+            a->has_help = true;
+            a->help = tok_.text;
+            advance();
+        } else if (tok_.kind == T_LEVEL) {
+            if (!level(&a->level))
+                return false;
+        } else if (tok_.kind == T_ATTR) {
+            if (!attribute(a))
+                return false;
+        } else if (tok_.kind == T_ELLIPSIS) {
+            a->repeat = true;
+            advance();
+        } else {
+            return true;
+        }
+    }
+}
+
+bool Reader::atom(Atom *a) { return atom_base(a) && atom_suffixes(a); }
+
+// nodetype NAME [like TYPE] [ '{' slot = function ... '}' ]
+void Reader::nodetype(const Loc &at) {
+    static const char *const kSlots[5] = {"parse", "expand", "help", "debug",
+                                          "cleanup"};
+    Binding b;
+    b.kind = REF_NODETYPE;
+    b.loc = at;
+    advance();
+    if (!name(&b.name, "a node type name"))
+        return;
+    if (is_word("like")) {
+        advance();
+        b.has_like = true;
+        if (!atom_base(&b.like))
+            return;
+        if (b.like.is_ref || b.like.kind == K_KEYWORD) {
+            diag_->error(b.like.loc,
+                         "a node type is like one of the value types "
+                         "(WORD, BOOL, <1-10>, A.B.C.D, MASK, MAC, ...)");
+            return;
+        }
+    }
+    if (is_punct('{')) {
+        advance();
+        for (;;) {
+            while (tok_.kind == T_NEWLINE)
+                advance();
+            if (is_punct('}') || tok_.kind == T_EOF)
+                break;
+            std::string slot, function;
+            Loc slot_at = tok_.loc;
+            if (!name(&slot,
+                      "an operation (parse, expand, help, debug or cleanup)"))
+                return;
+            int i =
+                static_cast<int>(std::find(kSlots, kSlots + 5, slot) - kSlots);
+            if (i == 5) {
+                diag_->error(slot_at,
+                             "unknown operation '" + slot +
+                                 "' (parse, expand, help, debug or cleanup)");
+                return;
+            }
+            if (!expect_punct('=', "after the operation") ||
+                !c_name(&function, "a C name"))
+                return;
+            b.slots[i] = function;
+        }
+        if (!expect_punct('}', "to close the node type"))
+            return;
+    }
+    if (!end_of_statement())
+        return;
+    for (int i = 0; i < 5 && !b.has_like; i++)
+        if (b.slots[i].empty()) {
+            diag_->error(at, "node type '" + b.name +
+                                 "' needs 'like TYPE' or all five "
+                                 "operations (missing '" +
+                                 kSlots[i] + "')");
+            return;
+        }
+    out_->bindings.push_back(std::move(b));
+}
+
+}  // namespace cligrammar

@@ -1,0 +1,297 @@
+// Commands become paths through levels.  A path is inserted word by word:
+// a word already present at a level is reused (so commands sharing a
+// prefix share its nodes), alternatives and optional parts are inserted
+// once per choice, an option set becomes a list of loop_check subtree
+// nodes that lead back to a list of their own, and a path's end becomes an
+// end-of-line node (or, inside a subtree, a null continuation).
+#include "builder.h"
+
+#include <algorithm>
+
+namespace cligrammar {
+
+namespace {
+
+const int kMaxPaths = 4096;
+
+Items concat(const Seq &head, const Items &rest, size_t from) {
+    Items out;
+    for (const Item &i : head)
+        out.push_back(&i);
+    out.insert(out.end(), rest.begin() + static_cast<long>(from), rest.end());
+    return out;
+}
+
+}  // namespace
+
+std::set<std::string> required_captures(const Seq &seq) {
+    std::set<std::string> out;
+    for (const Item &item : seq) {
+        if (item.kind == I_ATOM) {
+            if (!item.atom.capture.empty())
+                out.insert(item.atom.capture);
+        } else if (item.kind == I_GROUP) {
+            std::set<std::string> common = required_captures(item.alts[0]);
+            for (size_t i = 1; i < item.alts.size(); i++) {
+                std::set<std::string> mine = required_captures(item.alts[i]),
+                                      both;
+                std::set_intersection(common.begin(), common.end(),
+                                      mine.begin(), mine.end(),
+                                      std::inserter(both, both.begin()));
+                common = both;
+            }
+            out.insert(common.begin(), common.end());
+        }
+    }
+    return out;
+}
+
+Level *Builder::new_level(bool in_subtree) {
+    g_->levels.emplace_back();
+    g_->levels.back().in_subtree = in_subtree;
+    return &g_->levels.back();
+}
+
+void Builder::insert(Level *level, const Items &items, size_t at, Context &cx) {
+    if (cx.too_many)
+        return;
+    if (at == items.size()) {
+        end_path(level, cx);
+        return;
+    }
+    const Item &item = *items[at];
+    switch (item.kind) {
+    case I_ATOM:
+        if (item.atom.repeat) {
+            repeat(
+                level, item.atom,
+                Items(items.begin() + static_cast<long>(at) + 1, items.end()),
+                cx);
+        } else if (Node *n = place(level, item.atom, cx)) {
+            if (n->next == nullptr)
+                n->next = new_level(cx.in_subtree);
+            insert(n->next, items, at + 1, cx);
+        }
+        break;
+    case I_GROUP:
+    case I_OPTIONAL:
+        for (const Seq &alt : item.alts)
+            insert(level, concat(alt, items, at + 1), 0, cx);
+        if (item.kind == I_OPTIONAL)
+            insert(level, items, at + 1, cx);
+        break;
+    case I_OPTION_SET:
+        option_set(
+            level, item,
+            Items(items.begin() + static_cast<long>(at) + 1, items.end()), cx);
+        break;
+    }
+}
+
+void Builder::end_path(Level *level, Context &cx) {
+    if (++cx.paths > kMaxPaths) {
+        diag_->error(
+            cx.end,
+            "this command has more than " + std::to_string(kMaxPaths) +
+                " paths; write its optional parts as an option set {a | b}");
+        cx.too_many = true;
+        return;
+    }
+    if (cx.in_subtree &&
+        (cx.member || cx.action == nullptr || !cx.action->present)) {
+        if (!level->ends)
+            level->end_loc = cx.end;
+        level->ends = true;
+        return;
+    }
+    for (Node *n : level->nodes)
+        if (n->kind == K_END_OF_LINE) {
+            if (n->command != cx.command)
+                diag_->error(cx.start, "this command is already defined at " +
+                                           Diagnostics::where(n->command_loc));
+            return;
+        }
+    g_->nodes.emplace_back();
+    Node *eol = &g_->nodes.back();
+    eol->kind = eol->layout = K_END_OF_LINE;
+    eol->loc = cx.end;
+    eol->command = cx.command;
+    eol->command_loc = cx.start;
+    eol->serial = serial_++;
+    if (cx.action != nullptr) {
+        eol->action = *cx.action;
+        eol->has_help = cx.action->has_help;
+        eol->help = cx.action->help;
+        if (cx.action->present)
+            eol->loc = cx.action->loc;
+    }
+    eol->level = cx.level;
+    level->nodes.push_back(eol);
+}
+
+// A subtree record for one member of an option set; a member that is only
+// a reference to a named subtree uses that subtree.
+int Builder::member_subtree(const Seq &member, Context &cx) {
+    if (member.size() == 1 && member[0].kind == I_ATOM &&
+        member[0].atom.is_ref) {
+        auto it = subtree_index_.find(member[0].atom.text);
+        if (it != subtree_index_.end())
+            return it->second;
+    }
+    auto key = std::make_pair(&member[0], static_cast<size_t>(cx.command));
+    auto cached = member_cache_.find(key);
+    if (cached != member_cache_.end())
+        return cached->second;
+    Subtree s;
+    s.loc = member[0].loc;
+    s.root = new_level(true);
+    s.uses = 1;
+    int index = static_cast<int>(g_->subtrees.size());
+    g_->subtrees.push_back(s);
+    member_cache_[key] = index;
+    Context inner = cx;
+    inner.in_subtree = true;
+    inner.member = true;
+    inner.end = member.back().loc;
+    inner.paths = 0;
+    insert(g_->subtrees[static_cast<size_t>(index)].root,
+           concat(member, Items(), 0), 0, inner);
+    return index;
+}
+
+// {a | b | c} rest: the continuation first (so the end of the line never
+// enters an option's subtree), then one loop_check subtree node per member,
+// all leading to a list of the same shape that loops back to itself.
+void Builder::option_set(Level *level, const Item &item, const Items &rest,
+                         Context &cx) {
+    std::vector<int> members;
+    for (const Seq &m : item.alts)
+        members.push_back(member_subtree(m, cx));
+    Level *loop = nullptr;
+    insert(level, rest, 0, cx);
+    for (int pass = 0; pass < 2; pass++) {
+        Level *at = pass == 0 ? level : loop;
+        if (pass == 1)
+            insert(loop, rest, 0, cx);
+        for (size_t i = 0; i < members.size(); i++) {
+            Node key;
+            key.kind = key.layout = K_SUBTREE;
+            key.subtree = members[i];
+            key.loop_check = true;
+            Node *n = find(at, key);
+            if (n == nullptr) {
+                g_->nodes.push_back(key);
+                n = &g_->nodes.back();
+                n->loc = item.alts[i][0].loc;
+                n->serial = serial_++;
+                n->level = cx.level;
+                at->nodes.push_back(n);
+                g_->subtrees[static_cast<size_t>(members[i])].uses++;
+                if (pass == 0)
+                    inherit(members[i], cx);
+            }
+            if (loop == nullptr)
+                loop = n->next != nullptr ? n->next : new_level(cx.in_subtree);
+            n->next = loop;
+        }
+    }
+}
+
+// X... rest: X, then a list holding the continuation and X again.
+void Builder::repeat(Level *level, const Atom &atom, const Items &rest,
+                     Context &cx) {
+    Node *first = place(level, atom, cx);
+    if (first == nullptr)
+        return;
+    if (first->next == nullptr)
+        first->next = new_level(cx.in_subtree);
+    Level *loop = first->next;
+    insert(loop, rest, 0, cx);
+    if (Node *again = place(loop, atom, cx))
+        again->next = loop;
+}
+
+Context Builder::command_context(const Command &c, int number) const {
+    Context cx;
+    cx.command = number;
+    cx.level = c.level >= 0 ? c.level : 0;
+    cx.action = &c.action;
+    cx.start = c.loc;
+    cx.end = c.end;
+    return cx;
+}
+
+void Builder::build_subtrees() {
+    for (const Body &body : g_->file.subtrees) {
+        if (subtree_index_.count(body.name) || bindings_.count(body.name)) {
+            diag_->error(body.loc, "'" + body.name + "' is defined twice");
+            continue;
+        }
+        Subtree s;
+        s.name = body.name;
+        s.loc = body.loc;
+        s.id = body.id;
+        s.explicit_id = body.id >= 0;
+        s.root = new_level(true);
+        subtree_index_[body.name] = static_cast<int>(g_->subtrees.size());
+        g_->subtrees.push_back(s);
+    }
+    int command = 0;
+    for (const Body &body : g_->file.subtrees) {
+        auto it = subtree_index_.find(body.name);
+        if (it == subtree_index_.end() ||
+            g_->subtrees[static_cast<size_t>(it->second)].root->nodes.size())
+            continue;
+        for (const Command &c : body.commands) {
+            // Negative numbers: the commands of subtree bodies.
+            Context cx = command_context(c, --command);
+            cx.in_subtree = true;
+            cx.subtree = it->second;
+            insert(g_->subtrees[static_cast<size_t>(it->second)].root,
+                   concat(c.seq, Items(), 0), 0, cx);
+        }
+    }
+}
+
+void Builder::build_modes() {
+    std::set<std::string> seen;
+    int command = 0;
+    for (const Body &body : g_->file.modes) {
+        if (!seen.insert(body.name).second) {
+            diag_->error(body.loc, "mode '" + body.name + "' is defined twice");
+            continue;
+        }
+        Mode m;
+        m.name = body.name;
+        m.loc = body.loc;
+        m.has_prompt = body.has_prompt;
+        m.prompt = body.prompt;
+        m.root = new_level(false);
+        for (const Command &c : body.commands) {
+            Context cx = command_context(c, command++);
+            if (c.action.present)
+                required_[c.action.function].push_back(
+                    required_captures(c.seq));
+            insert(m.root, concat(c.seq, Items(), 0), 0, cx);
+        }
+        g_->modes.push_back(m);
+    }
+    if (g_->file.modes.empty())
+        diag_->error(Loc{g_->file.name, 1, 1},
+                     "the grammar has no mode (a file of subtrees only is "
+                     "included, not compiled)");
+}
+
+void Builder::run() {
+    for (const Binding &b : g_->file.bindings) {
+        if (bindings_.count(b.name))
+            diag_->error(b.loc, "'" + b.name + "' is defined twice");
+        bindings_[b.name] = &b;
+    }
+    build_subtrees();
+    build_modes();
+    settle_fields();
+    finish();
+}
+
+}  // namespace cligrammar

@@ -1,0 +1,79 @@
+// Merges the commands of a read file into levels (builder.cpp, places.cpp).
+#ifndef CLIPARSE_TOOLS_GRAMMAR_BUILDER_H
+#define CLIPARSE_TOOLS_GRAMMAR_BUILDER_H
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "grammar.h"
+
+namespace cligrammar {
+
+// The command being inserted.
+struct Context {
+    int command = -1;
+    int level = 0;  // the command's privilege (0 when none written)
+    bool in_subtree = false;
+    bool member = false;  // inside an option set's member: paths end there
+    const Action *action = nullptr;  // null inside a named subtree's body
+    Loc start;                       // where the command begins
+    Loc end;
+    int paths = 0;
+    bool too_many = false;
+    int subtree = -1;  // the named subtree being built, or -1
+};
+
+using Items = std::vector<const Item *>;
+
+class Builder {
+public:
+    Builder(Grammar *g, Diagnostics *diag) : g_(g), diag_(diag) {}
+    void run();
+
+private:
+    Level *new_level(bool in_subtree);
+    void insert(Level *level, const Items &items, size_t at, Context &cx);
+    void end_path(Level *level, Context &cx);
+    void option_set(Level *level, const Item &item, const Items &rest,
+                    Context &cx);
+    int member_subtree(const Seq &member, Context &cx);
+    void repeat(Level *level, const Atom &atom, const Items &rest, Context &cx);
+
+    // places.cpp: one atom as a node of a level.
+    Node *place(Level *level, const Atom &atom, Context &cx);
+    bool resolve(const Atom &atom, Node *key);
+    Node *find(Level *level, const Node &key) const;
+    void merge(Node *node, const Atom &atom, Context &cx);
+    void capture(const Node *node, const Atom &atom, Context &cx);
+    void inherit(int subtree, Context &cx);
+    void record(const Node *node, Field field, Context &cx);
+    void add_field(const std::string &function, const Field &field,
+                   const Node *node);
+
+    Context command_context(const Command &c, int number) const;
+    void build_subtrees();
+    void build_modes();
+    void settle_fields();
+    void finish();
+    void number_ids();
+
+    Grammar *g_;
+    Diagnostics *diag_;
+    std::map<std::string, const Binding *> bindings_;
+    std::map<std::string, int> subtree_index_;
+    std::map<std::pair<const Item *, size_t>, int> member_cache_;
+    // Captures of each named subtree, handed to the actions that use it.
+    std::map<int, std::vector<std::pair<const Node *, Field>>> subtree_fields_;
+    // Functions of the commands and the fields each command always gives.
+    std::map<std::string, std::vector<std::set<std::string>>> required_;
+    int serial_ = 0;
+};
+
+// The names a sequence captures on every path through it.
+std::set<std::string> required_captures(const Seq &seq);
+
+}  // namespace cligrammar
+
+#endif

@@ -1,0 +1,141 @@
+// libcliparse-grammar: the front end behind the C interface of
+// cliparse_grammar.h, with the client's named callbacks.
+#include <stdio.h>
+#include <string.h>
+
+#include <new>
+
+#include "cliparse_grammar.h"
+#include "grammar.h"
+
+using namespace cligrammar;
+
+struct cliparse_grammar {
+    Grammar grammar;
+};
+
+namespace {
+
+class TableSymbols : public Symbols {
+public:
+    TableSymbols(const cliparse_symbol_t *table, size_t count)
+        : table_(table), count_(count) {}
+    const cliparse_symbol_t *find(const std::string &name) const {
+        for (size_t i = 0; i < count_; i++)
+            if (table_[i].name != nullptr && name == table_[i].name)
+                return &table_[i];
+        return nullptr;
+    }
+    bool action(const std::string &name, parser_action_t *out) const override {
+        const cliparse_symbol_t *s = find(name);
+        return s != nullptr && (*out = s->action) != nullptr;
+    }
+    bool dynamic(const std::string &name,
+                 const parser_dynamic_ops_t **out) const override {
+        const cliparse_symbol_t *s = find(name);
+        return s != nullptr && (*out = s->dynamic) != nullptr;
+    }
+    bool generator(const std::string &name,
+                   parser_generate_t *out) const override {
+        const cliparse_symbol_t *s = find(name);
+        return s != nullptr && (*out = s->generate) != nullptr;
+    }
+    bool operation(const std::string &name, int slot,
+                   parser_node_ops_t *row) const override {
+        const cliparse_symbol_t *s = find(name);
+        if (s == nullptr)
+            return false;
+        const parser_node_ops_t &o = s->operations;
+        switch (slot) {
+        case 0:
+            return (row->parse = o.parse) != nullptr;
+        case 1:
+            return (row->expand = o.expand) != nullptr;
+        case 2:
+            return (row->display_help = o.display_help) != nullptr;
+        case 3:
+            return (row->display_debug = o.display_debug) != nullptr;
+        default:
+            return (row->cleanup = o.cleanup) != nullptr;
+        }
+    }
+
+private:
+    const cliparse_symbol_t *table_;
+    size_t count_;
+};
+
+cliparse_grammar_t *load(const char *path, const char *text, size_t length,
+                         const cliparse_symbol_t *symbols, size_t symbol_count,
+                         cliparse_grammar_report_fn *report, void *arg) {
+    Diagnostics diag([report, arg](Severity s, const Loc &at,
+                                   const std::string &message) {
+        const char *file = at.file != nullptr ? at.file->c_str() : "<input>";
+        int severity =
+            s == SEV_ERROR ? CLIPARSE_GRAMMAR_ERROR : CLIPARSE_GRAMMAR_WARNING;
+        if (report != nullptr)
+            report(severity, file, at.line, at.column, message.c_str(), arg);
+        else
+            fprintf(stderr, "%s: %s: %s\n", Diagnostics::where(at).c_str(),
+                    s == SEV_ERROR ? "error" : "warning", message.c_str());
+    });
+    std::unique_ptr<cliparse_grammar_t> g(new cliparse_grammar_t);
+    std::string name = path != nullptr ? path : "<input>";
+    std::string own;
+    if (text != nullptr)
+        own.assign(text, length);
+    if (!build_grammar(name, text != nullptr ? &own : nullptr, read_file_text,
+                       &diag, &g->grammar) ||
+        !make_records(&g->grammar, TableSymbols(symbols, symbol_count), &diag))
+        return nullptr;
+    check_grammar(g->grammar, &diag);
+    return diag.errors() == 0 ? g.release() : nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+cliparse_grammar_t *cliparse_grammar_load(const char *path, const char *text,
+                                          size_t length,
+                                          const cliparse_symbol_t *symbols,
+                                          size_t symbol_count,
+                                          cliparse_grammar_report_fn *report,
+                                          void *arg) {
+    try {
+        return load(path, text, length, symbols, symbol_count, report, arg);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+const parser_tree_t *cliparse_grammar_tree(const cliparse_grammar_t *grammar,
+                                           const char *mode) {
+    const Mode *m = grammar != nullptr && mode != nullptr
+                        ? grammar->grammar.mode(mode)
+                        : nullptr;
+    return m != nullptr ? &m->tree : nullptr;
+}
+
+const char *cliparse_grammar_prompt(const cliparse_grammar_t *grammar,
+                                    const char *mode) {
+    const Mode *m = grammar != nullptr && mode != nullptr
+                        ? grammar->grammar.mode(mode)
+                        : nullptr;
+    return m != nullptr && m->has_prompt ? m->prompt.c_str() : nullptr;
+}
+
+size_t cliparse_grammar_mode_count(const cliparse_grammar_t *grammar) {
+    return grammar != nullptr ? grammar->grammar.modes.size() : 0;
+}
+
+const char *cliparse_grammar_mode_name(const cliparse_grammar_t *grammar,
+                                       size_t index) {
+    if (grammar == nullptr || index >= grammar->grammar.modes.size())
+        return nullptr;
+    return grammar->grammar.modes[index].name.c_str();
+}
+
+void cliparse_grammar_free(cliparse_grammar_t *grammar) { delete grammar; }
+
+}  // extern "C"

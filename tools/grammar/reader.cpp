@@ -1,0 +1,422 @@
+// Reads the statements of a .cli file (and of the files it includes) into
+// the syntax tree.  Words and their suffixes become Atoms (atoms.cpp).
+#include "reader.h"
+
+#include <stdio.h>
+
+#include <algorithm>
+
+#include "lexer.h"
+
+namespace cligrammar {
+
+void Diagnostics::report(Severity severity, const Loc &at,
+                         const std::string &message) {
+    const int kMaxErrors = 50;
+    int &count = severity == SEV_ERROR ? errors_ : warnings_;
+    if (++count > kMaxErrors || !sink_)
+        return;
+    sink_(severity, at,
+          count < kMaxErrors ? message
+                             : message +
+                                   " (and no more findings of this kind "
+                                   "are reported)");
+}
+
+const std::string *Diagnostics::intern(const std::string &file_name) {
+    for (const std::string &f : files_)
+        if (f == file_name)
+            return &f;
+    files_.push_back(file_name);
+    return &files_.back();
+}
+
+std::string Diagnostics::where(const Loc &at) {
+    return (at.file != nullptr ? *at.file : std::string("<input>")) + ":" +
+           std::to_string(at.line) + ":" + std::to_string(at.column);
+}
+
+bool read_file_text(const std::string &path, std::string *text) {
+    FILE *f = fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return false;
+    char buf[16384];
+    size_t n;
+    text->clear();
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        text->append(buf, n);
+    bool ok = !ferror(f);
+    fclose(f);
+    return ok;
+}
+
+Reader::Reader(const std::string &text, const std::string *file,
+               Diagnostics *diag, File *out, const ReadFn &read,
+               std::vector<std::string> *stack)
+    : lexer_(text, file, diag),
+      diag_(diag),
+      out_(out),
+      read_(read),
+      stack_(stack) {
+    tok_ = lexer_.next();
+}
+
+void Reader::advance() { tok_ = lexer_.next(); }
+
+bool Reader::is_word(const char *w) const {
+    return tok_.kind == T_WORD && tok_.text == w;
+}
+bool Reader::is_punct(char c) const {
+    return tok_.kind == T_PUNCT && tok_.punct == c;
+}
+
+bool Reader::fail(const std::string &message) {
+    return fail_at(tok_.loc, message);
+}
+
+bool Reader::fail_at(const Loc &at, const std::string &message) {
+    diag_->error(at, message);
+    // Resynchronise at the next line.
+    while (tok_.kind != T_NEWLINE && tok_.kind != T_EOF)
+        advance();
+    return false;
+}
+
+bool Reader::expect_punct(char c, const char *what) {
+    if (!is_punct(c))
+        return fail(std::string("expected '") + c + "' " + what);
+    advance();
+    return true;
+}
+
+bool Reader::end_of_statement() {
+    if (tok_.kind != T_NEWLINE && tok_.kind != T_EOF)
+        return fail("unexpected " + describe(tok_) +
+                    " at the end of the statement");
+    if (tok_.kind == T_NEWLINE)
+        advance();
+    return true;
+}
+
+std::string describe(const Token &t) {
+    switch (t.kind) {
+    case T_EOF:
+        return "end of file";
+    case T_NEWLINE:
+        return "end of line";
+    case T_STRING:
+        return "string \"" + t.text + "\"";
+    case T_ANGLE:
+        return "'<" + t.text + ">'";
+    case T_ARROW:
+        return "'->'";
+    case T_ELLIPSIS:
+        return "'...'";
+    case T_PUNCT:
+        return std::string("'") + t.punct + "'";
+    case T_REF:
+        return "'$" + t.text + "'";
+    case T_LEVEL:
+        return "'@" + t.text + "'";
+    case T_ATTR:
+        return "'%" + t.text + "'";
+    default:
+        return "'" + t.text + "'";
+    }
+}
+
+bool Reader::is_name_token() const {
+    return tok_.kind == T_WORD &&
+           std::all_of(tok_.text.begin(), tok_.text.end(),
+                       [](char c) { return is_name_char(c); });
+}
+
+// After a block's header failed: the lines up to the one that starts with
+// the closing '}', so that its commands do not read as statements.
+void Reader::skip_block() {
+    while (tok_.kind != T_EOF) {
+        if (tok_.kind == T_NEWLINE) {
+            advance();
+            if (is_punct('}')) {
+                advance();
+                return;
+            }
+        } else {
+            advance();
+        }
+    }
+}
+
+bool Reader::name(std::string *out, const char *what) {
+    if (!is_name_token())
+        return fail(std::string("expected ") + what);
+    *out = tok_.text;
+    advance();
+    return true;
+}
+
+// A name that the generated C uses as an identifier.
+bool Reader::c_name(std::string *out, const char *what) {
+    if (tok_.kind != T_WORD || !is_c_name(tok_.text))
+        return fail(std::string("expected ") + what);
+    *out = tok_.text;
+    advance();
+    return true;
+}
+
+void Reader::file() {
+    while (tok_.kind != T_EOF) {
+        if (tok_.kind == T_NEWLINE) {
+            advance();
+            continue;
+        }
+        statement();
+    }
+}
+
+void Reader::statement() {
+    Loc at = tok_.loc;
+    if (is_word("include")) {
+        advance();
+        if (tok_.kind != T_STRING) {
+            fail("expected a file name in quotes after 'include'");
+            return;
+        }
+        std::string path = tok_.text;
+        advance();
+        if (end_of_statement())
+            include(path, at);
+    } else if (is_word("mode") || is_word("subtree")) {
+        bool mode = is_word("mode");
+        advance();
+        Body body;
+        body.loc = at;
+        if (!block_header(mode, &body)) {
+            skip_block();
+            return;
+        }
+        if (block(&body))
+            (mode ? out_->modes : out_->subtrees).push_back(std::move(body));
+    } else if (is_word("dynamic") || is_word("generator")) {
+        Binding b;
+        b.kind = is_word("dynamic") ? REF_DYNAMIC : REF_GENERATOR;
+        b.loc = at;
+        advance();
+        if (name(&b.name, "a name") && expect_punct('=', "after the name") &&
+            c_name(&b.function, "a C name") && end_of_statement())
+            out_->bindings.push_back(std::move(b));
+    } else if (is_word("nodetype")) {
+        nodetype(at);
+    } else {
+        fail(
+            "expected 'mode', 'subtree', 'dynamic', 'generator', 'nodetype' "
+            "or 'include', not " +
+            describe(tok_));
+    }
+}
+
+// mode NAME [prompt "text"]  |  subtree NAME [%id=N], up to the '{'.
+bool Reader::block_header(bool mode, Body *body) {
+    // A mode's name joins the prefix in C names: letters, digits, '_'.
+    if (mode ? tok_.kind != T_WORD || !is_identifier(tok_.text)
+             : !is_name_token())
+        return fail(mode ? "expected a mode name (letters, digits and '_')"
+                         : "expected a subtree name");
+    body->name = tok_.text;
+    advance();
+    if (mode && is_word("prompt")) {
+        advance();
+        if (tok_.kind != T_STRING)
+            return fail("expected the prompt text in quotes");
+        body->has_prompt = true;
+        body->prompt = tok_.text;
+        advance();
+    }
+    if (!mode && tok_.kind == T_ATTR && tok_.text == "id")
+        return subtree_id(&body->id);
+    return true;
+}
+
+bool Reader::subtree_id(int32_t *id) {
+    int64_t v;
+    if (!tok_.has_value || !parse_int(tok_.value, &v) || v < 0 || v > INT32_MAX)
+        return fail("'%id' needs a number from 0 to 2147483647");
+    *id = static_cast<int32_t>(v);
+    advance();
+    return true;
+}
+
+void Reader::include(const std::string &path, const Loc &at) {
+    std::string dir;
+    if (at.file != nullptr && at.file->find('/') != std::string::npos)
+        dir = at.file->substr(0, at.file->rfind('/') + 1);
+    std::string full = !path.empty() && path[0] == '/' ? path : dir + path;
+    if (std::find(stack_->begin(), stack_->end(), full) != stack_->end()) {
+        diag_->error(at, "'" + path + "' includes itself");
+        return;
+    }
+    std::string text;
+    if (!read_ || !read_(full, &text)) {
+        diag_->error(at, "cannot read '" + full + "'");
+        return;
+    }
+    stack_->push_back(full);
+    Reader inner(text, diag_->intern(full), diag_, out_, read_, stack_);
+    inner.file();
+    stack_->pop_back();
+}
+
+// '{' NEWLINE commands '}'
+bool Reader::block(Body *body) {
+    if (!expect_punct('{', "to open the block")) {
+        skip_block();
+        return false;
+    }
+    for (;;) {
+        if (tok_.kind == T_NEWLINE) {
+            advance();
+        } else if (is_punct('}')) {
+            advance();
+            return end_of_statement();
+        } else if (tok_.kind == T_EOF) {
+            diag_->error(body->loc, "'" + body->name + "' has no closing '}'");
+            return false;
+        } else {
+            Command c;
+            if (command(&c))
+                body->commands.push_back(std::move(c));
+        }
+    }
+}
+
+bool Reader::command(Command *c) {
+    c->loc = tok_.loc;
+    if (tok_.kind == T_LEVEL) {
+        if (!level(&c->level))
+            return false;
+    }
+    if (!sequence(&c->seq, 0))
+        return false;
+    c->end = tok_.loc;
+    if (c->seq.empty())
+        return fail("a command needs at least one word");
+    if (tok_.kind == T_ARROW && !action(&c->action))
+        return false;
+    return end_of_statement();
+}
+
+bool Reader::level(int *out) {
+    int64_t v;
+    if (!parse_int(tok_.text, &v) || v < 0 || v > INT32_MAX)
+        return fail("a privilege level is a number from 0 to 2147483647");
+    *out = static_cast<int>(v);
+    advance();
+    return true;
+}
+
+// -> function [ '(' number | "text" ')' ] [ "help" ]
+bool Reader::action(Action *a) {
+    advance();
+    a->present = true;
+    a->loc = tok_.loc;
+    if (tok_.kind != T_WORD || !is_c_name(tok_.text))
+        return fail("expected the name of a C function after '->'");
+    a->function = tok_.text;
+    advance();
+    if (is_punct('(')) {
+        advance();
+        if (tok_.kind == T_STRING) {
+            a->arg = ARG_STRING;
+            a->text = tok_.text;
+        } else if (tok_.kind == T_WORD && parse_int(tok_.text, &a->number)) {
+            a->arg = ARG_INT;
+        } else {
+            return fail("an action's argument is a number or a string");
+        }
+        advance();
+        if (!expect_punct(')', "after the action's argument"))
+            return false;
+    }
+    if (tok_.kind == T_STRING) {
+        a->has_help = true;
+        a->help = tok_.text;
+        advance();
+    }
+    return true;
+}
+
+// Items up to the end of the command, an arrow, '|' or a closing bracket.
+// Inside brackets (depth > 0) line ends are blanks.
+bool Reader::sequence(Seq *seq, int depth) {
+    for (;;) {
+        if (depth > 0)
+            while (tok_.kind == T_NEWLINE)
+                advance();
+        if (tok_.kind == T_NEWLINE || tok_.kind == T_EOF ||
+            tok_.kind == T_ARROW || is_punct('|') || is_punct(')') ||
+            is_punct(']') || is_punct('}'))
+            return true;
+        Item item;
+        item.loc = tok_.loc;
+        char open = tok_.kind == T_PUNCT ? tok_.punct : 0;
+        if (open == '(' || open == '[' || open == '{') {
+            // A bound on nesting keeps the reader's recursion small.
+            if (depth >= 32)
+                return fail("brackets nested more than 32 deep");
+            item.kind = open == '('   ? I_GROUP
+                        : open == '[' ? I_OPTIONAL
+                                      : I_OPTION_SET;
+            if (!alternatives(&item, depth + 1))
+                return false;
+        } else if (!atom(&item.atom)) {
+            return false;
+        }
+        seq->push_back(std::move(item));
+    }
+}
+
+bool Reader::alternatives(Item *item, int depth) {
+    char close = item->kind == I_GROUP      ? ')'
+                 : item->kind == I_OPTIONAL ? ']'
+                                            : '}';
+    advance();
+    for (;;) {
+        Seq alt;
+        if (!sequence(&alt, depth))
+            return false;
+        if (alt.empty())
+            return fail("an empty alternative");
+        item->alts.push_back(std::move(alt));
+        if (is_punct('|')) {
+            advance();
+            continue;
+        }
+        if (is_punct(close)) {
+            advance();
+            return true;
+        }
+        return fail(std::string("expected '|' or '") + close + "', not " +
+                    describe(tok_));
+    }
+}
+
+bool read_grammar(const std::string &path, const std::string *text,
+                  const ReadFn &read, Diagnostics *diag, File *out) {
+    std::string own;
+    if (text == nullptr) {
+        if (!read || !read(path, &own)) {
+            diag->error(Loc{diag->intern(path), 0, 0},
+                        "cannot read '" + path + "'");
+            return false;
+        }
+        text = &own;
+    }
+    out->name = diag->intern(path);
+    std::vector<std::string> stack{path};
+    int before = diag->errors();
+    Reader reader(*text, diag->intern(path), diag, out, read, &stack);
+    reader.file();
+    return diag->errors() == before;
+}
+
+}  // namespace cligrammar
