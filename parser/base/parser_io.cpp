@@ -98,6 +98,7 @@ int session_putchar(const parser_session_settings_t *settings, int c) {
     return putc(c, stdout);
 }
 
+CLIPARSE_PRINTF(2, 0)
 int session_vprintf(const parser_session_settings_t *settings,
                     const char *format, va_list args) {
     if (settings->io.io_vprintf != nullptr)
