@@ -8,10 +8,11 @@ cd "$(dirname "$0")/.."
 build="${1:-build-release}"
 binary="$build/tests/cliparse_tests"
 [ -x "$binary" ] || { echo "no test binary at $binary" >&2; exit 1; }
-# The stop-and-continue tests stop a job of their own: valgrind does not
-# stop its guest on SIGTSTP or SIGSTOP, so they would wait forever.
+# The job-control tests (Signals/) run the editor as a job of a session
+# of their own and signal it: valgrind does not stop its guest on SIGTSTP
+# or SIGSTOP, and under it the ending signals' job can wait forever too.
 # The sanitizer run keeps them covered.
-skipped='Signals/StopAndContinue.*'
+skipped='Signals/*'
 echo "== valgrind $binary (without $skipped)"
 valgrind --quiet --error-exitcode=99 --leak-check=full \
     --errors-for-leak-kinds=definite --child-silent-after-fork=yes \
