@@ -101,9 +101,18 @@ grep -E '^(grammar|replayed|mode changes)' "$out/peer.1" | sed 's/^/   libcli:  
 grep -E '^heap' "$out/peer.count" | sed 's/^/   libcli:   /'
 
 # The same replay with exact <ipv4> and <onoff> types: the outcomes the
-# grammar's format defines, without the library nodes' leniency.
+# grammar's format defines, without the library nodes' leniency; and once
+# more with every list walked.
 "$ours" "$grammar" "$lines" -x > "$out/ours.exact" 2>/dev/null
+"$ours" "$grammar" "$lines" -x -p > "$out/ours.exact.plain" 2>/dev/null
 grep -E '^(replayed|mismatch)' "$out/ours.exact" | sed 's/^/   cliparse -x: /'
+# Declared (the keyword index) and walked (-p): the same outcomes.
+outcomes_of() { grep -v -E '^(time|heap|grammar)' "$1"; }
+if diff <(outcomes_of "$out/ours.exact") <(outcomes_of "$out/ours.exact.plain") >/dev/null; then
+    echo "   cliparse -x -p (every list walked): the same outcomes"
+else
+    echo "   cliparse -x -p (every list walked): OUTCOMES DIFFER"
+fi
 
 # ---- instructions per line
 
@@ -119,6 +128,7 @@ split_by_function() { # split_by_function PROFILE LINES
             if (fn ~ /libc\.so|ld-linux/) part = "C library (memset, malloc, strtoul...)"
             else if (fn ~ /parser_convert_to_words|read_word|classify_word|refuse_line/) part = "tokenizer"
             else if (fn ~ /parser_sub_parse_keyword|basic_keyword|basic_folded|basic_prefix/) part = "keyword probe"
+            else if (fn ~ /engine_list_index|engine_index_candidates|find_or_build|build_index|fill_buckets|narrow\(/) part = "keyword index"
             else if (fn ~ /find_best_match|search_|save_state|descend|breadcrumb|drop_descents|restore_state|clean_up_results|walk_list|_subtree\(/) part = "search (descents, clean-up)"
             else if (fn ~ /parse_words|parser_parse_string|driver_|choose_node|store_result|next_list|match_words|end_parse|tokenize_and_parse|free_nested/) part = "driver"
             else if (fn ~ /dyn_subtree|release_unheld|parser_cleanup_dyn|parser_get_dynamic/) part = "generated subtrees"
@@ -130,7 +140,8 @@ split_by_function() { # split_by_function PROFILE LINES
         }
         END {
             printf "   instructions a line by part (own cost of their functions):\n"
-            n = split("tokenizer|driver|search (descents, clean-up)|keyword probe|" \
+            n = split("tokenizer|driver|search (descents, clean-up)|keyword index|" \
+                      "keyword probe|" \
                       "other node types|generated subtrees|output|" \
                       "the harness (actions, client types)|" \
                       "C library (memset, malloc, strtoul...)|other", order, "|")

@@ -55,6 +55,7 @@ struct Options {
     long repeat = 1;
     bool verbose = false;
     bool exact_values = false;
+    bool plain = false;  // -p: the grammar not declared, every list walked
     bool compiled = false;
 };
 
@@ -72,6 +73,8 @@ bool parse_options(int argc, char **argv, Options *o) {
             o->verbose = true;
         else if (strcmp(argv[i], "-x") == 0)
             o->exact_values = true;
+        else if (strcmp(argv[i], "-p") == 0)
+            o->plain = true;
         else if (strcmp(argv[i], "-g") == 0)
             o->compiled = true;
         else
@@ -265,6 +268,13 @@ int main(int argc, char **argv) {
     const parser_tree_t *exec =
         opt.compiled ? bench::compiled_tree(opt.exact_values, bench::MODE_EXEC)
                      : grammar.tree(bench::MODE_EXEC);
+    for (int m = 0; m < bench::MODE_COUNT && !opt.plain; m++) {
+        auto mode = static_cast<bench::Mode>(m);
+        parser_index_tree(opt.compiled
+                              ? bench::compiled_tree(opt.exact_values, mode)
+                              : grammar.tree(mode),
+                          1);
+    }
     heap_count_start();
     double t1 = now();
     for (long r = 0; r < opt.repeat; r++) {

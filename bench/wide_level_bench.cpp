@@ -203,6 +203,18 @@ const WideCase kWideCases[] = {
                  static_cast<double>(state.range(0)),
              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
      }},
+    // The same on the grammar declared unchanging: the keyword index
+    // (built by the first parse) leaves no sibling to probe.
+    {"parse_no_match_declared",
+     [](benchmark::State &state, const parser_tree_t *tree) {
+         Context c(tree);
+         parser_index_tree(tree, 1);
+         parser_parse_string("address-pork0", &c.ctx, 0);
+         for (auto _ : state)
+             benchmark::DoNotOptimize(
+                 parser_parse_string("address-pork0", &c.ctx, 0));
+         parser_index_tree(tree, 0);
+     }},
 };
 
 void register_wide_cases() {

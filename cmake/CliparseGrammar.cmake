@@ -17,13 +17,19 @@ function(cliparse_add_grammar target grammar)
   if(ARG_WERROR)
     list(APPEND options --Werror)
   endif()
+  # Makefiles read dependency files from CMake 3.20 on, Ninja from 3.7;
+  # before, only a change of the grammar file itself recompiles it.
+  set(depfile)
+  if(CMAKE_VERSION VERSION_GREATER_EQUAL 3.20 OR CMAKE_GENERATOR MATCHES Ninja)
+    set(depfile DEPFILE "${dir}/${base}.d")
+  endif()
   add_custom_command(
       OUTPUT "${dir}/${base}.c" "${dir}/${base}.h"
       COMMAND ${CMAKE_COMMAND} -E make_directory "${dir}"
       COMMAND cliparse::cliparse-gen "${source}" -o "${dir}/${base}.c"
               --header "${dir}/${base}.h" --depfile "${dir}/${base}.d" ${options}
       DEPENDS "${source}" cliparse::cliparse-gen
-      DEPFILE "${dir}/${base}.d"
+      ${depfile}
       COMMENT "Compiling grammar ${grammar}"
       VERBATIM)
   target_sources(${target} PRIVATE "${dir}/${base}.c" "${dir}/${base}.h")

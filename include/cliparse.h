@@ -460,6 +460,7 @@ CLIPARSE_API void parser_debug(parser_config_t *context,
                                parser_results_t *results, void *arg);
 CLIPARSE_API void parser_set_fips_flag(int flag);
 CLIPARSE_API int parser_get_fips_flag(void);
+/* Inside a session (parser_session_current) sets that session's switch. */
 CLIPARSE_API void parser_log_console_cmds(int on);
 /* Console-command logging that never stalls the editor.  With on nonzero,
  * each logged line goes straight to the system log socket (/dev/log, a
@@ -615,6 +616,18 @@ CLIPARSE_API const parser_node_t *parser_get_dynamic_subtree(
  * node is null. */
 CLIPARSE_API void parser_cleanup_dyn_subtree_memory(const parser_node_t *node,
                                                     parser_config_t *context);
+
+/* Declares a grammar unchanging (on nonzero) until the call that withdraws
+ * it (on = 0): none of its nodes, lists, keyword texts or operations table
+ * is freed or written meanwhile.  Searches of its lists may then keep, per
+ * thread and within a fixed memory bound, an index of each wide list's
+ * keywords, so that a word is probed only against the keywords it may be a
+ * prefix of and the list's other nodes.  Every outcome, output and trace
+ * stays as without it.  Generated subtrees are never indexed.  Withdrawing
+ * drops the indexes (other threads drop theirs at their next search, or at
+ * their exit).  0 on success; -1 for a null tree or when eight grammars are
+ * already declared. */
+CLIPARSE_API int parser_index_tree(const parser_tree_t *tree, int on);
 
 /* ------------------------------------------------------------------------
  * Grammar checker

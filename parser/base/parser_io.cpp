@@ -47,7 +47,15 @@ void parser_set_fips_flag(int flag) { parser_fips_flag = flag; }
 
 int parser_get_fips_flag(void) { return parser_fips_flag; }
 
-void parser_log_console_cmds(int on) { parser_log_cmds = on; }
+// Like the trace level: inside a session the call sets that session's
+// switch, so one user's choice never logs another's commands.
+void parser_log_console_cmds(int on) {
+    parser_session_settings_t *settings = base_current_settings;
+    if (settings != nullptr)
+        settings->log_cmds = on;
+    else
+        parser_log_cmds = on;
+}
 
 void parser_io_vector_set(const parser_io_vector_t *vector) {
     if (vector == nullptr) {

@@ -5,6 +5,8 @@
 #ifndef CLIPARSE_ENGINE_PRIVATE_H
 #define CLIPARSE_ENGINE_PRIVATE_H
 
+#include <atomic>
+
 #include "base/base_private.h"
 #include "cliparse.h"
 
@@ -82,6 +84,33 @@ void dyn_subtree_release_holds(parser_config_t *context);
 // Releases one recorded header, held or not; an unknown one is ignored.
 void dyn_subtree_release_header(parser_config_t *context,
                                 const parser_node_t *header);
+
+// The keyword node type as the node types describe it to the index: its
+// probe (the row of a keyword), its text and whether it ignores case.
+struct engine_keyword_kind {
+    parser_parse_fn *parse;
+    const char *(*text)(const parser_node_t *node);
+    int (*ignores_case)(const parser_node_t *node);
+};
+// Declares the grammar unchanging (on) or withdraws it (off, which drops
+// every thread's indexes); -1 when no room is left or tree is null.
+int engine_index_tree(const parser_tree_t *tree, int on,
+                      const engine_keyword_kind *kind);
+// How many grammars are declared: none, and no search looks for an index.
+extern std::atomic<int> engine_declared_trees;
+// A list's keyword index under the context's grammar, built at the first
+// search of the list, or null: the list is walked.
+struct engine_list_index;
+const engine_list_index *engine_list_index_of(const parser_node_t *list,
+                                              const parser_config_t *context);
+// Writes to out, in list order, the nodes of the list that the word may
+// match (the keywords it may be a prefix of, every other node) and returns
+// their number, or -1 when the list must be walked instead (an empty word,
+// a byte above ASCII where it matters, more nodes than room).  Nothing of
+// the index is needed afterwards: a search inside one of the nodes may
+// drop it.
+int engine_index_candidates(const engine_list_index *index, const char *word,
+                            const parser_node_t **out, int room);
 
 // Every walk into subtrees (search excepted: its stack bounds it) visits at
 // most parser_expansion_depth_limit nested lists, the one it starts from

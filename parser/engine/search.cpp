@@ -12,6 +12,9 @@
 
 namespace {
 
+// The most nodes an index may leave for one word (more: the list is walked).
+constexpr int kIndexRoom = 64;
+
 const char kSubtreeFailed[] =
     "XXX Little memory remains.  Subtree parse failed\n";
 
@@ -239,6 +242,23 @@ void count_partial(const parser_node_t *candidate, parser_config_t *context,
         context->best_match = candidate;
 }
 
+// The quiet path probes only the nodes a declared grammar's index leaves,
+// in list order: the nodes it skips would all have answered no match.
+// False when the list must be walked instead.
+template <typename Probe>
+bool search_indexed(const char *word, const parser_node_t *list,
+                    const parser_config_t *context, Probe &probe) {
+    const engine_list_index *index = engine_list_index_of(list, context);
+    if (index == nullptr)
+        return false;
+    const parser_node_t *candidates[kIndexRoom];
+    int n = engine_index_candidates(index, word, candidates, kIndexRoom);
+    for (int i = 0; i < n; i++)
+        if (!probe(candidates[i]))
+            break;
+    return n >= 0;
+}
+
 }  // namespace
 
 // One probe per visible node.  An exact match wins at once; its result
@@ -254,7 +274,7 @@ void find_best_match_as(const char *word, const parser_node_t *list,
     // Read once: the probes of one list see one grammar and one level.
     const parser_node_ops_t *ops = context->tree->ops;
     const int32_t level = context->level;
-    engine_walk_list(list, context, [&](const parser_node_t *candidate) {
+    auto probe = [&](const parser_node_t *candidate) {
         if (candidate->level > level) {
             if (parser_trace_on<kTraced>(5))
                 parser_printf("[security violation]\n");
@@ -282,7 +302,10 @@ void find_best_match_as(const char *word, const parser_node_t *list,
         trace_node<kTraced>(candidate, context);
         return match != PARSER_MATCH_SUBTREE ||
                descend<kTraced>(word, candidate, context, count);
-    });
+    };
+    if (kTraced || engine_declared_trees.load(std::memory_order_relaxed) == 0 ||
+        !search_indexed(word, list, context, probe))
+        engine_walk_list(list, context, probe);
 }
 
 void find_best_match(const char *word, const parser_node_t *list,

@@ -308,3 +308,24 @@ void parser_sub_display_debug_end_of_line(const parser_node_t * /*node*/) {
 
 void parser_sub_cleanup_end_of_line(parser_result_t * /*entry*/,
                                     parser_config_t * /*context*/) {}
+
+namespace {
+
+const char *basic_keyword_text(const parser_node_t *node) {
+    return basic_keyword(node)->keyword;
+}
+
+int basic_keyword_ignores_case(const parser_node_t *node) {
+    return basic_keyword(node)->ignore_case;
+}
+
+const engine_keyword_kind kKeywordKind = {
+    parser_sub_parse_keyword, basic_keyword_text, basic_keyword_ignores_case};
+
+}  // namespace
+
+// The node types tell the search which rows are keywords: the engine only
+// compares the probe of a row with this one.
+int parser_index_tree(const parser_tree_t *tree, int on) {
+    return engine_index_tree(tree, on, &kKeywordKind);
+}

@@ -24,13 +24,31 @@ using namespace cligrammar;
 struct Options {
     std::string input, output, header, prefix, depfile;
     bool werror = false;
+    bool help = false;
 };
+
+const char kSynopsis[] =
+    "GRAMMAR.cli -o OUT.c [--header OUT.h] "
+    "[--prefix NAME] [--depfile FILE] [--Werror]";
+// What --help adds to the usage line; docs/cliparse-gen.1 says it at length.
+const char kOptions[] =
+    "Compiles a cliparse grammar into C tables.\n"
+    "  -o, --output OUT.c  the C source to write\n"
+    "  --header OUT.h      the header (default: OUT.c ending in .h)\n"
+    "  --prefix NAME       begins every name the output defines\n"
+    "                      (default: the grammar file's base name)\n"
+    "  --depfile FILE      a make rule: OUT.c depends on the grammar and the\n"
+    "                      files it includes\n"
+    "  --Werror            a warning fails the run too\n"
+    "  -h, --help          this text\n";
 
 bool parse_options(int argc, char **argv, Options *o) {
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         bool has_value = i + 1 < argc;
-        if ((a == "-o" || a == "--output") && has_value)
+        if (a == "-h" || a == "--help")
+            o->help = true;
+        else if ((a == "-o" || a == "--output") && has_value)
             o->output = argv[++i];
         else if (a == "--header" && has_value)
             o->header = argv[++i];
@@ -45,7 +63,7 @@ bool parse_options(int argc, char **argv, Options *o) {
         else
             return false;
     }
-    return !o->input.empty() && !o->output.empty();
+    return o->help || (!o->input.empty() && !o->output.empty());
 }
 
 std::string base_name(const std::string &path) {
@@ -140,12 +158,13 @@ public:
 int main(int argc, char **argv) {
     Options opt;
     if (!parse_options(argc, argv, &opt)) {
-        fprintf(
-            stderr,
-            "usage: %s GRAMMAR.cli -o OUT.c [--header OUT.h] [--prefix NAME] "
-            "[--depfile FILE] [--Werror]\n",
-            argv[0]);
+        fprintf(stderr, "usage: %s %s\n", argv[0], kSynopsis);
         return 2;
+    }
+    if (opt.help) {
+        printf("usage: %s %s\n", argv[0], kSynopsis);
+        fputs(kOptions, stdout);
+        return 0;
     }
     std::string prefix =
         opt.prefix.empty() ? identifier(base_name(opt.input)) : opt.prefix;

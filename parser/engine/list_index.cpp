@@ -1,0 +1,458 @@
+// The keyword index of the lists of grammars their clients declared
+// unchanging: per thread, for each list searched, its keywords sorted by
+// their texts without ASCII case, so that a word is probed only against
+// the keywords it may be a prefix of and the other nodes of the list.
+// Built lazily, bounded in memory, dropped when a grammar is withdrawn.
+// May call: the C library and the thread keys.
+
+#include <pthread.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+
+#include "cliparse.h"
+#include "engine/engine_private.h"
+
+// One block: the record, then its arrays.  A word is looked up by its
+// first character without ASCII case: a bucket of few keywords keeps, in
+// list order, the nodes the word is probed against (its keywords and the
+// list's other nodes); a bucket of many is a run of the sorted keywords.
+struct engine_list_index {
+    struct Key {
+        const char *text;
+        uint32_t position;
+    };
+    struct Bucket {
+        uint32_t span_at, span_count;  // few keywords: the nodes to probe
+        uint32_t key_at, key_count;    // its run of keys
+    };
+    const parser_node_t *list;
+    const parser_node_ops_t *ops;
+    size_t bytes;
+    uint32_t other_count;         // nodes every word is probed against
+    uint8_t bucket_of[128];       // 0: no keyword begins so
+    Bucket *buckets;              // [0]: the other nodes alone
+    const parser_node_t **spans;  // the buckets' node lists
+    const parser_node_t **nodes;  // the list, in its order
+    Key *keys;                    // sorted by text without ASCII case
+    uint32_t *others;             // positions of the other nodes, ascending
+};
+
+std::atomic<int> engine_declared_trees{0};
+
+namespace {
+
+using Key = engine_list_index::Key;
+using Bucket = engine_list_index::Bucket;
+// A bucket of more keywords than this is searched in its sorted run.
+constexpr uint32_t kDirect = 24;
+
+// Lists of fewer nodes are walked: their walk costs less than a look-up.
+constexpr uint32_t kNarrow = 6;
+// Per thread: the lists remembered and the bytes their indexes may take.
+constexpr uint32_t kSlots = 2048;
+constexpr size_t kBudget = 2u << 20;
+constexpr int kTrees = 8;
+// The most keywords a word may be a prefix of (more: the list is walked).
+constexpr int kMostHits = 48;
+
+std::atomic<const parser_tree_t *> indexed_trees[kTrees];
+// Bumped when a grammar is withdrawn: every thread's indexes are stale.
+std::atomic<uint32_t> index_generation{0};
+std::atomic<const engine_keyword_kind *> keyword_kind{nullptr};
+
+// A slot's index is null when the list is walked (a narrow list, one with
+// a dyn_subtree node, or one that found no memory or room).
+struct Slot {
+    const parser_node_t *list;
+    engine_list_index *index;
+};
+struct ThreadIndexes {
+    uint32_t generation;
+    const parser_tree_t *declared;  // last grammar found declared
+    uint32_t used;
+    size_t bytes;
+    Slot slots[kSlots];
+};
+__attribute__((
+    tls_model("initial-exec"))) thread_local ThreadIndexes *thread_indexes;
+
+pthread_once_t key_once = PTHREAD_ONCE_INIT;
+pthread_key_t exit_key;
+
+void drop_indexes(ThreadIndexes *indexes) {
+    indexes->declared = nullptr;
+    for (Slot &slot : indexes->slots) {
+        free(slot.index);
+        slot = Slot{nullptr, nullptr};
+    }
+    indexes->used = 0;
+    indexes->bytes = 0;
+}
+
+// At the exit of a thread that built indexes.
+void free_thread_indexes(void *indexes) {
+    drop_indexes(static_cast<ThreadIndexes *>(indexes));
+    free(indexes);
+}
+
+void make_exit_key() {
+    if (pthread_key_create(&exit_key, free_thread_indexes) != 0)
+        exit_key = static_cast<pthread_key_t>(-1);
+}
+
+ThreadIndexes *current_indexes() {
+    ThreadIndexes *indexes = thread_indexes;
+    uint32_t generation = index_generation.load(std::memory_order_acquire);
+    if (indexes != nullptr) {
+        if (indexes->generation != generation) {
+            drop_indexes(indexes);
+            indexes->generation = generation;
+            indexes->declared = nullptr;
+        }
+        return indexes;
+    }
+    pthread_once(&key_once, make_exit_key);
+    if (exit_key == static_cast<pthread_key_t>(-1))
+        return nullptr;
+    indexes = static_cast<ThreadIndexes *>(calloc(1, sizeof(ThreadIndexes)));
+    if (indexes == nullptr)
+        return nullptr;
+    if (pthread_setspecific(exit_key, indexes) != 0) {
+        free(indexes);
+        return nullptr;
+    }
+    indexes->generation = generation;
+    thread_indexes = indexes;
+    return indexes;
+}
+
+inline unsigned char fold(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c | 0x20) : c;
+}
+
+// Orders a keyword's text against the word without ASCII case, looking at
+// no more characters than the word has: 0 when the word is a prefix.
+inline int compare_to_word(const char *text, const char *word) {
+    for (; *word != '\0'; word++, text++) {
+        unsigned char t = fold(static_cast<unsigned char>(*text));
+        unsigned char w = fold(static_cast<unsigned char>(*word));
+        if (t != w)
+            return t < w ? -1 : 1;
+    }
+    return 0;
+}
+
+// qsort's order of two keys: their texts without ASCII case.
+int compare_keys(const void *a, const void *b) {
+    const char *x = static_cast<const Key *>(a)->text;
+    const char *y = static_cast<const Key *>(b)->text;
+    for (;; x++, y++) {
+        unsigned char p = fold(static_cast<unsigned char>(*x));
+        unsigned char q = fold(static_cast<unsigned char>(*y));
+        if (p != q || p == '\0')
+            return p < q ? -1 : p > q ? 1 : 0;
+    }
+}
+
+// Positions into ascending order; there are a few dozen at most.
+void sort_positions(uint32_t *positions, uint32_t count) {
+    for (uint32_t i = 1; i < count; i++) {
+        uint32_t p = positions[i], at = i;
+        for (; at > 0 && positions[at - 1] > p; at--)
+            positions[at] = positions[at - 1];
+        positions[at] = p;
+    }
+}
+
+// A keyword that ignores case and holds a byte above ASCII may be equal,
+// in the locale, to an ASCII word that sorts elsewhere: it is probed
+// against every word.
+__attribute__((noinline)) bool sortable_keyword(const engine_keyword_kind *kind,
+                                                const parser_node_t *node) {
+    if (kind->ignores_case(node) == 0)
+        return true;
+    for (const char *c = kind->text(node); *c != '\0'; c++)
+        if (static_cast<unsigned char>(*c) >= 0x80)
+            return false;
+    return true;
+}
+
+// Merges two ascending position lists into nodes, in list order.  Out of
+// line: three callers, and a small library.
+__attribute__((noinline)) uint32_t merge_positions(
+    const engine_list_index *index, const uint32_t *a, uint32_t a_count,
+    const parser_node_t **out) {
+    const uint32_t *b = index->others, *b_end = b + index->other_count;
+    const uint32_t *a_end = a + a_count;
+    uint32_t n = 0;
+    while (a != a_end || b != b_end) {
+        bool a_first = b == b_end || (a != a_end && *a < *b);
+        out[n++] = index->nodes[a_first ? *a++ : *b++];
+    }
+    return n;
+}
+
+uint8_t first_folded(const char *text) {
+    return fold(static_cast<unsigned char>(text[0]));
+}
+
+// The sizes of an index: keys by first character and the bytes in all.
+struct Shape {
+    uint32_t nodes = 0, keys = 0, others = 0, buckets = 0, spans = 0;
+    uint32_t per_char[128] = {};
+    size_t bytes = 0;
+};
+
+// False when the list is better walked: a dyn_subtree node in it (a walk
+// replaces it), or too few nodes to be worth a look-up.
+bool measure(const parser_node_t *list, const parser_node_ops_t *ops,
+             const engine_keyword_kind *kind, Shape *shape) {
+    for (const parser_node_t *n = list; n != nullptr; n = n->alternative) {
+        if (n->type == PARSER_NODE_DYN_SUBTREE || ++shape->nodes > (1u << 24))
+            return false;
+        if (ops[n->type].parse == kind->parse && sortable_keyword(kind, n)) {
+            shape->keys++;
+            uint8_t c = first_folded(kind->text(n));
+            // A keyword beginning above ASCII takes only words that do,
+            // which are never looked up; an empty one takes no word.
+            if (c != 0 && c < 128 && shape->per_char[c]++ == 0)
+                shape->buckets++;
+        } else {
+            shape->others++;
+        }
+    }
+    shape->spans = shape->others;
+    for (uint32_t count : shape->per_char)
+        if (count != 0 && count <= kDirect)
+            shape->spans += count + shape->others;
+    shape->bytes = sizeof(engine_list_index) +
+                   (shape->buckets + 1) * sizeof(Bucket) +
+                   (shape->spans + shape->nodes) * sizeof(parser_node_t *) +
+                   shape->keys * sizeof(Key) + shape->others * sizeof(uint32_t);
+    return shape->nodes >= kNarrow;
+}
+
+void lay_out(engine_list_index *index, const Shape &shape) {
+    index->buckets = reinterpret_cast<Bucket *>(index + 1);
+    index->spans = reinterpret_cast<const parser_node_t **>(index->buckets +
+                                                            shape.buckets + 1);
+    index->nodes = index->spans + shape.spans;
+    index->keys = reinterpret_cast<Key *>(index->nodes + shape.nodes);
+    index->others = reinterpret_cast<uint32_t *>(index->keys + shape.keys);
+}
+
+// The buckets from the sorted keys, whose runs follow the first characters.
+void fill_buckets(engine_list_index *index, uint32_t key_count) {
+    Bucket *others_only = &index->buckets[0];
+    *others_only =
+        Bucket{0, merge_positions(index, nullptr, 0, index->spans), 0, 0};
+    uint32_t span_at = others_only->span_count, bucket = 0;
+    uint32_t positions[kDirect] = {};
+    for (uint32_t k = 0; k < key_count;) {
+        uint8_t c = first_folded(index->keys[k].text);
+        uint32_t end = k;
+        while (end < key_count && first_folded(index->keys[end].text) == c)
+            end++;
+        if (c != 0 && c < 128) {
+            Bucket &b = index->buckets[++bucket];
+            index->bucket_of[c] = static_cast<uint8_t>(bucket);
+            b = Bucket{span_at, 0, k, end - k};
+            if (end - k <= kDirect) {
+                for (uint32_t i = k; i < end; i++)
+                    positions[i - k] = index->keys[i].position;
+                sort_positions(positions, end - k);
+                b.span_count = merge_positions(index, positions, end - k,
+                                               index->spans + span_at);
+                span_at += b.span_count;
+            }
+        }
+        k = end;
+    }
+}
+
+// The index of a list, or null when the list is better walked, memory is
+// short or it would not fit in `room` bytes.
+engine_list_index *build_index(const parser_node_t *list,
+                               const parser_node_ops_t *ops, size_t room) {
+    const engine_keyword_kind *kind = keyword_kind.load();
+    Shape shape;
+    if (kind == nullptr || !measure(list, ops, kind, &shape) ||
+        shape.buckets > 255 || shape.bytes > room)
+        return nullptr;
+    auto *index = static_cast<engine_list_index *>(calloc(1, shape.bytes));
+    if (index == nullptr)
+        return nullptr;
+    index->list = list;
+    index->ops = ops;
+    index->bytes = shape.bytes;
+    lay_out(index, shape);
+    uint32_t position = 0, keys = 0;
+    for (const parser_node_t *n = list; n != nullptr; n = n->alternative) {
+        index->nodes[position] = n;
+        if (ops[n->type].parse == kind->parse && sortable_keyword(kind, n))
+            index->keys[keys++] = Key{kind->text(n), position};
+        else
+            index->others[index->other_count++] = position;
+        position++;
+    }
+    qsort(index->keys, keys, sizeof(Key), compare_keys);
+    fill_buckets(index, keys);
+    return index;
+}
+
+bool indexed_tree(const parser_tree_t *tree) {
+    return std::any_of(std::begin(indexed_trees), std::end(indexed_trees),
+                       [tree](const std::atomic<const parser_tree_t *> &slot) {
+                           return slot.load(std::memory_order_relaxed) == tree;
+                       });
+}
+
+}  // namespace
+
+int engine_index_tree(const parser_tree_t *tree, int on,
+                      const engine_keyword_kind *kind) {
+    if (tree == nullptr)
+        return -1;
+    if (on != 0) {
+        keyword_kind.store(kind);
+        if (indexed_tree(tree))
+            return 0;
+        for (auto &slot : indexed_trees) {
+            const parser_tree_t *empty = nullptr;
+            if (slot.compare_exchange_strong(empty, tree)) {
+                engine_declared_trees.fetch_add(1);
+                return 0;
+            }
+        }
+        return -1;
+    }
+    for (auto &slot : indexed_trees) {
+        const parser_tree_t *held = tree;
+        if (slot.compare_exchange_strong(held, nullptr))
+            engine_declared_trees.fetch_sub(1);
+    }
+    index_generation.fetch_add(1, std::memory_order_release);
+    if (thread_indexes != nullptr)
+        drop_indexes(thread_indexes);
+    return 0;
+}
+
+namespace {
+
+// A narrow list takes no slot: counting its nodes costs less.
+bool narrow(const parser_node_t *list) {
+    for (uint32_t n = 0; n < kNarrow; n++, list = list->alternative)
+        if (list == nullptr)
+            return true;
+    return false;
+}
+
+uint32_t slot_of(const parser_node_t *list) {
+    auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(list));
+    return static_cast<uint32_t>((bits * 0x9E3779B97F4A7C15ull) >> 53) % kSlots;
+}
+
+// The look-up that the usual one (the list met before, on a declared
+// grammar) does not need: checks, a new index, a collision.
+__attribute__((noinline)) const engine_list_index *find_or_build(
+    const parser_node_t *list, const parser_config_t *context) {
+    ThreadIndexes *indexes = current_indexes();
+    if (indexes == nullptr)
+        return nullptr;
+    if (indexes->declared != context->tree) {
+        if (!indexed_tree(context->tree))
+            return nullptr;
+        indexes->declared = context->tree;
+    }
+    const parser_node_ops_t *ops = context->tree->ops;
+    uint32_t at = slot_of(list);
+    for (uint32_t probes = 0; probes < kSlots; probes++) {
+        Slot &slot = indexes->slots[at];
+        if (slot.list == list) {
+            engine_list_index *index = slot.index;
+            return index != nullptr && index->ops == ops ? index : nullptr;
+        }
+        if (slot.list == nullptr) {
+            if (indexes->used >= kSlots / 2)
+                return nullptr;  // full: the lists beyond are walked
+            slot.list = list;
+            slot.index = build_index(list, ops, kBudget - indexes->bytes);
+            indexes->used++;
+            if (slot.index != nullptr)
+                indexes->bytes += slot.index->bytes;
+            return slot.index;
+        }
+        at = (at + 1) % kSlots;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const engine_list_index *engine_list_index_of(const parser_node_t *list,
+                                              const parser_config_t *context) {
+    if (engine_declared_trees.load(std::memory_order_relaxed) == 0 ||
+        context->tree == nullptr || !dyn_subtree_nothing_recorded(context) ||
+        narrow(list))
+        return nullptr;
+    const ThreadIndexes *indexes = thread_indexes;
+    if (indexes != nullptr && indexes->declared == context->tree &&
+        indexes->generation ==
+            index_generation.load(std::memory_order_acquire)) {
+        const Slot &slot = indexes->slots[slot_of(list)];
+        if (slot.list == list)
+            return slot.index != nullptr &&
+                           slot.index->ops == context->tree->ops
+                       ? slot.index
+                       : nullptr;
+    }
+    return find_or_build(list, context);
+}
+
+int engine_index_candidates(const engine_list_index *index, const char *word,
+                            const parser_node_t **out, int room) {
+    auto c = static_cast<unsigned char>(word[0]);
+    if (c == '\0' || c >= 0x80)
+        return -1;  // every keyword takes the empty word; the locale folds
+                    // bytes above ASCII
+    const Bucket &b = index->buckets[index->bucket_of[fold(c)]];
+    // Copied out: a search inside a candidate (a descent) may meet a
+    // withdrawn grammar and drop this thread's indexes.
+    if (b.key_count <= kDirect) {
+        if (b.span_count > static_cast<uint32_t>(room))
+            return -1;
+        memcpy(out, index->spans + b.span_at,
+               b.span_count * sizeof(const parser_node_t *));
+        return static_cast<int>(b.span_count);
+    }
+    for (const char *w = word; *w != '\0'; w++)
+        if (static_cast<unsigned char>(*w) >= 0x80)
+            return -1;  // the locale may fold it to an ASCII letter
+    // The first key of the run the word is not above: the keywords it is a
+    // prefix of follow it.
+    const Key *keys = index->keys;
+    uint32_t low = b.key_at, high = b.key_at + b.key_count;
+    const uint32_t end = high;
+    while (low < high) {
+        uint32_t mid = (low + high) / 2;
+        if (compare_to_word(keys[mid].text, word) < 0)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    uint32_t hits[kMostHits] = {};
+    uint32_t taken = 0;
+    for (; low < end && compare_to_word(keys[low].text, word) == 0; low++) {
+        if (taken == kMostHits)
+            return -1;
+        hits[taken++] = keys[low].position;
+    }
+    if (taken + index->other_count > static_cast<uint32_t>(room))
+        return -1;
+    sort_positions(hits, taken);
+    return static_cast<int>(merge_positions(index, hits, taken, out));
+}

@@ -1,0 +1,270 @@
+// The keyword index of declared grammars: every parse of a declared
+// grammar gives what the walk of the same grammar gives (statuses, stops,
+// results, output), on a generated grammar of wide levels and random lines,
+// on the shared fixture, on several threads, and once withdrawn.
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <deque>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "grammar_fixture.h"
+#include "support.h"
+
+namespace {
+
+using fixture::kBoolean;
+using fixture::kEndOfLine;
+using fixture::kKeyword;
+using fixture::kString;
+using fixture::kSubtree;
+using test::IoCapture;
+
+// Pieces of keyword texts and words: shared prefixes, case pairs, a dash
+// and a digit, and bytes above ASCII ("İ", which a locale may fold to 'i').
+const char *const kPieces[] = {"a", "ab", "Abc",      "b", "bA",      "x",
+                               "-", "1",  "\xc4\xb0", "i", "\xc3\xa9"};
+
+// Wide levels of keywords (some ignoring case, hidden or privileged) mixed
+// with strings, booleans and subtrees of keywords; every keyword either
+// ends the command or leads to another level.
+class RandomGrammar {
+public:
+    explicit RandomGrammar(unsigned seed) : random_(seed) {
+        tree_ = {level(0), fixture::kOps};
+    }
+    const parser_tree_t *tree() const { return &tree_; }
+
+    std::string text(int pieces) {
+        std::string s;
+        for (int i = 0; i < pieces; i++)
+            s += kPieces[pick(sizeof kPieces / sizeof kPieces[0])];
+        return s;
+    }
+    size_t pick(size_t n) { return random_() % n; }
+
+private:
+    const parser_node_t *end(const std::string &name) {
+        names_.push_back(name);
+        eols_.push_back({{kEndOfLine, nullptr, nullptr, "", 0},
+                         fixture::record,
+                         const_cast<char *>(names_.back().c_str())});
+        return &eols_.back().node;
+    }
+
+    const parser_node_t *keyword(int depth, const parser_node_t *alt) {
+        texts_.push_back(text(1 + static_cast<int>(pick(4))));
+        const parser_node_t *next =
+            depth < 2 && pick(3) == 0 ? level(depth + 1) : end(texts_.back());
+        int32_t hidden = pick(10) == 0, privileged = pick(10) == 0;
+        keywords_.push_back({{kKeyword, next, alt, "help", privileged ? 15 : 0},
+                             texts_.back().c_str(),
+                             hidden,
+                             static_cast<int32_t>(pick(2)),
+                             {keywords_.size()},
+                             static_cast<int32_t>(pick(2))});
+        return &keywords_.back().node;
+    }
+
+    const parser_node_t *other(int depth, const parser_node_t *alt) {
+        switch (pick(3)) {
+        case 0:
+            plain_.push_back({kString, end("string"), alt, "text", 0});
+            return &plain_.back();
+        case 1:
+            booleans_.push_back(
+                {{kBoolean, end("boolean"), alt, "on or off", 0},
+                 nullptr,
+                 nullptr});
+            return &booleans_.back().node;
+        default: {
+            const parser_node_t *root = nullptr;
+            for (int i = 0; i < 8; i++)
+                root = keyword(depth + 1, root);
+            subtrees_.push_back({root, static_cast<int32_t>(subtrees_.size())});
+            subtree_nodes_.push_back({{kSubtree, nullptr, alt, "subtree", 0},
+                                      &subtrees_.back(),
+                                      static_cast<int32_t>(pick(2))});
+            return &subtree_nodes_.back().node;
+        }
+        }
+    }
+
+    const parser_node_t *level(int depth) {
+        const parser_node_t *list = nullptr;
+        size_t width = 8 + pick(depth == 0 ? 120 : 30);
+        for (size_t i = 0; i < width; i++)
+            list = pick(12) == 0 ? other(depth, list) : keyword(depth, list);
+        return list;
+    }
+
+    std::mt19937 random_;
+    std::deque<std::string> texts_, names_;
+    std::deque<parser_keyword_node_t> keywords_;
+    std::deque<parser_end_of_line_node_t> eols_;
+    std::deque<parser_node_t> plain_;
+    std::deque<parser_boolean_node_t> booleans_;
+    std::deque<parser_subtree_t> subtrees_;
+    std::deque<parser_subtree_node_t> subtree_nodes_;
+    parser_tree_t tree_{};
+};
+
+// Everything a parse shows: its status, where it stopped, its error, the
+// actions it ran and what it wrote.
+std::string parse_outcome(const parser_tree_t *tree, const std::string &line,
+                          int32_t level, IoCapture *io) {
+    parser_config_t ctx;
+    parser_init_config(&ctx);
+    char buffer[512];
+    ctx.buffer = buffer;
+    ctx.buffer_size = sizeof buffer;
+    ctx.level = level;
+    ctx.tree = tree;
+    fixture::actions().clear();
+    int status = parser_parse_string(line.c_str(), &ctx, 0);
+    std::string seen = std::to_string(status) + " " +
+                       std::to_string(ctx.status) + " @" +
+                       std::to_string(ctx.stop_index) + " " +
+                       (ctx.error_text != nullptr ? ctx.error_text : "-");
+    for (const std::string &action : fixture::actions())
+        seen += " | " + action;
+    parser_cleanup_dyn_subtree_memory(nullptr, &ctx);
+    return seen + " | " + io->take();
+}
+
+std::vector<std::string> random_lines(RandomGrammar *grammar, int count) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < count; i++) {
+        std::string line;
+        for (size_t w = 1 + grammar->pick(3); w-- > 0;)
+            line +=
+                (grammar->pick(15) == 0
+                     ? std::string("\"\"")
+                     : grammar->text(1 + static_cast<int>(grammar->pick(3)))) +
+                " ";
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The outcome of every line at two privilege levels.
+std::vector<std::string> outcomes(const parser_tree_t *tree,
+                                  const std::vector<std::string> &lines) {
+    IoCapture io;
+    std::vector<std::string> seen;
+    for (const std::string &line : lines)
+        for (int32_t level : {0, 15})
+            seen.push_back(line + " => " +
+                           parse_outcome(tree, line, level, &io));
+    return seen;
+}
+
+TEST(ListIndex, DeclaredGrammarsParseAsWalkedOnes) {
+    for (unsigned seed = 1; seed <= 4; seed++) {
+        RandomGrammar grammar(seed);
+        std::vector<std::string> lines = random_lines(&grammar, 1500);
+        std::vector<std::string> walked = outcomes(grammar.tree(), lines);
+        ASSERT_EQ(parser_index_tree(grammar.tree(), 1), 0);
+        std::vector<std::string> indexed = outcomes(grammar.tree(), lines);
+        // Twice: the second pass meets the indexes the first one built.
+        std::vector<std::string> again = outcomes(grammar.tree(), lines);
+        ASSERT_EQ(parser_index_tree(grammar.tree(), 0), 0);
+        for (size_t i = 0; i < lines.size(); i++) {
+            ASSERT_EQ(indexed[i], walked[i]) << "seed " << seed;
+            ASSERT_EQ(again[i], walked[i]) << "seed " << seed;
+        }
+    }
+}
+
+TEST(ListIndex, FixtureLinesParseAsWalked) {
+    const std::vector<std::string> lines = {"show interfaces brief",
+                                            "sh int",
+                                            "show c",
+                                            "show u",
+                                            "show",
+                                            "set logging on",
+                                            "set l of",
+                                            "interface e0 mtu 9000 state up",
+                                            "interface e0 mtu 1 mtu 2",
+                                            "exit",
+                                            "EXIT",
+                                            "ExI",
+                                            "debug-internal",
+                                            "shutdown",
+                                            "s",
+                                            "\xc4\xb0",
+                                            "xyz",
+                                            "show version extra"};
+    std::vector<std::string> walked = outcomes(&fixture::kRouter, lines);
+    ASSERT_EQ(parser_index_tree(&fixture::kRouter, 1), 0);
+    std::vector<std::string> indexed = outcomes(&fixture::kRouter, lines);
+    ASSERT_EQ(parser_index_tree(&fixture::kRouter, 0), 0);
+    EXPECT_EQ(indexed, walked);
+}
+
+// Match-only statuses and stops of the lines, without output.
+std::vector<int> match_statuses(const parser_tree_t *tree,
+                                const std::vector<std::string> &lines) {
+    parser_config_t ctx;
+    parser_init_config(&ctx);
+    char buffer[512];
+    ctx.buffer = buffer;
+    ctx.buffer_size = sizeof buffer;
+    ctx.level = 15;
+    ctx.tree = tree;
+    std::vector<int> seen;
+    for (const std::string &line : lines) {
+        if (parser_convert_to_words(line.c_str(), &ctx) != PARSER_SUCCESS)
+            continue;
+        seen.push_back(parser_parse_words(&ctx, 1, ctx.word_count));
+        seen.push_back(ctx.stop_index);
+    }
+    return seen;
+}
+
+TEST(ListIndex, ThreadsParseAsWalkedAndWithdrawnGrammarsAreWalked) {
+    RandomGrammar grammar(9);
+    std::vector<std::string> lines = random_lines(&grammar, 300);
+    std::vector<std::string> walked = outcomes(grammar.tree(), lines);
+    std::vector<int> walked_statuses;
+    {
+        IoCapture io;  // the messages of refused lines, dropped
+        walked_statuses = match_statuses(grammar.tree(), lines);
+    }
+    ASSERT_EQ(parser_index_tree(grammar.tree(), 1), 0);
+    std::vector<std::vector<int>> statuses(4);
+    {
+        // Output of the threads goes nowhere: a capture is one string.
+        parser_io_vector_t quiet = {[] { return -1; }, [](int c) { return c; },
+                                    [](const char *, va_list) { return 0; }};
+        parser_io_vector_set(&quiet);
+        std::vector<std::thread> threads;
+        for (auto &mine : statuses)
+            threads.emplace_back([&grammar, &lines, &mine] {
+                mine = match_statuses(grammar.tree(), lines);
+            });
+        for (std::thread &t : threads)
+            t.join();
+        parser_io_vector_set(nullptr);
+    }
+    for (const auto &mine : statuses)
+        EXPECT_EQ(mine, walked_statuses);
+    ASSERT_EQ(parser_index_tree(grammar.tree(), 0), 0);
+    EXPECT_EQ(outcomes(grammar.tree(), lines), walked);
+}
+
+TEST(ListIndex, DeclaringRefusesNullAndANinthGrammar) {
+    EXPECT_EQ(parser_index_tree(nullptr, 1), -1);
+    parser_tree_t trees[9] = {};
+    for (int i = 0; i < 8; i++)
+        ASSERT_EQ(parser_index_tree(&trees[i], 1), 0);
+    EXPECT_EQ(parser_index_tree(&trees[0], 1), 0);  // already declared
+    EXPECT_EQ(parser_index_tree(&trees[8], 1), -1);
+    for (parser_tree_t &tree : trees)
+        EXPECT_EQ(parser_index_tree(&tree, 0), 0);
+}
+
+}  // namespace
