@@ -1,6 +1,7 @@
 #!/bin/sh
-# Fails unless every ```c block of the guide is a verbatim, contiguous cut
-# of one of the given sources, which the build compiles.
+# Fails unless every ```c, ```cpp and ```cli block of the guide is a
+# verbatim, contiguous cut of one of the given sources (C, C++ and grammar
+# files), which the build compiles.
 set -eu
 guide="$1"; shift
 awk -v sources="$*" '
@@ -14,7 +15,7 @@ awk -v sources="$*" '
             source[i] = text
         }
     }
-    /^```c$/ { inside = 1; block = ""; start = FNR; next }
+    /^```(c|cpp|cli)$/ { inside = 1; block = ""; start = FNR; next }
     /^```$/ && inside {
         inside = 0; found = 0; blocks++
         for (i = 1; i <= n; i++)

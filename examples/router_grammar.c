@@ -3,7 +3,7 @@
  * node records, the way a client without the grammar compiler writes it.
  *
  * The shell itself uses router.cli, compiled by cliparse-gen; this file is
- * the same language by hand, kept as the guide's example of the records
+ * its exec mode by hand, kept as the guide's example of the records
  * (docs/guide.md quotes it) and compiled with the examples.  The callbacks
  * are the shell's, declared by the header generated from router.cli.
  */
@@ -89,47 +89,6 @@ static const parser_node_ops_t node_ops[T_COUNT] = {
 
 #define N(var) (&(var).node)
 
-/* interface <name> | loopback <0-7>, then one setting. */
-EOL(eol_ip, set_ip_address, NULL);
-PLAIN(if_mask, T_IPMASK, N(eol_ip), NULL, "Subnet mask or prefix length");
-static const parser_ipaddress_node_t if_ip = {
-    { T_IPADDRESS, &if_mask, NULL, "Interface address", 0 }, 0 };
-KEYWORD(kw_address, "address", N(if_ip), NULL, "Set the IP address", 0);
-EOL(eol_mac, set_mac_address, NULL);
-PLAIN(if_mac, T_ETHADDRESS, N(eol_mac), NULL, "Hardware address");
-EOL(eol_mtu, set_mtu, NULL);
-UNSIGNED(if_mtu, 68, 9216, N(eol_mtu), NULL, "Bytes per frame");
-EOL(eol_description, set_description, NULL);
-PLAIN(if_description, T_STRING, N(eol_description), NULL,
-      "Free text (quote it to include blanks)");
-EOL(eol_shutdown, set_shutdown, (void *)(intptr_t)1);
-KEYWORD(kw_shutdown, "shutdown", N(eol_shutdown), NULL,
-        "Take the interface down", 0);
-KEYWORD(kw_description, "description", &if_description, N(kw_shutdown),
-        "Describe the interface", 0);
-KEYWORD(kw_mtu, "mtu", N(if_mtu), N(kw_description), "Set the MTU", 0);
-KEYWORD(kw_mac, "mac-address", &if_mac, N(kw_mtu),
-        "Set the hardware address", 0);
-KEYWORD(kw_if_ip, "ip", N(kw_address), N(kw_mac), "Internet protocol", 0);
-UNSIGNED(loopback_number, 0, 7, N(kw_if_ip), NULL, "Loopback number");
-TAGGED_KEYWORD(kw_loopback, "loopback", TAG_LOOPBACK, N(loopback_number), NULL,
-               "Create or change a loopback interface", 0);
-INTERFACE_NAME(if_name, 1, N(kw_if_ip), N(kw_loopback));
-
-/* no interface <name> shutdown | no ip host <host> */
-EOL(eol_no_shutdown, set_shutdown, (void *)(intptr_t)0);
-KEYWORD(kw_no_shutdown, "shutdown", N(eol_no_shutdown), NULL,
-        "Bring the interface up", 0);
-INTERFACE_NAME(no_if_name, 2, N(kw_no_shutdown), NULL);
-EOL(eol_no_host, remove_host, NULL);
-static const parser_dynamic_node_t no_host_name = {
-    { T_DYNAMIC, N(eol_no_host), NULL, "Remove this host", 0 },
-    &host_level_ops };
-KEYWORD(kw_no_host, "host", N(no_host_name), NULL, "A host table entry", 0);
-KEYWORD(kw_no_ip, "ip", N(kw_no_host), NULL, "Internet protocol", 0);
-KEYWORD(kw_no_interface, "interface", N(no_if_name), N(kw_no_ip),
-        "Interface settings", 0);
-
 /* show ... */
 EOL(eol_show_interfaces, show_interfaces, NULL);
 TAGGED_KEYWORD(kw_brief_after_name, "brief", TAG_BRIEF, N(eol_show_interfaces),
@@ -184,39 +143,15 @@ static const parser_ipaddress_node_t ping_target = {
     { T_IPADDRESS, N(opt_count), N(ping_host), "Destination", 0 }, 0 };
 
 /* The remaining commands. */
-EOL(eol_logging, set_logging, NULL);
-static const parser_boolean_node_t logging_state = {
-    { T_BOOLEAN, N(eol_logging), NULL, "Log accepted commands to syslog", 0 },
-    NULL, NULL };
-KEYWORD(kw_console_commands, "console-commands", N(logging_state), NULL,
-        "Accepted console commands", PRIVILEGED);
-
 EOL(eol_debug, parser_debug, NULL);
 UNSIGNED(debug_level, 0, 9, N(eol_debug), NULL, "Trace level (0: off)");
 KEYWORD(kw_debug_parser, "parser", N(debug_level), NULL,
         "Trace the command parser", PRIVILEGED);
 
-EOL(eol_hostname, set_hostname, NULL);
-PLAIN(hostname_value, T_STRING, N(eol_hostname), NULL, "This device's name");
-
-EOL(eol_ip_host, add_host, NULL);
-static const parser_ipaddress_node_t host_address = {
-    { T_IPADDRESS, N(eol_ip_host), NULL, "Address of the host", 0 }, 0 };
-PLAIN(host_name, T_STRING, N(host_address), NULL, "Name of the host");
-KEYWORD(kw_ip_host, "host", &host_name, NULL, "Add a host table entry", 0);
-
-EOL(eol_timezone, set_timezone, NULL);
-SIGNED(timezone_offset, -12, 14, N(eol_timezone), NULL, "Hours from UTC");
-PLAIN(timezone_label, T_STRING, N(timezone_offset), NULL, "Zone name");
-KEYWORD(kw_timezone, "timezone", &timezone_label, NULL, "Set the time zone",
-        0);
-
+EOL(eol_configure, configure, NULL);
+KEYWORD(kw_terminal_config, "terminal", N(eol_configure), NULL,
+        "From the terminal", 0);
 EOL(eol_enable, enable, NULL);
-EOL(eol_enable_secret, set_enable_secret, NULL);
-PLAIN(secret_value, T_STRING, N(eol_enable_secret), NULL,
-      "The password `enable` asks for");
-KEYWORD(kw_secret, "secret", &secret_value, N(eol_enable),
-        "Set the enable password", PRIVILEGED);
 EOL(eol_monitor_on, set_monitor, (void *)(intptr_t)1);
 EOL(eol_monitor_off, set_monitor, NULL);
 KEYWORD(kw_monitor_off, "monitor", N(eol_monitor_off), NULL,
@@ -233,23 +168,13 @@ KEYWORD(kw_disable, "disable", N(eol_disable), N(kw_exit),
         "Back to user mode", PRIVILEGED);
 KEYWORD(kw_terminal, "terminal", N(kw_monitor), N(kw_disable),
         "Terminal settings", 0);
-KEYWORD(kw_enable, "enable", N(kw_secret), N(kw_terminal),
+KEYWORD(kw_enable, "enable", N(eol_enable), N(kw_terminal),
         "Privileged mode", 0);
 KEYWORD(kw_debug, "debug", N(kw_debug_parser), N(kw_enable), "Debugging",
         PRIVILEGED);
-KEYWORD(kw_logging, "logging", N(kw_console_commands), N(kw_debug),
-        "Logging settings", PRIVILEGED);
-KEYWORD(kw_clock_set, "clock", N(kw_timezone), N(kw_logging), "Clock settings",
-        PRIVILEGED);
-KEYWORD(kw_hostname, "hostname", &hostname_value, N(kw_clock_set),
-        "Name this device", PRIVILEGED);
-KEYWORD(kw_ip, "ip", N(kw_ip_host), N(kw_hostname), "Internet protocol",
-        PRIVILEGED);
-KEYWORD(kw_no, "no", N(kw_no_interface), N(kw_ip), "Undo a setting",
-        PRIVILEGED);
-KEYWORD(kw_interface, "interface", N(if_name), N(kw_no),
-        "Configure an interface", PRIVILEGED);
-KEYWORD(kw_ping, "ping", N(ping_target), N(kw_interface),
+KEYWORD(kw_configure, "configure", N(kw_terminal_config), N(kw_debug),
+        "Enter configuration mode", PRIVILEGED);
+KEYWORD(kw_ping, "ping", N(ping_target), N(kw_configure),
         "Send echo messages", 0);
 KEYWORD(kw_show, "show", N(kw_version), N(kw_ping), "Show running system "
         "information", 0);

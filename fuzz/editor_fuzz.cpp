@@ -15,7 +15,6 @@
 // Messages and listings (from a newline or a text other than the row's
 // redraw up to the next carriage return) are not checked: they are as wide
 // as their text.
-#include <stdarg.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -25,17 +24,12 @@
 #include "../tests/reliability/reliability_grammar.h"
 #include "cliparse.h"
 #include "fuzz_check.h"
+#include "fuzz_screen.h"
 
 namespace {
 
-// The terminal as far as the edited row is concerned.
-struct Screen {
-    int width = 80;
-    int column = 0;
-    bool on_row = true;  // false from a newline to the next carriage return
-};
-
-Screen screen;
+fuzz_screen::Screen &screen = fuzz_screen::screen();
+int32_t width = 80;  // the screen's, which the editor record is told
 const uint8_t *keys = nullptr;
 size_t keys_left = 0;
 
@@ -46,58 +40,8 @@ int key_getchar() {
     return *keys++;
 }
 
-void show(unsigned char c) {
-    switch (c) {
-    case '\n':
-        screen.on_row = false;
-        screen.column = 0;
-        return;
-    case '\r':
-        screen.on_row = true;
-        screen.column = 0;
-        return;
-    case '\a':
-        return;
-    case '\b':
-        if (screen.on_row)
-            FUZZ_CHECK(screen.column > 0);
-        if (screen.column > 0)
-            screen.column--;
-        return;
-    default:
-        if (screen.on_row)
-            FUZZ_CHECK(screen.column < screen.width - 2);
-        screen.column++;
-    }
-}
-
-int screen_putchar(int c) {
-    show(static_cast<unsigned char>(c));
-    return c & 0xff;
-}
-
-__attribute__((format(printf, 1, 0))) int screen_vprintf(const char *format,
-                                                         va_list args) {
-    char text[512];
-    int n = vsnprintf(text, sizeof text, format, args);
-    // The row's redraw begins with a carriage return; any other text is a
-    // message (a notice may come in the middle of the row).
-    if (n > 0 && text[0] != '\r')
-        screen.on_row = false;
-    for (int i = 0; i < n && i < static_cast<int>(sizeof text) - 1; i++)
-        show(static_cast<unsigned char>(text[i]));
-    return n;
-}
-
 const char *const kPrompts[4] = {nullptr, "> ", "router(config)# ", "#"};
 const uint32_t kHistoryMax[4] = {0, 1, 3, 10};
-
-void check_line(const editor_config_t &ed) {
-    FUZZ_CHECK(0 <= ed.cursor);
-    FUZZ_CHECK(ed.cursor <= ed.line_len);
-    FUZZ_CHECK(ed.line_len <= ed.line_max);
-    FUZZ_CHECK(ed.line[ed.line_len] == '\0');
-}
 
 // A new line's prompt, as the client writes it before the first key.
 void start_row(const editor_config_t &ed) {
@@ -111,17 +55,18 @@ void start_row(const editor_config_t &ed) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 3)
         return 0;
-    screen = Screen();
+    screen = fuzz_screen::Screen();
+    screen.width = &width;
+    screen.on_row = true;
     const char *prompt = kPrompts[(data[2] >> 1) & 3];
     int prompt_len = prompt != nullptr ? static_cast<int>(strlen(prompt)) : 0;
     // The narrowest row still holds the prompt, both markers and a column.
-    screen.width = prompt_len + 9 + data[0] % 72;
+    width = prompt_len + 9 + data[0] % 72;
     int line_max = 1 + data[1] % 48;
     keys = data + 3;
     keys_left = size - 3;
 
-    parser_io_vector_t io = {key_getchar, screen_putchar, screen_vprintf};
-    parser_io_vector_set(&io);
+    fuzz_screen::use_screen(key_getchar);
 
     parser_config_t *ctx =
         static_cast<parser_config_t *>(calloc(1, sizeof(parser_config_t)));
@@ -149,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ed.dot_mode = data[2] & 1;
     ed.history_max = kHistoryMax[(data[2] >> 3) & 3];
     ed.complete2_key = (data[2] & 0x20) != 0 ? 15 : 0;  // ^O
-    ed.screen_width = screen.width;
-    ed.scroll_step = screen.width / 4;
+    ed.screen_width = width;
+    ed.scroll_step = width / 4;
     ed.backspace_key = 127;  // fixed, whatever terminal runs the fuzzer
     ed.backspace2_key = 8;
     ed.word_erase_key = 23;
@@ -161,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // Every key, then end of input once.
     for (size_t left = keys_left + 1; left > 0; left--) {
         editor_read_and_parse_async(ctx, &ed, &new_line);
-        check_line(ed);
+        fuzz_screen::check_line(ed);
         if (new_line != 0) {
             start_row(ed);
         } else if (screen.on_row) {

@@ -460,6 +460,7 @@ CLIPARSE_API void parser_debug(parser_config_t *context,
                                parser_results_t *results, void *arg);
 CLIPARSE_API void parser_set_fips_flag(int flag);
 CLIPARSE_API int parser_get_fips_flag(void);
+/* Inside a session (parser_session_current) sets that session's switch. */
 CLIPARSE_API void parser_log_console_cmds(int on);
 /* Console-command logging that never stalls the editor.  With on nonzero,
  * each logged line goes straight to the system log socket (/dev/log, a
@@ -477,6 +478,20 @@ CLIPARSE_API int parser_log_nonblocking(int on, const char *ident, int option,
 CLIPARSE_API uint64_t parser_log_drops(void);
 /* Copies the three hooks (null clears them all). */
 CLIPARSE_API void parser_io_vector_set(const parser_io_vector_t *vector);
+
+/* Output failures.  Every write of the library goes through parser_putchar
+ * and parser_vprintf; one that fails (the hook or stdout answers a negative
+ * value) sets a sticky error: the errno of the first failure since the last
+ * clear, or EIO when the failing hook left errno 0.  Each session keeps its
+ * own (parser_session_settings_t.output_error), used while it is current;
+ * outside any session the process's is used.  Output goes on being
+ * attempted.  A hook that finds its output closed for good sets errno to
+ * EPIPE (or EBADF, ECONNRESET) before answering EOF: the editor then ends
+ * its read as at the end of input (eof set, the terminal restored).
+ * parser_output_error reads the error (0: none); parser_clear_output_error
+ * returns it and clears it. */
+CLIPARSE_API int parser_output_error(void);
+CLIPARSE_API int parser_clear_output_error(void);
 
 CLIPARSE_API int parser_getchar(void);
 CLIPARSE_API int parser_putchar(int c);
@@ -630,11 +645,13 @@ CLIPARSE_API int parser_index_tree(const parser_tree_t *tree, int on);
  * Errors: an alternative chain that loops; a type with no row or a null
  * parse operation; a keyword with null text; a subtree node with a null
  * subtree record; a subtree that can be entered again before a word is
- * matched (left recursion) with no loop check on the way; min above max; two
- * keywords at one level that accept the same words.  Warnings: a path that
- * can never reach an end-of-line node; an end-of-line node above the level
- * of the words that lead to it; a node that an earlier sibling makes
- * unreachable; an empty subtree; a dyn_subtree node without a generator;
+ * matched (left recursion) with no loop check on the way, or through more
+ * than one subtree node (the ways down then multiply with each level); min
+ * above max; two keywords at one level that accept the same words.
+ * Warnings: a path that can never reach an end-of-line node; an
+ * end-of-line node above the level of the words that lead to it; a node
+ * that an earlier sibling makes unreachable; an empty subtree; a
+ * dyn_subtree node without a generator;
  * nodes after a dynamic node that heads its list; left recursion that only
  * a loop check stops.  Returns the number of errors (a failed allocation
  * counts as one and ends the check).
@@ -966,6 +983,8 @@ typedef struct parser_session_settings {
     int32_t end_char;      /* ends the line and returns to the base mode
                             * (26, Control-Z, by default; 0: off) */
     int32_t end_seen;      /* library: end_char ended the last line */
+    int32_t output_error;  /* library: the session's sticky output error
+                            * (parser_output_error while it is current) */
 } parser_session_settings_t;
 
 /* One entry of the mode stack. */

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Builds the demo shell in build-demo/ (configuring it first when needed)
-# and starts it on this terminal.  Standard input may also be a command
-# file, which the shell then replays:  ./scripts/demo.sh < file
+# and starts it on this terminal; arguments go to the shell (-f FILE runs a
+# command file, as does standard input that is one: ./scripts/demo.sh < file)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh demo
@@ -29,4 +29,4 @@ fi
 quietly cmake --build "$build" --target router_shell -j 8
 rm -f "$log"
 trap - EXIT
-exec "$build/examples/router-shell"
+exec "$build/examples/router-shell" "$@"

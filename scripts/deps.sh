@@ -8,18 +8,20 @@
 set -euo pipefail
 
 case "${1:-test}" in
-    demo) packages=(cmake g++ make) ;;
+    demo) packages=(cmake g++ make libcrypt-dev) ;;
     fuzz) packages=(cmake make clang libclang-rt-14-dev) ;;
     # rsyslog: the logger tests; openssh-*, telnet, inetutils-*: the demo
     # served over SSH and telnet; procps (pgrep, ps): the e2e scripts;
     # python3: the replay grammar's conversion; socat: the TCP clients of the
     # session server; doxygen: the API reference; dpkg-dev, file: the Debian
-    # packages; groff-base: the manual page check.
+    # packages; groff-base: the manual page check; libcrypt-dev: the demo's
+    # enable secret; valgrind: scripts/valgrind.sh.
     test) packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev
                     libbenchmark-dev libvterm-dev tmux clang-tidy-14
                     clang-format-14 rsyslog openssh-server openssh-client
                     telnet inetutils-telnetd inetutils-inetd procps python3
-                    socat doxygen dpkg-dev file groff-base) ;;
+                    socat doxygen dpkg-dev file groff-base libcrypt-dev
+                    valgrind) ;;
     *) echo "usage: $0 [test|demo|fuzz]" >&2; exit 2 ;;
 esac
 

@@ -75,4 +75,9 @@ inline int base_tty_fd() {
 // the editor's and pager's session-aware ones.
 int base_tty_winsize(int fd, int *rows, int *columns);
 
+// True when the sticky output error says the output is gone for good (a
+// closed pipe or socket, a closed descriptor): the editor then ends its
+// read as at the end of input.
+bool base_output_closed();
+
 #endif  // CLIPARSE_BASE_PRIVATE_H

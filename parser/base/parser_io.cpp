@@ -2,6 +2,7 @@
 // or writes characters.
 // May call: libc only.
 
+#include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -46,7 +47,15 @@ void parser_set_fips_flag(int flag) { parser_fips_flag = flag; }
 
 int parser_get_fips_flag(void) { return parser_fips_flag; }
 
-void parser_log_console_cmds(int on) { parser_log_cmds = on; }
+// Like the trace level: inside a session the call sets that session's
+// switch, so one user's choice never logs another's commands.
+void parser_log_console_cmds(int on) {
+    parser_session_settings_t *settings = base_current_settings;
+    if (settings != nullptr)
+        settings->log_cmds = on;
+    else
+        parser_log_cmds = on;
+}
 
 void parser_io_vector_set(const parser_io_vector_t *vector) {
     if (vector == nullptr) {
@@ -97,6 +106,7 @@ int session_putchar(const parser_session_settings_t *settings, int c) {
     return putc(c, stdout);
 }
 
+CLIPARSE_PRINTF(2, 0)
 int session_vprintf(const parser_session_settings_t *settings,
                     const char *format, va_list args) {
     if (settings->io.io_vprintf != nullptr)
@@ -106,7 +116,45 @@ int session_vprintf(const parser_session_settings_t *settings,
     return vprintf(format, args);
 }
 
+// The sticky output error: the errno of the first failed write since the
+// last clear, or 0 -- the current session's, or the process's outside any
+// session.  Every write of the library passes through the two calls below,
+// so this is the one place a failure is noted.
+int32_t process_output_error;
+
+int32_t &output_error() {
+    parser_session_settings_t *settings = base_current_settings;
+    return settings != nullptr ? settings->output_error : process_output_error;
+}
+
+// Runs one write and notes its failure (a negative answer); errno is left
+// as the write left it, or as it was before a write that did not set it.
+template <typename Write>
+int noted_write(Write write) {
+    int saved = errno;
+    errno = 0;
+    int result = write();
+    if (result < 0 && output_error() == 0)
+        output_error() = errno != 0 ? errno : EIO;
+    if (errno == 0)
+        errno = saved;
+    return result;
+}
+
 }  // namespace
+
+int parser_output_error(void) { return output_error(); }
+
+int parser_clear_output_error(void) {
+    int error = output_error();
+    output_error() = 0;
+    return error;
+}
+
+bool base_output_closed() {
+    int error = output_error();
+    return error == EPIPE || error == EBADF || error == ECONNRESET;
+}
 
 // The hooks are looked up on every call, so a new vector takes effect at
 // the next character.
@@ -128,19 +176,23 @@ int parser_getchar(void) {
 }
 
 int parser_putchar(int c) {
-    if (base_current_settings != nullptr)
-        return session_putchar(base_current_settings, c);
-    if (parser_io.io_putchar != nullptr)
-        return parser_io.io_putchar(c);
-    return putc(c, stdout);
+    return noted_write([c]() {
+        if (base_current_settings != nullptr)
+            return session_putchar(base_current_settings, c);
+        if (parser_io.io_putchar != nullptr)
+            return parser_io.io_putchar(c);
+        return putc(c, stdout);
+    });
 }
 
 int parser_vprintf(const char *format, va_list args) {
-    if (base_current_settings != nullptr)
-        return session_vprintf(base_current_settings, format, args);
-    if (parser_io.io_vprintf != nullptr)
-        return parser_io.io_vprintf(format, args);
-    return vprintf(format, args);
+    return noted_write([format, args]() {
+        if (base_current_settings != nullptr)
+            return session_vprintf(base_current_settings, format, args);
+        if (parser_io.io_vprintf != nullptr)
+            return parser_io.io_vprintf(format, args);
+        return vprintf(format, args);
+    });
 }
 
 int parser_printf(const char *format, ...) {

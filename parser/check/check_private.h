@@ -43,6 +43,8 @@ enum : uint16_t {
     kSiblingReported = 1 << 9,  // a sibling finding was given
     kRecursionChecked = 1 << 10,  // left recursion into this list was sought
     kBroken = 1 << 11,            // its own fields are unusable (reported)
+    kInCycle = 1 << 12,           // (during one search) on a subtree cycle
+    kBranchReported = 1 << 13,    // a cycle branching here was reported
 };
 
 constexpr int32_t kNone = -1;

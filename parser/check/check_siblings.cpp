@@ -166,11 +166,13 @@ void check_siblings(Checker &c) {
 
 namespace {
 
-// The subtree node through which the list of `head` leads back into it,
-// through subtree nodes alone (with checked_too, loop-checked ones
-// included), or kNone.
-int32_t find_reentry(Checker &c, int32_t head, bool checked_too) {
-    int32_t *stack = c.work;
+// Calls visit(node, inner) for each subtree node (loop-checked ones only
+// with checked_too) met in the lists that the list of `head` leads into
+// through subtree nodes alone, each list once; visit returns true to stop,
+// and then so does the walk (true).  `stack` has room for every list.
+template <typename Visit>
+bool for_each_entry(Checker &c, int32_t head, bool checked_too, int32_t *stack,
+                    Visit visit) {
     uint32_t stamp = ++c.stamp;
     int32_t depth = 0;
     stack[depth++] = head;
@@ -187,15 +189,81 @@ int32_t find_reentry(Checker &c, int32_t head, bool checked_too) {
             if (n.kind != kSubtree || n.inner == kNone ||
                 (sub->loop_check != 0 && !checked_too))
                 continue;
-            if (n.inner == head)
-                return i;
+            if (visit(i, n.inner))
+                return true;
             if (c.nodes[n.inner].stamp != stamp) {
                 c.nodes[n.inner].stamp = stamp;
                 stack[depth++] = n.inner;
             }
         }
     }
-    return kNone;
+    return false;
+}
+
+// The subtree node through which the list of `head` leads back into it,
+// through subtree nodes alone (with checked_too, loop-checked ones
+// included), or kNone.
+int32_t find_reentry(Checker &c, int32_t head, bool checked_too) {
+    int32_t found = kNone;
+    for_each_entry(c, head, checked_too, c.work, [&](int32_t i, int32_t inner) {
+        found = inner == head ? i : kNone;
+        return found != kNone;
+    });
+    return found;
+}
+
+// The lists that lead back into the list of `head` and that it leads into
+// (its cycles, `head` included) are marked kInCycle and stored in `out`;
+// returns how many.
+int32_t mark_cycle(Checker &c, int32_t head, int32_t *out) {
+    int32_t *stack = c.work + c.count + 1;
+    int32_t count = 0;
+    out[count++] = head;
+    for_each_entry(c, head, true, stack, [&](int32_t, int32_t inner) {
+        if (c.nodes[inner].stamp != c.stamp)  // not met before in this walk
+            out[count++] = inner;
+        return false;
+    });
+    int32_t kept = 0;
+    for (int32_t k = 0; k < count; k++) {
+        int32_t list = out[k];
+        if (list == head ||
+            for_each_entry(c, list, true, stack, [&](int32_t, int32_t inner) {
+                return inner == head;
+            })) {
+            c.nodes[list].flags |= kInCycle;
+            out[kept++] = list;
+        }
+    }
+    return kept;
+}
+
+// When the lists of a cycle hold more subtree nodes leading around it than
+// there are lists, the ways around it multiply with every turn: a walk
+// down to the depth limit, or a search down to the full stack, then takes
+// time that grows exponentially.  The first such node is reported.
+void check_branching(Checker &c, int32_t head) {
+    int32_t *lists = c.work + 2 * static_cast<ptrdiff_t>(c.count) + 2;
+    int32_t count = mark_cycle(c, head, lists);
+    int32_t ways = 0;
+    int32_t first = kNone;
+    for (int32_t k = 0; k < count; k++)
+        for (int32_t i = lists[k]; i != kNone; i = c.nodes[i].alt)
+            if (c.nodes[i].kind == kSubtree && c.nodes[i].inner != kNone &&
+                (c.nodes[c.nodes[i].inner].flags & kInCycle) != 0) {
+                ways++;
+                if (first == kNone || i < first)
+                    first = i;
+            }
+    for (int32_t k = 0; k < count; k++)
+        c.nodes[lists[k]].flags &= static_cast<uint16_t>(~kInCycle);
+    if (ways <= count || (c.nodes[first].flags & kBranchReported) != 0)
+        return;
+    c.nodes[first].flags |= kBranchReported;
+    report(c, PARSER_CHECK_ERROR, first,
+           "This subtree can be entered again before a word is matched "
+           "through more than one subtree node, so matching, completing and "
+           "listing the level take time that grows exponentially.");
 }
 
 }  // namespace
@@ -217,11 +285,12 @@ void check_left_recursion(Checker &c) {
             continue;
         }
         found = find_reentry(c, head, true);
-        if (found != kNone)
-            report(c, PARSER_CHECK_WARNING, found,
-                   "This subtree can be entered again before a word is "
-                   "matched; its loop check stops that only on later "
-                   "words.");
+        if (found == kNone)
+            continue;
+        report(c, PARSER_CHECK_WARNING, found,
+               "This subtree can be entered again before a word is "
+               "matched; its loop check stops that only on later words.");
+        check_branching(c, head);
     }
 }
 

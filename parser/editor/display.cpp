@@ -115,6 +115,19 @@ void remove_chars(editor_config_t *editor, int from, int count) {
 
 int editor_beep(int /*unused*/) { return parser_putchar(7); }
 
+const char *editor_shown_prompt(const editor_config_t *editor) {
+    const char *prompt = editor->prompt;
+    if (prompt == nullptr ||
+        editor_text_columns(editor, prompt) + editor_min_width >
+            editor->screen_width)
+        return nullptr;
+    return prompt;
+}
+
+int editor_prompt_length(const editor_config_t *editor) {
+    return editor_text_columns(editor, editor_shown_prompt(editor));
+}
+
 int editor_pos_visible(int pos, const editor_config_t *editor) {
     return pos >= editor->window_start &&
            pos <= editor->window_start + right_limit(editor) - editor->text_col;
@@ -133,8 +146,8 @@ int editor_scroll_display(int shift, editor_config_t *editor) {
         return 0;
     }
     int prompt = editor_prompt_length(editor);
-    if (editor->prompt != nullptr)
-        parser_printf("\r%s", editor->prompt);
+    if (editor_shown_prompt(editor) != nullptr)
+        parser_printf("\r%s", editor_shown_prompt(editor));
     else
         parser_putchar('\r');
 
@@ -402,7 +415,8 @@ void editor_show_error_caret(parser_config_t *context) {
 }
 
 void editor_start_line(editor_config_t *editor) {
-    int prompt = editor_text_columns(editor, editor->prompt);
+    editor_clamp_geometry(editor);  // the client may have written the sizes
+    int prompt = editor_prompt_length(editor);
     EditorSide *side = editor_side(editor);
     if (side != nullptr) {
         side->line_active = true;

@@ -50,8 +50,15 @@ int editor_remember_and_parse(const char *line, parser_config_t *context,
 void editor_log_command(const char *line, const parser_config_t *context,
                         int status);
 
-// Resets the line fields for a new line (writes nothing).
+// Resets the line fields for a new line (writes nothing), the screen
+// sizes brought into range first.
 void editor_start_line(editor_config_t *editor);
+
+// Brings screen_width into editor_min_width..65535, screen_height into
+// 1..65535 and scroll_step into 0..screen_width: the one check of the
+// sizes, at the start of every read, which every size (the screen query's
+// or the client's) passes before the display uses it.
+void editor_clamp_geometry(editor_config_t *editor);
 
 // The quote and parenthesis flags, recomputed from the text of the line.
 void editor_recompute_flags(editor_config_t *editor);
@@ -61,11 +68,17 @@ void editor_history_create(editor_config_t *editor);
 void editor_history_key(int c, parser_config_t *context,
                         editor_config_t *editor);
 
-// The length of the prompt (0 without one).
-inline int editor_prompt_length(const editor_config_t *editor) {
-    return editor->prompt != nullptr ? static_cast<int>(strlen(editor->prompt))
-                                     : 0;
-}
+// The narrowest row: "...", a column of text and "..." with the two
+// columns the row leaves free.  Narrower screens count as this wide.
+constexpr int32_t editor_min_width = 9;
+
+// The prompt as the row shows it: the client's, or none on a screen too
+// narrow for it beside the markers and a column of text (the line is then
+// edited from column 0).
+const char *editor_shown_prompt(const editor_config_t *editor);
+
+// The columns of the shown prompt (0 without one).
+int editor_prompt_length(const editor_config_t *editor);
 
 // A quote typed or removed flips the quote flag.
 inline void editor_flip_quotes(editor_config_t *editor) {

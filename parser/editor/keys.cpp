@@ -154,8 +154,8 @@ void abandon_line(editor_config_t *editor, const char *mark) {
     editor->saved_line = nullptr;
     editor->history_pos = nullptr;
     editor_start_line(editor);
-    if (editor->prompt != nullptr)
-        parser_printf("%s", editor->prompt);
+    if (editor_shown_prompt(editor) != nullptr)
+        parser_printf("%s", editor_shown_prompt(editor));
 }
 
 // The options' share of a character: true when they took it whole.  A
@@ -194,9 +194,18 @@ bool take_by_options(int *c, editor_config_t *editor) {
 
 // The one step of both read loops: a character read (0 means none) is
 // tracked and dispatched; true when it ended the line, which is then ended.
+// A closed output ends the read as the end of input does.
 bool take_char(int c, parser_config_t *context, editor_config_t *editor) {
-    if (c == 0 || take_by_options(&c, editor))
+    if (base_output_closed()) {
+        // No one sees the line any more: it is dropped unfinished (never
+        // run) and the read ends as at the end of input.
+        editor->line_len = 0;
+        editor->cursor = 0;
+        editor->line[0] = '\0';
+        c = -1;
+    } else if (c == 0 || take_by_options(&c, editor)) {
         return false;
+    }
     track_parens(c, editor);
     if (!dispatch_char(c, context, editor))
         return false;
@@ -248,8 +257,8 @@ char *editor_readline(parser_config_t *context, editor_config_t *editor) {
     editor_start_line(editor);
     if (editor->header != nullptr)
         parser_printf("%s\n", editor->header);
-    if (editor->prompt != nullptr)
-        parser_printf("%s", editor->prompt);
+    if (editor_shown_prompt(editor) != nullptr)
+        parser_printf("%s", editor_shown_prompt(editor));
     editor_save_tty_state(editor);
     editor_set_tty_raw(editor);
     tty_take_resumed();  // a stop before this line needs no redraw

@@ -129,6 +129,6 @@ void editor_print_message(editor_config_t *editor, const char *text) {
         parser_putchar('\n');
     if (!active)
         return;
-    editor->drawn_end = editor_text_columns(editor, editor->prompt);
+    editor->drawn_end = editor_prompt_length(editor);
     editor_scroll_display(0, editor);
 }

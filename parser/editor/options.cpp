@@ -21,6 +21,7 @@ void apply_screen_size(editor_config_t *editor, int rows, int columns) {
     editor->screen_width = columns > 0 ? columns : 80;
     editor->screen_height = rows > 0 ? rows : 24;
     editor->scroll_step = editor->screen_width / 4;
+    editor_clamp_geometry(editor);  // a window change is a size entering
 }
 
 // The row again at a new width.  A terminal that rewraps a row wider than
@@ -34,7 +35,7 @@ void redraw_after_resize(editor_config_t *editor, int old_col) {
     if (up > 0)
         parser_printf("\x1b[%dA", up);
     parser_printf("\r\x1b[J");
-    editor->drawn_end = editor_text_columns(editor, editor->prompt);
+    editor->drawn_end = editor_prompt_length(editor);
     editor_scroll_display(0, editor);
 }
 
@@ -102,6 +103,7 @@ void editor_apply_resize(editor_config_t *editor) {
     side->resize_pending = 0;
     int old_col = editor->cursor_col;
     editor_set_screen(editor);
+    editor_clamp_geometry(editor);  // mid-read: a size entering
     redraw_after_resize(editor, old_col);
 }
 

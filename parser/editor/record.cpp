@@ -91,6 +91,26 @@ int editor_set_screen(editor_config_t *editor) {
     return rc;
 }
 
+// A terminal reports at most 65535 columns and rows; what a client wrote
+// into the record beyond that, or below 1, would make the display spin
+// through billions of columns or overflow its arithmetic.  Sizes below 1
+// become those of an unreadable terminal, widths too narrow for the
+// markers the narrowest row, a scroll step outside the width a quarter of
+// it.
+void editor_clamp_geometry(editor_config_t *editor) {
+    constexpr int32_t kMaxSize = 65535;
+    if (editor->screen_width < 1)
+        editor->screen_width = 80;
+    else if (editor->screen_width < editor_min_width)
+        editor->screen_width = editor_min_width;
+    else if (editor->screen_width > kMaxSize)
+        editor->screen_width = kMaxSize;
+    if (editor->screen_height < 1 || editor->screen_height > kMaxSize)
+        editor->screen_height = editor->screen_height < 1 ? 24 : kMaxSize;
+    if (editor->scroll_step < 0 || editor->scroll_step > editor->screen_width)
+        editor->scroll_step = editor->screen_width / 4;
+}
+
 // Frees the history and the browsing copy of the line, and forgets the
 // browsing position, which would otherwise point into freed memory.
 void editor_cleanup_config(editor_config_t *editor) {

@@ -285,9 +285,9 @@ void editor_insert_bytes(const char *bytes, int count,
 // stale columns up to drawn_end (here the end of what was written) are
 // blanked, and the last two columns are never written.
 void editor_utf8_redraw(editor_config_t *editor) {
-    int prompt = editor_text_columns(editor, editor->prompt);
-    if (editor->prompt != nullptr)
-        parser_printf("\r%s", editor->prompt);
+    int prompt = editor_prompt_length(editor);
+    if (editor_shown_prompt(editor) != nullptr)
+        parser_printf("\r%s", editor_shown_prompt(editor));
     else
         parser_putchar('\r');
     int limit = editor->screen_width - 5;

@@ -145,10 +145,6 @@ bool store_result(parser_config_t *context, const parser_node_t *chosen) {
         context->status = PARSER_RESULT_ERROR;
         return false;
     }
-    if (chosen->level > context->level) {
-        context->status = PARSER_RESULT_ERROR;
-        return false;
-    }
     block->entries[block->count].node = chosen;
     block->entries[block->count].subtree = nullptr;
     int match = PARSER_MATCH_NONE;

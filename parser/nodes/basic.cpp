@@ -23,10 +23,6 @@ void append_basic_result(parser_results_t *results, uint32_t kind,
         entry->value = value;
 }
 
-const char *basic_help_text(const parser_node_t *node) {
-    return node->help != nullptr ? node->help : "";
-}
-
 // Whether two different characters can be the same letter: only an ASCII
 // case pair, or a pair with a byte above ASCII, may be (two other ASCII
 // characters never are, in any locale).
@@ -180,7 +176,7 @@ void parser_sub_display_help_keyword(const parser_node_t *node,
                                      parser_config_t *context) {
     const parser_keyword_node_t *kw = basic_keyword(node);
     if (kw->hidden == 0)
-        parser_display_help_text(kw->keyword, 0, basic_help_text(node),
+        parser_display_help_text(kw->keyword, 0, nodes_help_text(node),
                                  context);
 }
 
@@ -218,7 +214,7 @@ const char *parser_sub_expand_string(const char * /*word*/,
 
 void parser_sub_display_help_string(const parser_node_t *node,
                                     parser_config_t *context) {
-    parser_display_help_text("<word>", 0, basic_help_text(node), context);
+    parser_display_help_text("<word>", 0, nodes_help_text(node), context);
 }
 
 void parser_sub_display_debug_string(const parser_node_t * /*node*/) {
@@ -258,9 +254,9 @@ const char *parser_sub_expand_boolean(const char *word,
 
 void parser_sub_display_help_boolean(const parser_node_t *node,
                                      parser_config_t *context) {
-    parser_display_help_text(basic_true_text(node), 0, basic_help_text(node),
+    parser_display_help_text(basic_true_text(node), 0, nodes_help_text(node),
                              context);
-    parser_display_help_text(basic_false_text(node), 0, basic_help_text(node),
+    parser_display_help_text(basic_false_text(node), 0, nodes_help_text(node),
                              context);
 }
 

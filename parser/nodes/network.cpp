@@ -155,7 +155,7 @@ void parser_sub_display_help_ipaddress(const parser_node_t *node,
     char syntax[80];
     snprintf(syntax, sizeof syntax, "<ip address%s>",
              network_nodes::IpAddress::allows_names(node) ? " | hostname" : "");
-    parser_display_help_text(syntax, 0, node->help, context);
+    parser_display_help_text(syntax, 0, nodes_help_text(node), context);
 }
 
 void parser_sub_display_debug_ipaddress(const parser_node_t *node) {
@@ -183,8 +183,8 @@ const char *parser_sub_expand_ipmask(const char * /*word*/,
 
 void parser_sub_display_help_ipmask(const parser_node_t *node,
                                     parser_config_t *context) {
-    parser_display_help_text("<ip mask | prefix length>", 0, node->help,
-                             context);
+    parser_display_help_text("<ip mask | prefix length>", 0,
+                             nodes_help_text(node), context);
 }
 
 void parser_sub_display_debug_ipmask(const parser_node_t * /*node*/) {
@@ -210,7 +210,8 @@ const char *parser_sub_expand_ethaddress(const char * /*word*/,
 
 void parser_sub_display_help_ethaddress(const parser_node_t *node,
                                         parser_config_t *context) {
-    parser_display_help_text("<Ethernet address>", 0, node->help, context);
+    parser_display_help_text("<Ethernet address>", 0, nodes_help_text(node),
+                             context);
 }
 
 // The Ethernet node has no debug line.

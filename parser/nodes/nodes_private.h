@@ -18,4 +18,10 @@ inline parser_result_t *nodes_append_entry(parser_results_t *results,
     return entry;
 }
 
+// A node's help text for its listing line; a node without one (a null
+// help) lists with an empty text, whatever its type.
+inline const char *nodes_help_text(const parser_node_t *node) {
+    return node->help != nullptr ? node->help : "";
+}
+
 #endif  // CLIPARSE_NODES_PRIVATE_H

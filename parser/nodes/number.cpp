@@ -216,7 +216,7 @@ const char *expand(const char *word, int *match) {
 
 template <typename T>
 void display_help(const parser_node_t *node, parser_config_t *context) {
-    parser_display_help_text(T::kSyntax, 0, node->help, context);
+    parser_display_help_text(T::kSyntax, 0, nodes_help_text(node), context);
 }
 
 template <typename T>

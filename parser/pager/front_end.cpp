@@ -197,7 +197,12 @@ void install_key_hook(line_read *read);
 
 int key_hook() {
     line_read *read = current_read;
-    read->context->tree = read->tree;
+    // Back to the client's grammar after a key the filters had; a grammar
+    // the client set meanwhile (a hook ending a mode) is the client's now.
+    if (read->context->tree == &pager_line_tree)
+        read->context->tree = read->tree;
+    else
+        read->tree = read->context->tree;
     *read->hooked = read->vector;
     int c = parser_getchar();
     while (take_key(read, c)) {
@@ -226,7 +231,8 @@ int parser_pager_read_and_parse(parser_pager_t *pager, parser_config_t *context,
     install_key_hook(&read);
     char *line = editor_readline(context, editor);
     *read.hooked = read.vector;
-    context->tree = read.tree;
+    if (context->tree == &pager_line_tree)
+        context->tree = read.tree;
     current_read = read.outer;
     bool parsed = false;
     int status = editor_remember_and_parse(line, context, editor, &parsed,

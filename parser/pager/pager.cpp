@@ -34,7 +34,7 @@ int hook_putchar(int c) {
     return static_cast<unsigned char>(c);
 }
 
-int hook_vprintf(const char *format, va_list args) {
+CLIPARSE_PRINTF(1, 0) int hook_vprintf(const char *format, va_list args) {
     char small[256];
     va_list again;
     va_copy(again, args);

@@ -30,6 +30,7 @@ int parser_session_init(parser_session_t *session, parser_config_t *context,
     settings.tty_fd = -1;
     settings.end_char = 26;
     settings.end_seen = 0;
+    settings.output_error = 0;
     session->context = context;
     session->editor = editor;
     session->host = nullptr;

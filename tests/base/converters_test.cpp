@@ -86,6 +86,12 @@ struct EthCase {
     std::array<uint8_t, 6> bytes;
 };
 
+// Printed by its text, not as raw bytes: the record's padding would be read
+// uninitialised (and valgrind would report every case).
+void PrintTo(const EthCase &c, std::ostream *os) {
+    *os << '"' << c.text << '"';
+}
+
 class EthAddress : public ::testing::TestWithParam<EthCase> {};
 
 TEST_P(EthAddress, Converts) {

@@ -132,6 +132,17 @@ SUB(to_b, &tree_b, &eol.node, nullptr, 0);
 SUB(to_a, &tree_a, nullptr, nullptr, 1);
 }  // namespace checked_left
 
+// Found by the grammar-tree fuzz target: loop-checked left recursion through
+// two subtree nodes of one list doubles the ways down with every level, so
+// listing the level walked 2^32 lists.
+namespace branching_left {
+extern const parser_subtree_node_t first;
+const parser_subtree_t tree = {&first.node, 3};
+SUB(second, &tree, &eol.node, &eol.node, 1);
+SUB(first, &tree, &eol.node, &second.node, 1);
+KW(top, "top", &first.node, nullptr);
+}  // namespace branching_left
+
 // Legal recursion: words repeat after a word was matched, and options loop
 // back to their list through next (each option once, by loop check).
 namespace legal {
@@ -315,6 +326,15 @@ const Case kCases[] = {
     {"no table",
      {&eol.node, nullptr},
      {{E, "The grammar has no operations table."}}},
+    {"left recursion through two subtree nodes",
+     {&branching_left::top.node, kOps},
+     {{W,
+       "top: This subtree can be entered again before a word is matched; "
+       "its loop check stops that only on later words."},
+      {E,
+       "top: This subtree can be entered again before a word is matched "
+       "through more than one subtree node, so matching, completing and "
+       "listing the level take time that grows exponentially."}}},
 };
 
 TEST(CheckTree, ReportsEachHostileShapeWithItsPath) {

@@ -68,7 +68,10 @@ expect "notices off" --cursor 8 "router> terminal no monitor" "" "router>"
 # The enable password is read without echo and kept out of the history.
 type_text "enable"; type_keys Enter
 expect "enable" --cursor 8 "router#"
+type_text "configure terminal"; type_keys Enter
 type_text "enable secret s3cret"; type_keys Enter
+type_text "do show running-config | include secret"; type_keys C-u
+type_text "end"; type_keys Enter
 type_text "disable"; type_keys Enter
 type_text "enable"; type_keys Enter
 expect "the password prompt" --cursor 10 "router> enable" "Password:"
@@ -78,15 +81,35 @@ type_text "enable"; type_keys Enter
 type_text "s3cret"; type_keys Enter
 expect "the right password" --cursor 8 "Password:" "" "router#"
 
-# Control-Z leaves privileged mode for a fresh prompt.
-type_text "show"; type_keys C-z
-expect "Control-Z" --cursor 8 "router# show" "router>"
+# Control-Z runs the line and ends configuration mode.
+type_text "configure terminal"; type_keys Enter
+type_text "hostname edge"; type_keys C-z
+expect "Control-Z" --cursor 6 "router(config)# hostname edge" "" "edge#"
 
 type_text "show history"; type_keys Enter
-expect "show history" --cursor 8 \
-    "  enable" "  show history" "" "router>"
-if screen | grep -q s3cret.*history; then
+expect "show history" --cursor 6 \
+    "  configure terminal" "  end" "  disable" "  enable" \
+    "  configure terminal" "  hostname edge" "  show history" "" "edge#"
+if screen | sed -n '/# show history$/,$p' | grep -q s3cret; then
     fail "show history" "the password is in the history"
+fi
+
+# `enable secret` alone asks for the new password twice, unseen.
+type_text "configure terminal"; type_keys Enter
+type_text "enable secret"; type_keys Enter
+expect "the new password prompt" --cursor 14 "edge(config)# enable secret" \
+    "New password:"
+type_text "n3w"; type_keys Enter
+expect "asked again" --cursor 7 "New password:" "Again:"
+type_text "n3w"; type_keys Enter
+expect "the new password set" --cursor 14 "Again:" "" "edge(config)#"
+type_text "end"; type_keys Enter
+type_text "disable"; type_keys Enter
+type_text "enable"; type_keys Enter
+type_text "n3w"; type_keys Enter
+expect "the new password" --cursor 6 "Password:" "" "edge#"
+if screen | grep -q n3w; then
+    fail "the new password" "the password was echoed"
 fi
 
 type_text "exit"; type_keys Enter

@@ -112,64 +112,148 @@ expect "enable" --cursor 8 "router> enable" "" "router#"
 type_text "?"
 expect "'?' in privileged mode" --cursor 8 \
     "router#" \
-    "    clock                 Clock settings" \
+    "    configure             Enter configuration mode" \
     "    debug                 Debugging" \
     "    disable               Back to user mode" \
     "    enable                Privileged mode" \
     "    exit                  Leave the shell" \
-    "    hostname              Name this device" \
-    "    interface             Configure an interface" \
-    "    ip                    Internet protocol" \
-    "    logging               Logging settings" \
-    "    no                    Undo a setting" \
     "    ping                  Send echo messages" \
     "    show                  Show running system information" \
     "    terminal              Terminal settings" \
     "" \
     "router#"
 
+# Configuration mode and an interface's submode, each with its prompt.
+type_text "conf t"; type_keys Enter
+expect "configure terminal" --cursor 16 "router# conf t" "" "router(config)#"
+type_text "?"
+expect "'?' in configuration mode" --cursor 16 \
+    "router(config)#" \
+    "    clock                 Clock settings" \
+    "    do                    Run an exec command" \
+    "    enable                Enable settings" \
+    "    end                   Back to exec mode" \
+    "    exit                  Leave this mode" \
+    "    hostname              Name this device" \
+    "    interface             Configure an interface" \
+    "    ip                    Internet protocol" \
+    "    logging               Logging settings" \
+    "    no                    Undo a setting" \
+    "    router                Configure a routing process" \
+    "" \
+    "router(config)#"
+type_text "interface eth1"; type_keys Enter
+expect "interface mode" --cursor 19 "router(config)# interface eth1" "" \
+    "router(config-if)#"
+
 # A line longer than the row scrolls sideways instead of wrapping: "..."
 # marks the hidden start, and the home key shows the start with "..." at
 # the right instead.
-description="Uplink to the core switch in rack 12, port 48, via patch 7"
-long="interface eth1 description \"$description\""
+description="Uplink to the \"core\" switch in rack 12, port 48, via patch 7"
+long="description \"${description//\"/\\\"}\""
 type_text "$long"
-expect "a long line scrolls" "router# ...*via patch 7\""
+expect "a long line scrolls" "router(config-if)# ...*via patch 7\""
 row=$(last_row)
 if [ "${#row}" -gt 78 ] || [ "$(cursor)" != "${#row}" ]; then
     fail "a long line scrolls" "expected one row of at most 78 columns," \
          "the cursor after its last character"
 fi
 # The row shows the line's tail exactly: the "..." stands for what is cut.
-tail_shown=${row#router# ...}
+tail_shown=${row#router(config-if)# ...}
 [ "${long: -${#tail_shown}}" = "$tail_shown" ] ||
     fail "a long line scrolls" "the row does not show the line's tail"
 type_keys C-a
-expect "the home key on a long line" --cursor 8 \
-    "router# interface eth1 description \"Uplink to the core switch in rack 12,*..."
+expect "the home key on a long line" --cursor 19 \
+    "router(config-if)# description \"Uplink to the \\\\\"core\\\\\" switch*..."
 row=$(last_row)
 [ "${#row}" -le 78 ] || fail "the home key on a long line" "the row wrapped"
 type_keys C-e
-expect "the end key on a long line" "router# ...*via patch 7\""
+expect "the end key on a long line" "router(config-if)# ...*via patch 7\""
 type_keys Enter
-expect "the long line entered" --cursor 8 "" "router#"
-type_text "no interface eth1 shutdown"; type_keys Enter
-expect "a second setting" --cursor 8 "router# no interface eth1 shutdown" "" \
-    "router#"
-type_text "show interfaces eth1"; type_keys Enter
-expect "the settings shown" --cursor 8 \
-    "router# show interfaces eth1" \
+expect "the long line entered" --cursor 19 "" "router(config-if)#"
+type_text "no shut"; type_keys Enter
+expect "a no form" --cursor 19 "router(config-if)# no shut" "" \
+    "router(config-if)#"
+type_text "mtu 9000"; type_keys Enter
+expect "a setting" --cursor 19 "router(config-if)# mtu 9000" "" \
+    "router(config-if)#"
+
+# An exec command from configuration mode.
+type_text "do show interfaces eth1"; type_keys Enter
+expect "do" --cursor 19 \
+    "router(config-if)# do show interfaces eth1" \
     "eth1 is up" \
     "  Description: $description" \
-    "  Hardware address 02:00:5e:10:00:02, MTU 1500" \
+    "  Hardware address 02:00:5e:10:00:02, MTU 9000" \
     "" \
-    "router#"
+    "router(config-if)#"
 
 # A recalled long line shows its end, the cursor 7 columns from the edge.
-type_keys C-p C-p C-p
-expect "a long line from the history" --cursor 73 "router# ...*via patch 7\""
+type_keys C-p C-p C-p C-p
+expect "a long line from the history" --cursor 73 \
+    "router(config-if)# ...*via patch 7\""
 type_keys C-u
-expect "the kill key on a long line" --cursor 8 "router#"
+expect "the kill key on a long line" --cursor 19 "router(config-if)#"
+
+# Straight from one submode to another; exit climbs one mode, end all.
+type_text "router ospf 7"; type_keys Enter
+expect "router mode" --cursor 23 "router(config-router)#"
+type_text "network 10.0.0.0 0.0.0.255 area 0"; type_keys Enter
+type_text "exit"; type_keys Enter
+expect "exit to configuration mode" --cursor 16 "router(config-router)# exit" "" \
+    "router(config)#"
+type_text "hostname edge"; type_keys Enter
+expect "a new host name in the prompt" --cursor 14 "edge(config)#"
+type_text "no hostname"; type_keys Enter
+expect "its no form" --cursor 16 "router(config)#"
+type_text "interface loopback 2"; type_keys Enter
+type_text "end"; type_keys Enter
+expect "end" --cursor 8 "router(config-if)# end" "" "router#"
+
+# The configuration as the commands that recreate it, a page at a time:
+# space shows the next page, q drops the rest.
+type_text "show running-config"; type_keys Enter
+expect "show running-config, its first page" \
+    "router# show running-config" "hostname router" "no enable secret" \
+    "clock timezone UTC 0" "no logging console-commands" "!" \
+    "interface eth0" " no description" " no ip address" \
+    " mac-address 02:00:5e:10:00:01" " mtu 1500" " no shutdown" "!" \
+    "interface eth1" \
+    " description \"Uplink to the \\\\\"core\\\\\" switch in rack 12, port 48, via patch 7\"" \
+    " no ip address" " mac-address 02:00:5e:10:00:02" " mtu 9000" \
+    " no shutdown" "!" "interface eth2" " no description" " no ip address" \
+    "--More--"
+type_keys Space
+expect "the next page" --cursor 8 \
+    "!" "router ospf 7" " network 10.0.0.0 0.0.0.255 area 0" "!" "end" "" \
+    "router#"
+type_text "show running-config"; type_keys Enter
+expect "paged again" "--More--"
+type_keys q
+expect "q drops the rest" --cursor 8 " no ip address" "" "router#"
+
+# Filters after "|", and no paging after terminal length 0.
+type_text "show running-config | include ^(interface|router)"; type_keys Enter
+expect "| include" --cursor 8 \
+    "router# show running-config | include ^(interface|router)" \
+    "interface eth0" "interface eth1" "interface eth2" "interface mgmt0" \
+    "interface loopback 2" "router ospf 7" "" "router#"
+type_text "show run | begin ^router | count"; type_keys Enter
+expect "| begin, | count" --cursor 8 "Number of lines: 4" "" "router#"
+type_text "terminal length 0"; type_keys Enter
+type_text "show running-config"; type_keys Enter
+expect "terminal length 0" --cursor 8 \
+    "router ospf 7" " network 10.0.0.0 0.0.0.255 area 0" "!" "end" "" \
+    "router#"
+
+# Control-Z runs the line and ends configuration mode, from a submode too.
+type_text "configure terminal"; type_keys Enter
+type_text "interface eth0"; type_keys Enter
+type_text "shutdown"; type_keys C-z
+expect "Control-Z" --cursor 8 "router(config-if)# shutdown" "" "router#"
+type_text "show interfaces brief | include eth0"; type_keys Enter
+expect "the line ended by Control-Z ran" --cursor 8 \
+    "eth0     unassigned      administratively down" "" "router#"
 
 # Back to user mode, then leave.
 type_text "disable"; type_keys Enter

@@ -219,7 +219,9 @@ int syslog_through(const std::string &socket, const std::string &line) {
     pid_t child = fork();
     if (child == 0) {
         if (unshare(CLONE_NEWNS) != 0 ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            // (source and type are ignored here; named, so that valgrind
+            // sees no null text)
+            mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0 ||
             mount("tmpfs", "/dev", "tmpfs", 0, nullptr) != 0)
             _exit(77);
         if (symlink(socket.c_str(), "/dev/log") != 0)

@@ -444,6 +444,9 @@ struct ReportCase {
     const char *message;
 };
 
+// Printed by its text, not as raw bytes with their padding.
+void PrintTo(const ReportCase &c, std::ostream *os) { *os << c.error_text; }
+
 class ParseReport : public testing::TestWithParam<ReportCase> {};
 
 TEST_P(ParseReport, EachStatusHasItsMessage) {
@@ -483,6 +486,11 @@ struct WordCase {
     int inside;
 };
 
+// Printed by its text, not as raw bytes with their padding.
+void PrintTo(const WordCase &c, std::ostream *os) {
+    *os << c.line << "@" << c.pos;
+}
+
 class MiddleOfWord : public testing::TestWithParam<WordCase> {};
 
 TEST_P(MiddleOfWord, InsideOrRightAfterAWord) {
@@ -508,6 +516,11 @@ struct TrimCase {
     const char *left;
     int cursor_after;
 };
+
+// Printed by its text, not as raw bytes with their padding.
+void PrintTo(const TrimCase &c, std::ostream *os) {
+    *os << c.line << "@" << c.cursor;
+}
 
 class Trim : public testing::TestWithParam<TrimCase> {};
 

@@ -194,6 +194,12 @@ struct StopCase {
     unsigned options;  // EDITOR_OPT_CANCEL: raw mode without ISIG
 };
 
+// Printed by its fields, not as raw bytes with their padding.
+void PrintTo(const StopCase &c, std::ostream *os) {
+    *os << "signal " << c.signal << (c.async ? ", event loop" : "")
+        << ", options " << c.options;
+}
+
 class StopAndContinue : public EditorJob,
                         public testing::WithParamInterface<StopCase> {
 protected:

@@ -140,8 +140,8 @@ struct EditorBench {
     // A new line: the fields reset and the prompt written, as a read does.
     void start() {
         editor_start_line(&ed);
-        if (ed.prompt != nullptr)
-            parser_printf("%s", ed.prompt);
+        if (editor_shown_prompt(&ed) != nullptr)
+            parser_printf("%s", editor_shown_prompt(&ed));
         flush();
     }
     // What the editor wrote since the last flush, also fed to the screen
@@ -178,13 +178,14 @@ struct EditorBench {
     }
     std::string text() const { return std::string(ed.line, ed.line_len); }
 
-    // The row as it must look: the prompt, "..." while text is hidden on
+    // The row as it must look: the shown prompt, "..." while text is hidden on
     // the left, the visible text, "..." at the right limit while text is
     // hidden on the right, blanks up to the last two columns.
     std::string expected_row() const {
         int width = ed.screen_width;
         int limit = width - 5;
-        std::string row = ed.prompt != nullptr ? ed.prompt : "";
+        const char *prompt = editor_shown_prompt(&ed);
+        std::string row = prompt != nullptr ? prompt : "";
         if (ed.window_start > 0)
             row += "...";
         int shown = limit - static_cast<int>(row.size());
@@ -205,8 +206,7 @@ struct EditorBench {
     testing::AssertionResult shows_line() {
         flush();
         int width = ed.screen_width;
-        int prompt =
-            ed.prompt != nullptr ? static_cast<int>(strlen(ed.prompt)) : 0;
+        int prompt = editor_prompt_length(&ed);
         std::string got = screen.row(0, width - 2);
         std::string want = expected_row();
         if (got != want)

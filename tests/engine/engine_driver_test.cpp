@@ -76,6 +76,9 @@ struct FailureCase {
     int stop_offset;
 };
 
+// Printed by its text, not as raw bytes with their padding.
+void PrintTo(const FailureCase &c, std::ostream *os) { *os << c.line; }
+
 class RouterFailure : public Router,
                       public ::testing::WithParamInterface<FailureCase> {};
 

@@ -2,6 +2,7 @@
 // generation, the holds of a running parse and release exactly once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <regex>
@@ -313,6 +314,102 @@ TEST_F(GeneratedSubtrees, RegenerationReleasesTheEarlierHeaderFirst) {
              static_cast<const void *>(second));
     EXPECT_EQ(io.take(), expected);
     EXPECT_EQ(t.ctx.dyn_subtrees.count, 1u);
+}
+
+// The holds of walks and descents nest.  A header is released at the end
+// of its last hold only once a later generation of its dyn_id superseded
+// it; the end of a parse ends every hold and releases nothing itself.
+// Each script is a list of steps: gN generates for dyn_id N, hK and uK
+// hold and unhold the K-th header generated, e0 ends every hold, cN cleans
+// up dyn_id N; `alive` lists the headers still recorded after the script.
+struct HoldScript {
+    const char *name;
+    const char *steps;
+    const char *alive;
+};
+
+const HoldScript kHoldScripts[] = {
+    {"an unheld header that is still current stays", "g1 h0 u0", "0"},
+    {"a superseded header waits for its last hold", "g1 h0 h0 g1 u0", "01"},
+    {"the last hold of a superseded header releases it", "g1 h0 h0 g1 u0 u0",
+     "1"},
+    {"nested holds ended inner first", "g1 h0 g1 h1 g1 u1", "02"},
+    {"nested holds ended inner first, then outer", "g1 h0 g1 h1 g1 u1 u0", "2"},
+    {"nested holds ended outer first", "g1 h0 g1 h1 g1 u0", "12"},
+    {"nested holds ended outer first, then inner", "g1 h0 g1 h1 g1 u0 u1", "2"},
+    {"another dyn_id does not supersede", "g1 h0 g2 u0", "01"},
+    {"the end of a parse ends the holds and releases nothing", "g1 h0 g1 e0",
+     "01"},
+    {"after the end of a parse the next generation releases both",
+     "g1 h0 g1 e0 g1", "2"},
+    {"a clean-up spares a held header", "g1 h0 c1", "0"},
+    {"a clean-up releases it once its hold ended", "g1 h0 c1 u0 c1", ""},
+};
+
+TEST_F(GeneratedSubtrees, HoldsReleaseInTheirOrder) {
+    for (const HoldScript &script : kHoldScripts) {
+        SCOPED_TRACE(script.name);
+        parser_dyn_subtree_node_t nodes[3] = {ports, ports, ports};
+        for (int id = 0; id < 3; id++)
+            nodes[id].dyn_id = id;
+        std::vector<const parser_node_t *> made;
+        std::map<std::string, size_t> live;  // trace address -> header
+        std::string alive;
+        auto track = [&]() {
+            static const std::regex line(
+                "\nDynamic Subtree (Allocated|Deallocated) (\\S+)\n");
+            std::string out = io.take();
+            for (auto it = std::sregex_iterator(out.begin(), out.end(), line);
+                 it != std::sregex_iterator(); ++it)
+                if ((*it)[1] == "Deallocated")
+                    live.erase((*it)[2]);
+        };
+        parser_debug_level = 6;
+        for (const char *p = script.steps; *p != '\0'; p += 3) {
+            int arg = p[1] - '0';
+            switch (p[0]) {
+            case 'g': {
+                const parser_node_t *h =
+                    parser_get_dynamic_subtree(&nodes[arg].node, &t.ctx);
+                ASSERT_NE(h, nullptr);
+                track();
+                char text[32];
+                snprintf(text, sizeof text, "%p", static_cast<const void *>(h));
+                live[text] = made.size();
+                made.push_back(h);
+                break;
+            }
+            case 'h':
+                dyn_subtree_hold(&t.ctx, made.at(static_cast<size_t>(arg)));
+                break;
+            case 'u':
+                dyn_subtree_unhold(&t.ctx, made.at(static_cast<size_t>(arg)));
+                break;
+            case 'e':
+                dyn_subtree_release_holds(&t.ctx);
+                break;
+            case 'c':
+                parser_cleanup_dyn_subtree_memory(&nodes[arg].node, &t.ctx);
+                break;
+            default:
+                FAIL() << "bad step " << p;
+            }
+            track();
+            if (p[2] == '\0')
+                break;
+        }
+        std::vector<size_t> left;
+        for (const auto &entry : live)
+            left.push_back(entry.second);
+        std::sort(left.begin(), left.end());
+        for (size_t k : left)
+            alive += static_cast<char>('0' + k);
+        EXPECT_EQ(alive, script.alive);
+        EXPECT_EQ(t.ctx.dyn_subtrees.count, strlen(script.alive));
+        dyn_subtree_release_holds(&t.ctx);
+        parser_cleanup_dyn_subtree_memory(nullptr, &t.ctx);
+        io.take();
+    }
 }
 
 TEST_F(GeneratedSubtrees, GeneratorsThatGiveNothingAddNothing) {

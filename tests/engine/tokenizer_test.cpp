@@ -18,6 +18,9 @@ struct SplitCase {
     Words words;  // terminator "\r" included where stored
 };
 
+// Printed by its text, not as raw bytes with their padding.
+void PrintTo(const SplitCase &c, std::ostream *os) { *os << c.line; }
+
 class Split : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(Split, GivesTheWords) {

@@ -202,6 +202,10 @@ const Case kWarnings[] = {
      "1:1: warning: 'd' is never used"},
     {"field_without_action", "mode m {\n  b WORD:x\n}\n",
      "2:5: warning: field 'x' is not used: its command has no action"},
+    {"subtree_field_without_action",
+     "subtree s {\n  a WORD:x\n}\nmode m {\n  b $s\n  c $s\n}\n",
+     "2:5: warning: field 'x' of subtree 's' is not used: the command that "
+     "goes through it has no action"},
     // The tree checker's findings, at the place of the node they name.
     {"checker_number_shadowed",
      "mode m {\n  a <1-10> -> f\n  a <2-5> b -> g\n}\n",

@@ -54,6 +54,24 @@ void do_port(parser_config_t *context, const struct do_port_args *args,
     show(line);
 }
 
+void do_show_vlan(parser_config_t *context,
+                  const struct do_show_vlan_args *args, void *arg) {
+    char line[160];
+    (void)context, (void)arg;
+    snprintf(line, sizeof line,
+             "show vlan=%" PRIu64 " timeout=%s%" PRIu64 " tag=%s", args->vlan,
+             args->has_timeout ? "" : "-", args->timeout,
+             args->has_tag ? args->tag : "-");
+    show(line);
+}
+
+/* A subtree entered twice on a line: the last value stays. */
+void do_relabel(parser_config_t *context, const struct do_relabel_args *args,
+                void *arg) {
+    (void)context, (void)arg;
+    printf("relabel tag=%s\n", args->has_tag ? args->tag : "-");
+}
+
 /* A host table of one name, "core", standing for 10.0.0.2. */
 static int host_parse(const char *word, const parser_node_t *node,
                       parser_config_t *context, parser_results_t *results,
@@ -108,6 +126,10 @@ int main(void) {
         "port eth1",
         "port eth0 vlan 7 timeout 30",
         "port eth0 timeout 5",
+        "show vlan 12",
+        "do show vlan 5 timeout 9",
+        "show vlan 3 tag blue",
+        "relabel tag red tag green",
     };
     static char buffer[256];
     static parser_config_t context;

@@ -71,6 +71,11 @@ struct CompletionCase {
     const char *prefix;
 };
 
+// Printed by its text, not as raw bytes with their padding.
+void PrintTo(const CompletionCase &c, std::ostream *os) {
+    *os << c.line << " at level " << c.level;
+}
+
 class RouterCompletion : public CompletionAfterParse,
                          public ::testing::WithParamInterface<CompletionCase> {
 };

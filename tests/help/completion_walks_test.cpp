@@ -666,6 +666,11 @@ struct DynamicListingCase {
     bool shown;
 };
 
+// Printed by its text, not as raw bytes with their padding.
+void PrintTo(const DynamicListingCase &c, std::ostream *os) {
+    *os << "match " << c.match << ", partial " << c.include_partial;
+}
+
 class CompletionDynamicListing
     : public CompletionWalks,
       public ::testing::WithParamInterface<DynamicListingCase> {};

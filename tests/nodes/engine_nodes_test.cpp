@@ -27,6 +27,11 @@ struct ProbeCase {
     int match;
 };
 
+// Printed by its text, not as raw bytes with their padding.
+void PrintTo(const ProbeCase &c, std::ostream *os) {
+    *os << c.keyword << "/" << c.word;
+}
+
 class KeywordProbe : public ::testing::TestWithParam<ProbeCase> {};
 
 TEST_P(KeywordProbe, MatchKindFollowsThePrefixAndCaseRules) {
@@ -322,6 +327,43 @@ TEST(NodeHelpAndDebug, ANodeWithoutHelpTextShowsAnEmptyOne) {
     parser_node_t str = {fixture::kString, nullptr, nullptr, nullptr, 0};
     parser_sub_display_help_string(&str, &t.ctx);
     EXPECT_EQ(io.take(), "    <word>                \n");
+}
+
+// Found by the grammar-tree fuzz target: the number and network types passed a
+// null help on and crashed the listing.
+TEST(NodeHelpAndDebug, EveryTypeListsANullHelpAsAnEmptyOne) {
+    const parser_unsigned_number_node_t number = {
+        {7, nullptr, nullptr, nullptr, 0}, 10, 1};
+    const parser_signed_number_node_t signed_number = {
+        {8, nullptr, nullptr, nullptr, 0}, 10, -1};
+    const parser_address_node_t address = {
+        {10, nullptr, nullptr, nullptr, 0}, 10, 1};
+    const parser_ipaddress_node_t ip = {{11, nullptr, nullptr, nullptr, 0}, 0};
+    const parser_node_t bare = {12, nullptr, nullptr, nullptr, 0};
+    const struct {
+        parser_display_help_fn *help;
+        const parser_node_t *node;
+        const char *line;
+    } kCases[] = {
+        {parser_sub_display_help_unsigned_number, &number.node, "<number>"},
+        {parser_sub_display_help_signed_number, &signed_number.node,
+         "<number>"},
+        {parser_sub_display_help_address, &address.node, "<address>"},
+        {parser_sub_display_help_ipaddress, &ip.node, "<ip address>"},
+        {parser_sub_display_help_ipmask, &bare, "<ip mask | prefix length>"},
+        {parser_sub_display_help_ethaddress, &bare, "<Ethernet address>"},
+    };
+    for (const auto &c : kCases) {
+        test::IoCapture io;
+        test::Context t;
+        c.help(c.node, &t.ctx);
+        std::string out = io.take();
+        EXPECT_EQ(out.find(c.line), 4u) << out;
+        EXPECT_EQ(out.back(), '\n') << c.line;
+        EXPECT_EQ(out.find_first_not_of(' ', 4 + strlen(c.line)),
+                  out.size() - 1)
+            << c.line;  // nothing after the syntax but the padding
+    }
 }
 
 }  // namespace

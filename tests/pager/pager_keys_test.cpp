@@ -91,4 +91,20 @@ TEST(PagerKeys, WithoutAPipeTheLineIsTheEditors) {
               "> lines x\n        ^\nSyntax error at `x'.\n\n");
 }
 
+// A client hook that changes the grammar during the read (the demo's
+// suspend hook ends a configuration mode) keeps its change.
+const parser_tree_t kSayTree = {&pagertest::kSay.node, pagertest::kOps};
+parser_config_t *hooked_context;
+
+void switch_to_say() { hooked_context->tree = &kSayTree; }
+
+TEST(PagerKeys, AGrammarTheClientSetsDuringTheReadStays) {
+    KeysBench bench;
+    hooked_context = &bench.context.ctx;
+    bench.editor.idle_hook = switch_to_say;
+    EXPECT_EQ(bench.type("lines 2\r"),
+              "> lines 2\n  ^\nSyntax error at `lines'.\n\n");
+    EXPECT_EQ(bench.context.ctx.tree, &kSayTree);
+}
+
 }  // namespace

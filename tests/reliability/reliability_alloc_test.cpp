@@ -49,6 +49,11 @@ struct ArgvCase {
     int words;         // words handed back
 };
 
+// Printed by its text, not as raw bytes with their padding.
+void PrintTo(const ArgvCase &c, std::ostream *os) {
+    *os << "allocation " << c.failing;
+}
+
 class ArgvShortage : public testing::TestWithParam<ArgvCase> {};
 
 TEST_P(ArgvShortage, GivesBackOnlyWhatWasCopied) {

@@ -119,34 +119,20 @@ inline int reported_ports() {
     return n < 0 ? 0 : (n > 200 ? 200 : n);
 }
 
-inline const char *ports_expand(const char *word, const parser_node_t *,
-                                parser_config_t *context, int *match) {
-    int stored = 0;
-    size_t len = strlen(word);
-    for (int i = 0; i < reported_ports(); i++)
-        if (strncmp(port_name(i), word, len) == 0 &&
-            stored < PARSER_MAX_CANDIDATES)
-            context->dyn_candidates[stored++] = port_name(i);
-    context->dyn_exact = 0;
-    // A careless head reports every port, more than the candidates hold.
-    context->dyn_possible = hostile().candidates > PARSER_MAX_CANDIDATES
-                                ? hostile().candidates
-                                : stored;
-    context->dyn_no_match = stored == 0 ? 1 : 0;
-    *match = stored > 0 ? PARSER_MATCH_EXACT : PARSER_MATCH_NONE;
-    return nullptr;
-}
-
-inline int ports_parse(const char *word, const parser_node_t *node,
-                       parser_config_t *context, parser_results_t *results,
-                       int *match) {
+// A dynamic head over `count` candidate names name(i).  Its parse counts
+// the exact and the possible matches and, in the results call, stores the
+// word (refused when the block is full or `refuse` says so).
+template <typename Name>
+int candidates_parse(const char *word, const parser_node_t *node,
+                     parser_config_t *context, parser_results_t *results,
+                     int *match, int count, Name name, bool refuse = false) {
     int exact = 0;
     int possible = 0;
     size_t len = strlen(word);
-    for (int i = 0; i < reported_ports(); i++) {
-        if (strcmp(port_name(i), word) == 0)
+    for (int i = 0; i < count; i++) {
+        if (strcmp(name(i), word) == 0)
             exact++;
-        else if (strncmp(port_name(i), word, len) == 0)
+        else if (strncmp(name(i), word, len) == 0)
             possible++;
     }
     context->dyn_exact = exact;
@@ -156,7 +142,7 @@ inline int ports_parse(const char *word, const parser_node_t *node,
                  : (possible > 0 ? PARSER_MATCH_PARTIAL : PARSER_MATCH_NONE);
     if (results == nullptr)
         return *match != PARSER_MATCH_NONE;
-    if (results->count >= PARSER_MAX_RESULTS)
+    if (results->count >= PARSER_MAX_RESULTS || refuse)
         return 0;
     parser_result_t &e = results->entries[results->count++];
     e.kind = PARSER_VALUE_STRING;
@@ -164,6 +150,41 @@ inline int ports_parse(const char *word, const parser_node_t *node,
     e.node = node;
     e.subtree = nullptr;
     return 1;
+}
+
+// Its expand stores the candidates the word begins (at most the context's
+// room) and reports `reported` possible ones (a careless head reports more
+// than it stored); returns how many it stored.
+template <typename Name>
+int candidates_expand(const char *word, parser_config_t *context, int *match,
+                      int count, Name name, int reported) {
+    int stored = 0;
+    size_t len = strlen(word);
+    for (int i = 0; i < count; i++)
+        if (strncmp(name(i), word, len) == 0 && stored < PARSER_MAX_CANDIDATES)
+            context->dyn_candidates[stored++] = name(i);
+    context->dyn_exact = 0;
+    context->dyn_possible = reported > stored ? reported : stored;
+    context->dyn_no_match = stored == 0 ? 1 : 0;
+    *match = stored > 0 ? PARSER_MATCH_EXACT : PARSER_MATCH_NONE;
+    return stored;
+}
+
+inline const char *ports_expand(const char *word, const parser_node_t *,
+                                parser_config_t *context, int *match) {
+    // A careless head reports every port, more than the candidates hold.
+    int reported =
+        hostile().candidates > PARSER_MAX_CANDIDATES ? hostile().candidates : 0;
+    candidates_expand(word, context, match, reported_ports(), port_name,
+                      reported);
+    return nullptr;
+}
+
+inline int ports_parse(const char *word, const parser_node_t *node,
+                       parser_config_t *context, parser_results_t *results,
+                       int *match) {
+    return candidates_parse(word, node, context, results, match,
+                            reported_ports(), port_name);
 }
 
 inline void ports_help(const parser_node_t *, parser_config_t *context) {

@@ -147,6 +147,9 @@ struct GeneratorCase {
     int generator;
 };
 
+// Printed by its text, not as raw bytes with their padding.
+void PrintTo(const GeneratorCase &c, std::ostream *os) { *os << c.name; }
+
 class Generators : public Hostile,
                    public testing::WithParamInterface<GeneratorCase> {};
 
@@ -240,6 +243,11 @@ struct EdgeCase {
     size_t length;
     int status;
 };
+
+// Printed by its text, not as raw bytes with their padding.
+void PrintTo(const EdgeCase &c, std::ostream *os) {
+    *os << "buffer " << c.buffer << ", line " << c.length;
+}
 
 class BufferEdges : public Hostile,
                     public testing::WithParamInterface<EdgeCase> {};

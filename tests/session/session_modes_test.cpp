@@ -97,6 +97,9 @@ struct FallbackCase {
     const char *after_exit;  // the prompt after one more exit
 };
 
+// Printed by its text, not as raw bytes with their padding.
+void PrintTo(const FallbackCase &c, std::ostream *os) { *os << c.line; }
+
 class SessionFallback : public testing::TestWithParam<FallbackCase> {};
 
 TEST_P(SessionFallback, ALineFailingInTheModeIsTriedInItsFallbacks) {
@@ -142,6 +145,9 @@ struct OwnErrorCase {
     int status;  // in config-if
     const char *word;
 };
+
+// Printed by its text, not as raw bytes with their padding.
+void PrintTo(const OwnErrorCase &c, std::ostream *os) { *os << c.line; }
 
 class SessionOwnError : public testing::TestWithParam<OwnErrorCase> {};
 

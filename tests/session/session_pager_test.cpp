@@ -30,6 +30,9 @@ struct FilterCase {
     const char *output;
 };
 
+// Printed by its text, not as raw bytes with their padding.
+void PrintTo(const FilterCase &c, std::ostream *os) { *os << c.keys; }
+
 class SessionPager : public testing::TestWithParam<FilterCase> {};
 
 TEST_P(SessionPager, FiltersApplyInTheModesAndTheirFallbacks) {

@@ -71,6 +71,21 @@ TEST(SessionSettings, EachSessionHasItsOwnHooksAndTraceLevel) {
     EXPECT_EQ(a.io.take(), "plain");
 }
 
+TEST(SessionSettings, TheLoggingSwitchCallSetsTheCurrentSessionsSwitch) {
+    RouterSession a;
+    RouterSession b;
+    parser_session_activate(&a.session);
+    parser_log_console_cmds(1);
+    parser_session_activate(nullptr);
+    EXPECT_EQ(a.session.settings.log_cmds, 1);
+    EXPECT_EQ(b.session.settings.log_cmds, 0);
+    EXPECT_EQ(parser_log_cmds, 0);  // the process's switch is untouched
+    parser_log_console_cmds(1);     // outside a session: the process's
+    EXPECT_EQ(parser_log_cmds, 1);
+    EXPECT_EQ(b.session.settings.log_cmds, 0);
+    parser_log_console_cmds(0);
+}
+
 TEST(SessionSettings, ActivationNestsAndFindsTheSession) {
     RouterSession a;
     RouterSession b;

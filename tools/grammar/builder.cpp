@@ -247,6 +247,9 @@ void Builder::build_subtrees() {
             Context cx = command_context(c, --command);
             cx.in_subtree = true;
             cx.subtree = it->second;
+            if (c.action.present)
+                required_[c.action.function].push_back(
+                    required_captures(c.seq));
             insert(g_->subtrees[static_cast<size_t>(it->second)].root,
                    concat(c.seq, Items(), 0), 0, cx);
         }
@@ -289,6 +292,7 @@ void Builder::run() {
         bindings_[b.name] = &b;
     }
     build_subtrees();
+    spread_subtree_fields();
     build_modes();
     settle_fields();
     finish();

@@ -51,6 +51,8 @@ private:
     void record(const Node *node, Field field, Context &cx);
     void add_field(const std::string &function, const Field &field,
                    const Node *node);
+    bool add_subtree_field(int subtree, const Node *node, const Field &field);
+    void spread_subtree_fields();
 
     Context command_context(const Command &c, int number) const;
     void build_subtrees();
@@ -66,6 +68,11 @@ private:
     std::map<std::pair<const Item *, size_t>, int> member_cache_;
     // Captures of each named subtree, handed to the actions that use it.
     std::map<int, std::vector<std::pair<const Node *, Field>>> subtree_fields_;
+    // Which subtree's fields go to which subtree, and to which action.
+    std::vector<std::pair<int, int>> subtree_edges_;
+    std::vector<std::pair<int, std::string>> action_edges_;
+    // Places of the subtree fields already reported as unused.
+    std::set<std::string> unused_;
     // Functions of the commands and the fields each command always gives.
     std::map<std::string, std::vector<std::set<std::string>>> required_;
     int serial_ = 0;

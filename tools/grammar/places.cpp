@@ -205,24 +205,73 @@ void Builder::capture(const Node *n, const Atom &atom, Context &cx) {
 }
 
 // The fields of a named subtree's body join the action of every command
-// that uses the subtree, as optional fields.
+// that goes through the subtree, as optional fields; a command without an
+// action passes them on when it is itself in a subtree's body, and
+// otherwise leaves them unused, which is said once per field.
 void Builder::inherit(int subtree, Context &cx) {
+    bool acts = cx.action != nullptr && cx.action->present;
+    if (acts)
+        action_edges_.push_back({subtree, cx.action->function});
+    else if (cx.subtree >= 0)
+        subtree_edges_.push_back({subtree, cx.subtree});
     auto it = subtree_fields_.find(subtree);
-    if (it == subtree_fields_.end() ||
-        (cx.subtree < 0 && (cx.action == nullptr || !cx.action->present)))
+    if (it == subtree_fields_.end())
         return;
     // A copy: a subtree that uses itself adds to the list being read.
     const std::vector<std::pair<const Node *, Field>> inner_fields = it->second;
-    for (const auto &inner : inner_fields)
-        record(inner.first, inner.second, cx);
+    for (const auto &inner : inner_fields) {
+        if (cx.subtree >= 0 || acts)
+            record(inner.first, inner.second, cx);
+        else if (unused_.insert(Diagnostics::where(inner.second.loc)).second)
+            diag_->warning(inner.second.loc,
+                           "field '" + inner.second.name + "' of subtree '" +
+                               g_->subtrees[static_cast<size_t>(subtree)].name +
+                               "' is not used: the command that goes through "
+                               "it has no action");
+    }
 }
 
+// A capture fills a field of the command's own action; in a subtree's body
+// a path without an action continues after the subtree, so its fields go
+// to the commands that use the subtree.
 void Builder::record(const Node *n, Field f, Context &cx) {
-    if (cx.subtree >= 0) {
-        f.optional = true;
-        subtree_fields_[cx.subtree].push_back({n, f});
-    } else {
+    if (cx.action != nullptr && cx.action->present) {
         add_field(cx.action->function, f, n);
+    } else if (cx.subtree >= 0) {
+        f.optional = true;
+        add_subtree_field(cx.subtree, n, f);
+    }
+}
+
+bool Builder::add_subtree_field(int subtree, const Node *n, const Field &f) {
+    std::vector<std::pair<const Node *, Field>> &fields =
+        subtree_fields_[subtree];
+    for (const auto &have : fields)
+        if (have.first == n && have.second.name == f.name)
+            return false;
+    fields.push_back({n, f});
+    return true;
+}
+
+// A subtree used before its body is built (a later one, or itself) gave
+// its users only the fields known then: pass the rest on, through every
+// subtree that uses it, to every action that goes through it.
+void Builder::spread_subtree_fields() {
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const auto &edge : subtree_edges_) {
+            const std::vector<std::pair<const Node *, Field>> inner =
+                subtree_fields_[edge.first];
+            for (const auto &field : inner)
+                changed |= add_subtree_field(edge.second, field.first,
+                                             field.second);
+        }
+    }
+    for (const auto &edge : action_edges_) {
+        const std::vector<std::pair<const Node *, Field>> inner =
+            subtree_fields_[edge.first];
+        for (const auto &field : inner)
+            add_field(edge.second, field.second, field.first);
     }
 }
 

@@ -5,37 +5,115 @@
 #include <string.h>
 
 /* The operations table: one row per node type the grammar uses. */
-static const parser_node_ops_t router_ops[14] = {
+static const parser_node_ops_t router_ops[13] = {
     /* 0: unused */ { NULL, NULL, NULL, NULL, NULL },
     /* 1: dynamic */ PARSER_NODE_OPS(dynamic),
     /* 2: end_of_line */ PARSER_NODE_OPS(end_of_line),
     /* 3: string */ PARSER_NODE_OPS(string),
     /* 4: dyn_subtree */ PARSER_NODE_OPS(dyn_subtree),
-    /* 5: boolean */ PARSER_NODE_OPS(boolean),
-    /* 6: unsigned_number */ PARSER_NODE_OPS(unsigned_number),
-    /* 7: signed_number */ PARSER_NODE_OPS(signed_number),
-    /* 8: address */ PARSER_NODE_OPS(address),
+    /* 5: unsigned_number */ PARSER_NODE_OPS(unsigned_number),
+    /* 6: signed_number */ PARSER_NODE_OPS(signed_number),
+    /* 7: address */ PARSER_NODE_OPS(address),
+    /* 8: ipaddress */ PARSER_NODE_OPS(ipaddress),
     /* 9: keyword */ PARSER_NODE_OPS(keyword),
-    /* 10: ipaddress */ PARSER_NODE_OPS(ipaddress),
-    /* 11: ipmask */ PARSER_NODE_OPS(ipmask),
-    /* 12: ethaddress */ PARSER_NODE_OPS(ethaddress),
-    /* 13: subtree */ PARSER_NODE_OPS(subtree)
+    /* 10: ipmask */ PARSER_NODE_OPS(ipmask),
+    /* 11: ethaddress */ PARSER_NODE_OPS(ethaddress),
+    /* 12: subtree */ PARSER_NODE_OPS(subtree)
 };
 
+/* Typed arguments: each capture names a node (for a generated subtree, the
+ * generator's node and so its dyn_id) and the field its value fills. */
+enum router_form { ROUTER_U64, ROUTER_S64, ROUTER_UPTR, ROUTER_U32, ROUTER_MAC, ROUTER_STR, ROUTER_BOOL, ROUTER_PRESENT, ROUTER_GEN, ROUTER_VALUE };
+#define ROUTER_NO_FLAG ((size_t)-1)
+
+struct router_capture {
+    const parser_node_t *node;
+    enum router_form form;
+    size_t field; /* offset of the field in the struct */
+    size_t flag;  /* offset of its has_ flag, or ROUTER_NO_FLAG */
+};
+
+static int router_matches(const parser_result_t *entry, const struct router_capture *c) {
+    if (c->form == ROUTER_GEN)
+        return entry->kind == PARSER_VALUE_SUBTREE && entry->node != NULL &&
+               entry->node->type == PARSER_NODE_DYN_SUBTREE &&
+               ((const parser_dyn_subtree_node_t *)(const void *)entry->node)->dyn_id ==
+                   ((const parser_dyn_subtree_node_t *)(const void *)c->node)->dyn_id;
+    return entry->node == c->node;
+}
+
+static void router_store(const parser_result_t *entry, const struct router_capture *c,
+                    unsigned char *args) {
+    unsigned char *field = args + c->field;
+    uint32_t u32 = (uint32_t)entry->value.u64;
+    bool yes = true, flag = entry->value.u32 != 0;
+    uint64_t chosen = 0;
+    switch (c->form) {
+    case ROUTER_U64: memcpy(field, &entry->value.u64, sizeof(uint64_t)); break;
+    case ROUTER_S64: memcpy(field, &entry->value.s64, sizeof(int64_t)); break;
+    case ROUTER_UPTR: memcpy(field, &entry->value.address, sizeof(uintptr_t)); break;
+    case ROUTER_U32: memcpy(field, &u32, sizeof u32); break;
+    case ROUTER_MAC: memcpy(field, entry->value.bytes, 6); break;
+    case ROUTER_STR: memcpy(field, &entry->value.string, sizeof(const char *)); break;
+    case ROUTER_BOOL: memcpy(field, &flag, sizeof flag); break;
+    case ROUTER_PRESENT: memcpy(field, &yes, sizeof yes); break;
+    case ROUTER_GEN:
+        if (entry->subtree != NULL && entry->subtree->count > 0)
+            chosen = entry->subtree->entries[0].value.u64;
+        memcpy(field, &chosen, sizeof chosen);
+        break;
+    case ROUTER_VALUE: memcpy(field, &entry->value, sizeof entry->value); break;
+    }
+    if (c->flag != ROUTER_NO_FLAG)
+        memcpy(args + c->flag, &yes, sizeof yes);
+}
+
+/* Every entry of a block and of the blocks nested in it, in order; a
+ * later value of the same field replaces an earlier one. */
+static void router_fill(const parser_results_t *results, const struct router_capture *captures,
+                   size_t count, unsigned char *args) {
+    uint32_t i;
+    size_t c;
+    for (i = 0; i < results->count && i < PARSER_MAX_RESULTS; i++) {
+        const parser_result_t *entry = &results->entries[i];
+        for (c = 0; c < count; c++)
+            if (router_matches(entry, &captures[c]))
+                router_store(entry, &captures[c], args);
+        if (entry->kind == PARSER_VALUE_SUBTREE && entry->subtree != NULL)
+            router_fill(entry->subtree, captures, count, args);
+    }
+}
+
+static void router_typed_enter_interface(parser_config_t *context, parser_results_t *results, void *arg);
+static void router_typed_enter_router(parser_config_t *context, parser_results_t *results, void *arg);
+static void router_typed_set_hostname(parser_config_t *context, parser_results_t *results, void *arg);
+static void router_typed_add_host(parser_config_t *context, parser_results_t *results, void *arg);
+static void router_typed_set_timezone(parser_config_t *context, parser_results_t *results, void *arg);
+static void router_typed_set_enable_secret(parser_config_t *context, parser_results_t *results, void *arg);
+static void router_typed_remove_host(parser_config_t *context, parser_results_t *results, void *arg);
+static void router_typed_remove_loopback(parser_config_t *context, parser_results_t *results, void *arg);
+static void router_typed_remove_router(parser_config_t *context, parser_results_t *results, void *arg);
+static void router_typed_set_ip_address(parser_config_t *context, parser_results_t *results, void *arg);
+static void router_typed_set_mac_address(parser_config_t *context, parser_results_t *results, void *arg);
+static void router_typed_set_mtu(parser_config_t *context, parser_results_t *results, void *arg);
+static void router_typed_set_description(parser_config_t *context, parser_results_t *results, void *arg);
+static void router_typed_set_router_id(parser_config_t *context, parser_results_t *results, void *arg);
+static void router_typed_set_network(parser_config_t *context, parser_results_t *results, void *arg);
+
 /* Node records, declared first so that they can point at each other. */
-extern const parser_keyword_node_t router_node_1;
+extern const parser_subtree_node_t router_node_1;
 extern const parser_keyword_node_t router_node_2;
 extern const parser_keyword_node_t router_node_3;
 extern const parser_keyword_node_t router_node_4;
 extern const parser_keyword_node_t router_node_5;
-extern const parser_keyword_node_t router_node_6;
-extern const parser_keyword_node_t router_node_7;
-extern const parser_keyword_node_t router_node_8;
+extern const parser_end_of_line_node_t router_node_6;
+extern const parser_end_of_line_node_t router_node_7;
+extern const parser_end_of_line_node_t router_node_8;
 extern const parser_keyword_node_t router_node_9;
-extern const parser_keyword_node_t router_node_10;
-extern const parser_keyword_node_t router_node_11;
+extern const parser_end_of_line_node_t router_node_10;
+extern const parser_end_of_line_node_t router_node_11;
 extern const parser_keyword_node_t router_node_12;
-extern const parser_keyword_node_t router_node_13;
+extern const parser_subtree_node_t router_node_13;
 extern const parser_keyword_node_t router_node_14;
 extern const parser_keyword_node_t router_node_15;
 extern const parser_keyword_node_t router_node_16;
@@ -43,359 +121,740 @@ extern const parser_keyword_node_t router_node_17;
 extern const parser_keyword_node_t router_node_18;
 extern const parser_keyword_node_t router_node_19;
 extern const parser_keyword_node_t router_node_20;
-extern const parser_end_of_line_node_t router_node_21;
-extern const parser_dyn_subtree_node_t router_node_22;
-extern const parser_keyword_node_t router_node_23;
+extern const parser_keyword_node_t router_node_21;
+extern const parser_subtree_node_t router_node_22;
+extern const parser_end_of_line_node_t router_node_23;
 extern const parser_end_of_line_node_t router_node_24;
-extern const parser_keyword_node_t router_node_25;
-extern const parser_end_of_line_node_t router_node_26;
+extern const parser_dyn_subtree_node_t router_node_25;
+extern const parser_keyword_node_t router_node_26;
 extern const parser_end_of_line_node_t router_node_27;
-extern const parser_end_of_line_node_t router_node_28;
+extern const parser_unsigned_number_node_t router_node_28;
 extern const parser_end_of_line_node_t router_node_29;
-extern const parser_end_of_line_node_t router_node_30;
-extern const parser_end_of_line_node_t router_node_31;
+extern const parser_keyword_node_t router_node_30;
+extern const parser_unsigned_number_node_t router_node_31;
 extern const parser_end_of_line_node_t router_node_32;
-extern const parser_address_node_t router_node_33;
+extern const parser_node_t router_node_33;
 extern const parser_end_of_line_node_t router_node_34;
-extern const parser_ipaddress_node_t router_node_35;
-extern const parser_dynamic_node_t router_node_36;
-extern const parser_end_of_line_node_t router_node_37;
-extern const parser_subtree_node_t router_node_38;
-extern const parser_subtree_node_t router_node_39;
-extern const parser_end_of_line_node_t router_node_40;
-extern const parser_subtree_node_t router_node_41;
-extern const parser_subtree_node_t router_node_42;
-extern const parser_end_of_line_node_t router_node_43;
-extern const parser_subtree_node_t router_node_44;
-extern const parser_subtree_node_t router_node_45;
+extern const parser_keyword_node_t router_node_35;
+extern const parser_node_t router_node_36;
+extern const parser_ipaddress_node_t router_node_37;
+extern const parser_end_of_line_node_t router_node_38;
+extern const parser_keyword_node_t router_node_39;
+extern const parser_node_t router_node_40;
+extern const parser_signed_number_node_t router_node_41;
+extern const parser_end_of_line_node_t router_node_42;
+extern const parser_keyword_node_t router_node_43;
+extern const parser_end_of_line_node_t router_node_44;
+extern const parser_keyword_node_t router_node_45;
 extern const parser_end_of_line_node_t router_node_46;
-extern const parser_subtree_node_t router_node_47;
-extern const parser_subtree_node_t router_node_48;
-extern const parser_dyn_subtree_node_t router_node_49;
-extern const parser_keyword_node_t router_node_50;
-extern const parser_keyword_node_t router_node_51;
+extern const parser_node_t router_node_47;
+extern const parser_keyword_node_t router_node_48;
+extern const parser_end_of_line_node_t router_node_49;
+extern const parser_node_t router_node_50;
+extern const parser_end_of_line_node_t router_node_51;
 extern const parser_keyword_node_t router_node_52;
 extern const parser_keyword_node_t router_node_53;
 extern const parser_keyword_node_t router_node_54;
 extern const parser_keyword_node_t router_node_55;
 extern const parser_keyword_node_t router_node_56;
-extern const parser_ipaddress_node_t router_node_57;
-extern const parser_node_t router_node_58;
+extern const parser_keyword_node_t router_node_57;
+extern const parser_keyword_node_t router_node_58;
 extern const parser_end_of_line_node_t router_node_59;
-extern const parser_node_t router_node_60;
-extern const parser_end_of_line_node_t router_node_61;
-extern const parser_unsigned_number_node_t router_node_62;
-extern const parser_end_of_line_node_t router_node_63;
-extern const parser_node_t router_node_64;
-extern const parser_end_of_line_node_t router_node_65;
+extern const parser_keyword_node_t router_node_60;
+extern const parser_dynamic_node_t router_node_61;
+extern const parser_end_of_line_node_t router_node_62;
+extern const parser_keyword_node_t router_node_63;
+extern const parser_end_of_line_node_t router_node_64;
+extern const parser_keyword_node_t router_node_65;
 extern const parser_end_of_line_node_t router_node_66;
-extern const parser_unsigned_number_node_t router_node_67;
-extern const parser_keyword_node_t router_node_68;
+extern const parser_keyword_node_t router_node_67;
+extern const parser_end_of_line_node_t router_node_68;
 extern const parser_keyword_node_t router_node_69;
-extern const parser_keyword_node_t router_node_70;
-extern const parser_keyword_node_t router_node_71;
+extern const parser_unsigned_number_node_t router_node_70;
+extern const parser_end_of_line_node_t router_node_71;
 extern const parser_keyword_node_t router_node_72;
-extern const parser_keyword_node_t router_node_73;
-extern const parser_ipaddress_node_t router_node_74;
-extern const parser_node_t router_node_75;
-extern const parser_end_of_line_node_t router_node_76;
-extern const parser_node_t router_node_77;
-extern const parser_end_of_line_node_t router_node_78;
-extern const parser_unsigned_number_node_t router_node_79;
-extern const parser_end_of_line_node_t router_node_80;
-extern const parser_node_t router_node_81;
-extern const parser_end_of_line_node_t router_node_82;
-extern const parser_end_of_line_node_t router_node_83;
-extern const parser_keyword_node_t router_node_84;
-extern const parser_keyword_node_t router_node_85;
-extern const parser_dyn_subtree_node_t router_node_86;
-extern const parser_keyword_node_t router_node_87;
-extern const parser_end_of_line_node_t router_node_88;
-extern const parser_keyword_node_t router_node_89;
-extern const parser_dynamic_node_t router_node_90;
+extern const parser_unsigned_number_node_t router_node_73;
+extern const parser_end_of_line_node_t router_node_74;
+extern const parser_keyword_node_t router_node_75;
+extern const parser_subtree_node_t router_node_76;
+extern const parser_keyword_node_t router_node_77;
+extern const parser_keyword_node_t router_node_78;
+extern const parser_keyword_node_t router_node_79;
+extern const parser_keyword_node_t router_node_80;
+extern const parser_keyword_node_t router_node_81;
+extern const parser_keyword_node_t router_node_82;
+extern const parser_subtree_node_t router_node_83;
+extern const parser_end_of_line_node_t router_node_84;
+extern const parser_end_of_line_node_t router_node_85;
+extern const parser_keyword_node_t router_node_86;
+extern const parser_ipaddress_node_t router_node_87;
+extern const parser_node_t router_node_88;
+extern const parser_end_of_line_node_t router_node_89;
+extern const parser_node_t router_node_90;
 extern const parser_end_of_line_node_t router_node_91;
-extern const parser_keyword_node_t router_node_92;
-extern const parser_node_t router_node_93;
-extern const parser_ipaddress_node_t router_node_94;
+extern const parser_unsigned_number_node_t router_node_92;
+extern const parser_end_of_line_node_t router_node_93;
+extern const parser_node_t router_node_94;
 extern const parser_end_of_line_node_t router_node_95;
-extern const parser_node_t router_node_96;
-extern const parser_end_of_line_node_t router_node_97;
+extern const parser_end_of_line_node_t router_node_96;
+extern const parser_keyword_node_t router_node_97;
 extern const parser_keyword_node_t router_node_98;
-extern const parser_node_t router_node_99;
-extern const parser_signed_number_node_t router_node_100;
-extern const parser_end_of_line_node_t router_node_101;
+extern const parser_keyword_node_t router_node_99;
+extern const parser_keyword_node_t router_node_100;
+extern const parser_keyword_node_t router_node_101;
 extern const parser_keyword_node_t router_node_102;
-extern const parser_boolean_node_t router_node_103;
+extern const parser_end_of_line_node_t router_node_103;
 extern const parser_end_of_line_node_t router_node_104;
-extern const parser_keyword_node_t router_node_105;
-extern const parser_unsigned_number_node_t router_node_106;
+extern const parser_end_of_line_node_t router_node_105;
+extern const parser_end_of_line_node_t router_node_106;
 extern const parser_end_of_line_node_t router_node_107;
-extern const parser_end_of_line_node_t router_node_108;
-extern const parser_keyword_node_t router_node_109;
-extern const parser_node_t router_node_110;
-extern const parser_end_of_line_node_t router_node_111;
+extern const parser_keyword_node_t router_node_108;
+extern const parser_subtree_node_t router_node_109;
+extern const parser_keyword_node_t router_node_110;
+extern const parser_keyword_node_t router_node_111;
 extern const parser_keyword_node_t router_node_112;
-extern const parser_keyword_node_t router_node_113;
+extern const parser_subtree_node_t router_node_113;
 extern const parser_end_of_line_node_t router_node_114;
-extern const parser_keyword_node_t router_node_115;
-extern const parser_end_of_line_node_t router_node_116;
+extern const parser_end_of_line_node_t router_node_115;
+extern const parser_ipaddress_node_t router_node_116;
 extern const parser_end_of_line_node_t router_node_117;
-extern const parser_end_of_line_node_t router_node_118;
-extern const parser_keyword_node_t router_node_119;
-extern const parser_unsigned_number_node_t router_node_120;
-extern const parser_keyword_node_t router_node_121;
-extern const parser_unsigned_number_node_t router_node_122;
+extern const parser_ipaddress_node_t router_node_118;
+extern const parser_ipaddress_node_t router_node_119;
+extern const parser_keyword_node_t router_node_120;
+extern const parser_unsigned_number_node_t router_node_121;
+extern const parser_end_of_line_node_t router_node_122;
+extern const parser_keyword_node_t router_node_123;
+extern const parser_keyword_node_t router_node_124;
+extern const parser_end_of_line_node_t router_node_125;
+extern const parser_ipaddress_node_t router_node_126;
+extern const parser_ipaddress_node_t router_node_127;
+extern const parser_keyword_node_t router_node_128;
+extern const parser_unsigned_number_node_t router_node_129;
+extern const parser_end_of_line_node_t router_node_130;
+extern const parser_keyword_node_t router_node_131;
+extern const parser_keyword_node_t router_node_132;
+extern const parser_keyword_node_t router_node_133;
+extern const parser_keyword_node_t router_node_134;
+extern const parser_keyword_node_t router_node_135;
+extern const parser_keyword_node_t router_node_136;
+extern const parser_keyword_node_t router_node_137;
+extern const parser_keyword_node_t router_node_138;
+extern const parser_keyword_node_t router_node_139;
+extern const parser_keyword_node_t router_node_140;
+extern const parser_keyword_node_t router_node_141;
+extern const parser_end_of_line_node_t router_node_142;
+extern const parser_dyn_subtree_node_t router_node_143;
+extern const parser_keyword_node_t router_node_144;
+extern const parser_end_of_line_node_t router_node_145;
+extern const parser_keyword_node_t router_node_146;
+extern const parser_end_of_line_node_t router_node_147;
+extern const parser_end_of_line_node_t router_node_148;
+extern const parser_end_of_line_node_t router_node_149;
+extern const parser_end_of_line_node_t router_node_150;
+extern const parser_end_of_line_node_t router_node_151;
+extern const parser_end_of_line_node_t router_node_152;
+extern const parser_end_of_line_node_t router_node_153;
+extern const parser_address_node_t router_node_154;
+extern const parser_end_of_line_node_t router_node_155;
+extern const parser_ipaddress_node_t router_node_156;
+extern const parser_dynamic_node_t router_node_157;
+extern const parser_end_of_line_node_t router_node_158;
+extern const parser_subtree_node_t router_node_159;
+extern const parser_subtree_node_t router_node_160;
+extern const parser_end_of_line_node_t router_node_161;
+extern const parser_subtree_node_t router_node_162;
+extern const parser_subtree_node_t router_node_163;
+extern const parser_end_of_line_node_t router_node_164;
+extern const parser_subtree_node_t router_node_165;
+extern const parser_subtree_node_t router_node_166;
+extern const parser_end_of_line_node_t router_node_167;
+extern const parser_subtree_node_t router_node_168;
+extern const parser_subtree_node_t router_node_169;
+extern const parser_keyword_node_t router_node_170;
+extern const parser_keyword_node_t router_node_171;
+extern const parser_keyword_node_t router_node_172;
+extern const parser_unsigned_number_node_t router_node_173;
+extern const parser_end_of_line_node_t router_node_174;
+extern const parser_end_of_line_node_t router_node_175;
+extern const parser_keyword_node_t router_node_176;
+extern const parser_end_of_line_node_t router_node_177;
+extern const parser_keyword_node_t router_node_178;
+extern const parser_unsigned_number_node_t router_node_179;
+extern const parser_end_of_line_node_t router_node_180;
+extern const parser_keyword_node_t router_node_181;
+extern const parser_keyword_node_t router_node_182;
+extern const parser_end_of_line_node_t router_node_183;
+extern const parser_end_of_line_node_t router_node_184;
+extern const parser_keyword_node_t router_node_185;
+extern const parser_unsigned_number_node_t router_node_186;
+extern const parser_keyword_node_t router_node_187;
+extern const parser_unsigned_number_node_t router_node_188;
 
-static const parser_subtree_t router_subtree_1 = { &router_node_119.node, 1 };
-static const parser_subtree_t router_subtree_2 = { &router_node_121.node, 2 };
+static const parser_subtree_t router_subtree_1 = { &router_node_131.node, 1 }; /* exec_commands */
+static const parser_subtree_t router_subtree_2 = { &router_node_181.node, 2 }; /* leave_mode */
+static const parser_subtree_t router_subtree_3 = { &router_node_185.node, 3 };
+static const parser_subtree_t router_subtree_4 = { &router_node_187.node, 4 };
 
-/* exec: show (golden/router.cli:12:5) */
-const parser_keyword_node_t router_node_1 = { { 9, &router_node_14.node, &router_node_2.node, "Show running system information", 0 }, "show", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: ping (golden/router.cli:24:5) */
-const parser_keyword_node_t router_node_2 = { { 9, &router_node_35.node, &router_node_3.node, "Send echo messages", 0 }, "ping", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: interface (golden/router.cli:29:5) */
-const parser_keyword_node_t router_node_3 = { { 9, &router_node_49.node, &router_node_4.node, "Configure an interface", 15 }, "interface", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: no (golden/router.cli:43:5) */
-const parser_keyword_node_t router_node_4 = { { 9, &router_node_84.node, &router_node_5.node, "Undo a setting", 15 }, "no", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: ip (golden/router.cli:48:5) */
-const parser_keyword_node_t router_node_5 = { { 9, &router_node_92.node, &router_node_6.node, "Internet protocol", 15 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: hostname (golden/router.cli:50:5) */
-const parser_keyword_node_t router_node_6 = { { 9, &router_node_96, &router_node_7.node, "Name this device", 15 }, "hostname", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: clock (golden/router.cli:51:5) */
-const parser_keyword_node_t router_node_7 = { { 9, &router_node_98.node, &router_node_8.node, "Clock settings", 15 }, "clock", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: logging (golden/router.cli:53:5) */
-const parser_keyword_node_t router_node_8 = { { 9, &router_node_102.node, &router_node_9.node, "Logging settings", 15 }, "logging", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: debug (golden/router.cli:55:5) */
-const parser_keyword_node_t router_node_9 = { { 9, &router_node_105.node, &router_node_10.node, "Debugging", 15 }, "debug", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: enable (golden/router.cli:57:5) */
-const parser_keyword_node_t router_node_10 = { { 9, &router_node_108.node, &router_node_11.node, "Privileged mode", 0 }, "enable", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: terminal (golden/router.cli:60:5) */
-const parser_keyword_node_t router_node_11 = { { 9, &router_node_112.node, &router_node_12.node, "Terminal settings", 0 }, "terminal", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: disable (golden/router.cli:62:5) */
-const parser_keyword_node_t router_node_12 = { { 9, &router_node_117.node, &router_node_13.node, "Back to user mode", 15 }, "disable", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: exit (golden/router.cli:63:5) */
-const parser_keyword_node_t router_node_13 = { { 9, &router_node_118.node, NULL, "Leave the shell", 0 }, "exit", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: show version (golden/router.cli:12:44) */
-const parser_keyword_node_t router_node_14 = { { 9, &router_node_21.node, &router_node_15.node, "Software version", 0 }, "version", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: show interfaces (golden/router.cli:13:10) */
-const parser_keyword_node_t router_node_15 = { { 9, &router_node_22.node, &router_node_16.node, "Interface status and settings", 0 }, "interfaces", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: show hosts (golden/router.cli:16:10) */
-const parser_keyword_node_t router_node_16 = { { 9, &router_node_29.node, &router_node_17.node, "The host table", 0 }, "hosts", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: show history (golden/router.cli:17:10) */
-const parser_keyword_node_t router_node_17 = { { 9, &router_node_30.node, &router_node_18.node, "The lines typed before", 0 }, "history", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: show clock (golden/router.cli:18:10) */
-const parser_keyword_node_t router_node_18 = { { 9, &router_node_31.node, &router_node_19.node, "The time of day", 0 }, "clock", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: show running-config (golden/router.cli:19:10) */
-const parser_keyword_node_t router_node_19 = { { 9, &router_node_32.node, &router_node_20.node, "The configuration as commands", 15 }, "running-config", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: show memory (golden/router.cli:20:10) */
-const parser_keyword_node_t router_node_20 = { { 9, &router_node_33.node, NULL, "Which table an address lies in", 15 }, "memory", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: show version <cr> (golden/router.cli:12:74) */
-const parser_end_of_line_node_t router_node_21 = { { 2, NULL, NULL, "", 0 }, show_version, NULL };
-/* exec: show interfaces $if_names (golden/router.cli:14:10) */
-const parser_dyn_subtree_node_t router_node_22 = { { 4, &router_node_25.node, &router_node_23.node, "Interface name", 0 }, NULL, 0, generate_interface_names, 0, 3 };
-/* exec: show interfaces brief (golden/router.cli:14:45) */
-const parser_keyword_node_t router_node_23 = { { 9, &router_node_28.node, &router_node_24.node, "One line per interface", 0 }, "brief", 0, 1, { UINT64_C(2) }, 1 };
-/* exec: show interfaces <cr> (golden/router.cli:15:12) */
-const parser_end_of_line_node_t router_node_24 = { { 2, NULL, NULL, "", 0 }, show_interfaces, NULL };
-/* exec: show interfaces $if_names brief (golden/router.cli:14:45) */
-const parser_keyword_node_t router_node_25 = { { 9, &router_node_27.node, &router_node_26.node, "One line per interface", 0 }, "brief", 0, 1, { UINT64_C(2) }, 1 };
-/* exec: show interfaces $if_names <cr> (golden/router.cli:15:12) */
-const parser_end_of_line_node_t router_node_26 = { { 2, NULL, NULL, "", 0 }, show_interfaces, NULL };
-/* exec: show interfaces $if_names brief <cr> (golden/router.cli:15:12) */
-const parser_end_of_line_node_t router_node_27 = { { 2, NULL, NULL, "", 0 }, show_interfaces, NULL };
-/* exec: show interfaces brief <cr> (golden/router.cli:15:12) */
-const parser_end_of_line_node_t router_node_28 = { { 2, NULL, NULL, "", 0 }, show_interfaces, NULL };
-/* exec: show hosts <cr> (golden/router.cli:16:36) */
-const parser_end_of_line_node_t router_node_29 = { { 2, NULL, NULL, "", 0 }, show_hosts, NULL };
-/* exec: show history <cr> (golden/router.cli:17:46) */
-const parser_end_of_line_node_t router_node_30 = { { 2, NULL, NULL, "", 0 }, show_history, NULL };
-/* exec: show clock <cr> (golden/router.cli:18:37) */
-const parser_end_of_line_node_t router_node_31 = { { 2, NULL, NULL, "", 0 }, show_clock, NULL };
-/* exec: show running-config <cr> (golden/router.cli:19:64) */
-const parser_end_of_line_node_t router_node_32 = { { 2, NULL, NULL, "", 0 }, show_running_config, NULL };
-/* exec: show memory ADDRESS<0-18446744073709551615> (golden/router.cli:21:9) */
-const parser_address_node_t router_node_33 = { { 8, &router_node_34.node, NULL, "Address to look up", 0 }, UINTPTR_MAX, (uintptr_t)UINT64_C(0) };
-/* exec: show memory ADDRESS<0-18446744073709551615> <cr> (golden/router.cli:21:41) */
-const parser_end_of_line_node_t router_node_34 = { { 2, NULL, NULL, "", 0 }, show_memory, NULL };
-/* exec: ping A.B.C.D (golden/router.cli:24:32) */
-const parser_ipaddress_node_t router_node_35 = { { 10, &router_node_37.node, &router_node_36.node, "Destination", 0 }, 0 };
-/* exec: ping $host_choice (golden/router.cli:24:56) */
-const parser_dynamic_node_t router_node_36 = { { 1, &router_node_43.node, NULL, "Host", 0 }, &host_choice_ops };
-/* exec: ping A.B.C.D <cr> (golden/router.cli:27:10) */
-const parser_end_of_line_node_t router_node_37 = { { 2, NULL, &router_node_38.node, "", 0 }, ping, NULL };
-/* exec: ping A.B.C.D {count ...} (golden/router.cli:25:11) */
-const parser_subtree_node_t router_node_38 = { { 13, &router_node_40.node, &router_node_39.node, "", 0 }, &router_subtree_1, 1 };
-/* exec: ping A.B.C.D {size ...} (golden/router.cli:26:11) */
-const parser_subtree_node_t router_node_39 = { { 13, &router_node_40.node, NULL, "", 0 }, &router_subtree_2, 1 };
-/* exec: ping A.B.C.D {count ...} <cr> (golden/router.cli:27:10) */
-const parser_end_of_line_node_t router_node_40 = { { 2, NULL, &router_node_41.node, "", 0 }, ping, NULL };
-/* exec: ping A.B.C.D {count ...} {count ...} (golden/router.cli:25:11) */
-const parser_subtree_node_t router_node_41 = { { 13, &router_node_40.node, &router_node_42.node, "", 0 }, &router_subtree_1, 1 };
-/* exec: ping A.B.C.D {count ...} {size ...} (golden/router.cli:26:11) */
-const parser_subtree_node_t router_node_42 = { { 13, &router_node_40.node, NULL, "", 0 }, &router_subtree_2, 1 };
-/* exec: ping $host_choice <cr> (golden/router.cli:27:10) */
-const parser_end_of_line_node_t router_node_43 = { { 2, NULL, &router_node_44.node, "", 0 }, ping, NULL };
-/* exec: ping $host_choice {count ...} (golden/router.cli:25:11) */
-const parser_subtree_node_t router_node_44 = { { 13, &router_node_46.node, &router_node_45.node, "", 0 }, &router_subtree_1, 1 };
-/* exec: ping $host_choice {size ...} (golden/router.cli:26:11) */
-const parser_subtree_node_t router_node_45 = { { 13, &router_node_46.node, NULL, "", 0 }, &router_subtree_2, 1 };
-/* exec: ping $host_choice {count ...} <cr> (golden/router.cli:27:10) */
-const parser_end_of_line_node_t router_node_46 = { { 2, NULL, &router_node_47.node, "", 0 }, ping, NULL };
-/* exec: ping $host_choice {count ...} {count ...} (golden/router.cli:25:11) */
-const parser_subtree_node_t router_node_47 = { { 13, &router_node_46.node, &router_node_48.node, "", 0 }, &router_subtree_1, 1 };
-/* exec: ping $host_choice {count ...} {size ...} (golden/router.cli:26:11) */
-const parser_subtree_node_t router_node_48 = { { 13, &router_node_46.node, NULL, "", 0 }, &router_subtree_2, 1 };
-/* exec: interface $if_names (golden/router.cli:30:10) */
-const parser_dyn_subtree_node_t router_node_49 = { { 4, &router_node_51.node, &router_node_50.node, "Interface name", 0 }, NULL, 0, generate_interface_names, 0, 1 };
-/* exec: interface loopback (golden/router.cli:31:11) */
-const parser_keyword_node_t router_node_50 = { { 9, &router_node_67.node, NULL, "Create or change a loopback interface", 0 }, "loopback", 0, 1, { UINT64_C(1) }, 1 };
-/* exec: interface $if_names ip (golden/router.cli:32:9) */
-const parser_keyword_node_t router_node_51 = { { 9, &router_node_56.node, &router_node_52.node, "Internet protocol", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: interface $if_names mac-address (golden/router.cli:35:9) */
-const parser_keyword_node_t router_node_52 = { { 9, &router_node_60, &router_node_53.node, "Set the hardware address", 0 }, "mac-address", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: interface $if_names mtu (golden/router.cli:37:9) */
-const parser_keyword_node_t router_node_53 = { { 9, &router_node_62.node, &router_node_54.node, "Set the MTU", 0 }, "mtu", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: interface $if_names description (golden/router.cli:38:44) */
-const parser_keyword_node_t router_node_54 = { { 9, &router_node_64, &router_node_55.node, "Describe the interface", 0 }, "description", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: interface $if_names shutdown (golden/router.cli:41:9) */
-const parser_keyword_node_t router_node_55 = { { 9, &router_node_66.node, NULL, "Take the interface down", 0 }, "shutdown", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: interface $if_names ip address (golden/router.cli:32:32) */
-const parser_keyword_node_t router_node_56 = { { 9, &router_node_57.node, NULL, "Set the IP address", 0 }, "address", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: interface $if_names ip address A.B.C.D (golden/router.cli:33:9) */
-const parser_ipaddress_node_t router_node_57 = { { 10, &router_node_58, NULL, "Interface address", 0 }, 0 };
-/* exec: interface $if_names ip address A.B.C.D MASK (golden/router.cli:33:37) */
-const parser_node_t router_node_58 = { 11, &router_node_59.node, NULL, "Subnet mask or prefix length", 0 };
-/* exec: interface $if_names ip address A.B.C.D MASK <cr> (golden/router.cli:33:76) */
-const parser_end_of_line_node_t router_node_59 = { { 2, NULL, NULL, "", 0 }, set_ip_address, NULL };
-/* exec: interface $if_names mac-address MAC (golden/router.cli:35:48) */
-const parser_node_t router_node_60 = { 12, &router_node_61.node, NULL, "Hardware address", 0 };
-/* exec: interface $if_names mac-address MAC <cr> (golden/router.cli:35:74) */
-const parser_end_of_line_node_t router_node_61 = { { 2, NULL, NULL, "", 0 }, set_mac_address, NULL };
-/* exec: interface $if_names mtu <68-9216> (golden/router.cli:37:27) */
-const parser_unsigned_number_node_t router_node_62 = { { 6, &router_node_63.node, NULL, "Bytes per frame", 0 }, UINT64_C(9216), UINT64_C(68) };
-/* exec: interface $if_names mtu <68-9216> <cr> (golden/router.cli:37:58) */
-const parser_end_of_line_node_t router_node_63 = { { 2, NULL, NULL, "", 0 }, set_mtu, NULL };
-/* exec: interface $if_names description WORD (golden/router.cli:39:9) */
-const parser_node_t router_node_64 = { 3, &router_node_65.node, NULL, "Free text (quote it to include blanks)", 0 };
-/* exec: interface $if_names description WORD <cr> (golden/router.cli:39:58) */
-const parser_end_of_line_node_t router_node_65 = { { 2, NULL, NULL, "", 0 }, set_description, NULL };
-/* exec: interface $if_names shutdown <cr> (golden/router.cli:41:47) */
-const parser_end_of_line_node_t router_node_66 = { { 2, NULL, NULL, "", 0 }, set_shutdown, (void *)(intptr_t)1 };
-/* exec: interface loopback <0-7> (golden/router.cli:31:69) */
-const parser_unsigned_number_node_t router_node_67 = { { 6, &router_node_68.node, NULL, "Loopback number", 0 }, UINT64_C(7), UINT64_C(0) };
-/* exec: interface loopback <0-7> ip (golden/router.cli:32:9) */
-const parser_keyword_node_t router_node_68 = { { 9, &router_node_73.node, &router_node_69.node, "Internet protocol", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: interface loopback <0-7> mac-address (golden/router.cli:35:9) */
-const parser_keyword_node_t router_node_69 = { { 9, &router_node_77, &router_node_70.node, "Set the hardware address", 0 }, "mac-address", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: interface loopback <0-7> mtu (golden/router.cli:37:9) */
-const parser_keyword_node_t router_node_70 = { { 9, &router_node_79.node, &router_node_71.node, "Set the MTU", 0 }, "mtu", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: interface loopback <0-7> description (golden/router.cli:38:44) */
-const parser_keyword_node_t router_node_71 = { { 9, &router_node_81, &router_node_72.node, "Describe the interface", 0 }, "description", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: interface loopback <0-7> shutdown (golden/router.cli:41:9) */
-const parser_keyword_node_t router_node_72 = { { 9, &router_node_83.node, NULL, "Take the interface down", 0 }, "shutdown", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: interface loopback <0-7> ip address (golden/router.cli:32:32) */
-const parser_keyword_node_t router_node_73 = { { 9, &router_node_74.node, NULL, "Set the IP address", 0 }, "address", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: interface loopback <0-7> ip address A.B.C.D (golden/router.cli:33:9) */
-const parser_ipaddress_node_t router_node_74 = { { 10, &router_node_75, NULL, "Interface address", 0 }, 0 };
-/* exec: interface loopback <0-7> ip address A.B.C.D MASK (golden/router.cli:33:37) */
-const parser_node_t router_node_75 = { 11, &router_node_76.node, NULL, "Subnet mask or prefix length", 0 };
-/* exec: interface loopback <0-7> ip address A.B.C.D MASK <cr> (golden/router.cli:33:76) */
-const parser_end_of_line_node_t router_node_76 = { { 2, NULL, NULL, "", 0 }, set_ip_address, NULL };
-/* exec: interface loopback <0-7> mac-address MAC (golden/router.cli:35:48) */
-const parser_node_t router_node_77 = { 12, &router_node_78.node, NULL, "Hardware address", 0 };
-/* exec: interface loopback <0-7> mac-address MAC <cr> (golden/router.cli:35:74) */
-const parser_end_of_line_node_t router_node_78 = { { 2, NULL, NULL, "", 0 }, set_mac_address, NULL };
-/* exec: interface loopback <0-7> mtu <68-9216> (golden/router.cli:37:27) */
-const parser_unsigned_number_node_t router_node_79 = { { 6, &router_node_80.node, NULL, "Bytes per frame", 0 }, UINT64_C(9216), UINT64_C(68) };
-/* exec: interface loopback <0-7> mtu <68-9216> <cr> (golden/router.cli:37:58) */
-const parser_end_of_line_node_t router_node_80 = { { 2, NULL, NULL, "", 0 }, set_mtu, NULL };
-/* exec: interface loopback <0-7> description WORD (golden/router.cli:39:9) */
-const parser_node_t router_node_81 = { 3, &router_node_82.node, NULL, "Free text (quote it to include blanks)", 0 };
-/* exec: interface loopback <0-7> description WORD <cr> (golden/router.cli:39:58) */
-const parser_end_of_line_node_t router_node_82 = { { 2, NULL, NULL, "", 0 }, set_description, NULL };
-/* exec: interface loopback <0-7> shutdown <cr> (golden/router.cli:41:47) */
-const parser_end_of_line_node_t router_node_83 = { { 2, NULL, NULL, "", 0 }, set_shutdown, (void *)(intptr_t)1 };
-/* exec: no interface (golden/router.cli:43:29) */
-const parser_keyword_node_t router_node_84 = { { 9, &router_node_86.node, &router_node_85.node, "Interface settings", 0 }, "interface", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: no ip (golden/router.cli:45:8) */
-const parser_keyword_node_t router_node_85 = { { 9, &router_node_89.node, NULL, "Internet protocol", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: no interface $if_names (golden/router.cli:44:9) */
-const parser_dyn_subtree_node_t router_node_86 = { { 4, &router_node_87.node, NULL, "Interface name", 0 }, NULL, 0, generate_interface_names, 0, 2 };
-/* exec: no interface $if_names shutdown (golden/router.cli:44:42) */
-const parser_keyword_node_t router_node_87 = { { 9, &router_node_88.node, NULL, "Bring the interface up", 0 }, "shutdown", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: no interface $if_names shutdown <cr> (golden/router.cli:44:79) */
-const parser_end_of_line_node_t router_node_88 = { { 2, NULL, NULL, "", 0 }, set_shutdown, (void *)(intptr_t)0 };
-/* exec: no ip host (golden/router.cli:45:31) */
-const parser_keyword_node_t router_node_89 = { { 9, &router_node_90.node, NULL, "A host table entry", 0 }, "host", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: no ip host $host_level (golden/router.cli:46:9) */
-const parser_dynamic_node_t router_node_90 = { { 1, &router_node_91.node, NULL, "Remove this host", 0 }, &host_level_ops };
-/* exec: no ip host $host_level <cr> (golden/router.cli:46:43) */
-const parser_end_of_line_node_t router_node_91 = { { 2, NULL, NULL, "", 0 }, remove_host, NULL };
-/* exec: ip host (golden/router.cli:48:32) */
-const parser_keyword_node_t router_node_92 = { { 9, &router_node_93, NULL, "Add a host table entry", 0 }, "host", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: ip host WORD (golden/router.cli:49:9) */
-const parser_node_t router_node_93 = { 3, &router_node_94.node, NULL, "Name of the host", 0 };
-/* exec: ip host WORD A.B.C.D (golden/router.cli:49:33) */
-const parser_ipaddress_node_t router_node_94 = { { 10, &router_node_95.node, NULL, "Address of the host", 0 }, 0 };
-/* exec: ip host WORD A.B.C.D <cr> (golden/router.cli:49:66) */
-const parser_end_of_line_node_t router_node_95 = { { 2, NULL, NULL, "", 0 }, add_host, NULL };
-/* exec: hostname WORD (golden/router.cli:50:37) */
-const parser_node_t router_node_96 = { 3, &router_node_97.node, NULL, "This device's name", 0 };
-/* exec: hostname WORD <cr> (golden/router.cli:50:66) */
-const parser_end_of_line_node_t router_node_97 = { { 2, NULL, NULL, "", 0 }, set_hostname, NULL };
-/* exec: clock timezone (golden/router.cli:51:32) */
-const parser_keyword_node_t router_node_98 = { { 9, &router_node_99, NULL, "Set the time zone", 0 }, "timezone", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: clock timezone WORD (golden/router.cli:52:9) */
-const parser_node_t router_node_99 = { 3, &router_node_100.node, NULL, "Zone name", 0 };
-/* exec: clock timezone WORD SIGNED<-12-14> (golden/router.cli:52:26) */
-const parser_signed_number_node_t router_node_100 = { { 7, &router_node_101.node, NULL, "Hours from UTC", 0 }, INT64_C(14), INT64_C(-12) };
-/* exec: clock timezone WORD SIGNED<-12-14> <cr> (golden/router.cli:52:55) */
-const parser_end_of_line_node_t router_node_101 = { { 2, NULL, NULL, "", 0 }, set_timezone, NULL };
-/* exec: logging console-commands (golden/router.cli:53:36) */
-const parser_keyword_node_t router_node_102 = { { 9, &router_node_103.node, NULL, "Accepted console commands", 15 }, "console-commands", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: logging console-commands BOOL (golden/router.cli:54:9) */
-const parser_boolean_node_t router_node_103 = { { 5, &router_node_104.node, NULL, "Log accepted commands to syslog", 0 }, NULL, NULL };
-/* exec: logging console-commands BOOL <cr> (golden/router.cli:54:51) */
-const parser_end_of_line_node_t router_node_104 = { { 2, NULL, NULL, "", 0 }, set_logging, NULL };
-/* exec: debug parser (golden/router.cli:55:27) */
-const parser_keyword_node_t router_node_105 = { { 9, &router_node_106.node, NULL, "Trace the command parser", 15 }, "parser", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: debug parser <0-9> (golden/router.cli:56:9) */
-const parser_unsigned_number_node_t router_node_106 = { { 6, &router_node_107.node, NULL, "Trace level (0: off)", 0 }, UINT64_C(9), UINT64_C(0) };
-/* exec: debug parser <0-9> <cr> (golden/router.cli:56:41) */
-const parser_end_of_line_node_t router_node_107 = { { 2, NULL, NULL, "", 0 }, parser_debug, NULL };
-/* exec: enable <cr> (golden/router.cli:57:33) */
-const parser_end_of_line_node_t router_node_108 = { { 2, NULL, &router_node_109.node, "", 0 }, enable, NULL };
-/* exec: enable secret (golden/router.cli:58:12) */
-const parser_keyword_node_t router_node_109 = { { 9, &router_node_110, NULL, "Set the enable password", 15 }, "secret", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: enable secret WORD (golden/router.cli:59:9) */
-const parser_node_t router_node_110 = { 3, &router_node_111.node, NULL, "The password `enable` asks for", 0 };
-/* exec: enable secret WORD <cr> (golden/router.cli:59:50) */
-const parser_end_of_line_node_t router_node_111 = { { 2, NULL, NULL, "", 0 }, set_enable_secret, NULL };
-/* exec: terminal monitor (golden/router.cli:60:34) */
-const parser_keyword_node_t router_node_112 = { { 9, &router_node_114.node, &router_node_113.node, "Show notices on this terminal", 0 }, "monitor", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: terminal no (golden/router.cli:61:14) */
-const parser_keyword_node_t router_node_113 = { { 9, &router_node_115.node, NULL, "Undo a setting", 0 }, "no", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: terminal monitor <cr> (golden/router.cli:60:77) */
-const parser_end_of_line_node_t router_node_114 = { { 2, NULL, NULL, "", 0 }, set_monitor, (void *)(intptr_t)1 };
-/* exec: terminal no monitor (golden/router.cli:61:34) */
-const parser_keyword_node_t router_node_115 = { { 9, &router_node_116.node, NULL, "Stop the notices", 0 }, "monitor", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: terminal no monitor <cr> (golden/router.cli:61:64) */
-const parser_end_of_line_node_t router_node_116 = { { 2, NULL, NULL, "", 0 }, set_monitor, (void *)(intptr_t)0 };
-/* exec: disable <cr> (golden/router.cli:62:40) */
-const parser_end_of_line_node_t router_node_117 = { { 2, NULL, NULL, "", 0 }, disable, NULL };
-/* exec: exit <cr> (golden/router.cli:63:31) */
-const parser_end_of_line_node_t router_node_118 = { { 2, NULL, NULL, "", 0 }, leave, NULL };
-/* option 1: count (golden/router.cli:25:11) */
-const parser_keyword_node_t router_node_119 = { { 9, &router_node_120.node, NULL, "Number of echos", 0 }, "count", 0, 1, { UINT64_C(3) }, 1 };
-/* option 1: count <1-100> (golden/router.cli:25:44) */
-const parser_unsigned_number_node_t router_node_120 = { { 6, NULL, NULL, "Echos to send", 0 }, UINT64_C(100), UINT64_C(1) };
-/* option 2: size (golden/router.cli:26:11) */
-const parser_keyword_node_t router_node_121 = { { 9, &router_node_122.node, NULL, "Size of each echo", 0 }, "size", 0, 1, { UINT64_C(4) }, 1 };
-/* option 2: size <36-18024> (golden/router.cli:26:45) */
-const parser_unsigned_number_node_t router_node_122 = { { 6, NULL, NULL, "Bytes per echo", 0 }, UINT64_C(18024), UINT64_C(36) };
+/* exec: $exec_commands (golden/router.cli:51:5) */
+const parser_subtree_node_t router_node_1 = { { 12, &router_node_6.node, &router_node_2.node, "", 0 }, &router_subtree_1, 0 };
+/* exec: enable (golden/router.cli:52:5) */
+const parser_keyword_node_t router_node_2 = { { 9, &router_node_7.node, &router_node_3.node, "Privileged mode", 0 }, "enable", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: disable (golden/router.cli:53:5) */
+const parser_keyword_node_t router_node_3 = { { 9, &router_node_8.node, &router_node_4.node, "Back to user mode", 15 }, "disable", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: configure (golden/router.cli:54:5) */
+const parser_keyword_node_t router_node_4 = { { 9, &router_node_9.node, &router_node_5.node, "Enter configuration mode", 15 }, "configure", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: exit (golden/router.cli:55:5) */
+const parser_keyword_node_t router_node_5 = { { 9, &router_node_11.node, NULL, "Leave the shell", 0 }, "exit", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: $exec_commands <cr> (golden/router.cli:51:19) */
+const parser_end_of_line_node_t router_node_6 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
+/* exec: enable <cr> (golden/router.cli:52:33) */
+const parser_end_of_line_node_t router_node_7 = { { 2, NULL, NULL, "", 0 }, enable, NULL };
+/* exec: disable <cr> (golden/router.cli:53:40) */
+const parser_end_of_line_node_t router_node_8 = { { 2, NULL, NULL, "", 0 }, disable, NULL };
+/* exec: configure terminal (golden/router.cli:54:46) */
+const parser_keyword_node_t router_node_9 = { { 9, &router_node_10.node, NULL, "From the terminal", 0 }, "terminal", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: configure terminal <cr> (golden/router.cli:54:78) */
+const parser_end_of_line_node_t router_node_10 = { { 2, NULL, NULL, "", 0 }, configure, NULL };
+/* exec: exit <cr> (golden/router.cli:55:31) */
+const parser_end_of_line_node_t router_node_11 = { { 2, NULL, NULL, "", 0 }, leave, NULL };
+/* config: do (golden/router.cli:59:5) */
+const parser_keyword_node_t router_node_12 = { { 9, &router_node_22.node, &router_node_13.node, "Run an exec command", 0 }, "do", 0, 0, { UINT64_C(0) }, 1 };
+/* config: $leave_mode (golden/router.cli:60:5) */
+const parser_subtree_node_t router_node_13 = { { 12, &router_node_24.node, &router_node_14.node, "", 0 }, &router_subtree_2, 0 };
+/* config: interface (golden/router.cli:61:5) */
+const parser_keyword_node_t router_node_14 = { { 9, &router_node_25.node, &router_node_15.node, "Configure an interface", 0 }, "interface", 0, 0, { UINT64_C(0) }, 1 };
+/* config: router (golden/router.cli:65:5) */
+const parser_keyword_node_t router_node_15 = { { 9, &router_node_30.node, &router_node_16.node, "Configure a routing process", 0 }, "router", 0, 0, { UINT64_C(0) }, 1 };
+/* config: hostname (golden/router.cli:67:5) */
+const parser_keyword_node_t router_node_16 = { { 9, &router_node_33, &router_node_17.node, "Name this device", 0 }, "hostname", 0, 0, { UINT64_C(0) }, 1 };
+/* config: ip (golden/router.cli:68:5) */
+const parser_keyword_node_t router_node_17 = { { 9, &router_node_35.node, &router_node_18.node, "Internet protocol", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
+/* config: clock (golden/router.cli:70:5) */
+const parser_keyword_node_t router_node_18 = { { 9, &router_node_39.node, &router_node_19.node, "Clock settings", 0 }, "clock", 0, 0, { UINT64_C(0) }, 1 };
+/* config: logging (golden/router.cli:72:5) */
+const parser_keyword_node_t router_node_19 = { { 9, &router_node_43.node, &router_node_20.node, "Logging settings", 0 }, "logging", 0, 0, { UINT64_C(0) }, 1 };
+/* config: enable (golden/router.cli:74:5) */
+const parser_keyword_node_t router_node_20 = { { 9, &router_node_45.node, &router_node_21.node, "Enable settings", 0 }, "enable", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no (golden/router.cli:80:5) */
+const parser_keyword_node_t router_node_21 = { { 9, &router_node_52.node, NULL, "Undo a setting", 0 }, "no", 0, 0, { UINT64_C(0) }, 1 };
+/* config: do $exec_commands (golden/router.cli:59:30) */
+const parser_subtree_node_t router_node_22 = { { 12, &router_node_23.node, NULL, "", 0 }, &router_subtree_1, 0 };
+/* config: do $exec_commands <cr> (golden/router.cli:59:44) */
+const parser_end_of_line_node_t router_node_23 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
+/* config: $leave_mode <cr> (golden/router.cli:60:16) */
+const parser_end_of_line_node_t router_node_24 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
+/* config: interface $if_names (golden/router.cli:62:10) */
+const parser_dyn_subtree_node_t router_node_25 = { { 4, &router_node_27.node, &router_node_26.node, "Interface name", 0 }, NULL, 0, generate_interface_names, 0, 1 };
+/* config: interface loopback (golden/router.cli:63:11) */
+const parser_keyword_node_t router_node_26 = { { 9, &router_node_28.node, NULL, "Create or change a loopback interface", 0 }, "loopback", 0, 0, { UINT64_C(0) }, 1 };
+/* config: interface $if_names <cr> (golden/router.cli:64:12) */
+const parser_end_of_line_node_t router_node_27 = { { 2, NULL, NULL, "", 0 }, router_typed_enter_interface, NULL };
+/* config: interface loopback <0-7> (golden/router.cli:63:60) */
+const parser_unsigned_number_node_t router_node_28 = { { 5, &router_node_29.node, NULL, "Loopback number", 0 }, UINT64_C(7), UINT64_C(0) };
+/* config: interface loopback <0-7> <cr> (golden/router.cli:64:12) */
+const parser_end_of_line_node_t router_node_29 = { { 2, NULL, NULL, "", 0 }, router_typed_enter_interface, NULL };
+/* config: router ospf (golden/router.cli:65:42) */
+const parser_keyword_node_t router_node_30 = { { 9, &router_node_31.node, NULL, "Open shortest path first", 0 }, "ospf", 0, 0, { UINT64_C(0) }, 1 };
+/* config: router ospf <1-65535> (golden/router.cli:66:9) */
+const parser_unsigned_number_node_t router_node_31 = { { 5, &router_node_32.node, NULL, "Process number", 0 }, UINT64_C(65535), UINT64_C(1) };
+/* config: router ospf <1-65535> <cr> (golden/router.cli:66:47) */
+const parser_end_of_line_node_t router_node_32 = { { 2, NULL, NULL, "", 0 }, router_typed_enter_router, NULL };
+/* config: hostname WORD (golden/router.cli:67:33) */
+const parser_node_t router_node_33 = { 3, &router_node_34.node, NULL, "This device's name", 0 };
+/* config: hostname WORD <cr> (golden/router.cli:67:67) */
+const parser_end_of_line_node_t router_node_34 = { { 2, NULL, NULL, "", 0 }, router_typed_set_hostname, NULL };
+/* config: ip host (golden/router.cli:68:28) */
+const parser_keyword_node_t router_node_35 = { { 9, &router_node_36, NULL, "Add a host table entry", 0 }, "host", 0, 0, { UINT64_C(0) }, 1 };
+/* config: ip host WORD (golden/router.cli:69:9) */
+const parser_node_t router_node_36 = { 3, &router_node_37.node, NULL, "Name of the host", 0 };
+/* config: ip host WORD A.B.C.D (golden/router.cli:69:38) */
+const parser_ipaddress_node_t router_node_37 = { { 8, &router_node_38.node, NULL, "Address of the host", 0 }, 0 };
+/* config: ip host WORD A.B.C.D <cr> (golden/router.cli:69:79) */
+const parser_end_of_line_node_t router_node_38 = { { 2, NULL, NULL, "", 0 }, router_typed_add_host, NULL };
+/* config: clock timezone (golden/router.cli:70:28) */
+const parser_keyword_node_t router_node_39 = { { 9, &router_node_40, NULL, "Set the time zone", 0 }, "timezone", 0, 0, { UINT64_C(0) }, 1 };
+/* config: clock timezone WORD (golden/router.cli:71:9) */
+const parser_node_t router_node_40 = { 3, &router_node_41.node, NULL, "Zone name", 0 };
+/* config: clock timezone WORD SIGNED<-12-14> (golden/router.cli:71:31) */
+const parser_signed_number_node_t router_node_41 = { { 6, &router_node_42.node, NULL, "Hours from UTC", 0 }, INT64_C(14), INT64_C(-12) };
+/* config: clock timezone WORD SIGNED<-12-14> <cr> (golden/router.cli:71:66) */
+const parser_end_of_line_node_t router_node_42 = { { 2, NULL, NULL, "", 0 }, router_typed_set_timezone, NULL };
+/* config: logging console-commands (golden/router.cli:72:32) */
+const parser_keyword_node_t router_node_43 = { { 9, &router_node_44.node, NULL, "Log accepted commands to syslog", 0 }, "console-commands", 0, 0, { UINT64_C(0) }, 1 };
+/* config: logging console-commands <cr> (golden/router.cli:73:12) */
+const parser_end_of_line_node_t router_node_44 = { { 2, NULL, NULL, "", 0 }, set_logging, (void *)(intptr_t)1 };
+/* config: enable secret (golden/router.cli:74:30) */
+const parser_keyword_node_t router_node_45 = { { 9, &router_node_46.node, NULL, "Set the enable password (asked for unseen)", 0 }, "secret", 0, 0, { UINT64_C(0) }, 1 };
+/* config: enable secret <cr> (golden/router.cli:75:12) */
+const parser_end_of_line_node_t router_node_46 = { { 2, NULL, &router_node_47, "", 0 }, router_typed_set_enable_secret, NULL };
+/* config: enable secret WORD (golden/router.cli:76:19) */
+const parser_node_t router_node_47 = { 3, &router_node_49.node, &router_node_48.node, "The password (stored as a salted hash)", 0 };
+/* config: enable secret 5 (golden/router.cli:77:19) */
+const parser_keyword_node_t router_node_48 = { { 9, &router_node_50, NULL, "A crypt hash follows", 0 }, "5", 0, 0, { UINT64_C(0) }, 1 };
+/* config: enable secret WORD <cr> (golden/router.cli:76:75) */
+const parser_end_of_line_node_t router_node_49 = { { 2, NULL, NULL, "", 0 }, router_typed_set_enable_secret, NULL };
+/* config: enable secret 5 WORD (golden/router.cli:77:44) */
+const parser_node_t router_node_50 = { 3, &router_node_51.node, NULL, "The hash, as shown by show running-config", 0 };
+/* config: enable secret 5 WORD <cr> (golden/router.cli:78:12) */
+const parser_end_of_line_node_t router_node_51 = { { 2, NULL, NULL, "", 0 }, router_typed_set_enable_secret, NULL };
+/* config: no hostname (golden/router.cli:80:25) */
+const parser_keyword_node_t router_node_52 = { { 9, &router_node_59.node, &router_node_53.node, "Back to the default name", 0 }, "hostname", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no ip (golden/router.cli:81:8) */
+const parser_keyword_node_t router_node_53 = { { 9, &router_node_60.node, &router_node_54.node, "", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no clock (golden/router.cli:82:8) */
+const parser_keyword_node_t router_node_54 = { { 9, &router_node_63.node, &router_node_55.node, "", 0 }, "clock", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no logging (golden/router.cli:83:8) */
+const parser_keyword_node_t router_node_55 = { { 9, &router_node_65.node, &router_node_56.node, "", 0 }, "logging", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no enable (golden/router.cli:84:8) */
+const parser_keyword_node_t router_node_56 = { { 9, &router_node_67.node, &router_node_57.node, "", 0 }, "enable", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no interface (golden/router.cli:85:8) */
+const parser_keyword_node_t router_node_57 = { { 9, &router_node_69.node, &router_node_58.node, "Remove a loopback interface", 0 }, "interface", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no router (golden/router.cli:87:8) */
+const parser_keyword_node_t router_node_58 = { { 9, &router_node_72.node, NULL, "Remove a routing process", 0 }, "router", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no hostname <cr> (golden/router.cli:80:64) */
+const parser_end_of_line_node_t router_node_59 = { { 2, NULL, NULL, "", 0 }, router_typed_set_hostname, NULL };
+/* config: no ip host (golden/router.cli:81:11) */
+const parser_keyword_node_t router_node_60 = { { 9, &router_node_61.node, NULL, "A host table entry", 0 }, "host", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no ip host $host_level (golden/router.cli:81:37) */
+const parser_dynamic_node_t router_node_61 = { { 1, &router_node_62.node, NULL, "Remove this host", 0 }, &host_level_ops };
+/* config: no ip host $host_level <cr> (golden/router.cli:81:76) */
+const parser_end_of_line_node_t router_node_62 = { { 2, NULL, NULL, "", 0 }, router_typed_remove_host, NULL };
+/* config: no clock timezone (golden/router.cli:82:14) */
+const parser_keyword_node_t router_node_63 = { { 9, &router_node_64.node, NULL, "Back to UTC", 0 }, "timezone", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no clock timezone <cr> (golden/router.cli:82:40) */
+const parser_end_of_line_node_t router_node_64 = { { 2, NULL, NULL, "", 0 }, router_typed_set_timezone, NULL };
+/* config: no logging console-commands (golden/router.cli:83:16) */
+const parser_keyword_node_t router_node_65 = { { 9, &router_node_66.node, NULL, "Stop logging accepted commands", 0 }, "console-commands", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no logging console-commands <cr> (golden/router.cli:83:69) */
+const parser_end_of_line_node_t router_node_66 = { { 2, NULL, NULL, "", 0 }, set_logging, (void *)(intptr_t)0 };
+/* config: no enable secret (golden/router.cli:84:15) */
+const parser_keyword_node_t router_node_67 = { { 9, &router_node_68.node, NULL, "No password for enable", 0 }, "secret", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no enable secret <cr> (golden/router.cli:84:50) */
+const parser_end_of_line_node_t router_node_68 = { { 2, NULL, NULL, "", 0 }, clear_enable_secret, NULL };
+/* config: no interface loopback (golden/router.cli:85:48) */
+const parser_keyword_node_t router_node_69 = { { 9, &router_node_70.node, NULL, "A loopback interface", 0 }, "loopback", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no interface loopback <0-7> (golden/router.cli:86:9) */
+const parser_unsigned_number_node_t router_node_70 = { { 5, &router_node_71.node, NULL, "Loopback number", 0 }, UINT64_C(7), UINT64_C(0) };
+/* config: no interface loopback <0-7> <cr> (golden/router.cli:86:45) */
+const parser_end_of_line_node_t router_node_71 = { { 2, NULL, NULL, "", 0 }, router_typed_remove_loopback, NULL };
+/* config: no router ospf (golden/router.cli:87:42) */
+const parser_keyword_node_t router_node_72 = { { 9, &router_node_73.node, NULL, "Open shortest path first", 0 }, "ospf", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no router ospf <1-65535> (golden/router.cli:88:9) */
+const parser_unsigned_number_node_t router_node_73 = { { 5, &router_node_74.node, NULL, "Process number", 0 }, UINT64_C(65535), UINT64_C(1) };
+/* config: no router ospf <1-65535> <cr> (golden/router.cli:88:47) */
+const parser_end_of_line_node_t router_node_74 = { { 2, NULL, NULL, "", 0 }, router_typed_remove_router, NULL };
+/* config_if: do (golden/router.cli:92:5) */
+const parser_keyword_node_t router_node_75 = { { 9, &router_node_83.node, &router_node_76.node, "Run an exec command", 0 }, "do", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: $leave_mode (golden/router.cli:93:5) */
+const parser_subtree_node_t router_node_76 = { { 12, &router_node_85.node, &router_node_77.node, "", 0 }, &router_subtree_2, 0 };
+/* config_if: ip (golden/router.cli:94:5) */
+const parser_keyword_node_t router_node_77 = { { 9, &router_node_86.node, &router_node_78.node, "Internet protocol", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: mac-address (golden/router.cli:97:5) */
+const parser_keyword_node_t router_node_78 = { { 9, &router_node_90, &router_node_79.node, "Set the hardware address", 0 }, "mac-address", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: mtu (golden/router.cli:98:5) */
+const parser_keyword_node_t router_node_79 = { { 9, &router_node_92.node, &router_node_80.node, "Set the MTU", 0 }, "mtu", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: description (golden/router.cli:99:5) */
+const parser_keyword_node_t router_node_80 = { { 9, &router_node_94, &router_node_81.node, "Describe the interface", 0 }, "description", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: shutdown (golden/router.cli:101:5) */
+const parser_keyword_node_t router_node_81 = { { 9, &router_node_96.node, &router_node_82.node, "Take the interface down", 0 }, "shutdown", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: no (golden/router.cli:103:5) */
+const parser_keyword_node_t router_node_82 = { { 9, &router_node_97.node, NULL, "Undo a setting", 0 }, "no", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: do $exec_commands (golden/router.cli:92:30) */
+const parser_subtree_node_t router_node_83 = { { 12, &router_node_84.node, NULL, "", 0 }, &router_subtree_1, 0 };
+/* config_if: do $exec_commands <cr> (golden/router.cli:92:44) */
+const parser_end_of_line_node_t router_node_84 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
+/* config_if: $leave_mode <cr> (golden/router.cli:93:16) */
+const parser_end_of_line_node_t router_node_85 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
+/* config_if: ip address (golden/router.cli:94:28) */
+const parser_keyword_node_t router_node_86 = { { 9, &router_node_87.node, NULL, "Set the IP address", 0 }, "address", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: ip address A.B.C.D (golden/router.cli:95:9) */
+const parser_ipaddress_node_t router_node_87 = { { 8, &router_node_88, NULL, "Interface address", 0 }, 0 };
+/* config_if: ip address A.B.C.D MASK (golden/router.cli:95:45) */
+const parser_node_t router_node_88 = { 10, &router_node_89.node, NULL, "Subnet mask or prefix length", 0 };
+/* config_if: ip address A.B.C.D MASK <cr> (golden/router.cli:96:12) */
+const parser_end_of_line_node_t router_node_89 = { { 2, NULL, NULL, "", 0 }, router_typed_set_ip_address, NULL };
+/* config_if: mac-address MAC (golden/router.cli:97:44) */
+const parser_node_t router_node_90 = { 11, &router_node_91.node, NULL, "Hardware address", 0 };
+/* config_if: mac-address MAC <cr> (golden/router.cli:97:74) */
+const parser_end_of_line_node_t router_node_91 = { { 2, NULL, NULL, "", 0 }, router_typed_set_mac_address, NULL };
+/* config_if: mtu <68-9216> (golden/router.cli:98:23) */
+const parser_unsigned_number_node_t router_node_92 = { { 5, &router_node_93.node, NULL, "Bytes per frame", 0 }, UINT64_C(9216), UINT64_C(68) };
+/* config_if: mtu <68-9216> <cr> (golden/router.cli:98:58) */
+const parser_end_of_line_node_t router_node_93 = { { 2, NULL, NULL, "", 0 }, router_typed_set_mtu, NULL };
+/* config_if: description WORD (golden/router.cli:100:9) */
+const parser_node_t router_node_94 = { 3, &router_node_95.node, NULL, "Free text (quote it to include blanks)", 0 };
+/* config_if: description WORD <cr> (golden/router.cli:100:63) */
+const parser_end_of_line_node_t router_node_95 = { { 2, NULL, NULL, "", 0 }, router_typed_set_description, NULL };
+/* config_if: shutdown <cr> (golden/router.cli:101:43) */
+const parser_end_of_line_node_t router_node_96 = { { 2, NULL, NULL, "", 0 }, set_shutdown, (void *)(intptr_t)1 };
+/* config_if: no ip (golden/router.cli:103:25) */
+const parser_keyword_node_t router_node_97 = { { 9, &router_node_102.node, &router_node_98.node, "Internet protocol", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: no mac-address (golden/router.cli:104:8) */
+const parser_keyword_node_t router_node_98 = { { 9, &router_node_104.node, &router_node_99.node, "Back to the burnt-in address", 0 }, "mac-address", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: no mtu (golden/router.cli:105:8) */
+const parser_keyword_node_t router_node_99 = { { 9, &router_node_105.node, &router_node_100.node, "Back to 1500 bytes", 0 }, "mtu", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: no description (golden/router.cli:106:8) */
+const parser_keyword_node_t router_node_100 = { { 9, &router_node_106.node, &router_node_101.node, "Remove the description", 0 }, "description", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: no shutdown (golden/router.cli:107:8) */
+const parser_keyword_node_t router_node_101 = { { 9, &router_node_107.node, NULL, "Bring the interface up", 0 }, "shutdown", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: no ip address (golden/router.cli:103:48) */
+const parser_keyword_node_t router_node_102 = { { 9, &router_node_103.node, NULL, "Remove the IP address", 0 }, "address", 0, 0, { UINT64_C(0) }, 1 };
+/* config_if: no ip address <cr> (golden/router.cli:103:83) */
+const parser_end_of_line_node_t router_node_103 = { { 2, NULL, NULL, "", 0 }, router_typed_set_ip_address, NULL };
+/* config_if: no mac-address <cr> (golden/router.cli:104:54) */
+const parser_end_of_line_node_t router_node_104 = { { 2, NULL, NULL, "", 0 }, router_typed_set_mac_address, NULL };
+/* config_if: no mtu <cr> (golden/router.cli:105:36) */
+const parser_end_of_line_node_t router_node_105 = { { 2, NULL, NULL, "", 0 }, router_typed_set_mtu, NULL };
+/* config_if: no description <cr> (golden/router.cli:106:48) */
+const parser_end_of_line_node_t router_node_106 = { { 2, NULL, NULL, "", 0 }, router_typed_set_description, NULL };
+/* config_if: no shutdown <cr> (golden/router.cli:107:45) */
+const parser_end_of_line_node_t router_node_107 = { { 2, NULL, NULL, "", 0 }, set_shutdown, (void *)(intptr_t)0 };
+/* config_router: do (golden/router.cli:111:5) */
+const parser_keyword_node_t router_node_108 = { { 9, &router_node_113.node, &router_node_109.node, "Run an exec command", 0 }, "do", 0, 0, { UINT64_C(0) }, 1 };
+/* config_router: $leave_mode (golden/router.cli:112:5) */
+const parser_subtree_node_t router_node_109 = { { 12, &router_node_115.node, &router_node_110.node, "", 0 }, &router_subtree_2, 0 };
+/* config_router: router-id (golden/router.cli:113:5) */
+const parser_keyword_node_t router_node_110 = { { 9, &router_node_116.node, &router_node_111.node, "Set the router id", 0 }, "router-id", 0, 0, { UINT64_C(0) }, 1 };
+/* config_router: network (golden/router.cli:114:5) */
+const parser_keyword_node_t router_node_111 = { { 9, &router_node_118.node, &router_node_112.node, "Announce a network", 0 }, "network", 0, 0, { UINT64_C(0) }, 1 };
+/* config_router: no (golden/router.cli:118:5) */
+const parser_keyword_node_t router_node_112 = { { 9, &router_node_123.node, NULL, "Undo a setting", 0 }, "no", 0, 0, { UINT64_C(0) }, 1 };
+/* config_router: do $exec_commands (golden/router.cli:111:30) */
+const parser_subtree_node_t router_node_113 = { { 12, &router_node_114.node, NULL, "", 0 }, &router_subtree_1, 0 };
+/* config_router: do $exec_commands <cr> (golden/router.cli:111:44) */
+const parser_end_of_line_node_t router_node_114 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
+/* config_router: $leave_mode <cr> (golden/router.cli:112:16) */
+const parser_end_of_line_node_t router_node_115 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
+/* config_router: router-id A.B.C.D (golden/router.cli:113:35) */
+const parser_ipaddress_node_t router_node_116 = { { 8, &router_node_117.node, NULL, "Router id", 0 }, 0 };
+/* config_router: router-id A.B.C.D <cr> (golden/router.cli:113:61) */
+const parser_end_of_line_node_t router_node_117 = { { 2, NULL, NULL, "", 0 }, router_typed_set_router_id, NULL };
+/* config_router: network A.B.C.D (golden/router.cli:114:34) */
+const parser_ipaddress_node_t router_node_118 = { { 8, &router_node_119.node, NULL, "Network address", 0 }, 0 };
+/* config_router: network A.B.C.D A.B.C.D (golden/router.cli:115:9) */
+const parser_ipaddress_node_t router_node_119 = { { 8, &router_node_120.node, NULL, "Wildcard bits", 0 }, 0 };
+/* config_router: network A.B.C.D A.B.C.D area (golden/router.cli:115:42) */
+const parser_keyword_node_t router_node_120 = { { 9, &router_node_121.node, NULL, "Its area", 0 }, "area", 0, 0, { UINT64_C(0) }, 1 };
+/* config_router: network A.B.C.D A.B.C.D area <0-4294967295> (golden/router.cli:115:58) */
+const parser_unsigned_number_node_t router_node_121 = { { 5, &router_node_122.node, NULL, "Area id", 0 }, UINT64_C(4294967295), UINT64_C(0) };
+/* config_router: network A.B.C.D A.B.C.D area <0-4294967295> <cr> (golden/router.cli:116:12) */
+const parser_end_of_line_node_t router_node_122 = { { 2, NULL, NULL, "", 0 }, router_typed_set_network, (void *)(intptr_t)1 };
+/* config_router: no router-id (golden/router.cli:118:25) */
+const parser_keyword_node_t router_node_123 = { { 9, &router_node_125.node, &router_node_124.node, "Back to the automatic id", 0 }, "router-id", 0, 0, { UINT64_C(0) }, 1 };
+/* config_router: no network (golden/router.cli:119:8) */
+const parser_keyword_node_t router_node_124 = { { 9, &router_node_126.node, NULL, "Stop announcing a network", 0 }, "network", 0, 0, { UINT64_C(0) }, 1 };
+/* config_router: no router-id <cr> (golden/router.cli:118:65) */
+const parser_end_of_line_node_t router_node_125 = { { 2, NULL, NULL, "", 0 }, router_typed_set_router_id, NULL };
+/* config_router: no network A.B.C.D (golden/router.cli:119:44) */
+const parser_ipaddress_node_t router_node_126 = { { 8, &router_node_127.node, NULL, "", 0 }, 0 };
+/* config_router: no network A.B.C.D A.B.C.D (golden/router.cli:119:59) */
+const parser_ipaddress_node_t router_node_127 = { { 8, &router_node_128.node, NULL, "", 0 }, 0 };
+/* config_router: no network A.B.C.D A.B.C.D area (golden/router.cli:120:9) */
+const parser_keyword_node_t router_node_128 = { { 9, &router_node_129.node, NULL, "", 0 }, "area", 0, 0, { UINT64_C(0) }, 1 };
+/* config_router: no network A.B.C.D A.B.C.D area <0-4294967295> (golden/router.cli:120:14) */
+const parser_unsigned_number_node_t router_node_129 = { { 5, &router_node_130.node, NULL, "", 0 }, UINT64_C(4294967295), UINT64_C(0) };
+/* config_router: no network A.B.C.D A.B.C.D area <0-4294967295> <cr> (golden/router.cli:120:37) */
+const parser_end_of_line_node_t router_node_130 = { { 2, NULL, NULL, "", 0 }, router_typed_set_network, (void *)(intptr_t)0 };
+/* subtree exec_commands: show (golden/router.cli:19:5) */
+const parser_keyword_node_t router_node_131 = { { 9, &router_node_135.node, &router_node_132.node, "Show running system information", 0 }, "show", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: ping (golden/router.cli:31:5) */
+const parser_keyword_node_t router_node_132 = { { 9, &router_node_156.node, &router_node_133.node, "Send echo messages", 0 }, "ping", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: terminal (golden/router.cli:36:5) */
+const parser_keyword_node_t router_node_133 = { { 9, &router_node_170.node, &router_node_134.node, "Terminal settings", 0 }, "terminal", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: debug (golden/router.cli:40:5) */
+const parser_keyword_node_t router_node_134 = { { 9, &router_node_178.node, NULL, "Debugging", 15 }, "debug", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: show version (golden/router.cli:19:44) */
+const parser_keyword_node_t router_node_135 = { { 9, &router_node_142.node, &router_node_136.node, "Software version", 0 }, "version", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: show interfaces (golden/router.cli:20:10) */
+const parser_keyword_node_t router_node_136 = { { 9, &router_node_143.node, &router_node_137.node, "Interface status and settings", 0 }, "interfaces", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: show hosts (golden/router.cli:23:10) */
+const parser_keyword_node_t router_node_137 = { { 9, &router_node_150.node, &router_node_138.node, "The host table", 0 }, "hosts", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: show clock (golden/router.cli:24:10) */
+const parser_keyword_node_t router_node_138 = { { 9, &router_node_151.node, &router_node_139.node, "The time of day", 0 }, "clock", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: show history (golden/router.cli:25:10) */
+const parser_keyword_node_t router_node_139 = { { 9, &router_node_152.node, &router_node_140.node, "The lines typed before", 0 }, "history", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: show running-config (golden/router.cli:26:10) */
+const parser_keyword_node_t router_node_140 = { { 9, &router_node_153.node, &router_node_141.node, "The configuration as commands", 15 }, "running-config", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: show memory (golden/router.cli:27:10) */
+const parser_keyword_node_t router_node_141 = { { 9, &router_node_154.node, NULL, "Which table an address lies in", 15 }, "memory", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: show version <cr> (golden/router.cli:19:74) */
+const parser_end_of_line_node_t router_node_142 = { { 2, NULL, NULL, "", 0 }, show_version, NULL };
+/* subtree exec_commands: show interfaces $if_names (golden/router.cli:21:10) */
+const parser_dyn_subtree_node_t router_node_143 = { { 4, &router_node_146.node, &router_node_144.node, "Interface name", 0 }, NULL, 0, generate_interface_names, 0, 3 };
+/* subtree exec_commands: show interfaces brief (golden/router.cli:21:45) */
+const parser_keyword_node_t router_node_144 = { { 9, &router_node_149.node, &router_node_145.node, "One line per interface", 0 }, "brief", 0, 1, { UINT64_C(2) }, 1 };
+/* subtree exec_commands: show interfaces <cr> (golden/router.cli:22:12) */
+const parser_end_of_line_node_t router_node_145 = { { 2, NULL, NULL, "", 0 }, show_interfaces, NULL };
+/* subtree exec_commands: show interfaces $if_names brief (golden/router.cli:21:45) */
+const parser_keyword_node_t router_node_146 = { { 9, &router_node_148.node, &router_node_147.node, "One line per interface", 0 }, "brief", 0, 1, { UINT64_C(2) }, 1 };
+/* subtree exec_commands: show interfaces $if_names <cr> (golden/router.cli:22:12) */
+const parser_end_of_line_node_t router_node_147 = { { 2, NULL, NULL, "", 0 }, show_interfaces, NULL };
+/* subtree exec_commands: show interfaces $if_names brief <cr> (golden/router.cli:22:12) */
+const parser_end_of_line_node_t router_node_148 = { { 2, NULL, NULL, "", 0 }, show_interfaces, NULL };
+/* subtree exec_commands: show interfaces brief <cr> (golden/router.cli:22:12) */
+const parser_end_of_line_node_t router_node_149 = { { 2, NULL, NULL, "", 0 }, show_interfaces, NULL };
+/* subtree exec_commands: show hosts <cr> (golden/router.cli:23:36) */
+const parser_end_of_line_node_t router_node_150 = { { 2, NULL, NULL, "", 0 }, show_hosts, NULL };
+/* subtree exec_commands: show clock <cr> (golden/router.cli:24:37) */
+const parser_end_of_line_node_t router_node_151 = { { 2, NULL, NULL, "", 0 }, show_clock, NULL };
+/* subtree exec_commands: show history <cr> (golden/router.cli:25:46) */
+const parser_end_of_line_node_t router_node_152 = { { 2, NULL, NULL, "", 0 }, show_history, NULL };
+/* subtree exec_commands: show running-config <cr> (golden/router.cli:26:64) */
+const parser_end_of_line_node_t router_node_153 = { { 2, NULL, NULL, "", 0 }, show_running_config, NULL };
+/* subtree exec_commands: show memory ADDRESS<0-18446744073709551615> (golden/router.cli:28:9) */
+const parser_address_node_t router_node_154 = { { 7, &router_node_155.node, NULL, "Address to look up", 0 }, UINTPTR_MAX, (uintptr_t)UINT64_C(0) };
+/* subtree exec_commands: show memory ADDRESS<0-18446744073709551615> <cr> (golden/router.cli:28:41) */
+const parser_end_of_line_node_t router_node_155 = { { 2, NULL, NULL, "", 0 }, show_memory, NULL };
+/* subtree exec_commands: ping A.B.C.D (golden/router.cli:31:32) */
+const parser_ipaddress_node_t router_node_156 = { { 8, &router_node_158.node, &router_node_157.node, "Destination", 0 }, 0 };
+/* subtree exec_commands: ping $host_choice (golden/router.cli:31:56) */
+const parser_dynamic_node_t router_node_157 = { { 1, &router_node_164.node, NULL, "Host", 0 }, &host_choice_ops };
+/* subtree exec_commands: ping A.B.C.D <cr> (golden/router.cli:34:10) */
+const parser_end_of_line_node_t router_node_158 = { { 2, NULL, &router_node_159.node, "", 0 }, ping, NULL };
+/* subtree exec_commands: ping A.B.C.D {count ...} (golden/router.cli:32:11) */
+const parser_subtree_node_t router_node_159 = { { 12, &router_node_161.node, &router_node_160.node, "", 0 }, &router_subtree_3, 1 };
+/* subtree exec_commands: ping A.B.C.D {size ...} (golden/router.cli:33:11) */
+const parser_subtree_node_t router_node_160 = { { 12, &router_node_161.node, NULL, "", 0 }, &router_subtree_4, 1 };
+/* subtree exec_commands: ping A.B.C.D {count ...} <cr> (golden/router.cli:34:10) */
+const parser_end_of_line_node_t router_node_161 = { { 2, NULL, &router_node_162.node, "", 0 }, ping, NULL };
+/* subtree exec_commands: ping A.B.C.D {count ...} {count ...} (golden/router.cli:32:11) */
+const parser_subtree_node_t router_node_162 = { { 12, &router_node_161.node, &router_node_163.node, "", 0 }, &router_subtree_3, 1 };
+/* subtree exec_commands: ping A.B.C.D {count ...} {size ...} (golden/router.cli:33:11) */
+const parser_subtree_node_t router_node_163 = { { 12, &router_node_161.node, NULL, "", 0 }, &router_subtree_4, 1 };
+/* subtree exec_commands: ping $host_choice <cr> (golden/router.cli:34:10) */
+const parser_end_of_line_node_t router_node_164 = { { 2, NULL, &router_node_165.node, "", 0 }, ping, NULL };
+/* subtree exec_commands: ping $host_choice {count ...} (golden/router.cli:32:11) */
+const parser_subtree_node_t router_node_165 = { { 12, &router_node_167.node, &router_node_166.node, "", 0 }, &router_subtree_3, 1 };
+/* subtree exec_commands: ping $host_choice {size ...} (golden/router.cli:33:11) */
+const parser_subtree_node_t router_node_166 = { { 12, &router_node_167.node, NULL, "", 0 }, &router_subtree_4, 1 };
+/* subtree exec_commands: ping $host_choice {count ...} <cr> (golden/router.cli:34:10) */
+const parser_end_of_line_node_t router_node_167 = { { 2, NULL, &router_node_168.node, "", 0 }, ping, NULL };
+/* subtree exec_commands: ping $host_choice {count ...} {count ...} (golden/router.cli:32:11) */
+const parser_subtree_node_t router_node_168 = { { 12, &router_node_167.node, &router_node_169.node, "", 0 }, &router_subtree_3, 1 };
+/* subtree exec_commands: ping $host_choice {count ...} {size ...} (golden/router.cli:33:11) */
+const parser_subtree_node_t router_node_169 = { { 12, &router_node_167.node, NULL, "", 0 }, &router_subtree_4, 1 };
+/* subtree exec_commands: terminal length (golden/router.cli:36:34) */
+const parser_keyword_node_t router_node_170 = { { 9, &router_node_173.node, &router_node_171.node, "Lines on a page", 0 }, "length", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: terminal monitor (golden/router.cli:38:14) */
+const parser_keyword_node_t router_node_171 = { { 9, &router_node_175.node, &router_node_172.node, "Show notices on this terminal", 0 }, "monitor", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: terminal no (golden/router.cli:39:14) */
+const parser_keyword_node_t router_node_172 = { { 9, &router_node_176.node, NULL, "Undo a setting", 0 }, "no", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: terminal length <0-512> (golden/router.cli:37:9) */
+const parser_unsigned_number_node_t router_node_173 = { { 5, &router_node_174.node, NULL, "Lines (0: no paging)", 0 }, UINT64_C(512), UINT64_C(0) };
+/* subtree exec_commands: terminal length <0-512> <cr> (golden/router.cli:37:43) */
+const parser_end_of_line_node_t router_node_174 = { { 2, NULL, NULL, "", 0 }, set_length, NULL };
+/* subtree exec_commands: terminal monitor <cr> (golden/router.cli:38:57) */
+const parser_end_of_line_node_t router_node_175 = { { 2, NULL, NULL, "", 0 }, set_monitor, (void *)(intptr_t)1 };
+/* subtree exec_commands: terminal no monitor (golden/router.cli:39:34) */
+const parser_keyword_node_t router_node_176 = { { 9, &router_node_177.node, NULL, "Stop the notices", 0 }, "monitor", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: terminal no monitor <cr> (golden/router.cli:39:64) */
+const parser_end_of_line_node_t router_node_177 = { { 2, NULL, NULL, "", 0 }, set_monitor, (void *)(intptr_t)0 };
+/* subtree exec_commands: debug parser (golden/router.cli:40:27) */
+const parser_keyword_node_t router_node_178 = { { 9, &router_node_179.node, NULL, "Trace the command parser", 15 }, "parser", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: debug parser <0-9> (golden/router.cli:41:9) */
+const parser_unsigned_number_node_t router_node_179 = { { 5, &router_node_180.node, NULL, "Trace level (0: off)", 0 }, UINT64_C(9), UINT64_C(0) };
+/* subtree exec_commands: debug parser <0-9> <cr> (golden/router.cli:41:41) */
+const parser_end_of_line_node_t router_node_180 = { { 2, NULL, NULL, "", 0 }, parser_debug, NULL };
+/* subtree leave_mode: exit (golden/router.cli:46:5) */
+const parser_keyword_node_t router_node_181 = { { 9, &router_node_183.node, &router_node_182.node, "Leave this mode", 0 }, "exit", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree leave_mode: end (golden/router.cli:47:5) */
+const parser_keyword_node_t router_node_182 = { { 9, &router_node_184.node, NULL, "Back to exec mode", 0 }, "end", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree leave_mode: exit <cr> (golden/router.cli:46:31) */
+const parser_end_of_line_node_t router_node_183 = { { 2, NULL, NULL, "", 0 }, parser_session_exit_action, NULL };
+/* subtree leave_mode: end <cr> (golden/router.cli:47:32) */
+const parser_end_of_line_node_t router_node_184 = { { 2, NULL, NULL, "", 0 }, parser_session_end_action, NULL };
+/* option 3: count (golden/router.cli:32:11) */
+const parser_keyword_node_t router_node_185 = { { 9, &router_node_186.node, NULL, "Number of echos", 0 }, "count", 0, 1, { UINT64_C(3) }, 1 };
+/* option 3: count <1-100> (golden/router.cli:32:44) */
+const parser_unsigned_number_node_t router_node_186 = { { 5, NULL, NULL, "Echos to send", 0 }, UINT64_C(100), UINT64_C(1) };
+/* option 4: size (golden/router.cli:33:11) */
+const parser_keyword_node_t router_node_187 = { { 9, &router_node_188.node, NULL, "Size of each echo", 0 }, "size", 0, 1, { UINT64_C(4) }, 1 };
+/* option 4: size <36-18024> (golden/router.cli:33:45) */
+const parser_unsigned_number_node_t router_node_188 = { { 5, NULL, NULL, "Bytes per echo", 0 }, UINT64_C(18024), UINT64_C(36) };
+
+static const struct router_capture router_enter_interface_captures[2] = {
+    { &router_node_25.node, ROUTER_GEN, offsetof(struct enter_interface_args, index), offsetof(struct enter_interface_args, has_index) },
+    { &router_node_28.node, ROUTER_U64, offsetof(struct enter_interface_args, loopback), offsetof(struct enter_interface_args, has_loopback) }
+};
+
+static void router_typed_enter_interface(parser_config_t *context, parser_results_t *results, void *arg) {
+    struct enter_interface_args args;
+    memset(&args, 0, sizeof args);
+    router_fill(results, router_enter_interface_captures, 2, (unsigned char *)&args);
+    enter_interface(context, &args, arg);
+}
+
+static const struct router_capture router_enter_router_captures[1] = {
+    { &router_node_31.node, ROUTER_U64, offsetof(struct enter_router_args, process), ROUTER_NO_FLAG }
+};
+
+static void router_typed_enter_router(parser_config_t *context, parser_results_t *results, void *arg) {
+    struct enter_router_args args;
+    memset(&args, 0, sizeof args);
+    router_fill(results, router_enter_router_captures, 1, (unsigned char *)&args);
+    enter_router(context, &args, arg);
+}
+
+static const struct router_capture router_set_hostname_captures[1] = {
+    { &router_node_33, ROUTER_STR, offsetof(struct set_hostname_args, name), offsetof(struct set_hostname_args, has_name) }
+};
+
+static void router_typed_set_hostname(parser_config_t *context, parser_results_t *results, void *arg) {
+    struct set_hostname_args args;
+    memset(&args, 0, sizeof args);
+    router_fill(results, router_set_hostname_captures, 1, (unsigned char *)&args);
+    set_hostname(context, &args, arg);
+}
+
+static const struct router_capture router_add_host_captures[2] = {
+    { &router_node_36, ROUTER_STR, offsetof(struct add_host_args, name), ROUTER_NO_FLAG },
+    { &router_node_37.node, ROUTER_U32, offsetof(struct add_host_args, address), ROUTER_NO_FLAG }
+};
+
+static void router_typed_add_host(parser_config_t *context, parser_results_t *results, void *arg) {
+    struct add_host_args args;
+    memset(&args, 0, sizeof args);
+    router_fill(results, router_add_host_captures, 2, (unsigned char *)&args);
+    add_host(context, &args, arg);
+}
+
+static const struct router_capture router_set_timezone_captures[2] = {
+    { &router_node_40, ROUTER_STR, offsetof(struct set_timezone_args, zone), offsetof(struct set_timezone_args, has_zone) },
+    { &router_node_41.node, ROUTER_S64, offsetof(struct set_timezone_args, hours), offsetof(struct set_timezone_args, has_hours) }
+};
+
+static void router_typed_set_timezone(parser_config_t *context, parser_results_t *results, void *arg) {
+    struct set_timezone_args args;
+    memset(&args, 0, sizeof args);
+    router_fill(results, router_set_timezone_captures, 2, (unsigned char *)&args);
+    set_timezone(context, &args, arg);
+}
+
+static const struct router_capture router_set_enable_secret_captures[2] = {
+    { &router_node_47, ROUTER_STR, offsetof(struct set_enable_secret_args, secret), offsetof(struct set_enable_secret_args, has_secret) },
+    { &router_node_50, ROUTER_STR, offsetof(struct set_enable_secret_args, hash), offsetof(struct set_enable_secret_args, has_hash) }
+};
+
+static void router_typed_set_enable_secret(parser_config_t *context, parser_results_t *results, void *arg) {
+    struct set_enable_secret_args args;
+    memset(&args, 0, sizeof args);
+    router_fill(results, router_set_enable_secret_captures, 2, (unsigned char *)&args);
+    set_enable_secret(context, &args, arg);
+}
+
+static const struct router_capture router_remove_host_captures[1] = {
+    { &router_node_61.node, ROUTER_VALUE, offsetof(struct remove_host_args, host), ROUTER_NO_FLAG }
+};
+
+static void router_typed_remove_host(parser_config_t *context, parser_results_t *results, void *arg) {
+    struct remove_host_args args;
+    memset(&args, 0, sizeof args);
+    router_fill(results, router_remove_host_captures, 1, (unsigned char *)&args);
+    remove_host(context, &args, arg);
+}
+
+static const struct router_capture router_remove_loopback_captures[1] = {
+    { &router_node_70.node, ROUTER_U64, offsetof(struct remove_loopback_args, loopback), ROUTER_NO_FLAG }
+};
+
+static void router_typed_remove_loopback(parser_config_t *context, parser_results_t *results, void *arg) {
+    struct remove_loopback_args args;
+    memset(&args, 0, sizeof args);
+    router_fill(results, router_remove_loopback_captures, 1, (unsigned char *)&args);
+    remove_loopback(context, &args, arg);
+}
+
+static const struct router_capture router_remove_router_captures[1] = {
+    { &router_node_73.node, ROUTER_U64, offsetof(struct remove_router_args, process), ROUTER_NO_FLAG }
+};
+
+static void router_typed_remove_router(parser_config_t *context, parser_results_t *results, void *arg) {
+    struct remove_router_args args;
+    memset(&args, 0, sizeof args);
+    router_fill(results, router_remove_router_captures, 1, (unsigned char *)&args);
+    remove_router(context, &args, arg);
+}
+
+static const struct router_capture router_set_ip_address_captures[2] = {
+    { &router_node_87.node, ROUTER_U32, offsetof(struct set_ip_address_args, address), offsetof(struct set_ip_address_args, has_address) },
+    { &router_node_88, ROUTER_U32, offsetof(struct set_ip_address_args, mask), offsetof(struct set_ip_address_args, has_mask) }
+};
+
+static void router_typed_set_ip_address(parser_config_t *context, parser_results_t *results, void *arg) {
+    struct set_ip_address_args args;
+    memset(&args, 0, sizeof args);
+    router_fill(results, router_set_ip_address_captures, 2, (unsigned char *)&args);
+    set_ip_address(context, &args, arg);
+}
+
+static const struct router_capture router_set_mac_address_captures[1] = {
+    { &router_node_90, ROUTER_MAC, offsetof(struct set_mac_address_args, mac), offsetof(struct set_mac_address_args, has_mac) }
+};
+
+static void router_typed_set_mac_address(parser_config_t *context, parser_results_t *results, void *arg) {
+    struct set_mac_address_args args;
+    memset(&args, 0, sizeof args);
+    router_fill(results, router_set_mac_address_captures, 1, (unsigned char *)&args);
+    set_mac_address(context, &args, arg);
+}
+
+static const struct router_capture router_set_mtu_captures[1] = {
+    { &router_node_92.node, ROUTER_U64, offsetof(struct set_mtu_args, mtu), offsetof(struct set_mtu_args, has_mtu) }
+};
+
+static void router_typed_set_mtu(parser_config_t *context, parser_results_t *results, void *arg) {
+    struct set_mtu_args args;
+    memset(&args, 0, sizeof args);
+    router_fill(results, router_set_mtu_captures, 1, (unsigned char *)&args);
+    set_mtu(context, &args, arg);
+}
+
+static const struct router_capture router_set_description_captures[1] = {
+    { &router_node_94, ROUTER_STR, offsetof(struct set_description_args, text), offsetof(struct set_description_args, has_text) }
+};
+
+static void router_typed_set_description(parser_config_t *context, parser_results_t *results, void *arg) {
+    struct set_description_args args;
+    memset(&args, 0, sizeof args);
+    router_fill(results, router_set_description_captures, 1, (unsigned char *)&args);
+    set_description(context, &args, arg);
+}
+
+static const struct router_capture router_set_router_id_captures[1] = {
+    { &router_node_116.node, ROUTER_U32, offsetof(struct set_router_id_args, id), offsetof(struct set_router_id_args, has_id) }
+};
+
+static void router_typed_set_router_id(parser_config_t *context, parser_results_t *results, void *arg) {
+    struct set_router_id_args args;
+    memset(&args, 0, sizeof args);
+    router_fill(results, router_set_router_id_captures, 1, (unsigned char *)&args);
+    set_router_id(context, &args, arg);
+}
+
+static const struct router_capture router_set_network_captures[6] = {
+    { &router_node_118.node, ROUTER_U32, offsetof(struct set_network_args, prefix), ROUTER_NO_FLAG },
+    { &router_node_119.node, ROUTER_U32, offsetof(struct set_network_args, wildcard), ROUTER_NO_FLAG },
+    { &router_node_121.node, ROUTER_U64, offsetof(struct set_network_args, area), ROUTER_NO_FLAG },
+    { &router_node_126.node, ROUTER_U32, offsetof(struct set_network_args, prefix), ROUTER_NO_FLAG },
+    { &router_node_127.node, ROUTER_U32, offsetof(struct set_network_args, wildcard), ROUTER_NO_FLAG },
+    { &router_node_129.node, ROUTER_U64, offsetof(struct set_network_args, area), ROUTER_NO_FLAG }
+};
+
+static void router_typed_set_network(parser_config_t *context, parser_results_t *results, void *arg) {
+    struct set_network_args args;
+    memset(&args, 0, sizeof args);
+    router_fill(results, router_set_network_captures, 6, (unsigned char *)&args);
+    set_network(context, &args, arg);
+}
 
 const parser_tree_t router_exec_tree = { &router_node_1.node, router_ops };
+const parser_tree_t router_config_tree = { &router_node_12.node, router_ops };
+const parser_tree_t router_config_if_tree = { &router_node_75.node, router_ops };
+const parser_tree_t router_config_router_tree = { &router_node_108.node, router_ops };
 
-const struct router_mode router_modes[1] = {
-    { "exec", NULL, &router_exec_tree }
+const struct router_mode router_modes[4] = {
+    { "exec", NULL, &router_exec_tree },
+    { "config", "(config)# ", &router_config_tree },
+    { "config_if", "(config-if)# ", &router_config_if_tree },
+    { "config_router", "(config-router)# ", &router_config_router_tree }
 };

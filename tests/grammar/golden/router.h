@@ -13,6 +13,9 @@ extern "C" {
 
 /* One tree per mode, sharing one operations table. */
 extern const parser_tree_t router_exec_tree;
+extern const parser_tree_t router_config_tree;
+extern const parser_tree_t router_config_if_tree;
+extern const parser_tree_t router_config_router_tree;
 
 struct router_mode {
     const char *name;
@@ -20,37 +23,156 @@ struct router_mode {
     const parser_tree_t *tree;
 };
 /* Rows of the operations table (for parser_check_tree). */
-#define ROUTER_OPS_COUNT 14
-#define ROUTER_MODE_COUNT 1
+#define ROUTER_OPS_COUNT 13
+#define ROUTER_MODE_COUNT 4
 extern const struct router_mode router_modes[ROUTER_MODE_COUNT];
 
 /* The callbacks the grammar names. */
 void show_version(parser_config_t *context, parser_results_t *results, void *arg);
 void show_interfaces(parser_config_t *context, parser_results_t *results, void *arg);
 void show_hosts(parser_config_t *context, parser_results_t *results, void *arg);
-void show_history(parser_config_t *context, parser_results_t *results, void *arg);
 void show_clock(parser_config_t *context, parser_results_t *results, void *arg);
+void show_history(parser_config_t *context, parser_results_t *results, void *arg);
 void show_running_config(parser_config_t *context, parser_results_t *results, void *arg);
 void show_memory(parser_config_t *context, parser_results_t *results, void *arg);
 void ping(parser_config_t *context, parser_results_t *results, void *arg);
-void set_ip_address(parser_config_t *context, parser_results_t *results, void *arg);
-void set_mac_address(parser_config_t *context, parser_results_t *results, void *arg);
-void set_mtu(parser_config_t *context, parser_results_t *results, void *arg);
-void set_description(parser_config_t *context, parser_results_t *results, void *arg);
-void set_shutdown(parser_config_t *context, parser_results_t *results, void *arg);
-void remove_host(parser_config_t *context, parser_results_t *results, void *arg);
-void add_host(parser_config_t *context, parser_results_t *results, void *arg);
-void set_hostname(parser_config_t *context, parser_results_t *results, void *arg);
-void set_timezone(parser_config_t *context, parser_results_t *results, void *arg);
-void set_logging(parser_config_t *context, parser_results_t *results, void *arg);
-void enable(parser_config_t *context, parser_results_t *results, void *arg);
-void set_enable_secret(parser_config_t *context, parser_results_t *results, void *arg);
+void set_length(parser_config_t *context, parser_results_t *results, void *arg);
 void set_monitor(parser_config_t *context, parser_results_t *results, void *arg);
+void enable(parser_config_t *context, parser_results_t *results, void *arg);
 void disable(parser_config_t *context, parser_results_t *results, void *arg);
+void configure(parser_config_t *context, parser_results_t *results, void *arg);
 void leave(parser_config_t *context, parser_results_t *results, void *arg);
+void set_logging(parser_config_t *context, parser_results_t *results, void *arg);
+void clear_enable_secret(parser_config_t *context, parser_results_t *results, void *arg);
+void set_shutdown(parser_config_t *context, parser_results_t *results, void *arg);
 int generate_interface_names(const parser_node_t *node, parser_config_t *context, parser_node_t **header);
 extern const parser_dynamic_ops_t host_choice_ops;
 extern const parser_dynamic_ops_t host_level_ops;
+
+/* The typed arguments of enter_interface; has_ flags tell which
+ * optional values were given. */
+struct enter_interface_args {
+    bool has_index;
+    uint64_t index;
+    bool has_loopback;
+    uint64_t loopback;
+};
+void enter_interface(parser_config_t *context, const struct enter_interface_args *args, void *arg);
+
+/* The typed arguments of enter_router; has_ flags tell which
+ * optional values were given. */
+struct enter_router_args {
+    uint64_t process;
+};
+void enter_router(parser_config_t *context, const struct enter_router_args *args, void *arg);
+
+/* The typed arguments of set_hostname; has_ flags tell which
+ * optional values were given. */
+struct set_hostname_args {
+    bool has_name;
+    const char *name;
+};
+void set_hostname(parser_config_t *context, const struct set_hostname_args *args, void *arg);
+
+/* The typed arguments of add_host; has_ flags tell which
+ * optional values were given. */
+struct add_host_args {
+    const char *name;
+    uint32_t address;
+};
+void add_host(parser_config_t *context, const struct add_host_args *args, void *arg);
+
+/* The typed arguments of set_timezone; has_ flags tell which
+ * optional values were given. */
+struct set_timezone_args {
+    bool has_zone;
+    const char *zone;
+    bool has_hours;
+    int64_t hours;
+};
+void set_timezone(parser_config_t *context, const struct set_timezone_args *args, void *arg);
+
+/* The typed arguments of set_enable_secret; has_ flags tell which
+ * optional values were given. */
+struct set_enable_secret_args {
+    bool has_secret;
+    const char *secret;
+    bool has_hash;
+    const char *hash;
+};
+void set_enable_secret(parser_config_t *context, const struct set_enable_secret_args *args, void *arg);
+
+/* The typed arguments of remove_host; has_ flags tell which
+ * optional values were given. */
+struct remove_host_args {
+    parser_value_t host;
+};
+void remove_host(parser_config_t *context, const struct remove_host_args *args, void *arg);
+
+/* The typed arguments of remove_loopback; has_ flags tell which
+ * optional values were given. */
+struct remove_loopback_args {
+    uint64_t loopback;
+};
+void remove_loopback(parser_config_t *context, const struct remove_loopback_args *args, void *arg);
+
+/* The typed arguments of remove_router; has_ flags tell which
+ * optional values were given. */
+struct remove_router_args {
+    uint64_t process;
+};
+void remove_router(parser_config_t *context, const struct remove_router_args *args, void *arg);
+
+/* The typed arguments of set_ip_address; has_ flags tell which
+ * optional values were given. */
+struct set_ip_address_args {
+    bool has_address;
+    uint32_t address;
+    bool has_mask;
+    uint32_t mask;
+};
+void set_ip_address(parser_config_t *context, const struct set_ip_address_args *args, void *arg);
+
+/* The typed arguments of set_mac_address; has_ flags tell which
+ * optional values were given. */
+struct set_mac_address_args {
+    bool has_mac;
+    uint8_t mac[6];
+};
+void set_mac_address(parser_config_t *context, const struct set_mac_address_args *args, void *arg);
+
+/* The typed arguments of set_mtu; has_ flags tell which
+ * optional values were given. */
+struct set_mtu_args {
+    bool has_mtu;
+    uint64_t mtu;
+};
+void set_mtu(parser_config_t *context, const struct set_mtu_args *args, void *arg);
+
+/* The typed arguments of set_description; has_ flags tell which
+ * optional values were given. */
+struct set_description_args {
+    bool has_text;
+    const char *text;
+};
+void set_description(parser_config_t *context, const struct set_description_args *args, void *arg);
+
+/* The typed arguments of set_router_id; has_ flags tell which
+ * optional values were given. */
+struct set_router_id_args {
+    bool has_id;
+    uint32_t id;
+};
+void set_router_id(parser_config_t *context, const struct set_router_id_args *args, void *arg);
+
+/* The typed arguments of set_network; has_ flags tell which
+ * optional values were given. */
+struct set_network_args {
+    uint32_t prefix;
+    uint32_t wildcard;
+    uint64_t area;
+};
+void set_network(parser_config_t *context, const struct set_network_args *args, void *arg);
 
 #ifdef __cplusplus
 }

@@ -86,133 +86,213 @@ static void typed_fill(const parser_results_t *results, const struct typed_captu
     }
 }
 
+static void typed_typed_do_show_vlan(parser_config_t *context, parser_results_t *results, void *arg);
 static void typed_typed_do_trace(parser_config_t *context, parser_results_t *results, void *arg);
 static void typed_typed_do_set(parser_config_t *context, parser_results_t *results, void *arg);
 static void typed_typed_do_name(parser_config_t *context, parser_results_t *results, void *arg);
 static void typed_typed_do_port(parser_config_t *context, parser_results_t *results, void *arg);
+static void typed_typed_do_relabel(parser_config_t *context, parser_results_t *results, void *arg);
 
 /* Node records, declared first so that they can point at each other. */
 extern const parser_keyword_node_t typed_node_1;
 extern const parser_keyword_node_t typed_node_2;
 extern const parser_keyword_node_t typed_node_3;
 extern const parser_keyword_node_t typed_node_4;
-extern const parser_ipaddress_node_t typed_node_5;
-extern const parser_dynamic_node_t typed_node_6;
+extern const parser_subtree_node_t typed_node_5;
+extern const parser_keyword_node_t typed_node_6;
 extern const parser_keyword_node_t typed_node_7;
-extern const parser_end_of_line_node_t typed_node_8;
-extern const parser_unsigned_number_node_t typed_node_9;
-extern const parser_end_of_line_node_t typed_node_10;
-extern const parser_keyword_node_t typed_node_11;
-extern const parser_end_of_line_node_t typed_node_12;
-extern const parser_unsigned_number_node_t typed_node_13;
-extern const parser_end_of_line_node_t typed_node_14;
-extern const parser_boolean_node_t typed_node_15;
-extern const parser_signed_number_node_t typed_node_16;
-extern const parser_address_node_t typed_node_17;
-extern const parser_node_t typed_node_18;
-extern const parser_node_t typed_node_19;
-extern const parser_ipaddress_node_t typed_node_20;
-extern const parser_end_of_line_node_t typed_node_21;
+extern const parser_ipaddress_node_t typed_node_8;
+extern const parser_dynamic_node_t typed_node_9;
+extern const parser_keyword_node_t typed_node_10;
+extern const parser_end_of_line_node_t typed_node_11;
+extern const parser_unsigned_number_node_t typed_node_12;
+extern const parser_end_of_line_node_t typed_node_13;
+extern const parser_keyword_node_t typed_node_14;
+extern const parser_end_of_line_node_t typed_node_15;
+extern const parser_unsigned_number_node_t typed_node_16;
+extern const parser_end_of_line_node_t typed_node_17;
+extern const parser_boolean_node_t typed_node_18;
+extern const parser_signed_number_node_t typed_node_19;
+extern const parser_address_node_t typed_node_20;
+extern const parser_node_t typed_node_21;
 extern const parser_node_t typed_node_22;
-extern const parser_node_t typed_node_23;
-extern const parser_keyword_node_t typed_node_24;
-extern const parser_end_of_line_node_t typed_node_25;
-extern const parser_end_of_line_node_t typed_node_26;
-extern const parser_dyn_subtree_node_t typed_node_27;
+extern const parser_ipaddress_node_t typed_node_23;
+extern const parser_end_of_line_node_t typed_node_24;
+extern const parser_node_t typed_node_25;
+extern const parser_node_t typed_node_26;
+extern const parser_keyword_node_t typed_node_27;
 extern const parser_end_of_line_node_t typed_node_28;
-extern const parser_subtree_node_t typed_node_29;
-extern const parser_subtree_node_t typed_node_30;
+extern const parser_end_of_line_node_t typed_node_29;
+extern const parser_dyn_subtree_node_t typed_node_30;
 extern const parser_end_of_line_node_t typed_node_31;
 extern const parser_subtree_node_t typed_node_32;
 extern const parser_subtree_node_t typed_node_33;
-extern const parser_keyword_node_t typed_node_34;
-extern const parser_unsigned_number_node_t typed_node_35;
-extern const parser_keyword_node_t typed_node_36;
-extern const parser_unsigned_number_node_t typed_node_37;
+extern const parser_end_of_line_node_t typed_node_34;
+extern const parser_subtree_node_t typed_node_35;
+extern const parser_subtree_node_t typed_node_36;
+extern const parser_end_of_line_node_t typed_node_37;
+extern const parser_subtree_node_t typed_node_38;
+extern const parser_end_of_line_node_t typed_node_39;
+extern const parser_subtree_node_t typed_node_40;
+extern const parser_subtree_node_t typed_node_41;
+extern const parser_end_of_line_node_t typed_node_42;
+extern const parser_keyword_node_t typed_node_43;
+extern const parser_unsigned_number_node_t typed_node_44;
+extern const parser_keyword_node_t typed_node_45;
+extern const parser_keyword_node_t typed_node_46;
+extern const parser_unsigned_number_node_t typed_node_47;
+extern const parser_subtree_node_t typed_node_48;
+extern const parser_subtree_node_t typed_node_49;
+extern const parser_end_of_line_node_t typed_node_50;
+extern const parser_subtree_node_t typed_node_51;
+extern const parser_end_of_line_node_t typed_node_52;
+extern const parser_end_of_line_node_t typed_node_53;
+extern const parser_end_of_line_node_t typed_node_54;
+extern const parser_keyword_node_t typed_node_55;
+extern const parser_node_t typed_node_56;
+extern const parser_keyword_node_t typed_node_57;
+extern const parser_unsigned_number_node_t typed_node_58;
 
-static const parser_subtree_t typed_subtree_1 = { &typed_node_34.node, 1 }; /* timeout */
-static const parser_subtree_t typed_subtree_2 = { &typed_node_36.node, 2 };
+static const parser_subtree_t typed_subtree_1 = { &typed_node_43.node, 1 }; /* timeout */
+static const parser_subtree_t typed_subtree_2 = { &typed_node_45.node, 2 }; /* vlan_commands */
+static const parser_subtree_t typed_subtree_3 = { &typed_node_55.node, 3 }; /* tag */
+static const parser_subtree_t typed_subtree_4 = { &typed_node_57.node, 4 };
 
-/* exec: trace (golden/typed.cli:11:5) */
-const parser_keyword_node_t typed_node_1 = { { 9, &typed_node_5.node, &typed_node_2.node, "Trace", 0 }, "trace", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: set (golden/typed.cli:13:5) */
-const parser_keyword_node_t typed_node_2 = { { 9, &typed_node_15.node, &typed_node_3.node, "Set", 0 }, "set", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: name (golden/typed.cli:15:5) */
-const parser_keyword_node_t typed_node_3 = { { 9, &typed_node_22, &typed_node_4.node, "Name", 0 }, "name", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: port (golden/typed.cli:16:5) */
-const parser_keyword_node_t typed_node_4 = { { 9, &typed_node_27.node, NULL, "Port", 0 }, "port", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: trace A.B.C.D (golden/typed.cli:11:19) */
-const parser_ipaddress_node_t typed_node_5 = { { 10, &typed_node_7.node, &typed_node_6.node, "Peer", 0 }, 0 };
-/* exec: trace $hosts (golden/typed.cli:12:11) */
-const parser_dynamic_node_t typed_node_6 = { { 1, &typed_node_11.node, NULL, "Known host", 0 }, &host_ops };
-/* exec: trace A.B.C.D ttl (golden/typed.cli:11:40) */
-const parser_keyword_node_t typed_node_7 = { { 9, &typed_node_9.node, &typed_node_8.node, "Hops", 0 }, "ttl", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: trace A.B.C.D <cr> (golden/typed.cli:11:74) */
-const parser_end_of_line_node_t typed_node_8 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
-/* exec: trace A.B.C.D ttl <1-64> (golden/typed.cli:11:51) */
-const parser_unsigned_number_node_t typed_node_9 = { { 6, &typed_node_10.node, NULL, "Count", 0 }, UINT64_C(64), UINT64_C(1) };
-/* exec: trace A.B.C.D ttl <1-64> <cr> (golden/typed.cli:11:74) */
-const parser_end_of_line_node_t typed_node_10 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
-/* exec: trace $hosts ttl (golden/typed.cli:12:37) */
-const parser_keyword_node_t typed_node_11 = { { 9, &typed_node_13.node, &typed_node_12.node, "", 0 }, "ttl", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: trace $hosts <cr> (golden/typed.cli:12:56) */
-const parser_end_of_line_node_t typed_node_12 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
-/* exec: trace $hosts ttl <1-64> (golden/typed.cli:12:41) */
-const parser_unsigned_number_node_t typed_node_13 = { { 6, &typed_node_14.node, NULL, "", 0 }, UINT64_C(64), UINT64_C(1) };
-/* exec: trace $hosts ttl <1-64> <cr> (golden/typed.cli:12:56) */
-const parser_end_of_line_node_t typed_node_14 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
-/* exec: set BOOL (golden/typed.cli:13:15) */
-const parser_boolean_node_t typed_node_15 = { { 5, &typed_node_16.node, NULL, "State", 0 }, NULL, NULL };
-/* exec: set BOOL SIGNED<-9-9> (golden/typed.cli:13:31) */
-const parser_signed_number_node_t typed_node_16 = { { 7, &typed_node_17.node, NULL, "Offset", 0 }, INT64_C(9), INT64_C(-9) };
-/* exec: set BOOL SIGNED<-9-9> ADDRESS<0-65535> (golden/typed.cli:13:54) */
-const parser_address_node_t typed_node_17 = { { 8, &typed_node_18, NULL, "Where", 0 }, (uintptr_t)UINT64_C(65535), (uintptr_t)UINT64_C(0) };
-/* exec: set BOOL SIGNED<-9-9> ADDRESS<0-65535> MASK (golden/typed.cli:14:9) */
-const parser_node_t typed_node_18 = { 11, &typed_node_19, NULL, "Mask", 0 };
-/* exec: set BOOL SIGNED<-9-9> ADDRESS<0-65535> MASK MAC (golden/typed.cli:14:26) */
-const parser_node_t typed_node_19 = { 12, &typed_node_20.node, NULL, "MAC", 0 };
-/* exec: set BOOL SIGNED<-9-9> ADDRESS<0-65535> MASK MAC HOST (golden/typed.cli:14:40) */
-const parser_ipaddress_node_t typed_node_20 = { { 10, &typed_node_21.node, NULL, "Host", 0 }, 1 };
-/* exec: set BOOL SIGNED<-9-9> ADDRESS<0-65535> MASK MAC HOST <cr> (golden/typed.cli:14:60) */
-const parser_end_of_line_node_t typed_node_21 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_set, (void *)(intptr_t)3 };
-/* exec: name WORD (golden/typed.cli:15:17) */
-const parser_node_t typed_node_22 = { 3, &typed_node_23, NULL, "First", 0 };
-/* exec: name WORD $word (golden/typed.cli:15:36) */
-const parser_node_t typed_node_23 = { 14, &typed_node_24.node, NULL, "Second", 0 };
-/* exec: name WORD $word quiet (golden/typed.cli:15:59) */
-const parser_keyword_node_t typed_node_24 = { { 9, &typed_node_26.node, &typed_node_25.node, "Quiet", 0 }, "quiet", 0, 1, { UINT64_C(0) }, 1 };
-/* exec: name WORD $word <cr> (golden/typed.cli:15:83) */
-const parser_end_of_line_node_t typed_node_25 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_name, (void *)"n" };
-/* exec: name WORD $word quiet <cr> (golden/typed.cli:15:83) */
-const parser_end_of_line_node_t typed_node_26 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_name, (void *)"n" };
-/* exec: port $ifnames (golden/typed.cli:16:17) */
-const parser_dyn_subtree_node_t typed_node_27 = { { 4, &typed_node_28.node, NULL, "Interface", 0 }, NULL, 0, gen_names, 0, 1 };
-/* exec: port $ifnames <cr> (golden/typed.cli:16:90) */
-const parser_end_of_line_node_t typed_node_28 = { { 2, NULL, &typed_node_29.node, "", 0 }, typed_typed_do_port, NULL };
-/* exec: port $ifnames $timeout (golden/typed.cli:16:44) */
-const parser_subtree_node_t typed_node_29 = { { 13, &typed_node_31.node, &typed_node_30.node, "", 0 }, &typed_subtree_1, 1 };
-/* exec: port $ifnames {vlan ...} (golden/typed.cli:16:55) */
-const parser_subtree_node_t typed_node_30 = { { 13, &typed_node_31.node, NULL, "", 0 }, &typed_subtree_2, 1 };
-/* exec: port $ifnames $timeout <cr> (golden/typed.cli:16:90) */
+/* exec: trace (golden/typed.cli:23:5) */
+const parser_keyword_node_t typed_node_1 = { { 9, &typed_node_8.node, &typed_node_2.node, "Trace", 0 }, "trace", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: set (golden/typed.cli:25:5) */
+const parser_keyword_node_t typed_node_2 = { { 9, &typed_node_18.node, &typed_node_3.node, "Set", 0 }, "set", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: name (golden/typed.cli:27:5) */
+const parser_keyword_node_t typed_node_3 = { { 9, &typed_node_25, &typed_node_4.node, "Name", 0 }, "name", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: port (golden/typed.cli:28:5) */
+const parser_keyword_node_t typed_node_4 = { { 9, &typed_node_30.node, &typed_node_5.node, "Port", 0 }, "port", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: $vlan_commands (golden/typed.cli:29:5) */
+const parser_subtree_node_t typed_node_5 = { { 13, &typed_node_37.node, &typed_node_6.node, "", 0 }, &typed_subtree_2, 0 };
+/* exec: do (golden/typed.cli:30:5) */
+const parser_keyword_node_t typed_node_6 = { { 9, &typed_node_38.node, &typed_node_7.node, "Run", 0 }, "do", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: relabel (golden/typed.cli:31:5) */
+const parser_keyword_node_t typed_node_7 = { { 9, &typed_node_40.node, NULL, "Label twice", 0 }, "relabel", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: trace A.B.C.D (golden/typed.cli:23:19) */
+const parser_ipaddress_node_t typed_node_8 = { { 10, &typed_node_10.node, &typed_node_9.node, "Peer", 0 }, 0 };
+/* exec: trace $hosts (golden/typed.cli:24:11) */
+const parser_dynamic_node_t typed_node_9 = { { 1, &typed_node_14.node, NULL, "Known host", 0 }, &host_ops };
+/* exec: trace A.B.C.D ttl (golden/typed.cli:23:40) */
+const parser_keyword_node_t typed_node_10 = { { 9, &typed_node_12.node, &typed_node_11.node, "Hops", 0 }, "ttl", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: trace A.B.C.D <cr> (golden/typed.cli:23:74) */
+const parser_end_of_line_node_t typed_node_11 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
+/* exec: trace A.B.C.D ttl <1-64> (golden/typed.cli:23:51) */
+const parser_unsigned_number_node_t typed_node_12 = { { 6, &typed_node_13.node, NULL, "Count", 0 }, UINT64_C(64), UINT64_C(1) };
+/* exec: trace A.B.C.D ttl <1-64> <cr> (golden/typed.cli:23:74) */
+const parser_end_of_line_node_t typed_node_13 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
+/* exec: trace $hosts ttl (golden/typed.cli:24:37) */
+const parser_keyword_node_t typed_node_14 = { { 9, &typed_node_16.node, &typed_node_15.node, "", 0 }, "ttl", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: trace $hosts <cr> (golden/typed.cli:24:56) */
+const parser_end_of_line_node_t typed_node_15 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
+/* exec: trace $hosts ttl <1-64> (golden/typed.cli:24:41) */
+const parser_unsigned_number_node_t typed_node_16 = { { 6, &typed_node_17.node, NULL, "", 0 }, UINT64_C(64), UINT64_C(1) };
+/* exec: trace $hosts ttl <1-64> <cr> (golden/typed.cli:24:56) */
+const parser_end_of_line_node_t typed_node_17 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
+/* exec: set BOOL (golden/typed.cli:25:15) */
+const parser_boolean_node_t typed_node_18 = { { 5, &typed_node_19.node, NULL, "State", 0 }, NULL, NULL };
+/* exec: set BOOL SIGNED<-9-9> (golden/typed.cli:25:31) */
+const parser_signed_number_node_t typed_node_19 = { { 7, &typed_node_20.node, NULL, "Offset", 0 }, INT64_C(9), INT64_C(-9) };
+/* exec: set BOOL SIGNED<-9-9> ADDRESS<0-65535> (golden/typed.cli:25:54) */
+const parser_address_node_t typed_node_20 = { { 8, &typed_node_21, NULL, "Where", 0 }, (uintptr_t)UINT64_C(65535), (uintptr_t)UINT64_C(0) };
+/* exec: set BOOL SIGNED<-9-9> ADDRESS<0-65535> MASK (golden/typed.cli:26:9) */
+const parser_node_t typed_node_21 = { 11, &typed_node_22, NULL, "Mask", 0 };
+/* exec: set BOOL SIGNED<-9-9> ADDRESS<0-65535> MASK MAC (golden/typed.cli:26:26) */
+const parser_node_t typed_node_22 = { 12, &typed_node_23.node, NULL, "MAC", 0 };
+/* exec: set BOOL SIGNED<-9-9> ADDRESS<0-65535> MASK MAC HOST (golden/typed.cli:26:40) */
+const parser_ipaddress_node_t typed_node_23 = { { 10, &typed_node_24.node, NULL, "Host", 0 }, 1 };
+/* exec: set BOOL SIGNED<-9-9> ADDRESS<0-65535> MASK MAC HOST <cr> (golden/typed.cli:26:60) */
+const parser_end_of_line_node_t typed_node_24 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_set, (void *)(intptr_t)3 };
+/* exec: name WORD (golden/typed.cli:27:17) */
+const parser_node_t typed_node_25 = { 3, &typed_node_26, NULL, "First", 0 };
+/* exec: name WORD $word (golden/typed.cli:27:36) */
+const parser_node_t typed_node_26 = { 14, &typed_node_27.node, NULL, "Second", 0 };
+/* exec: name WORD $word quiet (golden/typed.cli:27:59) */
+const parser_keyword_node_t typed_node_27 = { { 9, &typed_node_29.node, &typed_node_28.node, "Quiet", 0 }, "quiet", 0, 1, { UINT64_C(0) }, 1 };
+/* exec: name WORD $word <cr> (golden/typed.cli:27:83) */
+const parser_end_of_line_node_t typed_node_28 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_name, (void *)"n" };
+/* exec: name WORD $word quiet <cr> (golden/typed.cli:27:83) */
+const parser_end_of_line_node_t typed_node_29 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_name, (void *)"n" };
+/* exec: port $ifnames (golden/typed.cli:28:17) */
+const parser_dyn_subtree_node_t typed_node_30 = { { 4, &typed_node_31.node, NULL, "Interface", 0 }, NULL, 0, gen_names, 0, 1 };
+/* exec: port $ifnames <cr> (golden/typed.cli:28:90) */
 const parser_end_of_line_node_t typed_node_31 = { { 2, NULL, &typed_node_32.node, "", 0 }, typed_typed_do_port, NULL };
-/* exec: port $ifnames $timeout $timeout (golden/typed.cli:16:44) */
-const parser_subtree_node_t typed_node_32 = { { 13, &typed_node_31.node, &typed_node_33.node, "", 0 }, &typed_subtree_1, 1 };
-/* exec: port $ifnames $timeout {vlan ...} (golden/typed.cli:16:55) */
-const parser_subtree_node_t typed_node_33 = { { 13, &typed_node_31.node, NULL, "", 0 }, &typed_subtree_2, 1 };
-/* subtree timeout: timeout (golden/typed.cli:7:5) */
-const parser_keyword_node_t typed_node_34 = { { 9, &typed_node_35.node, NULL, "Wait", 0 }, "timeout", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree timeout: timeout <1-60> (golden/typed.cli:7:20) */
-const parser_unsigned_number_node_t typed_node_35 = { { 6, NULL, NULL, "Seconds", 0 }, UINT64_C(60), UINT64_C(1) };
-/* option 2: vlan (golden/typed.cli:16:55) */
-const parser_keyword_node_t typed_node_36 = { { 9, &typed_node_37.node, NULL, "VLAN", 0 }, "vlan", 0, 0, { UINT64_C(0) }, 1 };
-/* option 2: vlan <1-4094> (golden/typed.cli:16:67) */
-const parser_unsigned_number_node_t typed_node_37 = { { 6, NULL, NULL, "Id", 0 }, UINT64_C(4094), UINT64_C(1) };
+/* exec: port $ifnames $timeout (golden/typed.cli:28:44) */
+const parser_subtree_node_t typed_node_32 = { { 13, &typed_node_34.node, &typed_node_33.node, "", 0 }, &typed_subtree_1, 1 };
+/* exec: port $ifnames {vlan ...} (golden/typed.cli:28:55) */
+const parser_subtree_node_t typed_node_33 = { { 13, &typed_node_34.node, NULL, "", 0 }, &typed_subtree_4, 1 };
+/* exec: port $ifnames $timeout <cr> (golden/typed.cli:28:90) */
+const parser_end_of_line_node_t typed_node_34 = { { 2, NULL, &typed_node_35.node, "", 0 }, typed_typed_do_port, NULL };
+/* exec: port $ifnames $timeout $timeout (golden/typed.cli:28:44) */
+const parser_subtree_node_t typed_node_35 = { { 13, &typed_node_34.node, &typed_node_36.node, "", 0 }, &typed_subtree_1, 1 };
+/* exec: port $ifnames $timeout {vlan ...} (golden/typed.cli:28:55) */
+const parser_subtree_node_t typed_node_36 = { { 13, &typed_node_34.node, NULL, "", 0 }, &typed_subtree_4, 1 };
+/* exec: $vlan_commands <cr> (golden/typed.cli:29:19) */
+const parser_end_of_line_node_t typed_node_37 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
+/* exec: do $vlan_commands (golden/typed.cli:30:14) */
+const parser_subtree_node_t typed_node_38 = { { 13, &typed_node_39.node, NULL, "", 0 }, &typed_subtree_2, 0 };
+/* exec: do $vlan_commands <cr> (golden/typed.cli:30:28) */
+const parser_end_of_line_node_t typed_node_39 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
+/* exec: relabel $tag (golden/typed.cli:31:27) */
+const parser_subtree_node_t typed_node_40 = { { 13, &typed_node_41.node, NULL, "", 0 }, &typed_subtree_3, 0 };
+/* exec: relabel $tag $tag (golden/typed.cli:31:32) */
+const parser_subtree_node_t typed_node_41 = { { 13, &typed_node_42.node, NULL, "", 0 }, &typed_subtree_3, 0 };
+/* exec: relabel $tag $tag <cr> (golden/typed.cli:31:40) */
+const parser_end_of_line_node_t typed_node_42 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_relabel, NULL };
+/* subtree timeout: timeout (golden/typed.cli:8:5) */
+const parser_keyword_node_t typed_node_43 = { { 9, &typed_node_44.node, NULL, "Wait", 0 }, "timeout", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree timeout: timeout <1-60> (golden/typed.cli:8:20) */
+const parser_unsigned_number_node_t typed_node_44 = { { 6, NULL, NULL, "Seconds", 0 }, UINT64_C(60), UINT64_C(1) };
+/* subtree vlan_commands: show (golden/typed.cli:15:5) */
+const parser_keyword_node_t typed_node_45 = { { 9, &typed_node_46.node, NULL, "", 0 }, "show", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree vlan_commands: show vlan (golden/typed.cli:15:10) */
+const parser_keyword_node_t typed_node_46 = { { 9, &typed_node_47.node, NULL, "VLAN", 0 }, "vlan", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree vlan_commands: show vlan <1-4094> (golden/typed.cli:15:22) */
+const parser_unsigned_number_node_t typed_node_47 = { { 6, &typed_node_48.node, NULL, "Id", 0 }, UINT64_C(4094), UINT64_C(1) };
+/* subtree vlan_commands: show vlan <1-4094> $timeout (golden/typed.cli:15:42) */
+const parser_subtree_node_t typed_node_48 = { { 13, &typed_node_51.node, &typed_node_49.node, "", 0 }, &typed_subtree_1, 0 };
+/* subtree vlan_commands: show vlan <1-4094> $tag (golden/typed.cli:15:53) */
+const parser_subtree_node_t typed_node_49 = { { 13, &typed_node_54.node, &typed_node_50.node, "", 0 }, &typed_subtree_3, 0 };
+/* subtree vlan_commands: show vlan <1-4094> <cr> (golden/typed.cli:15:62) */
+const parser_end_of_line_node_t typed_node_50 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_show_vlan, NULL };
+/* subtree vlan_commands: show vlan <1-4094> $timeout $tag (golden/typed.cli:15:53) */
+const parser_subtree_node_t typed_node_51 = { { 13, &typed_node_53.node, &typed_node_52.node, "", 0 }, &typed_subtree_3, 0 };
+/* subtree vlan_commands: show vlan <1-4094> $timeout <cr> (golden/typed.cli:15:62) */
+const parser_end_of_line_node_t typed_node_52 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_show_vlan, NULL };
+/* subtree vlan_commands: show vlan <1-4094> $timeout $tag <cr> (golden/typed.cli:15:62) */
+const parser_end_of_line_node_t typed_node_53 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_show_vlan, NULL };
+/* subtree vlan_commands: show vlan <1-4094> $tag <cr> (golden/typed.cli:15:62) */
+const parser_end_of_line_node_t typed_node_54 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_show_vlan, NULL };
+/* subtree tag: tag (golden/typed.cli:19:5) */
+const parser_keyword_node_t typed_node_55 = { { 9, &typed_node_56, NULL, "Label it", 0 }, "tag", 0, 0, { UINT64_C(0) }, 1 };
+/* subtree tag: tag WORD (golden/typed.cli:19:20) */
+const parser_node_t typed_node_56 = { 3, NULL, NULL, "Label", 0 };
+/* option 4: vlan (golden/typed.cli:28:55) */
+const parser_keyword_node_t typed_node_57 = { { 9, &typed_node_58.node, NULL, "VLAN", 0 }, "vlan", 0, 0, { UINT64_C(0) }, 1 };
+/* option 4: vlan <1-4094> (golden/typed.cli:28:67) */
+const parser_unsigned_number_node_t typed_node_58 = { { 6, NULL, NULL, "Id", 0 }, UINT64_C(4094), UINT64_C(1) };
+
+static const struct typed_capture typed_do_show_vlan_captures[3] = {
+    { &typed_node_47.node, TYPED_U64, offsetof(struct do_show_vlan_args, vlan), TYPED_NO_FLAG },
+    { &typed_node_44.node, TYPED_U64, offsetof(struct do_show_vlan_args, timeout), offsetof(struct do_show_vlan_args, has_timeout) },
+    { &typed_node_56, TYPED_STR, offsetof(struct do_show_vlan_args, tag), offsetof(struct do_show_vlan_args, has_tag) }
+};
+
+static void typed_typed_do_show_vlan(parser_config_t *context, parser_results_t *results, void *arg) {
+    struct do_show_vlan_args args;
+    memset(&args, 0, sizeof args);
+    typed_fill(results, typed_do_show_vlan_captures, 3, (unsigned char *)&args);
+    do_show_vlan(context, &args, arg);
+}
 
 static const struct typed_capture typed_do_trace_captures[4] = {
-    { &typed_node_5.node, TYPED_U32, offsetof(struct do_trace_args, peer), offsetof(struct do_trace_args, has_peer) },
-    { &typed_node_9.node, TYPED_U64, offsetof(struct do_trace_args, ttl), offsetof(struct do_trace_args, has_ttl) },
-    { &typed_node_6.node, TYPED_VALUE, offsetof(struct do_trace_args, host), offsetof(struct do_trace_args, has_host) },
-    { &typed_node_13.node, TYPED_U64, offsetof(struct do_trace_args, ttl), offsetof(struct do_trace_args, has_ttl) }
+    { &typed_node_8.node, TYPED_U32, offsetof(struct do_trace_args, peer), offsetof(struct do_trace_args, has_peer) },
+    { &typed_node_12.node, TYPED_U64, offsetof(struct do_trace_args, ttl), offsetof(struct do_trace_args, has_ttl) },
+    { &typed_node_9.node, TYPED_VALUE, offsetof(struct do_trace_args, host), offsetof(struct do_trace_args, has_host) },
+    { &typed_node_16.node, TYPED_U64, offsetof(struct do_trace_args, ttl), offsetof(struct do_trace_args, has_ttl) }
 };
 
 static void typed_typed_do_trace(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -223,12 +303,12 @@ static void typed_typed_do_trace(parser_config_t *context, parser_results_t *res
 }
 
 static const struct typed_capture typed_do_set_captures[6] = {
-    { &typed_node_15.node, TYPED_BOOL, offsetof(struct do_set_args, on), TYPED_NO_FLAG },
-    { &typed_node_16.node, TYPED_S64, offsetof(struct do_set_args, offset), TYPED_NO_FLAG },
-    { &typed_node_17.node, TYPED_UPTR, offsetof(struct do_set_args, where), TYPED_NO_FLAG },
-    { &typed_node_18, TYPED_U32, offsetof(struct do_set_args, mask), TYPED_NO_FLAG },
-    { &typed_node_19, TYPED_MAC, offsetof(struct do_set_args, mac), TYPED_NO_FLAG },
-    { &typed_node_20.node, TYPED_U32, offsetof(struct do_set_args, host), TYPED_NO_FLAG }
+    { &typed_node_18.node, TYPED_BOOL, offsetof(struct do_set_args, on), TYPED_NO_FLAG },
+    { &typed_node_19.node, TYPED_S64, offsetof(struct do_set_args, offset), TYPED_NO_FLAG },
+    { &typed_node_20.node, TYPED_UPTR, offsetof(struct do_set_args, where), TYPED_NO_FLAG },
+    { &typed_node_21, TYPED_U32, offsetof(struct do_set_args, mask), TYPED_NO_FLAG },
+    { &typed_node_22, TYPED_MAC, offsetof(struct do_set_args, mac), TYPED_NO_FLAG },
+    { &typed_node_23.node, TYPED_U32, offsetof(struct do_set_args, host), TYPED_NO_FLAG }
 };
 
 static void typed_typed_do_set(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -239,9 +319,9 @@ static void typed_typed_do_set(parser_config_t *context, parser_results_t *resul
 }
 
 static const struct typed_capture typed_do_name_captures[3] = {
-    { &typed_node_22, TYPED_STR, offsetof(struct do_name_args, first), TYPED_NO_FLAG },
-    { &typed_node_23, TYPED_VALUE, offsetof(struct do_name_args, second), TYPED_NO_FLAG },
-    { &typed_node_24.node, TYPED_PRESENT, offsetof(struct do_name_args, quiet), TYPED_NO_FLAG }
+    { &typed_node_25, TYPED_STR, offsetof(struct do_name_args, first), TYPED_NO_FLAG },
+    { &typed_node_26, TYPED_VALUE, offsetof(struct do_name_args, second), TYPED_NO_FLAG },
+    { &typed_node_27.node, TYPED_PRESENT, offsetof(struct do_name_args, quiet), TYPED_NO_FLAG }
 };
 
 static void typed_typed_do_name(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -252,9 +332,9 @@ static void typed_typed_do_name(parser_config_t *context, parser_results_t *resu
 }
 
 static const struct typed_capture typed_do_port_captures[3] = {
-    { &typed_node_27.node, TYPED_GEN, offsetof(struct do_port_args, port), TYPED_NO_FLAG },
-    { &typed_node_37.node, TYPED_U64, offsetof(struct do_port_args, vlan), offsetof(struct do_port_args, has_vlan) },
-    { &typed_node_35.node, TYPED_U64, offsetof(struct do_port_args, timeout), offsetof(struct do_port_args, has_timeout) }
+    { &typed_node_30.node, TYPED_GEN, offsetof(struct do_port_args, port), TYPED_NO_FLAG },
+    { &typed_node_58.node, TYPED_U64, offsetof(struct do_port_args, vlan), offsetof(struct do_port_args, has_vlan) },
+    { &typed_node_44.node, TYPED_U64, offsetof(struct do_port_args, timeout), offsetof(struct do_port_args, has_timeout) }
 };
 
 static void typed_typed_do_port(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -262,6 +342,17 @@ static void typed_typed_do_port(parser_config_t *context, parser_results_t *resu
     memset(&args, 0, sizeof args);
     typed_fill(results, typed_do_port_captures, 3, (unsigned char *)&args);
     do_port(context, &args, arg);
+}
+
+static const struct typed_capture typed_do_relabel_captures[1] = {
+    { &typed_node_56, TYPED_STR, offsetof(struct do_relabel_args, tag), offsetof(struct do_relabel_args, has_tag) }
+};
+
+static void typed_typed_do_relabel(parser_config_t *context, parser_results_t *results, void *arg) {
+    struct do_relabel_args args;
+    memset(&args, 0, sizeof args);
+    typed_fill(results, typed_do_relabel_captures, 1, (unsigned char *)&args);
+    do_relabel(context, &args, arg);
 }
 
 const parser_tree_t typed_exec_tree = { &typed_node_1.node, typed_ops };

@@ -28,6 +28,17 @@ extern const struct typed_mode typed_modes[TYPED_MODE_COUNT];
 int gen_names(const parser_node_t *node, parser_config_t *context, parser_node_t **header);
 extern const parser_dynamic_ops_t host_ops;
 
+/* The typed arguments of do_show_vlan; has_ flags tell which
+ * optional values were given. */
+struct do_show_vlan_args {
+    uint64_t vlan;
+    bool has_timeout;
+    uint64_t timeout;
+    bool has_tag;
+    const char *tag;
+};
+void do_show_vlan(parser_config_t *context, const struct do_show_vlan_args *args, void *arg);
+
 /* The typed arguments of do_trace; has_ flags tell which
  * optional values were given. */
 struct do_trace_args {
@@ -71,6 +82,14 @@ struct do_port_args {
     uint64_t timeout;
 };
 void do_port(parser_config_t *context, const struct do_port_args *args, void *arg);
+
+/* The typed arguments of do_relabel; has_ flags tell which
+ * optional values were given. */
+struct do_relabel_args {
+    bool has_tag;
+    const char *tag;
+};
+void do_relabel(parser_config_t *context, const struct do_relabel_args *args, void *arg);
 
 #ifdef __cplusplus
 }

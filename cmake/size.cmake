@@ -1,0 +1,49 @@
+# The device library's size: what shapes the code of libcliparse.so.
+# bench/size.sh measures it by section and by folder; the size_budget test
+# fails when the shared library's code outgrows its budget (below).
+
+# Code off the per-line path is built for size: the grammar checker runs once
+# per grammar, the session layer once per line (never per word), the pager
+# and the editor at the pace of a person typing or reading, the terminal's
+# signals and the system log once per event.  The engine, the node types, the
+# help listing and the completion key (editor/completion.cpp) stay fast.
+set(CLIPARSE_SMALL_SOURCES ${CLIPARSE_SOURCES})
+list(FILTER CLIPARSE_SMALL_SOURCES INCLUDE REGEX
+     "parser/(check|pager|session|editor)/|parser/base/(tty_signals|log_sender)[.]")
+list(FILTER CLIPARSE_SMALL_SOURCES EXCLUDE REGEX "parser/editor/completion[.]")
+set_source_files_properties(${CLIPARSE_SMALL_SOURCES}
+    PROPERTIES COMPILE_OPTIONS -Os)
+
+# A section per function and per object, so that the shared library's link
+# drops what nothing calls (the static archive keeps every routine the tests
+# reach).
+target_compile_options(cliparse_objects PRIVATE
+    -ffunction-sections -fdata-sections)
+target_link_options(cliparse PRIVATE -Wl,--gc-sections)
+
+# Calls to the library's own exported routines and to libc go through the
+# global offset table at once, not through a lazy-binding stub each: no
+# procedure linkage table (16 bytes an imported or exported routine), the
+# same interposition and function addresses, and one jump less a call.
+# The dynamic linker resolves those routines at load instead of first call.
+target_compile_options(cliparse_objects PRIVATE -fno-plt)
+
+# Unwind tables (.eh_frame, a sixth of the text) stay by default: a thread
+# cancelled inside the library (a session thread blocked reading its
+# terminal) is unwound through its frames, and so is a C++ client's exception
+# thrown from a callback, which the interface forbids but which would
+# otherwise end the process at once.  A device that cancels no thread and
+# whose callbacks never throw may drop them.
+option(CLIPARSE_UNWIND_TABLES
+       "Keep the library's unwind tables (thread cancellation, exceptions)" ON)
+if(NOT CLIPARSE_UNWIND_TABLES)
+  target_compile_options(cliparse_objects PRIVATE
+      -fno-asynchronous-unwind-tables -fno-unwind-tables)
+endif()
+
+# Budget of `size libcliparse.so`'s text (code, read-only data, symbol and
+# unwind tables) in the shipped build: GCC, RelWithDebInfo, no sanitizers.
+# 102,033 bytes measured (bench/size.sh), about 3% above; raise it here
+# deliberately, with the new figure in bench/README.md, when new code is
+# worth its bytes to every device.
+set(CLIPARSE_TEXT_BUDGET 105000)

@@ -1,0 +1,136 @@
+/*
+ * router_show.c - the demo shell's exec commands: show and ping.
+ */
+#define _POSIX_C_SOURCE 200809L /* gmtime_r */
+
+#include <inttypes.h>
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
+
+#include "cliparse.h"
+#include "router.h" /* the grammar, compiled from router.cli */
+#include "router_state.h"
+
+void show_version(parser_config_t *context, parser_results_t *results,
+                  void *arg) {
+    (void)context, (void)results, (void)arg;
+    int count = 0;
+    for (int i = 0; i < MAX_INTERFACES; i++)
+        count += interfaces[i].in_use;
+    parser_printf("cliparse demo router, cliparse %s (%s)\n",
+                  parser_build_stamp.release, parser_build_stamp.build);
+    parser_printf("%s has %d interfaces\n", hostname, count);
+}
+
+static void print_interface(const struct interface *intf, int brief) {
+    char ip[16] = "unassigned";
+    if (intf->address != 0)
+        format_ip(intf->address, ip);
+    if (brief) {
+        parser_printf("%-8s %-15s %s\n", intf->name, ip,
+                      intf->shutdown ? "administratively down" : "up");
+        return;
+    }
+    parser_printf("%s is %s\n", intf->name,
+                  intf->shutdown ? "administratively down" : "up");
+    if (intf->description[0] != '\0')
+        parser_printf("  Description: %s\n", intf->description);
+    parser_printf("  Hardware address %02x:%02x:%02x:%02x:%02x:%02x, MTU %u\n",
+                  intf->mac[0], intf->mac[1], intf->mac[2], intf->mac[3],
+                  intf->mac[4], intf->mac[5], (unsigned)intf->mtu);
+    if (intf->address != 0)
+        parser_printf("  Internet address %s/%d\n", ip,
+                      prefix_length(intf->mask));
+}
+
+void show_interfaces(parser_config_t *context, parser_results_t *results,
+                     void *arg) {
+    (void)context, (void)arg;
+    const struct interface *only = chosen_interface(results);
+    int brief = has_keyword(results, TAG_BRIEF);
+    if (brief)
+        parser_printf("%-8s %-15s %s\n", "Name", "Address", "Status");
+    for (int i = 0; i < MAX_INTERFACES; i++)
+        if (interfaces[i].in_use && (only == NULL || only == &interfaces[i]))
+            print_interface(&interfaces[i], brief);
+}
+
+void show_hosts(parser_config_t *context, parser_results_t *results,
+                void *arg) {
+    (void)context, (void)results, (void)arg;
+    for (int i = 0; i < MAX_HOSTS; i++) {
+        char ip[16];
+        if (!hosts[i].in_use)
+            continue;
+        format_ip(hosts[i].address, ip);
+        parser_printf("%-31s %s\n", hosts[i].name, ip);
+    }
+}
+
+void show_clock(parser_config_t *context, parser_results_t *results,
+                void *arg) {
+    (void)context, (void)results, (void)arg;
+    time_t now = time(NULL) + (time_t)(timezone_hours * 3600);
+    struct tm tm;
+    char text[64];
+    gmtime_r(&now, &tm);
+    strftime(text, sizeof text, "%H:%M:%S %a %b %d %Y", &tm);
+    parser_printf("%s %s\n", text, timezone_name);
+}
+
+/* Reports where an address lies; the address is never dereferenced. */
+void show_memory(parser_config_t *context, parser_results_t *results,
+                 void *arg) {
+    (void)context, (void)arg;
+    const parser_result_t *entry = find_entry(results, PARSER_VALUE_ADDRESS);
+    uintptr_t address = entry->value.address;
+    uintptr_t table = (uintptr_t)interfaces;
+    if (address >= table && address < table + sizeof interfaces) {
+        size_t offset = (size_t)(address - table);
+        parser_printf("%p: interface table, %s + %zu\n", (void *)address,
+                      interfaces[offset / sizeof interfaces[0]].name,
+                      offset % sizeof interfaces[0]);
+    } else {
+        parser_printf("%p: outside the shell's tables (interfaces at %p)\n",
+                      (void *)address, (void *)interfaces);
+    }
+}
+
+/* An echo is answered when an interface that is up is on the target's
+ * subnet, or owns the target address. */
+static int reachable(uint32_t target) {
+    for (int i = 0; i < MAX_INTERFACES; i++) {
+        const struct interface *intf = &interfaces[i];
+        if (intf->in_use && !intf->shutdown && intf->address != 0 &&
+            (intf->address == target ||
+             (intf->address & intf->mask) == (target & intf->mask)))
+            return 1;
+    }
+    return 0;
+}
+
+/* An option's value follows its keyword in the option subtree's block. */
+static uint64_t ping_option(const parser_results_t *results, uint64_t tag,
+                            uint64_t fallback) {
+    const parser_result_t *value = value_after(results, tag);
+    return value != NULL ? value->value.u64 : fallback;
+}
+
+void ping(parser_config_t *context, parser_results_t *results,
+          void *arg) {
+    (void)context, (void)arg;
+    uint32_t target =
+        (uint32_t)find_entry(results, PARSER_VALUE_IPADDRESS)->value.u64;
+    uint64_t count = ping_option(results, TAG_COUNT, 5);
+    uint64_t size = ping_option(results, TAG_SIZE, 100);
+    int answered = reachable(target);
+    char ip[16];
+    format_ip(target, ip);
+    parser_printf("Sending %" PRIu64 ", %" PRIu64 "-byte ICMP Echos to %s:\n",
+                  count, size, ip);
+    for (uint64_t i = 0; i < count; i++)
+        parser_putchar(answered ? '!' : '.');
+    parser_printf("\nSuccess rate is %d percent (%" PRIu64 "/%" PRIu64 ")\n",
+                  answered ? 100 : 0, answered ? count : 0, count);
+}
