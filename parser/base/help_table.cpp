@@ -25,32 +25,44 @@ constexpr uint32_t kIndexFrom = 32;
 // Towers rise a level with probability 1/4; 4^7 lines fill the levels.
 constexpr uint32_t kLevels = 8;
 
+// The first kHeadBytes bytes of a text as numbers whose order is their
+// byte order (NUL and what follows it as zeros): two texts whose heads
+// differ compare as their heads do, without reading the texts.  Sixteen
+// bytes hold most keywords whole, so the search through the towers, which
+// lie scattered when lines arrive out of order, seldom reads a line.
+constexpr int kHeadWords = 2;
+constexpr int kHeadBytes = 8 * kHeadWords;
+
+struct Head {
+    uint64_t word[kHeadWords];
+};
+
+Head text_head(const char *text) {
+    Head head = {};
+    for (uint64_t &word : head.word)
+        for (int i = 0; i < 8; i++) {
+            word = word << 8 | static_cast<unsigned char>(*text);
+            if (*text != '\0')
+                text++;
+        }
+    return head;
+}
+
 // A line with links above the chain; link[l - 1] is the next tower at
 // level l (0: none, tower 0 being the header that precedes every line).
 struct Tower {
     parser_help_line_t *line;
-    uint64_t head;  // the syntax's first bytes (text_head), to compare
+    Head head;  // the syntax's first bytes, to compare
     uint32_t link[kLevels - 1];
 };
 
-// The first eight bytes of a text as a number whose order is their byte
-// order (NUL and what follows it as zeros): two texts whose heads differ
-// compare as their heads do, without reading the texts.
-uint64_t text_head(const char *text) {
-    uint64_t head = 0;
-    for (int i = 0; i < 8; i++) {
-        head = head << 8 | static_cast<unsigned char>(*text);
-        if (*text != '\0')
-            text++;
-    }
-    return head;
-}
-
 // sorts_before for a tower's line, settled by the heads when they differ.
-bool sorts_before_tower(const char *syntax, uint64_t head, const Tower &t) {
-    if (head != t.head)
-        return head < t.head;
-    return (head & 0xff) != 0 && strcmp(syntax + 8, t.line->syntax + 8) < 0;
+bool sorts_before_tower(const char *syntax, const Head &head, const Tower &t) {
+    for (int i = 0; i < kHeadWords; i++)
+        if (head.word[i] != t.head.word[i])
+            return head.word[i] < t.head.word[i];
+    return (head.word[kHeadWords - 1] & 0xff) != 0 &&
+           strcmp(syntax + kHeadBytes, t.line->syntax + kHeadBytes) < 0;
 }
 
 struct HelpIndex {
@@ -185,7 +197,7 @@ parser_help_line_t *place_in_index(parser_config_t *context,
         memcpy(towers_before, ix->last_tower, sizeof ix->last_tower);
         return ix->last;
     }
-    uint64_t head = text_head(line->syntax);
+    Head head = text_head(line->syntax);
     uint32_t t = 0;
     for (uint32_t level = kLevels - 1; level > 0; level--) {
         uint32_t n = 0;

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
 #include <utility>
@@ -110,14 +111,25 @@ bool chain_sorted(const parser_help_line_t *line) {
 }
 
 // Syntax texts sharing long prefixes, with many duplicates and texts that
-// are prefixes of others, numbered by help text so ties show their order.
+// are prefixes of others, numbered by help text so ties show their order;
+// some end just before, at and just after the sixteen bytes that the index
+// compares without reading the line, and some share all sixteen.
 Lines tie_laden_level(size_t n, unsigned seed) {
-    static const char *const stems[] = {
-        "", "a", "ab", "abc", "<number>", "Exit", "access-list", "\xe9t\xe9"};
+    static const char *const stems[] = {"",
+                                        "a",
+                                        "ab",
+                                        "abc",
+                                        "<number>",
+                                        "Exit",
+                                        "access-list",
+                                        "\xe9t\xe9",
+                                        "interface-vlan-",
+                                        "interface-vlan-1",
+                                        "interface-vlan-1x"};
     std::mt19937 rng(seed);
     Lines lines;
     for (size_t i = 0; i < n; i++) {
-        std::string syntax = stems[rng() % 8];
+        std::string syntax = stems[rng() % std::size(stems)];
         if (rng() % 3 != 0)
             syntax += std::to_string(rng() % 7);
         lines.emplace_back(syntax, "#" + std::to_string(i));
