@@ -177,6 +177,19 @@ const Case kErrors[] = {
     {"unknown_operation",
      "nodetype t like WORD { parse = p }\nmode m {\n  a $t -> f\n}\n",
      "1:1: error: no operation named 'p'"},
+    // A repetition or an option set loops back to a list of its own, which
+    // another path may not share (it would repeat too).
+    {"word_after_repetition_is_repeated", "mode m {\n  a... a x:t -> f\n}\n",
+     "2:3: error: the word after a repetition cannot be the repeated word"},
+    {"repetition_shares_a_path", "mode m {\n  a b -> f\n  a... c -> g\n}\n",
+     "3:3: error: a repetition or an option set cannot share its words"},
+    {"path_enters_a_repetition",
+     "mode m {\n  a... c -> g\n  a b -> f\n}\n",
+     "3:3: error: a repetition or an option set cannot share its words"},
+    {"option_sets_share_a_member",
+     "subtree t {\n  x\n}\nsubtree u {\n  y\n}\nmode m {\n"
+     "  a {$t | $u} -> f\n  a {$u} b -> g\n}\n",
+     "9:6: error: a repetition or an option set cannot share its words"},
     // The tree checker's errors.
     {"checker_empty_mode", "mode m {\n}\nmode n {\n  a -> f\n}\n",
      "1:1: error: The grammar has no root list. [mode m]"},

@@ -212,6 +212,44 @@ TEST_F(Loader, RepeatedWordsLevelsCaseAndHidden) {
     io_.take();
 }
 
+// Commands taking the same repetition, or the same option set, share its
+// loop; each keeps its own end.
+TEST(LoaderLoops, CommandsShareTheSameRepetitionAndOptionSet) {
+    static const cliparse_symbol_t symbols[] = {
+        CLIPARSE_ACTION("words", words),
+        CLIPARSE_ACTION("ping", ping),
+    };
+    Loaded l;
+    load(&l,
+         "subtree t {\n  x\n}\nsubtree u {\n  y\n}\nmode m {\n"
+         "  sum <1-9>... -> words\n  sum <1-9>... all -> ping\n"
+         "  opt {$t | $u} -> words\n  opt {$t | $u} end -> ping\n}\n",
+         symbols, 2);
+    ASSERT_NE(l.grammar, nullptr) << l.all();
+    parser_config_t ctx;
+    char buffer[128];
+    parser_init_config(&ctx);
+    ctx.buffer = buffer;
+    ctx.buffer_size = sizeof buffer;
+    ctx.tree = cliparse_grammar_tree(l.grammar, "m");
+    test::IoCapture io;
+    const struct {
+        const char *line;
+        const char *action;
+    } lines[] = {{"sum 1 2 3", "words"}, {"sum 4 all", "ping"},
+                 {"opt y x", "words"},   {"opt x end", "ping"},
+                 {"opt end", "ping"}};
+    for (const auto &c : lines) {
+        seen = Seen();
+        EXPECT_EQ(parser_parse_string(c.line, &ctx, 0), PARSER_SUCCESS)
+            << c.line;
+        EXPECT_EQ(seen.action, c.action) << c.line;
+    }
+    EXPECT_NE(parser_parse_string("sum all", &ctx, 0), PARSER_SUCCESS);
+    EXPECT_NE(parser_parse_string("opt x x", &ctx, 0), PARSER_SUCCESS);
+    io.take();
+}
+
 TEST_F(Loader, ClientNodeTypeUsesItsOperations) {
     ctx_.tree = cliparse_grammar_tree(loaded_.grammar, "config");
     ASSERT_EQ(parse("hostname core"), PARSER_SUCCESS);

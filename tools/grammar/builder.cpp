@@ -70,7 +70,10 @@ void Builder::insert(Level *level, const Items &items, size_t at, Context &cx) {
         } else if (Node *n = place(level, item.atom, cx)) {
             if (n->next == nullptr)
                 n->next = new_level(cx.in_subtree);
-            insert(n->next, items, at + 1, cx);
+            if (n->next->repeats || !n->next->set_members.empty())
+                shared_loop(item.atom.loc);
+            else
+                insert(n->next, items, at + 1, cx);
         }
         break;
     case I_GROUP:
@@ -167,6 +170,8 @@ void Builder::option_set(Level *level, const Item &item, const Items &rest,
     std::vector<int> members;
     for (const Seq &m : item.alts)
         members.push_back(member_subtree(m, cx));
+    std::vector<int> sorted = members;
+    std::sort(sorted.begin(), sorted.end());
     Level *loop = nullptr;
     insert(level, rest, 0, cx);
     for (int pass = 0; pass < 2; pass++) {
@@ -179,6 +184,11 @@ void Builder::option_set(Level *level, const Item &item, const Items &rest,
             key.subtree = members[i];
             key.loop_check = true;
             Node *n = find(at, key);
+            if (n != nullptr && n->next != nullptr &&
+                n->next->set_members != sorted) {
+                shared_loop(item.alts[i][0].loc);
+                return;
+            }
             if (n == nullptr) {
                 g_->nodes.push_back(key);
                 n = &g_->nodes.back();
@@ -190,8 +200,10 @@ void Builder::option_set(Level *level, const Item &item, const Items &rest,
                 if (pass == 0)
                     inherit(members[i], cx);
             }
-            if (loop == nullptr)
+            if (loop == nullptr) {
                 loop = n->next != nullptr ? n->next : new_level(cx.in_subtree);
+                loop->set_members = sorted;
+            }
             n->next = loop;
         }
     }
@@ -203,12 +215,33 @@ void Builder::repeat(Level *level, const Atom &atom, const Items &rest,
     Node *first = place(level, atom, cx);
     if (first == nullptr)
         return;
-    if (first->next == nullptr)
+    if (first->next == nullptr) {
         first->next = new_level(cx.in_subtree);
+        first->next->repeats = true;
+    } else if (!first->next->repeats) {
+        shared_loop(atom.loc);
+        return;
+    }
     Level *loop = first->next;
     insert(loop, rest, 0, cx);
-    if (Node *again = place(loop, atom, cx))
-        again->next = loop;
+    Node *again = place(loop, atom, cx);
+    if (again == nullptr)
+        return;
+    if (again->next != nullptr && again->next != loop) {
+        diag_->error(atom.loc,
+                     "the word after a repetition cannot be the repeated word "
+                     "(for two or more, write it once before the repetition)");
+        return;
+    }
+    again->next = loop;
+}
+
+// A repetition or an option set loops back to a list of its own; a path
+// going on from that list would take the loop too.
+void Builder::shared_loop(const Loc &at) {
+    diag_->error(at,
+                 "a repetition or an option set cannot share its words with "
+                 "another path here (that path would repeat too)");
 }
 
 Context Builder::command_context(const Command &c, int number) const {

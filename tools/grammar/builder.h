@@ -40,6 +40,7 @@ private:
                     Context &cx);
     int member_subtree(const Seq &member, Context &cx);
     void repeat(Level *level, const Atom &atom, const Items &rest, Context &cx);
+    void shared_loop(const Loc &at);
 
     // places.cpp: one atom as a node of a level.
     Node *place(Level *level, const Atom &atom, Context &cx);

@@ -55,6 +55,10 @@ struct Level {
     bool in_subtree = false;
     bool ends = false;  // a path inside a subtree ends here (next is null)
     Loc end_loc;
+    // The list a repetition or an option set loops back to: only paths
+    // taking the same loop may go on from it.
+    bool repeats = false;
+    std::vector<int> set_members;  // an option set's subtrees, sorted
 };
 
 struct Subtree {
