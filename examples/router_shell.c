@@ -11,8 +11,8 @@
  *     router-shell < FILE       the same from standard input
  *
  * A command file skips blank lines and comments ('!' or '#' first), reports
- * each failing line as FILE:LINE, and the shell exits with 1 when a line
- * failed.  Modes as on a router: user and privileged exec (`enable`,
+ * each failing line as FILE:LINE, stops at `exit` in exec mode, and the
+ * shell exits with 1 when a line failed.  Modes as on a router: user and privileged exec (`enable`,
  * `disable`), `configure terminal`, `interface NAME` and `router ospf N`,
  * `exit`, `end` or Control-Z, and `do` for an exec command from any
  * configuration mode.
@@ -101,10 +101,13 @@ void disable(parser_config_t *context, parser_results_t *results,
     context->level = USER_LEVEL;
 }
 
+/* `exit` in exec mode ends the shell; in a command file the lines after
+ * it are not run, as in a shell script. */
 void leave(parser_config_t *context, parser_results_t *results,
            void *arg) {
     (void)context, (void)results, (void)arg;
     running = 0;
+    parser_session_stop_file(&session);
 }
 
 /* ------------------------------------------------------------------------
