@@ -1,6 +1,8 @@
 #!/bin/sh
 # Command files run by the demo shell, from -f FILE and from standard input
-# (not a terminal): `exit` in exec mode stops the file there.
+# (not a terminal): `exit` in exec mode stops the file there, and a line
+# whose action refuses it is reported with its place, as a line that fails
+# to parse is.
 set -u
 shell="$1"
 work=$(mktemp -d)
@@ -41,4 +43,29 @@ printf 'bogus\nexit\nshow version\n' > "$work/failed"
 run failed
 [ "$status" = 1 ] || fail "failed: status $status, expected 1"
 ! grep -q 'has 4 interfaces' "$work/output" || fail "failed: a line after exit ran"
+# A refused line: FILE:LINE, then the action's own message.
+cat > "$work/refused" <<'CFG'
+enable
+configure terminal
+no interface loopback 5
+no router ospf 9
+hostname 9lives
+no interface bogus
+CFG
+run refused
+[ "$status" = 1 ] || fail "refused: status $status, expected 1"
+for want in "$work/refused:3: % No interface lo5" \
+            "$work/refused:4: % No routing process 9" \
+            "$work/refused:5: % A host name begins with a letter*" \
+            "$work/refused:6: Syntax error at 'bogus'"; do
+    found=0
+    while IFS= read -r line; do
+        # shellcheck disable=SC2254  # the wanted line is a pattern
+        case "$line" in $want) found=1 ;; esac
+    done < "$work/output"
+    [ "$found" = 1 ] || fail "refused: no line '$want'"
+done
+grep -q '^stdin:3: % No interface lo5$' "$work/stdin.out" ||
+    fail "refused: no place on standard input"
+! grep -q '^%' "$work/output" || fail "refused: a message without its place"
 echo "command files ok"

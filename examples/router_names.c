@@ -24,14 +24,20 @@ struct interface interfaces[MAX_INTERFACES] = {
 };
 struct host hosts[MAX_HOSTS];
 int refused_lines;
+int in_command_file;
 
+/* In a command file the message goes through parser_error, so that the
+ * file's place comes first, as for a line that fails to parse. */
 void refuse(const char *format, ...) {
+    char text[256];
     va_list args;
     va_start(args, format);
-    parser_printf("%% ");
-    parser_vprintf(format, args);
-    parser_printf("\n");
+    vsnprintf(text, sizeof text, format, args);
     va_end(args);
+    if (in_command_file)
+        parser_error(parser_session_current()->context, "%% %s", text);
+    else
+        parser_printf("%% %s\n", text);
     refused_lines++;
 }
 

@@ -359,10 +359,13 @@ static void run_terminal(void) {
 }
 
 /* A command file, unpaged but filtered: the lines that failed to parse and
- * those whose action refused them (refuse() counts them). */
+ * those whose action refused them (refuse() counts them, and reports them
+ * with their place as the file reports the others). */
 static int run_file(FILE *stream, const char *name) {
     parser_pager_set_length(pager, 0);
+    in_command_file = 1;
     int failed = parser_session_run_file(&session, stream, name, 0);
+    in_command_file = 0;
     wipe_line_buffers();
     return failed < 0 ? 1 : failed + refused_lines;
 }

@@ -63,6 +63,8 @@ extern int running;
 /* Lines whose action refused them (refuse()): a command file counts them
  * as failed. */
 extern int refused_lines;
+/* Set while a command file runs: refuse() then gives the file's place. */
+extern int in_command_file;
 
 /* The modes of router.cli, in the order of its mode blocks. */
 enum mode { MODE_EXEC, MODE_CONFIG, MODE_CONFIG_IF, MODE_CONFIG_ROUTER };
