@@ -2,7 +2,7 @@
 # Command files run by the demo shell, from -f FILE and from standard input
 # (not a terminal): `exit` in exec mode stops the file there, and a line
 # whose action refuses it is reported with its place, as a line that fails
-# to parse is.
+# to parse is, and a secret never reaches the parser's trace.
 set -u
 shell="$1"
 work=$(mktemp -d)
@@ -68,4 +68,25 @@ done
 grep -q '^stdin:3: % No interface lo5$' "$work/stdin.out" ||
     fail "refused: no place on standard input"
 ! grep -q '^%' "$work/output" || fail "refused: a message without its place"
+# With the trace on, the words after `enable secret` are not traced, on a
+# line that runs or fails; the next line is traced again.  The line keeps
+# the console-command logging as it was.
+cat > "$work/secret" <<'CFG'
+enable
+debug parser 9
+configure terminal
+logging console-commands
+enable secret S3cret-run
+enable secret S3cret-failed extra
+hostname edge
+do show running-config | include ^logging
+CFG
+run secret
+[ "$status" = 1 ] || fail "secret: status $status, expected 1"
+! grep -q S3cret "$work/output" || fail "secret: the secret was traced"
+[ "$(grep -c 'trace off to the end of the line' "$work/output")" = 2 ] ||
+    fail "secret: the trace did not stop twice"
+grep -q "word = 'edge'" "$work/output" || fail "secret: the trace did not come back"
+grep -q '^logging console-commands$' "$work/output" ||
+    fail "secret: the logging switch changed"
 echo "command files ok"

@@ -76,8 +76,18 @@ void *mode_value(void);
 /* The session's console-command logging switch. */
 int logging_on(void);
 
+/* The shell's one session, its parse context and its editor. */
+extern parser_config_t context;
+extern editor_config_t editor;
+extern parser_session_t session;
+
 /* The enable secret as a crypt hash ("" when none). */
 extern char enable_hash[128];
+/* After each line: wipes the line and word buffers and undoes what a
+ * line that carried a secret turned off (the trace, the logging). */
+void wipe_line_buffers(void);
+/* Turns the trace back on where a line's secret turned it off. */
+void resume_trace(void);
 
 /* The last entry of a kind in a block or the blocks nested in it (the
  * commands of router.cli's named subtrees sit one block down), or null. */

@@ -23,7 +23,7 @@ struct router_mode {
     const parser_tree_t *tree;
 };
 /* Rows of the operations table (for parser_check_tree). */
-#define ROUTER_OPS_COUNT 13
+#define ROUTER_OPS_COUNT 14
 #define ROUTER_MODE_COUNT 4
 extern const struct router_mode router_modes[ROUTER_MODE_COUNT];
 
@@ -48,6 +48,11 @@ void set_shutdown(parser_config_t *context, parser_results_t *results, void *arg
 int generate_interface_names(const parser_node_t *node, parser_config_t *context, parser_node_t **header);
 extern const parser_dynamic_ops_t host_choice_ops;
 extern const parser_dynamic_ops_t host_level_ops;
+parser_parse_fn parse_secret_keyword;
+parser_expand_fn expand_secret_keyword;
+parser_display_help_fn help_secret_keyword;
+parser_display_debug_fn debug_secret_keyword;
+parser_cleanup_fn cleanup_secret_keyword;
 
 /* The typed arguments of enter_interface; has_ flags tell which
  * optional values were given. */
