@@ -135,11 +135,10 @@ static parser_pager_t *pager;
 
 /* `terminal length N`: lines on a page, 0 for no paging. */
 
-void set_length(parser_config_t *context, parser_results_t *results,
-                void *arg) {
+void set_length(parser_config_t *context,
+                const struct set_length_args *args, void *arg) {
     (void)context, (void)arg;
-    parser_pager_set_length(
-        pager, (int)find_entry(results, PARSER_VALUE_UNSIGNED)->value.u64);
+    parser_pager_set_length(pager, (int)args->lines);
 }
 
 /* ------------------------------------------------------------------------
