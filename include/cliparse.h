@@ -648,7 +648,9 @@ CLIPARSE_API int parser_index_tree(const parser_tree_t *tree, int on);
  * matched (left recursion) with no loop check on the way, or through more
  * than one subtree node (the ways down then multiply with each level); min
  * above max; two keywords at one level that accept the same words.
- * Warnings: a path that can never reach an end-of-line node; an
+ * Warnings: a path that can never reach an end-of-line node (it ends, or
+ * goes round a loop of lists for ever); a subtree that only paths already
+ * inside PARSER_STACK_DEPTH subtrees reach, which the parse never enters; an
  * end-of-line node above the level of the words that lead to it; a node
  * that an earlier sibling makes unreachable; an empty subtree; a
  * dyn_subtree node without a generator;

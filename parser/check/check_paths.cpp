@@ -13,10 +13,6 @@ namespace check {
 
 namespace {
 
-bool has(const Checker &c, int32_t index, uint16_t flag) {
-    return index != kNone && (c.nodes[index].flags & flag) != 0;
-}
-
 // The node's own two flags from the lists it leads to.
 uint16_t own_flags(const Checker &c, const Node &n) {
     bool completes = false;

@@ -60,6 +60,7 @@ struct Node {
     uint32_t stamp;  // last walk or search that visited the node
     uint16_t flags;
     uint8_t kind;
+    uint8_t depth;  // fewest subtrees a path is inside here (nesting pass)
 };
 
 struct Checker {
@@ -97,6 +98,8 @@ void summarise(Checker &c);
 void walk_paths(Checker &c);
 void check_siblings(Checker &c);
 void check_left_recursion(Checker &c);
+void check_nesting(Checker &c);
+void check_endless_loops(Checker &c);
 
 // The subtree record behind a subtree node (null for other kinds).
 // A usable node of that kind (not broken).
@@ -105,6 +108,11 @@ inline bool usable(const Node &n, Kind kind) {
 }
 
 const parser_subtree_t *subtree_of(const Node &n);
+
+// Whether the node (or list) index has the flag; false for kNone.
+inline bool has(const Checker &c, int32_t index, uint16_t flag) {
+    return index != kNone && (c.nodes[index].flags & flag) != 0;
+}
 
 }  // namespace check
 
