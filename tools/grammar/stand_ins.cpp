@@ -26,6 +26,10 @@ int stand_in_generate(const parser_node_t *, parser_config_t *,
 const parser_dynamic_ops_t kStandInDynamic = {stand_in_parse, stand_in_expand,
                                               stand_in_help, stand_in_debug};
 
+const parser_node_ops_t kStandInRow = {stand_in_parse, stand_in_expand,
+                                       stand_in_help, stand_in_debug,
+                                       stand_in_cleanup};
+
 }  // namespace
 
 bool StandInSymbols::action(const std::string &, parser_action_t *out) const {
@@ -47,24 +51,7 @@ bool StandInSymbols::generator(const std::string &,
 
 bool StandInSymbols::operation(const std::string &, int slot,
                                parser_node_ops_t *row) const {
-    switch (slot) {
-    case 0:
-        row->parse = stand_in_parse;
-        break;
-    case 1:
-        row->expand = stand_in_expand;
-        break;
-    case 2:
-        row->display_help = stand_in_help;
-        break;
-    case 3:
-        row->display_debug = stand_in_debug;
-        break;
-    default:
-        row->cleanup = stand_in_cleanup;
-        break;
-    }
-    return true;
+    return set_operation(kStandInRow, slot, row);
 }
 
 }  // namespace cligrammar
