@@ -236,8 +236,10 @@ TEST(LoaderLoops, CommandsShareTheSameRepetitionAndOptionSet) {
     const struct {
         const char *line;
         const char *action;
-    } lines[] = {{"sum 1 2 3", "words"}, {"sum 4 all", "ping"},
-                 {"opt y x", "words"},   {"opt x end", "ping"},
+    } lines[] = {{"sum 1 2 3", "words"},
+                 {"sum 4 all", "ping"},
+                 {"opt y x", "words"},
+                 {"opt x end", "ping"},
                  {"opt end", "ping"}};
     for (const auto &c : lines) {
         seen = Seen();
