@@ -55,8 +55,7 @@ void report_loop(Checker &c, int32_t entry) {
 constexpr uint8_t kUnset = 0xff;
 
 // Gives node j the depth and queues it, when it has none yet.
-void reach(Checker &c, int32_t j, uint8_t depth, int32_t *stack,
-           int32_t *top) {
+void reach(Checker &c, int32_t j, uint8_t depth, int32_t *stack, int32_t *top) {
     if (j == kNone || c.nodes[j].depth != kUnset)
         return;
     c.nodes[j].depth = depth;

@@ -124,8 +124,8 @@ int parser_session_run_file(parser_session_t *session, FILE *stream,
     parser_config_t *context = session->context;
     void (*hook)(parser_config_t *) = context->error_hook;
     context->error_hook = print_place;
-    Place place = {name != nullptr ? name : "-", 0, false, false, session,
-                   current_place};
+    Place place = {
+        name != nullptr ? name : "-", 0, false, false, session, current_place};
     current_place = &place;
     int failed = 0;
     bool too_long = false;
