@@ -1095,8 +1095,9 @@ CLIPARSE_API int parser_session_run_file(parser_session_t *session,
  * done: no further line is read, and parser_session_run_file returns the
  * lines failed so far.  An action that leaves the session (`exit` in the
  * base mode) calls it, so that a file stops there as a shell script stops
- * at `exit`.  With files nested (an action running one), the innermost run
- * of the session stops; with none running it does nothing. */
+ * at `exit`.  With files nested (an action running one), it stops the
+ * innermost run when that is the session's; with none running it does
+ * nothing. */
 CLIPARSE_API void parser_session_stop_file(parser_session_t *session);
 
 /* The session's terminal (settings.tty_fd, descriptor 0 when -1): save and

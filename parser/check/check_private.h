@@ -48,6 +48,7 @@ enum : uint16_t {
 };
 
 constexpr int32_t kNone = -1;
+constexpr uint8_t kUnset = 0xff;
 constexpr int32_t kNoLevel = INT32_MAX;
 
 struct Node {
@@ -60,7 +61,8 @@ struct Node {
     uint32_t stamp;  // last walk or search that visited the node
     uint16_t flags;
     uint8_t kind;
-    uint8_t depth;  // fewest subtrees a path is inside here (nesting pass)
+    uint8_t depth;  // fewest subtrees a path is inside here, at most
+                    // PARSER_STACK_DEPTH (kUnset: none reaches it)
 };
 
 struct Checker {
@@ -98,8 +100,6 @@ void summarise(Checker &c);
 void walk_paths(Checker &c);
 void check_siblings(Checker &c);
 void check_left_recursion(Checker &c);
-void check_nesting(Checker &c);
-void check_endless_loops(Checker &c);
 
 // The subtree record behind a subtree node (null for other kinds).
 // A usable node of that kind (not broken).

@@ -97,7 +97,7 @@ int32_t add(Checker &c, const parser_node_t *node, int32_t parent) {
         return kNone;
     }
     Node &n = c.nodes[c.count];
-    n = Node{node, parent, kNone, kNone, kNone, kNoLevel, 0, 0, kOther, 0};
+    n = Node{node, parent, kNone, kNone, kNone, kNoLevel, 0, 0, kOther, kUnset};
     place(c, c.count);
     return c.count++;
 }
@@ -429,8 +429,6 @@ int parser_check_tree(const parser_tree_t *tree, uint32_t ops_count,
     if (!c.out_of_memory && check::make_work(c)) {
         check::summarise(c);
         check::walk_paths(c);
-        check::check_endless_loops(c);
-        check::check_nesting(c);
         check::check_siblings(c);
         if (!c.out_of_memory)
             check::check_left_recursion(c);

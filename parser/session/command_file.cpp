@@ -148,9 +148,6 @@ int parser_session_run_file(parser_session_t *session, FILE *stream,
 }
 
 void parser_session_stop_file(parser_session_t *session) {
-    for (Place *place = current_place; place != nullptr; place = place->outer)
-        if (place->session == session) {
-            place->stop = true;
-            return;
-        }
+    if (current_place != nullptr && current_place->session == session)
+        current_place->stop = true;
 }

@@ -27,9 +27,8 @@ TEST(CheckGrammars, ReliabilityGrammarHasOnlyItsHostileShapes) {
     EXPECT_EQ(f.all[0].severity, PARSER_CHECK_WARNING);
     EXPECT_EQ(f.all[0].node, &reliability::grammar::deep11.node);
     EXPECT_EQ(f.all[0].message,
-              "deep a1 a2 a3 a4 a5 a6 a7 a8 a9 a10: This subtree lies inside "
-              "10 others, as deep as a parse can descend, so its words are "
-              "never matched.");
+              "deep a1 a2 a3 a4 a5 a6 a7 a8 a9 a10: This subtree is in 10 "
+              "others, so the parse never enters it.");
     EXPECT_EQ(f.all[1].node, &reliability::grammar::loop_self.node);
     EXPECT_EQ(f.all[1].message,
               "loop: This subtree can be entered again before a word is "

@@ -328,14 +328,14 @@ const Case kCases[] = {
     {"endless loops",
      {&endless::nest.node, kOps},
      {{W,
-       "nest <number>: The lists from here lead round a loop that never "
-       "reaches an end of line, so the command can never be completed."},
+       "nest <number>: The path loops here without an end of line, so the "
+       "command can never be completed."},
       {W,
-       "rally ping: The lists from here lead round a loop that never "
-       "reaches an end of line, so the command can never be completed."},
+       "rally ping: The path loops here without an end of line, so the "
+       "command can never be completed."},
       {W,
-       "spin <word>: The lists from here lead round a loop that never "
-       "reaches an end of line, so the command can never be completed."}}},
+       "spin <word>: The path loops here without an end of line, so the "
+       "command can never be completed."}}},
     {"no grammar", {nullptr, kOps}, {{E, "The grammar has no root list."}}},
     {"no table",
      {&eol.node, nullptr},
@@ -455,8 +455,8 @@ TEST(CheckTree, SubtreesNestedPastTheDescentStack) {
         EXPECT_EQ(f.all[0].severity, W);
         EXPECT_EQ(f.all[0].node, &nodes[nested - 1].node);
         EXPECT_EQ(f.all[0].message,
-                  "nest: This subtree lies inside 10 others, as deep as a "
-                  "parse can descend, so its words are never matched.");
+                  "nest: This subtree is in 10 others, so the parse never "
+                  "enters it.");
         EXPECT_NE(status, PARSER_SUCCESS);
         EXPECT_NE(io.take().find("Subtree parse failed"), std::string::npos);
     }
