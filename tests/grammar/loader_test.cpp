@@ -231,6 +231,7 @@ TEST(LoaderLoops, CommandsShareTheSameRepetitionAndOptionSet) {
     parser_init_config(&ctx);
     ctx.buffer = buffer;
     ctx.buffer_size = sizeof buffer;
+    ctx.level = 0;
     ctx.tree = cliparse_grammar_tree(l.grammar, "m");
     test::IoCapture io;
     const struct {
