@@ -3,8 +3,9 @@
  *
  * Plain C11: the command language is router.cli, compiled by cliparse-gen
  * into static const data (router.c, router.h); the state the commands
- * change lives in a few tables (router_names.c, router_config.c), and the
- * library's editor reads the lines (history, TAB, '?', the error caret).
+ * change lives in a few tables (router_names.c, router_config.c), the
+ * enable secret as its hash (router_secret.c), and the library's editor
+ * reads the lines (history, TAB, '?', the error caret).
  *
  *     router-shell              a session on the terminal
  *     router-shell -f FILE      runs the commands of FILE, then exits
@@ -12,10 +13,10 @@
  *
  * A command file skips blank lines and comments ('!' or '#' first), reports
  * each failing line as FILE:LINE, stops at `exit` in exec mode, and the
- * shell exits with 1 when a line failed.  Modes as on a router: user and privileged exec (`enable`,
- * `disable`), `configure terminal`, `interface NAME` and `router ospf N`,
- * `exit`, `end` or Control-Z, and `do` for an exec command from any
- * configuration mode.
+ * shell exits with 1 when a line failed.  Modes as on a router: user and
+ * privileged exec (`enable`, `disable`), `configure terminal`, `interface
+ * NAME` and `router ospf N`, `exit`, `end` or Control-Z, and `do` for an
+ * exec command from any configuration mode.
  *
  * On a terminal the editor's options are all on: arrow, Home, End and
  * Delete keys, Control-C cancels the line, Control-Z runs the line and ends
