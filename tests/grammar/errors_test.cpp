@@ -286,6 +286,25 @@ TEST(GrammarRecovery, ABadBlockHeaderIsOneFinding) {
     EXPECT_EQ(l.findings[1].compare(0, 4, "6:5:"), 0) << l.all();
 }
 
+// A grammar is built within a bound: past 100,000 nodes it is one error at
+// the first path that found no room, and nothing more is built.
+TEST(GrammarBounds, NodesPastTheBudgetAreOneError) {
+    std::string text = "mode m {\n";
+    for (int line = 0; line < 10001; line++) {
+        text += " ";
+        for (int word = 0; word < 10; word++)
+            text += " w" + std::to_string(line) + "x" + std::to_string(word);
+        text += "\n";
+    }
+    text += "}\n";
+    Loaded l;
+    load(&l, text.c_str(), kSymbols, kSymbolCount);
+    EXPECT_EQ(l.grammar, nullptr);
+    ASSERT_EQ(l.findings.size(), 1u) << l.findings[0];
+    EXPECT_EQ(l.findings[0],
+              "9092:82: error: the grammar has more than 100000 nodes");
+}
+
 // Included files: their findings name the included file; a file that
 // includes itself (through another) is refused.
 TEST(GrammarInclude, FindingsNameTheIncludedFileAndCyclesAreRefused) {

@@ -68,6 +68,17 @@ std::string range_text(const Node &n) {
     return buf;
 }
 
+// A node's comment names its path; a long one keeps its start and its end,
+// so that the output stays in proportion to the grammar.
+std::string extend_path(const std::string &path, const std::string &word) {
+    const size_t kMax = 160, kHead = 40, kGap = 5;
+    std::string p = path.empty() ? word : path + " " + word;
+    if (p.size() <= kMax)
+        return p;
+    return p.substr(0, kHead) + " ... " +
+           p.substr(p.size() - (kMax - kHead - kGap));
+}
+
 }  // namespace
 
 std::string display(const Grammar &g, const Node &n) {
@@ -114,8 +125,7 @@ void Emitter::walk(const Level *level, const std::string &path) {
         if (names_.count(n))
             continue;
         names_[n] = prefix_ + "_node_" + std::to_string(order_.size() + 1);
-        paths_[n] =
-            path.empty() ? display(g_, *n) : path + " " + display(g_, *n);
+        paths_[n] = extend_path(path, display(g_, *n));
         order_.push_back(n);
     }
     for (const Node *n : level->nodes)

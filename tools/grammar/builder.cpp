@@ -13,6 +13,9 @@ namespace cligrammar {
 namespace {
 
 const int kMaxPaths = 4096;
+// Far beyond any command language (a large router's has a few thousand),
+// and small enough that building and writing the tables stays quick.
+const size_t kMaxNodes = 100000;
 
 Items concat(const Seq &head, const Items &rest, size_t from) {
     Items out;
@@ -53,7 +56,7 @@ Level *Builder::new_level(bool in_subtree) {
 }
 
 void Builder::insert(Level *level, const Items &items, size_t at, Context &cx) {
-    if (cx.too_many)
+    if (cx.too_many || full_)
         return;
     if (at == items.size()) {
         end_path(level, cx);
@@ -114,6 +117,8 @@ void Builder::end_path(Level *level, Context &cx) {
                                            Diagnostics::where(n->command_loc));
             return;
         }
+    if (!room(cx.end))
+        return;
     g_->nodes.emplace_back();
     Node *eol = &g_->nodes.back();
     eol->kind = eol->layout = K_END_OF_LINE;
@@ -190,6 +195,8 @@ void Builder::option_set(Level *level, const Item &item, const Items &rest,
                 return;
             }
             if (n == nullptr) {
+                if (!room(item.alts[i][0].loc))
+                    return;
                 g_->nodes.push_back(key);
                 n = &g_->nodes.back();
                 n->loc = item.alts[i][0].loc;
@@ -234,6 +241,17 @@ void Builder::repeat(Level *level, const Atom &atom, const Items &rest,
         return;
     }
     again->next = loop;
+}
+
+// Whether another node may be made; the first one too many is an error.
+bool Builder::room(const Loc &at) {
+    if (g_->nodes.size() < kMaxNodes)
+        return true;
+    if (!full_)
+        diag_->error(at, "the grammar has more than " +
+                             std::to_string(kMaxNodes) + " nodes");
+    full_ = true;
+    return false;
 }
 
 // A repetition or an option set loops back to a list of its own; a path

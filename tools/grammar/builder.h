@@ -41,6 +41,7 @@ private:
     int member_subtree(const Seq &member, Context &cx);
     void repeat(Level *level, const Atom &atom, const Items &rest, Context &cx);
     void shared_loop(const Loc &at);
+    bool room(const Loc &at);
 
     // places.cpp: one atom as a node of a level.
     Node *place(Level *level, const Atom &atom, Context &cx);
@@ -69,14 +70,19 @@ private:
     std::map<std::pair<const Item *, size_t>, int> member_cache_;
     // Captures of each named subtree, handed to the actions that use it.
     std::map<int, std::vector<std::pair<const Node *, Field>>> subtree_fields_;
-    // Which subtree's fields go to which subtree, and to which action.
-    std::vector<std::pair<int, int>> subtree_edges_;
-    std::vector<std::pair<int, std::string>> action_edges_;
+    // The same fields again, to look one up at once.
+    std::map<int, std::set<std::pair<const Node *, std::string>>>
+        subtree_field_names_;
+    // Which subtree's fields go to which subtree, and to which action (each
+    // edge once, however many paths go through the subtree).
+    std::set<std::pair<int, int>> subtree_edges_;
+    std::set<std::pair<int, std::string>> action_edges_;
     // Places of the subtree fields already reported as unused.
     std::set<std::string> unused_;
     // Functions of the commands and the fields each command always gives.
     std::map<std::string, std::vector<std::set<std::string>>> required_;
     int serial_ = 0;
+    bool full_ = false;  // the node budget is spent: nothing more is built
 };
 
 // The names a sequence captures on every path through it.

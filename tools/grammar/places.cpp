@@ -132,6 +132,8 @@ Node *Builder::place(Level *level, const Atom &atom, Context &cx) {
     }
     Node *n = find(level, key);
     if (n == nullptr) {
+        if (!room(atom.loc))
+            return nullptr;
         g_->nodes.push_back(key);
         n = &g_->nodes.back();
         n->loc = atom.loc;
@@ -210,10 +212,13 @@ void Builder::capture(const Node *n, const Atom &atom, Context &cx) {
 // otherwise leaves them unused, which is said once per field.
 void Builder::inherit(int subtree, Context &cx) {
     bool acts = cx.action != nullptr && cx.action->present;
-    if (acts)
-        action_edges_.push_back({subtree, cx.action->function});
-    else if (cx.subtree >= 0)
-        subtree_edges_.push_back({subtree, cx.subtree});
+    // An edge seen before has had the fields known then; those found
+    // later travel along the edges in spread_subtree_fields.
+    if (acts && !action_edges_.insert({subtree, cx.action->function}).second)
+        return;
+    if (!acts && cx.subtree >= 0 &&
+        !subtree_edges_.insert({subtree, cx.subtree}).second)
+        return;
     auto it = subtree_fields_.find(subtree);
     if (it == subtree_fields_.end())
         return;
@@ -244,12 +249,9 @@ void Builder::record(const Node *n, Field f, Context &cx) {
 }
 
 bool Builder::add_subtree_field(int subtree, const Node *n, const Field &f) {
-    std::vector<std::pair<const Node *, Field>> &fields =
-        subtree_fields_[subtree];
-    for (const auto &have : fields)
-        if (have.first == n && have.second.name == f.name)
-            return false;
-    fields.push_back({n, f});
+    if (!subtree_field_names_[subtree].insert({n, f.name}).second)
+        return false;
+    subtree_fields_[subtree].push_back({n, f});
     return true;
 }
 
