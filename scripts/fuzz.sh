@@ -69,13 +69,22 @@ while read -r name corpus; do
     [ "$long" -eq 0 ] || options+=(-fork="$jobs" -ignore_crashes=0)
     echo "== fuzz $name for ${seconds}s"
     status=0
+    touch "$log.start"
     "$binary" "${options[@]}" "$work" "$corpus" >"$log" 2>&1 || status=$?
     # One process prints its count in the final stats; fork mode in its
     # last status line.
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     [ -n "$runs" ] || runs=$(sed -n 's/^#\([0-9]*\).*/\1/p' "$log" | tail -1)
     cov=$(sed -n 's/^#[0-9]*.* cov: \([0-9]*\).*/\1/p' "$log" | tail -1)
-    if [ "$status" -ne 0 ] || grep -qE "$findings" "$log"; then
+    # Fork mode goes on past an input that runs out of memory or time, and
+    # only counts it.
+    slow=$(sed -n 's/.* oom\/timeout\/crash: \([0-9/]*\).*/\1/p' "$log" | tail -1)
+    if [ -n "$slow" ] && [ "$slow" != 0/0/0 ]; then
+        echo "FAIL $name: out of memory/time/crashed: $slow;" \
+            "inputs: $(find build-fuzz -maxdepth 1 -name "$name-*" \
+                -newer "$log.start" | tr '\n' ' ')"
+        failed=1
+    elif [ "$status" -ne 0 ] || grep -qE "$findings" "$log"; then
         echo "FAIL $name (exit $status); see $log:"
         tail -40 "$log"
         failed=1
