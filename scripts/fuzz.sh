@@ -43,7 +43,8 @@ merge_corpus() {
     local binary="$1" corpus="$2" work="$3" fresh="$4.min"
     rm -rf "$fresh"
     mkdir -p "$fresh"
-    "$binary" -merge=1 -use_counters=0 "$fresh" "$corpus" "$work" \
+    "$binary" -merge=1 -use_counters=0 -artifact_prefix="$4-merge-" \
+        -timeout=10 -rss_limit_mb=2048 "$fresh" "$corpus" "$work" \
         >"$4.merge.log" 2>&1 || { echo "   merge failed: $4.merge.log"; return 1; }
     local before
     before=$(find "$corpus" -type f | wc -l)
