@@ -10,6 +10,12 @@
 #include "base/base_private.h"
 #include "cliparse.h"
 
+// parser_convert_to_words reading every line a character at a time, as it
+// does lines in the alternate syntax or with quotes or escapes (the plain
+// lines it splits otherwise must come out the same).
+int engine_convert_to_words_by_character(const char *line,
+                                         parser_config_t *context);
+
 // Adds to *count the matches of word in list (an exact match sets it to 1
 // and ends the walk), leaves the chosen node in best_match and keeps the
 // single-match subtree descents on the state stack.

@@ -5,6 +5,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "cliparse.h"
 #include "engine/engine_private.h"
 
@@ -139,11 +143,75 @@ int read_word(parser_config_t *context, bool alternate, char **scan,
     return 0;
 }
 
-}  // namespace
+#if defined(__SSE2__)
+
+// The ordinary syntax's usual line, plain words between blanks and short
+// enough for one 64-bit mask, is split by bit masks of its bytes: no branch
+// a character, where the character loop mispredicts its exits once or
+// twice a word.  Masks of sixteen bytes: blanks and tabs, and the double
+// quotes and backslashes that need the character loop.
+uint64_t mark_chunk(const char *bytes, uint64_t *care) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
+    __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
+                                 _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+    __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                   _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+    *care = static_cast<uint32_t>(_mm_movemask_epi8(special));
+    return static_cast<uint32_t>(_mm_movemask_epi8(blank));
+}
+
+constexpr size_t kMarked = 64;
+
+// Stores the words of a copied line whose text (its NUL at `text_end`)
+// fits one mask and holds no quote or backslash; false, with nothing
+// stored, for any other line.  At most 32 words fit: no word limit.
+bool split_plain_line(parser_config_t *context, size_t text_end) {
+    if (text_end >= kMarked)
+        return false;
+    char *buffer = context->buffer;
+    // Bytes past the text are read only inside the client's buffer, else
+    // from a copy; they are masked off.
+    alignas(16) char copy[kMarked];
+    const char *bytes = buffer;
+    if (context->buffer_size < kMarked) {
+        memset(copy, 0, sizeof copy);
+        memcpy(copy, buffer, text_end);
+        bytes = copy;
+    }
+    uint64_t blank = 0;
+    uint64_t care = 0;
+    for (size_t at = 0; at < kMarked; at += 16) {
+        uint64_t special = 0;
+        blank |= mark_chunk(bytes + at, &special) << at;
+        care |= special << at;
+    }
+    uint64_t past = ~0ULL << text_end;
+    if ((care & ~past) != 0)
+        return false;
+    uint64_t word = ~(blank | past);
+    uint64_t starts = word & ~(word << 1);
+    uint64_t ends = ~word & (word << 1);
+    int32_t n = 0;
+    while (starts != 0) {
+        auto start = static_cast<uint32_t>(__builtin_ctzll(starts));
+        auto end = static_cast<uint32_t>(__builtin_ctzll(ends));
+        buffer[end] = '\0';
+        context->words[n] = buffer + start;
+        context->word_offsets[n] = static_cast<uint16_t>(start);
+        n++;
+        starts &= starts - 1;
+        ends &= ends - 1;
+    }
+    context->word_count = n;
+    return true;
+}
+
+#endif  // __SSE2__
 
 // Splits the line into at most PARSER_MAX_WORDS words in the context's
-// buffer; every line that fits ends with the terminator word "\r".
-int parser_convert_to_words(const char *line, parser_config_t *context) {
+// buffer; every line that fits ends with the terminator word "\r".  With
+// `plain` the bit masks split what they can.
+int convert_to_words(const char *line, parser_config_t *context, bool plain) {
     size_t len = strlen(line);
     if (static_cast<uint64_t>(len) + 3 > context->buffer_size)
         return refuse_line(context, "Line too long.");
@@ -162,6 +230,12 @@ int parser_convert_to_words(const char *line, parser_config_t *context) {
     const bool beyond_offsets = len + 3 > UINT16_MAX;
     int32_t count = 0;
     char *scan = buffer;
+#if !defined(__SSE2__)
+    (void)plain;
+#else
+    if (plain && !alternate && split_plain_line(context, len + 2))
+        scan = nullptr;
+#endif
     while (scan != nullptr) {
         const char *scan_start = scan;
         while (*scan == ' ' || *scan == '\t')
@@ -184,6 +258,17 @@ int parser_convert_to_words(const char *line, parser_config_t *context) {
     }
     context->status = PARSER_SUCCESS;
     return PARSER_SUCCESS;
+}
+
+}  // namespace
+
+int parser_convert_to_words(const char *line, parser_config_t *context) {
+    return convert_to_words(line, context, true);
+}
+
+int engine_convert_to_words_by_character(const char *line,
+                                         parser_config_t *context) {
+    return convert_to_words(line, context, false);
 }
 
 int parser_string_to_argv(const char *line, char ***argv) {
