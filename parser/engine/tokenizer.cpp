@@ -148,10 +148,13 @@ int read_word(parser_config_t *context, bool alternate, char **scan,
 // The ordinary syntax's usual line, plain words between blanks and short
 // enough for one 64-bit mask, is split by bit masks of its bytes: no branch
 // a character, where the character loop mispredicts its exits once or
-// twice a word.  Masks of sixteen bytes: blanks and tabs, and the double
-// quotes and backslashes that need the character loop.
-uint64_t mark_chunk(const char *bytes, uint64_t *care) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
+// twice a word.  The masks come from the registers that copy the line into
+// the buffer, never from the buffer: a load of bytes stored a moment ago by
+// stores of other sizes would wait for them to reach the cache.
+
+// Masks of sixteen bytes: blanks and tabs, and the double quotes and
+// backslashes that need the character loop.
+uint64_t mark_bytes(__m128i v, uint64_t *care) {
     __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
     __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
@@ -160,35 +163,95 @@ uint64_t mark_chunk(const char *bytes, uint64_t *care) {
     return static_cast<uint32_t>(_mm_movemask_epi8(blank));
 }
 
+template <typename Word>
+Word load_word(const char *at) {
+    Word w;
+    memcpy(&w, at, sizeof w);
+    return w;
+}
+
+template <typename Word>
+void store_word(char *at, Word w) {
+    memcpy(at, &w, sizeof w);
+}
+
+// Copies a line shorter than sixteen bytes as two overlapping words of
+// `Word` (its first and its last bytes) and marks them: the first word's
+// masks in the low bits, the last word's in the bits above.
+template <typename Word>
+uint64_t copy_short(const char *line, size_t len, char *buffer,
+                    uint64_t *care) {
+    constexpr size_t n = sizeof(Word);
+    Word first = load_word<Word>(line);
+    Word last = load_word<Word>(line + len - n);
+    store_word(buffer, first);
+    store_word(buffer + len - n, last);
+    __m128i v;
+    if constexpr (n == 8)
+        v = _mm_set_epi64x(static_cast<int64_t>(last),
+                           static_cast<int64_t>(first));
+    else
+        v = _mm_cvtsi64_si128(static_cast<int64_t>(
+            static_cast<uint64_t>(last) << (8 * n) | first));
+    uint64_t special = 0;
+    uint64_t blank = mark_bytes(v, &special);
+    constexpr uint64_t low = (1ULL << n) - 1;
+    *care = (special & low) | (special >> n & low) << (len - n);
+    return (blank & low) | (blank >> n & low) << (len - n);
+}
+
+// Copies the line (below 62 bytes) into the buffer and returns the mask of
+// its blanks; *care gets the mask of its quotes and backslashes.
+uint64_t copy_and_mark(const char *line, size_t len, char *buffer,
+                       uint64_t *care) {
+    uint64_t special = 0;
+    if (len >= 16) {
+        uint64_t blank = 0;
+        size_t at = 0;
+        for (; at + 16 <= len; at += 16) {
+            __m128i v =
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + at));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(buffer + at), v);
+            blank |= mark_bytes(v, &special) << at;
+            *care |= special << at;
+        }
+        if (at < len) {  // the last sixteen bytes, marked from `at` on
+            size_t last = len - 16;
+            __m128i v =
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + last));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(buffer + last), v);
+            blank |= mark_bytes(v, &special) >> (at - last) << at;
+            *care |= special >> (at - last) << at;
+        }
+        return blank;
+    }
+    if (len >= 8)
+        return copy_short<uint64_t>(line, len, buffer, care);
+    if (len >= 4)
+        return copy_short<uint32_t>(line, len, buffer, care);
+    if (len >= 2)
+        return copy_short<uint16_t>(line, len, buffer, care);
+    if (len == 1)
+        return copy_short<uint8_t>(line, len, buffer, care);
+    return 0;
+}
+
 constexpr size_t kMarked = 64;
 
-// Stores the words of a copied line whose text (its NUL at `text_end`)
-// fits one mask and holds no quote or backslash; false, with nothing
-// stored, for any other line.  At most 32 words fit: no word limit.
-bool split_plain_line(parser_config_t *context, size_t text_end) {
-    if (text_end >= kMarked)
-        return false;
+// Copies a line whose text (the line, a blank, a carriage return and a
+// NUL) fits one mask, and stores its words unless it holds a quote or a
+// backslash: then -1, for the character loop.  At most 32 words fit: no
+// word limit.
+int32_t copy_and_split(const char *line, size_t len, parser_config_t *context) {
     char *buffer = context->buffer;
-    // Bytes past the text are read only inside the client's buffer, else
-    // from a copy; they are masked off.
-    alignas(16) char copy[kMarked];
-    const char *bytes = buffer;
-    if (context->buffer_size < kMarked) {
-        memset(copy, 0, sizeof copy);
-        memcpy(copy, buffer, text_end);
-        bytes = copy;
-    }
-    uint64_t blank = 0;
     uint64_t care = 0;
-    for (size_t at = 0; at < kMarked; at += 16) {
-        uint64_t special = 0;
-        blank |= mark_chunk(bytes + at, &special) << at;
-        care |= special << at;
-    }
-    uint64_t past = ~0ULL << text_end;
-    if ((care & ~past) != 0)
-        return false;
-    uint64_t word = ~(blank | past);
+    uint64_t blank = copy_and_mark(line, len, buffer, &care);
+    buffer[len] = ' ';
+    buffer[len + 1] = '\r';
+    buffer[len + 2] = '\0';
+    if (care != 0)
+        return -1;
+    uint64_t word = ~(blank | 1ULL << len | ~0ULL << (len + 2));
     uint64_t starts = word & ~(word << 1);
     uint64_t ends = ~word & (word << 1);
     int32_t n = 0;
@@ -202,8 +265,7 @@ bool split_plain_line(parser_config_t *context, size_t text_end) {
         starts &= starts - 1;
         ends &= ends - 1;
     }
-    context->word_count = n;
-    return true;
+    return n;
 }
 
 #endif  // __SSE2__
@@ -216,10 +278,6 @@ int convert_to_words(const char *line, parser_config_t *context, bool plain) {
     if (static_cast<uint64_t>(len) + 3 > context->buffer_size)
         return refuse_line(context, "Line too long.");
     char *buffer = context->buffer;
-    memcpy(buffer, line, len);
-    buffer[len] = ' ';
-    buffer[len + 1] = '\r';
-    buffer[len + 2] = '\0';
     context->word_count = 0;
     context->word_kind = -1;
     context->in_parens = 0;
@@ -230,12 +288,25 @@ int convert_to_words(const char *line, parser_config_t *context, bool plain) {
     const bool beyond_offsets = len + 3 > UINT16_MAX;
     int32_t count = 0;
     char *scan = buffer;
+    bool copied = false;
 #if !defined(__SSE2__)
     (void)plain;
 #else
-    if (plain && !alternate && split_plain_line(context, len + 2))
-        scan = nullptr;
+    if (plain && !alternate && len + 2 < kMarked) {
+        int32_t n = copy_and_split(line, len, context);
+        copied = true;
+        if (n >= 0) {
+            context->word_count = n;
+            scan = nullptr;
+        }
+    }
 #endif
+    if (!copied) {
+        memcpy(buffer, line, len);
+        buffer[len] = ' ';
+        buffer[len + 1] = '\r';
+        buffer[len + 2] = '\0';
+    }
     while (scan != nullptr) {
         const char *scan_start = scan;
         while (*scan == ' ' || *scan == '\t')
