@@ -163,44 +163,32 @@ uint64_t mark_bytes(__m128i v, uint64_t *care) {
     return static_cast<uint32_t>(_mm_movemask_epi8(blank));
 }
 
-template <typename Word>
-Word load_word(const char *at) {
-    Word w;
+uint64_t load_eight(const char *at) {
+    uint64_t w;
     memcpy(&w, at, sizeof w);
     return w;
 }
 
-template <typename Word>
-void store_word(char *at, Word w) {
-    memcpy(at, &w, sizeof w);
-}
+void store_eight(char *at, uint64_t w) { memcpy(at, &w, sizeof w); }
 
-// Copies a line shorter than sixteen bytes as two overlapping words of
-// `Word` (its first and its last bytes) and marks them: the first word's
-// masks in the low bits, the last word's in the bits above.
-template <typename Word>
+// Copies a line of eight to fifteen bytes as two overlapping words, its
+// first and its last eight bytes, and marks them: the first word's masks
+// in the low bits, the last word's in the bits above.
 uint64_t copy_short(const char *line, size_t len, char *buffer,
                     uint64_t *care) {
-    constexpr size_t n = sizeof(Word);
-    Word first = load_word<Word>(line);
-    Word last = load_word<Word>(line + len - n);
-    store_word(buffer, first);
-    store_word(buffer + len - n, last);
-    __m128i v;
-    if constexpr (n == 8)
-        v = _mm_set_epi64x(static_cast<int64_t>(last),
-                           static_cast<int64_t>(first));
-    else
-        v = _mm_cvtsi64_si128(static_cast<int64_t>(
-            static_cast<uint64_t>(last) << (8 * n) | first));
+    uint64_t first = load_eight(line);
+    uint64_t last = load_eight(line + len - 8);
+    store_eight(buffer, first);
+    store_eight(buffer + len - 8, last);
+    __m128i v = _mm_set_epi64x(static_cast<int64_t>(last),
+                               static_cast<int64_t>(first));
     uint64_t special = 0;
     uint64_t blank = mark_bytes(v, &special);
-    constexpr uint64_t low = (1ULL << n) - 1;
-    *care = (special & low) | (special >> n & low) << (len - n);
-    return (blank & low) | (blank >> n & low) << (len - n);
+    *care = (special & 0xff) | (special >> 8) << (len - 8);
+    return (blank & 0xff) | (blank >> 8) << (len - 8);
 }
 
-// Copies the line (below 62 bytes) into the buffer and returns the mask of
+// Copies the line (up to 61 bytes) into the buffer and returns the mask of
 // its blanks; *care gets the mask of its quotes and backslashes.
 uint64_t copy_and_mark(const char *line, size_t len, char *buffer,
                        uint64_t *care) {
@@ -226,14 +214,19 @@ uint64_t copy_and_mark(const char *line, size_t len, char *buffer,
         return blank;
     }
     if (len >= 8)
-        return copy_short<uint64_t>(line, len, buffer, care);
-    if (len >= 4)
-        return copy_short<uint32_t>(line, len, buffer, care);
-    if (len >= 2)
-        return copy_short<uint16_t>(line, len, buffer, care);
-    if (len == 1)
-        return copy_short<uint8_t>(line, len, buffer, care);
-    return 0;
+        return copy_short(line, len, buffer, care);
+    // Up to seven bytes, copied and gathered one at a time.
+    uint64_t bytes = 0;
+    for (size_t at = 0; at < len; at++) {
+        buffer[at] = line[at];
+        bytes |= static_cast<uint64_t>(static_cast<unsigned char>(line[at]))
+                 << (8 * at);
+    }
+    uint64_t blank = mark_bytes(
+        _mm_cvtsi64_si128(static_cast<int64_t>(bytes)), &special);
+    uint64_t low = (1ULL << len) - 1;
+    *care = special & low;
+    return blank & low;
 }
 
 constexpr size_t kMarked = 64;

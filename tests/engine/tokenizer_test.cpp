@@ -243,8 +243,8 @@ TEST(StringToArgv, KeepsTheFiftiethWordOfALongLine) {
 // both must give the same words, buffer, status and texts for any line,
 // near the buffer's end or not.
 TEST(Tokenizer, PlainSplitAgreesWithTheCharacterLoop) {
-    const char alphabet[] = {'a', 'b', ' ', ' ', ' ', '\t', '"', '\\',
-                             '\r', '.', '(', '\x80', '\xff', 'z'};
+    const char alphabet[] = {'a',  'b',  ' ', ' ', ' ',    '\t',   '"',
+                             '\\', '\r', '.', '(', '\x80', '\xff', 'z'};
     unsigned seed = 12345;
     auto next = [&seed](unsigned n) {
         seed = seed * 1103515245u + 12345u;
