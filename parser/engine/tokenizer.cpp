@@ -180,8 +180,8 @@ uint64_t copy_short(const char *line, size_t len, char *buffer,
     uint64_t last = load_eight(line + len - 8);
     store_eight(buffer, first);
     store_eight(buffer + len - 8, last);
-    __m128i v = _mm_set_epi64x(static_cast<int64_t>(last),
-                               static_cast<int64_t>(first));
+    __m128i v =
+        _mm_set_epi64x(static_cast<int64_t>(last), static_cast<int64_t>(first));
     uint64_t special = 0;
     uint64_t blank = mark_bytes(v, &special);
     *care = (special & 0xff) | (special >> 8) << (len - 8);
@@ -222,8 +222,8 @@ uint64_t copy_and_mark(const char *line, size_t len, char *buffer,
         bytes |= static_cast<uint64_t>(static_cast<unsigned char>(line[at]))
                  << (8 * at);
     }
-    uint64_t blank = mark_bytes(
-        _mm_cvtsi64_si128(static_cast<int64_t>(bytes)), &special);
+    uint64_t blank =
+        mark_bytes(_mm_cvtsi64_si128(static_cast<int64_t>(bytes)), &special);
     uint64_t low = (1ULL << len) - 1;
     *care = special & low;
     return blank & low;
