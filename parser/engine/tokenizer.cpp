@@ -164,7 +164,7 @@ uint64_t mark_bytes(__m128i v, uint64_t *care) {
 }
 
 uint64_t load_eight(const char *at) {
-    uint64_t w;
+    uint64_t w = 0;
     memcpy(&w, at, sizeof w);
     return w;
 }
