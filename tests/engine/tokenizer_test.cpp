@@ -242,6 +242,28 @@ TEST(StringToArgv, KeepsTheFiftiethWordOfALongLine) {
 // Plain lines are split by bit masks, the others a character at a time:
 // both must give the same words, buffer, status and texts for any line,
 // near the buffer's end or not.
+void ExpectSameSplit(const std::string &line, uint32_t size) {
+    test::Context plain(size), by_character(size);
+    int a = parser_convert_to_words(line.c_str(), &plain.ctx);
+    int b =
+        engine_convert_to_words_by_character(line.c_str(), &by_character.ctx);
+    SCOPED_TRACE("line [" + line + "] buffer " + std::to_string(size));
+    ASSERT_EQ(a, b);
+    ASSERT_EQ(plain.ctx.status, by_character.ctx.status);
+    ASSERT_STREQ(plain.ctx.error_text, by_character.ctx.error_text);
+    ASSERT_EQ(plain.ctx.word_count, by_character.ctx.word_count);
+    for (int i = 0; i < plain.ctx.word_count; i++) {
+        ASSERT_EQ(plain.ctx.words[i] - plain.ctx.buffer,
+                  by_character.ctx.words[i] - by_character.ctx.buffer);
+        ASSERT_EQ(plain.ctx.word_offsets[i], by_character.ctx.word_offsets[i]);
+    }
+    ASSERT_EQ(plain.storage, by_character.storage);
+    if (a != PARSER_SUCCESS) {
+        ASSERT_EQ(plain.ctx.word - plain.ctx.buffer,
+                  by_character.ctx.word - by_character.ctx.buffer);
+    }
+}
+
 TEST(Tokenizer, PlainSplitAgreesWithTheCharacterLoop) {
     const char alphabet[] = {'a',  'b',  ' ', ' ', ' ',    '\t',   '"',
                              '\\', '\r', '.', '(', '\x80', '\xff', 'z'};
@@ -252,31 +274,14 @@ TEST(Tokenizer, PlainSplitAgreesWithTheCharacterLoop) {
     };
     for (int round = 0; round < 6000; round++) {
         size_t length = next(round % 10 == 0 ? 300 : 140);
-        // A tenth of the lines keep to blanks and letters: the plain path.
+        // A third of the lines keep to blanks and letters: the plain path.
         unsigned kinds = round % 3 == 0 ? 5 : sizeof alphabet;
         std::string line;
         for (size_t i = 0; i < length; i++)
             line += alphabet[next(kinds)];
-        uint32_t size = static_cast<uint32_t>(length + 3 + next(3) * next(20));
-        test::Context plain(size), by_character(size);
-        int a = parser_convert_to_words(line.c_str(), &plain.ctx);
-        int b = engine_convert_to_words_by_character(line.c_str(),
-                                                     &by_character.ctx);
-        SCOPED_TRACE("line [" + line + "] buffer " + std::to_string(size));
-        ASSERT_EQ(a, b);
-        ASSERT_EQ(plain.ctx.status, by_character.ctx.status);
-        ASSERT_STREQ(plain.ctx.error_text, by_character.ctx.error_text);
-        ASSERT_EQ(plain.ctx.word_count, by_character.ctx.word_count);
-        for (int i = 0; i < plain.ctx.word_count; i++) {
-            ASSERT_EQ(plain.ctx.words[i] - plain.ctx.buffer,
-                      by_character.ctx.words[i] - by_character.ctx.buffer);
-            ASSERT_EQ(plain.ctx.word_offsets[i],
-                      by_character.ctx.word_offsets[i]);
-        }
-        ASSERT_EQ(plain.storage, by_character.storage);
-        if (a != PARSER_SUCCESS) {
-            ASSERT_EQ(plain.ctx.word - plain.ctx.buffer,
-                      by_character.ctx.word - by_character.ctx.buffer);
-        }
+        uint32_t room = next(3) * next(20);
+        ExpectSameSplit(line, static_cast<uint32_t>(length + 3 + room));
+        if (HasFatalFailure())
+            return;
     }
 }
