@@ -242,6 +242,8 @@ TEST(StringToArgv, KeepsTheFiftiethWordOfALongLine) {
 // Plain lines are split by bit masks, the others a character at a time:
 // both must give the same words, buffer, status and texts for any line,
 // near the buffer's end or not.
+namespace {
+
 void ExpectSameSplit(const std::string &line, uint32_t size) {
     test::Context plain(size), by_character(size);
     int a = parser_convert_to_words(line.c_str(), &plain.ctx);
@@ -263,6 +265,8 @@ void ExpectSameSplit(const std::string &line, uint32_t size) {
                   by_character.ctx.word - by_character.ctx.buffer);
     }
 }
+
+}  // namespace
 
 TEST(Tokenizer, PlainSplitAgreesWithTheCharacterLoop) {
     const char alphabet[] = {'a',  'b',  ' ', ' ', ' ',    '\t',   '"',
