@@ -152,6 +152,8 @@ int read_word(parser_config_t *context, bool alternate, char **scan,
 // the buffer, never from the buffer: a load of bytes stored a moment ago by
 // stores of other sizes would wait for them to reach the cache.
 
+constexpr size_t kMarked = 64;
+
 // Masks of sixteen bytes: blanks and tabs, and the double quotes and
 // backslashes that need the character loop.
 uint64_t mark_bytes(__m128i v, uint64_t *care) {
@@ -194,42 +196,46 @@ uint64_t copy_and_mark(const char *line, size_t len, char *buffer,
                        uint64_t *care) {
     uint64_t special = 0;
     if (len >= 16) {
+        // Every chunk is read before any is written: the line may lie in
+        // the buffer itself, a few bytes on.
+        __m128i chunks[kMarked / 16];
+        size_t full = len / 16;
+        for (size_t i = 0; i < full; i++)
+            chunks[i] = _mm_loadu_si128(
+                reinterpret_cast<const __m128i *>(line + 16 * i));
+        size_t last = len - 16;  // the last sixteen bytes
+        __m128i tail =
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + last));
         uint64_t blank = 0;
-        size_t at = 0;
-        for (; at + 16 <= len; at += 16) {
-            __m128i v =
-                _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + at));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(buffer + at), v);
-            blank |= mark_bytes(v, &special) << at;
-            *care |= special << at;
+        for (size_t i = 0; i < full; i++) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(buffer + 16 * i),
+                             chunks[i]);
+            blank |= mark_bytes(chunks[i], &special) << (16 * i);
+            *care |= special << (16 * i);
         }
-        if (at < len) {  // the last sixteen bytes, marked from `at` on
-            size_t last = len - 16;
-            __m128i v =
-                _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + last));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(buffer + last), v);
-            blank |= mark_bytes(v, &special) >> (at - last) << at;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(buffer + last), tail);
+        size_t at = 16 * full;  // marked from here on
+        if (at < len) {
+            blank |= mark_bytes(tail, &special) >> (at - last) << at;
             *care |= special >> (at - last) << at;
         }
         return blank;
     }
     if (len >= 8)
         return copy_short(line, len, buffer, care);
-    // Up to seven bytes, copied and gathered one at a time.
+    // Up to seven bytes, gathered and then copied one at a time.
     uint64_t bytes = 0;
-    for (size_t at = 0; at < len; at++) {
-        buffer[at] = line[at];
+    for (size_t at = 0; at < len; at++)
         bytes |= static_cast<uint64_t>(static_cast<unsigned char>(line[at]))
                  << (8 * at);
-    }
+    for (size_t at = 0; at < len; at++)
+        buffer[at] = static_cast<char>(bytes >> (8 * at));
     uint64_t blank =
         mark_bytes(_mm_cvtsi64_si128(static_cast<int64_t>(bytes)), &special);
     uint64_t low = (1ULL << len) - 1;
     *care = special & low;
     return blank & low;
 }
-
-constexpr size_t kMarked = 64;
 
 // Copies a line whose text (the line, a blank, a carriage return and a
 // NUL) fits one mask, and stores its words unless it holds a quote or a

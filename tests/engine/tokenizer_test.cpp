@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -287,5 +288,31 @@ TEST(Tokenizer, PlainSplitAgreesWithTheCharacterLoop) {
         ExpectSameSplit(line, static_cast<uint32_t>(length + 3 + room));
         if (HasFatalFailure())
             return;
+    }
+}
+
+// A line may lie in the context's own buffer, a few bytes on or back (a
+// word of the last line parsed again): it is read before it is rewritten.
+TEST(Tokenizer, LineInsideItsOwnBufferSplitsAsACopyWould) {
+    const std::string text =
+        "show interfaces brief detail counters errors 12 last 45 x";
+    for (size_t length : {0u, 3u, 7u, 8u, 15u, 16u, 17u, 31u, 47u, 57u}) {
+        std::string line = text.substr(0, length);
+        test::Context copy;
+        ASSERT_EQ(parser_convert_to_words(line.c_str(), &copy.ctx),
+                  PARSER_SUCCESS);
+        for (int shift : {-20, -9, -1, 0, 1, 5, 16, 23}) {
+            test::Context t;
+            char *at = t.ctx.buffer + 32 + shift;
+            memcpy(at, line.c_str(), length + 1);
+            SCOPED_TRACE("length " + std::to_string(length) + " shift " +
+                         std::to_string(shift));
+            char *buffer = t.ctx.buffer;
+            t.ctx.buffer += 32;  // the line starts `shift` bytes from it
+            t.ctx.buffer_size -= 32;
+            ASSERT_EQ(parser_convert_to_words(at, &t.ctx), PARSER_SUCCESS);
+            EXPECT_EQ(t.words(), copy.words());
+            t.ctx.buffer = buffer;
+        }
     }
 }
