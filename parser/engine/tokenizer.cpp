@@ -301,7 +301,7 @@ int convert_to_words(const char *line, parser_config_t *context, bool plain) {
     }
 #endif
     if (!copied) {
-        memcpy(buffer, line, len);
+        memmove(buffer, line, len);  // the line may lie in the buffer
         buffer[len] = ' ';
         buffer[len + 1] = '\r';
         buffer[len + 2] = '\0';

@@ -295,8 +295,11 @@ TEST(Tokenizer, PlainSplitAgreesWithTheCharacterLoop) {
 // word of the last line parsed again): it is read before it is rewritten.
 TEST(Tokenizer, LineInsideItsOwnBufferSplitsAsACopyWould) {
     const std::string text =
-        "show interfaces brief detail counters errors 12 last 45 x";
-    for (size_t length : {0u, 3u, 7u, 8u, 15u, 16u, 17u, 31u, 47u, 57u}) {
+        "show interfaces brief detail counters errors 12 last 45 x "
+        "\"quoted words\" and a line too long for one mask";
+    for (size_t length : {size_t{0}, size_t{3}, size_t{7}, size_t{8},
+                          size_t{15}, size_t{16}, size_t{17}, size_t{31},
+                          size_t{47}, size_t{57}, size_t{75}, text.size()}) {
         std::string line = text.substr(0, length);
         test::Context copy;
         ASSERT_EQ(parser_convert_to_words(line.c_str(), &copy.ctx),
