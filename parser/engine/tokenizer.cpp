@@ -152,8 +152,6 @@ int read_word(parser_config_t *context, bool alternate, char **scan,
 // the buffer, never from the buffer: a load of bytes stored a moment ago by
 // stores of other sizes would wait for them to reach the cache.
 
-constexpr size_t kMarked = 64;
-
 // Masks of sixteen bytes: blanks and tabs, and the double quotes and
 // backslashes that need the character loop.
 uint64_t mark_bytes(__m128i v, uint64_t *care) {
@@ -196,46 +194,42 @@ uint64_t copy_and_mark(const char *line, size_t len, char *buffer,
                        uint64_t *care) {
     uint64_t special = 0;
     if (len >= 16) {
-        // Every chunk is read before any is written: the line may lie in
-        // the buffer itself, a few bytes on.
-        __m128i chunks[kMarked / 16];
-        size_t full = len / 16;
-        for (size_t i = 0; i < full; i++)
-            chunks[i] = _mm_loadu_si128(
-                reinterpret_cast<const __m128i *>(line + 16 * i));
-        size_t last = len - 16;  // the last sixteen bytes
-        __m128i tail =
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + last));
         uint64_t blank = 0;
-        for (size_t i = 0; i < full; i++) {
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(buffer + 16 * i),
-                             chunks[i]);
-            blank |= mark_bytes(chunks[i], &special) << (16 * i);
-            *care |= special << (16 * i);
+        size_t at = 0;
+        for (; at + 16 <= len; at += 16) {
+            __m128i v =
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + at));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(buffer + at), v);
+            blank |= mark_bytes(v, &special) << at;
+            *care |= special << at;
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(buffer + last), tail);
-        size_t at = 16 * full;  // marked from here on
-        if (at < len) {
-            blank |= mark_bytes(tail, &special) >> (at - last) << at;
+        if (at < len) {  // the last sixteen bytes, marked from `at` on
+            size_t last = len - 16;
+            __m128i v =
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + last));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(buffer + last), v);
+            blank |= mark_bytes(v, &special) >> (at - last) << at;
             *care |= special >> (at - last) << at;
         }
         return blank;
     }
     if (len >= 8)
         return copy_short(line, len, buffer, care);
-    // Up to seven bytes, gathered and then copied one at a time.
+    // Up to seven bytes, copied and gathered one at a time.
     uint64_t bytes = 0;
-    for (size_t at = 0; at < len; at++)
+    for (size_t at = 0; at < len; at++) {
+        buffer[at] = line[at];
         bytes |= static_cast<uint64_t>(static_cast<unsigned char>(line[at]))
                  << (8 * at);
-    for (size_t at = 0; at < len; at++)
-        buffer[at] = static_cast<char>(bytes >> (8 * at));
+    }
     uint64_t blank =
         mark_bytes(_mm_cvtsi64_si128(static_cast<int64_t>(bytes)), &special);
     uint64_t low = (1ULL << len) - 1;
     *care = special & low;
     return blank & low;
 }
+
+constexpr size_t kMarked = 64;
 
 // Copies a line whose text (the line, a blank, a carriage return and a
 // NUL) fits one mask, and stores its words unless it holds a quote or a
@@ -269,6 +263,34 @@ int32_t copy_and_split(const char *line, size_t len, parser_config_t *context) {
 
 #endif  // __SSE2__
 
+// Copies the line, a blank, a carriage return and a NUL into the buffer;
+// true when the words are stored too (with `plain`, by the bit masks).
+bool copy_line(const char *line, size_t len, parser_config_t *context,
+               bool plain) {
+    char *buffer = context->buffer;
+#if !defined(__SSE2__)
+    (void)plain;
+#else
+    // A line lying in the buffer itself (a word of the last line parsed
+    // again) is moved, not copied chunk by chunk.
+    auto from = reinterpret_cast<uintptr_t>(line);
+    auto to = reinterpret_cast<uintptr_t>(buffer);
+    const bool apart = from + len <= to || to + len + 3 <= from;
+    if (plain && context->alt_syntax == 0 && apart && len + 2 < kMarked) {
+        int32_t n = copy_and_split(line, len, context);
+        if (n < 0)
+            return false;
+        context->word_count = n;
+        return true;
+    }
+#endif
+    memmove(buffer, line, len);
+    buffer[len] = ' ';
+    buffer[len + 1] = '\r';
+    buffer[len + 2] = '\0';
+    return false;
+}
+
 // Splits the line into at most PARSER_MAX_WORDS words in the context's
 // buffer; every line that fits ends with the terminator word "\r".  With
 // `plain` the bit masks split what they can.
@@ -280,32 +302,13 @@ int convert_to_words(const char *line, parser_config_t *context, bool plain) {
     context->word_count = 0;
     context->word_kind = -1;
     context->in_parens = 0;
+    char *scan = copy_line(line, len, context, plain) ? nullptr : buffer;
 
     const bool alternate = context->alt_syntax != 0;
     const bool classify = context->alt_syntax == 1;
     // Offsets are 16-bit: a word starting beyond them cannot be stored.
     const bool beyond_offsets = len + 3 > UINT16_MAX;
     int32_t count = 0;
-    char *scan = buffer;
-    bool copied = false;
-#if !defined(__SSE2__)
-    (void)plain;
-#else
-    if (plain && !alternate && len + 2 < kMarked) {
-        int32_t n = copy_and_split(line, len, context);
-        copied = true;
-        if (n >= 0) {
-            context->word_count = n;
-            scan = nullptr;
-        }
-    }
-#endif
-    if (!copied) {
-        memmove(buffer, line, len);  // the line may lie in the buffer
-        buffer[len] = ' ';
-        buffer[len + 1] = '\r';
-        buffer[len + 2] = '\0';
-    }
     while (scan != nullptr) {
         const char *scan_start = scan;
         while (*scan == ' ' || *scan == '\t')

@@ -100,21 +100,16 @@ bool plain_decimal(const char *word, uint64_t *value, Verdict *verdict) {
     }
     if (word[0] < '1' || word[0] > '9')
         return false;
-    // One test a character: a digit, or else the end or a malformed word.
-    // The value of more than 18 digits may wrap; they are not settled here.
     uint64_t v = 0;
-    const char *p = word;
-    for (;; p++) {
-        auto digit = static_cast<unsigned char>(*p - '0');
-        if (digit > 9)
-            break;
-        v = v * 10 + digit;
-    }
-    if (p - word > 18)
-        return false;
-    if (*p != '\0') {
-        *verdict = Verdict::kMalformed;
-        return true;
+    int digits = 0;
+    for (const char *p = word; *p != '\0'; p++) {
+        if (++digits > 18)
+            return false;
+        if (*p < '0' || *p > '9') {
+            *verdict = Verdict::kMalformed;
+            return true;
+        }
+        v = v * 10 + static_cast<uint64_t>(*p - '0');
     }
     *value = v;
     *verdict = Verdict::kAccepted;

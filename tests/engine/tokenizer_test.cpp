@@ -292,7 +292,7 @@ TEST(Tokenizer, PlainSplitAgreesWithTheCharacterLoop) {
 }
 
 // A line may lie in the context's own buffer, a few bytes on or back (a
-// word of the last line parsed again): it is read before it is rewritten.
+// word of the last line parsed again): it is moved, never half overwritten.
 TEST(Tokenizer, LineInsideItsOwnBufferSplitsAsACopyWould) {
     const std::string text =
         "show interfaces brief detail counters errors 12 last 45 x "
