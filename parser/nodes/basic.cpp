@@ -184,7 +184,6 @@ void parser_sub_display_debug_keyword(const parser_node_t *node) {
     parser_printf("NODE: Keyword %s\n", basic_keyword(node)->keyword);
 }
 
-
 int parser_sub_parse_string(const char *word, const parser_node_t * /*node*/,
                             parser_config_t * /*context*/,
                             parser_results_t *results, int *match) {
@@ -218,7 +217,6 @@ void parser_sub_display_help_string(const parser_node_t *node,
 void parser_sub_display_debug_string(const parser_node_t * /*node*/) {
     parser_printf("NODE: String\n");
 }
-
 
 // An abbreviation of exactly one of the two texts is an exact match.
 int parser_sub_parse_boolean(const char *word, const parser_node_t *node,
@@ -261,7 +259,6 @@ void parser_sub_display_debug_boolean(const parser_node_t *node) {
                   basic_false_text(node));
 }
 
-
 // The results call starts the output line and runs the command's action
 // while the results block is still valid.
 int parser_sub_parse_end_of_line(const char *word, const parser_node_t *node,
@@ -299,7 +296,6 @@ void parser_sub_display_help_end_of_line(const parser_node_t * /*node*/,
 void parser_sub_display_debug_end_of_line(const parser_node_t * /*node*/) {
     parser_printf("NODE: End of line\n");
 }
-
 
 namespace {
 

@@ -95,7 +95,6 @@ void parser_sub_display_debug_dynamic(const parser_node_t *node) {
         ops->display_debug(node);
 }
 
-
 parser_node_t *parser_construct_dyn_subtree(const parser_node_t *tmpl,
                                             parser_config_t *context,
                                             uint32_t count,
