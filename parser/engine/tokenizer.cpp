@@ -163,31 +163,6 @@ uint64_t mark_bytes(__m128i v, uint64_t *care) {
     return static_cast<uint32_t>(_mm_movemask_epi8(blank));
 }
 
-uint64_t load_eight(const char *at) {
-    uint64_t w = 0;
-    memcpy(&w, at, sizeof w);
-    return w;
-}
-
-void store_eight(char *at, uint64_t w) { memcpy(at, &w, sizeof w); }
-
-// Copies a line of eight to fifteen bytes as two overlapping words, its
-// first and its last eight bytes, and marks them: the first word's masks
-// in the low bits, the last word's in the bits above.
-uint64_t copy_short(const char *line, size_t len, char *buffer,
-                    uint64_t *care) {
-    uint64_t first = load_eight(line);
-    uint64_t last = load_eight(line + len - 8);
-    store_eight(buffer, first);
-    store_eight(buffer + len - 8, last);
-    __m128i v =
-        _mm_set_epi64x(static_cast<int64_t>(last), static_cast<int64_t>(first));
-    uint64_t special = 0;
-    uint64_t blank = mark_bytes(v, &special);
-    *care = (special & 0xff) | (special >> 8) << (len - 8);
-    return (blank & 0xff) | (blank >> 8) << (len - 8);
-}
-
 // Copies the line (up to 61 bytes) into the buffer and returns the mask of
 // its blanks; *care gets the mask of its quotes and backslashes.
 uint64_t copy_and_mark(const char *line, size_t len, char *buffer,
@@ -213,17 +188,18 @@ uint64_t copy_and_mark(const char *line, size_t len, char *buffer,
         }
         return blank;
     }
-    if (len >= 8)
-        return copy_short(line, len, buffer, care);
-    // Up to seven bytes, copied and gathered one at a time.
-    uint64_t bytes = 0;
+    // Up to fifteen bytes, copied and gathered one at a time (in two
+    // registers: not stored and loaded again).
+    uint64_t half[2] = {0, 0};
     for (size_t at = 0; at < len; at++) {
         buffer[at] = line[at];
-        bytes |= static_cast<uint64_t>(static_cast<unsigned char>(line[at]))
-                 << (8 * at);
+        half[at / 8] |=
+            static_cast<uint64_t>(static_cast<unsigned char>(line[at]))
+            << (8 * (at % 8));
     }
-    uint64_t blank =
-        mark_bytes(_mm_cvtsi64_si128(static_cast<int64_t>(bytes)), &special);
+    uint64_t blank = mark_bytes(_mm_set_epi64x(static_cast<int64_t>(half[1]),
+                                               static_cast<int64_t>(half[0])),
+                                &special);
     uint64_t low = (1ULL << len) - 1;
     *care = special & low;
     return blank & low;
@@ -291,24 +267,19 @@ bool copy_line(const char *line, size_t len, parser_config_t *context,
     return false;
 }
 
-// Splits the line into at most PARSER_MAX_WORDS words in the context's
-// buffer; every line that fits ends with the terminator word "\r".  With
-// `plain` the bit masks split what they can.
-int convert_to_words(const char *line, parser_config_t *context, bool plain) {
-    size_t len = strlen(line);
-    if (static_cast<uint64_t>(len) + 3 > context->buffer_size)
-        return refuse_line(context, "Line too long.");
+// Splits the copied line a character at a time into at most
+// PARSER_MAX_WORDS words; the lines the bit masks leave (quotes, escapes,
+// long lines, the alternate syntax) are seldom on the road of a line, so
+// this is built for size.
+__attribute__((cold, noinline)) int split_by_character(parser_config_t *context,
+                                                       size_t len) {
     char *buffer = context->buffer;
-    context->word_count = 0;
-    context->word_kind = -1;
-    context->in_parens = 0;
-    char *scan = copy_line(line, len, context, plain) ? nullptr : buffer;
-
     const bool alternate = context->alt_syntax != 0;
     const bool classify = context->alt_syntax == 1;
     // Offsets are 16-bit: a word starting beyond them cannot be stored.
     const bool beyond_offsets = len + 3 > UINT16_MAX;
     int32_t count = 0;
+    char *scan = buffer;
     while (scan != nullptr) {
         const char *scan_start = scan;
         while (*scan == ' ' || *scan == '\t')
@@ -329,6 +300,22 @@ int convert_to_words(const char *line, parser_config_t *context, bool plain) {
         if (count == PARSER_MAX_WORDS)
             break;
     }
+    context->status = PARSER_SUCCESS;
+    return PARSER_SUCCESS;
+}
+
+// Splits the line into at most PARSER_MAX_WORDS words in the context's
+// buffer; every line that fits ends with the terminator word "\r".  With
+// `plain` the bit masks split what they can.
+int convert_to_words(const char *line, parser_config_t *context, bool plain) {
+    size_t len = strlen(line);
+    if (static_cast<uint64_t>(len) + 3 > context->buffer_size)
+        return refuse_line(context, "Line too long.");
+    context->word_count = 0;
+    context->word_kind = -1;
+    context->in_parens = 0;
+    if (!copy_line(line, len, context, plain))
+        return split_by_character(context, len);
     context->status = PARSER_SUCCESS;
     return PARSER_SUCCESS;
 }

@@ -2,7 +2,7 @@
 // under each type's name.  The node types name it to the engine when the
 // library is loaded, so that the results clean-up need not call it for
 // every entry of every line.
-// May call: nothing.
+// May call: the engine's internal interface (to name the empty clean-up).
 
 #include "cliparse.h"
 #include "nodes/nodes_private.h"
