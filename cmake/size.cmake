@@ -46,6 +46,6 @@ endif()
 # 102,033 bytes measured (bench/size.sh), about 3% above; raise it here
 # deliberately, with the new figure in bench/README.md, when new code is
 # worth its bytes to every device.  105,400: the tokenizer's bit-mask split
-# (SSE2 only: other targets do not build it), 5 points of the replay's
-# 16.8 times libcli's speed for 398 bytes.
+# (SSE2 only: other targets do not build it), about a fifth more lines a
+# second in the replay for 398 bytes.
 set(CLIPARSE_TEXT_BUDGET 105400)
