@@ -188,8 +188,8 @@ uint64_t copy_and_mark(const char *line, size_t len, char *buffer,
         }
         return blank;
     }
-    // Up to fifteen bytes, copied and gathered one at a time (in two
-    // registers: not stored and loaded again).
+    // Up to fifteen bytes, copied and gathered one at a time into two
+    // words of their own size (no wide load of narrow stores).
     uint64_t half[2] = {0, 0};
     for (size_t at = 0; at < len; at++) {
         buffer[at] = line[at];
