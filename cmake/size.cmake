@@ -45,5 +45,7 @@ endif()
 # unwind tables) in the shipped build: GCC, RelWithDebInfo, no sanitizers.
 # 102,033 bytes measured (bench/size.sh), about 3% above; raise it here
 # deliberately, with the new figure in bench/README.md, when new code is
-# worth its bytes to every device.
-set(CLIPARSE_TEXT_BUDGET 105000)
+# worth its bytes to every device.  105,400: the tokenizer's bit-mask split
+# (SSE2 only: other targets do not build it), about a fifth more lines a
+# second in the replay for 398 bytes.
+set(CLIPARSE_TEXT_BUDGET 105400)

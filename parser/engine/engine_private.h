@@ -10,6 +10,12 @@
 #include "base/base_private.h"
 #include "cliparse.h"
 
+// parser_convert_to_words reading every line a character at a time, as it
+// does lines in the alternate syntax or with quotes or escapes (the plain
+// lines it splits otherwise must come out the same).
+int engine_convert_to_words_by_character(const char *line,
+                                         parser_config_t *context);
+
 // Adds to *count the matches of word in list (an exact match sets it to 1
 // and ends the walk), leaves the chosen node in best_match and keeps the
 // single-match subtree descents on the state stack.
@@ -30,6 +36,9 @@ const parser_node_t *restore_state(parser_config_t *context, int drop);
 int engine_parse_before_last_word(parser_config_t *context);
 // Runs the cleanup operation of every entry's node, in entry order.
 void clean_up_results(parser_results_t *results, parser_config_t *context);
+// The clean-up that the node types whose results own nothing share, named
+// by them when the library is loaded: clean_up_results does not call it.
+extern parser_cleanup_fn *engine_cleanup_nothing;
 // 1 when the context's breadcrumb record holds the pair, else 0.
 int check_breadcrumb(parser_config_t *context, int type, int id);
 // Calls the node's display_help unless the node is above the context's

@@ -360,7 +360,9 @@ void clean_up_results(parser_results_t *results, parser_config_t *context) {
             parser_printf("clean_up: ");
             engine_ops(context, node).display_debug(node);
         }
-        engine_ops(context, node).cleanup(entry, context);
+        parser_cleanup_fn *cleanup = engine_ops(context, node).cleanup;
+        if (cleanup != engine_cleanup_nothing)
+            cleanup(entry, context);
     }
 }
 

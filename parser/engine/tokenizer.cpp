@@ -5,6 +5,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "cliparse.h"
 #include "engine/engine_private.h"
 
@@ -139,23 +143,137 @@ int read_word(parser_config_t *context, bool alternate, char **scan,
     return 0;
 }
 
-}  // namespace
+#if defined(__SSE2__)
 
-// Splits the line into at most PARSER_MAX_WORDS words in the context's
-// buffer; every line that fits ends with the terminator word "\r".
-int parser_convert_to_words(const char *line, parser_config_t *context) {
-    size_t len = strlen(line);
-    if (static_cast<uint64_t>(len) + 3 > context->buffer_size)
-        return refuse_line(context, "Line too long.");
+// The ordinary syntax's usual line, plain words between blanks and short
+// enough for one 64-bit mask, is split by bit masks of its bytes: no branch
+// a character, where the character loop mispredicts its exits once or
+// twice a word.  The masks come from the registers that copy the line into
+// the buffer, never from the buffer: a load of bytes stored a moment ago by
+// stores of other sizes would wait for them to reach the cache.
+
+// Masks of sixteen bytes: blanks and tabs, and the double quotes and
+// backslashes that need the character loop.
+uint64_t mark_bytes(__m128i v, uint64_t *care) {
+    __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
+                                 _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+    __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                   _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+    *care = static_cast<uint32_t>(_mm_movemask_epi8(special));
+    return static_cast<uint32_t>(_mm_movemask_epi8(blank));
+}
+
+// Copies the line (up to 61 bytes) into the buffer and returns the mask of
+// its blanks; *care gets the mask of its quotes and backslashes.
+uint64_t copy_and_mark(const char *line, size_t len, char *buffer,
+                       uint64_t *care) {
+    uint64_t special = 0;
+    if (len >= 16) {
+        uint64_t blank = 0;
+        size_t at = 0;
+        for (; at + 16 <= len; at += 16) {
+            __m128i v =
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + at));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(buffer + at), v);
+            blank |= mark_bytes(v, &special) << at;
+            *care |= special << at;
+        }
+        if (at < len) {  // the last sixteen bytes, marked from `at` on
+            size_t last = len - 16;
+            __m128i v =
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + last));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(buffer + last), v);
+            blank |= mark_bytes(v, &special) >> (at - last) << at;
+            *care |= special >> (at - last) << at;
+        }
+        return blank;
+    }
+    // Up to fifteen bytes, copied and gathered one at a time into two
+    // words of their own size (no wide load of narrow stores).
+    uint64_t half[2] = {0, 0};
+    for (size_t at = 0; at < len; at++) {
+        buffer[at] = line[at];
+        half[at / 8] |=
+            static_cast<uint64_t>(static_cast<unsigned char>(line[at]))
+            << (8 * (at % 8));
+    }
+    uint64_t blank = mark_bytes(_mm_set_epi64x(static_cast<int64_t>(half[1]),
+                                               static_cast<int64_t>(half[0])),
+                                &special);
+    uint64_t low = (1ULL << len) - 1;
+    *care = special & low;
+    return blank & low;
+}
+
+constexpr size_t kMarked = 64;
+
+// Copies a line whose text (the line, a blank, a carriage return and a
+// NUL) fits one mask, and stores its words unless it holds a quote or a
+// backslash: then -1, for the character loop.  At most 32 words fit: no
+// word limit.
+int32_t copy_and_split(const char *line, size_t len, parser_config_t *context) {
     char *buffer = context->buffer;
-    memcpy(buffer, line, len);
+    uint64_t care = 0;
+    uint64_t blank = copy_and_mark(line, len, buffer, &care);
     buffer[len] = ' ';
     buffer[len + 1] = '\r';
     buffer[len + 2] = '\0';
-    context->word_count = 0;
-    context->word_kind = -1;
-    context->in_parens = 0;
+    if (care != 0)
+        return -1;
+    uint64_t word = ~(blank | 1ULL << len | ~0ULL << (len + 2));
+    uint64_t starts = word & ~(word << 1);
+    uint64_t ends = ~word & (word << 1);
+    int32_t n = 0;
+    while (starts != 0) {
+        auto start = static_cast<uint32_t>(__builtin_ctzll(starts));
+        auto end = static_cast<uint32_t>(__builtin_ctzll(ends));
+        buffer[end] = '\0';
+        context->words[n] = buffer + start;
+        context->word_offsets[n] = static_cast<uint16_t>(start);
+        n++;
+        starts &= starts - 1;
+        ends &= ends - 1;
+    }
+    return n;
+}
 
+#endif  // __SSE2__
+
+// Copies the line, a blank, a carriage return and a NUL into the buffer;
+// true when the words are stored too (with `plain`, by the bit masks).
+bool copy_line(const char *line, size_t len, parser_config_t *context,
+               bool plain) {
+    char *buffer = context->buffer;
+#if !defined(__SSE2__)
+    (void)plain;
+#else
+    // A line lying in the buffer itself (a word of the last line parsed
+    // again) is moved, not copied chunk by chunk.
+    auto from = reinterpret_cast<uintptr_t>(line);
+    auto to = reinterpret_cast<uintptr_t>(buffer);
+    const bool apart = from + len <= to || to + len + 3 <= from;
+    if (plain && context->alt_syntax == 0 && apart && len + 2 < kMarked) {
+        int32_t n = copy_and_split(line, len, context);
+        if (n < 0)
+            return false;
+        context->word_count = n;
+        return true;
+    }
+#endif
+    memmove(buffer, line, len);
+    buffer[len] = ' ';
+    buffer[len + 1] = '\r';
+    buffer[len + 2] = '\0';
+    return false;
+}
+
+// Splits the copied line a character at a time into at most
+// PARSER_MAX_WORDS words; the lines the bit masks leave (quotes, escapes,
+// long lines, the alternate syntax) are seldom on the road of a line, so
+// this is built for size.
+__attribute__((cold, noinline)) int split_by_character(parser_config_t *context,
+                                                       size_t len) {
+    char *buffer = context->buffer;
     const bool alternate = context->alt_syntax != 0;
     const bool classify = context->alt_syntax == 1;
     // Offsets are 16-bit: a word starting beyond them cannot be stored.
@@ -184,6 +302,33 @@ int parser_convert_to_words(const char *line, parser_config_t *context) {
     }
     context->status = PARSER_SUCCESS;
     return PARSER_SUCCESS;
+}
+
+// Splits the line into at most PARSER_MAX_WORDS words in the context's
+// buffer; every line that fits ends with the terminator word "\r".  With
+// `plain` the bit masks split what they can.
+int convert_to_words(const char *line, parser_config_t *context, bool plain) {
+    size_t len = strlen(line);
+    if (static_cast<uint64_t>(len) + 3 > context->buffer_size)
+        return refuse_line(context, "Line too long.");
+    context->word_count = 0;
+    context->word_kind = -1;
+    context->in_parens = 0;
+    if (!copy_line(line, len, context, plain))
+        return split_by_character(context, len);
+    context->status = PARSER_SUCCESS;
+    return PARSER_SUCCESS;
+}
+
+}  // namespace
+
+int parser_convert_to_words(const char *line, parser_config_t *context) {
+    return convert_to_words(line, context, true);
+}
+
+int engine_convert_to_words_by_character(const char *line,
+                                         parser_config_t *context) {
+    return convert_to_words(line, context, false);
 }
 
 int parser_string_to_argv(const char *line, char ***argv) {

@@ -184,9 +184,6 @@ void parser_sub_display_debug_keyword(const parser_node_t *node) {
     parser_printf("NODE: Keyword %s\n", basic_keyword(node)->keyword);
 }
 
-void parser_sub_cleanup_keyword(parser_result_t * /*entry*/,
-                                parser_config_t * /*context*/) {}
-
 int parser_sub_parse_string(const char *word, const parser_node_t * /*node*/,
                             parser_config_t * /*context*/,
                             parser_results_t *results, int *match) {
@@ -220,9 +217,6 @@ void parser_sub_display_help_string(const parser_node_t *node,
 void parser_sub_display_debug_string(const parser_node_t * /*node*/) {
     parser_printf("NODE: String\n");
 }
-
-void parser_sub_cleanup_string(parser_result_t * /*entry*/,
-                               parser_config_t * /*context*/) {}
 
 // An abbreviation of exactly one of the two texts is an exact match.
 int parser_sub_parse_boolean(const char *word, const parser_node_t *node,
@@ -265,9 +259,6 @@ void parser_sub_display_debug_boolean(const parser_node_t *node) {
                   basic_false_text(node));
 }
 
-void parser_sub_cleanup_boolean(parser_result_t * /*entry*/,
-                                parser_config_t * /*context*/) {}
-
 // The results call starts the output line and runs the command's action
 // while the results block is still valid.
 int parser_sub_parse_end_of_line(const char *word, const parser_node_t *node,
@@ -305,9 +296,6 @@ void parser_sub_display_help_end_of_line(const parser_node_t * /*node*/,
 void parser_sub_display_debug_end_of_line(const parser_node_t * /*node*/) {
     parser_printf("NODE: End of line\n");
 }
-
-void parser_sub_cleanup_end_of_line(parser_result_t * /*entry*/,
-                                    parser_config_t * /*context*/) {}
 
 namespace {
 

@@ -95,9 +95,6 @@ void parser_sub_display_debug_dynamic(const parser_node_t *node) {
         ops->display_debug(node);
 }
 
-void parser_sub_cleanup_dynamic(parser_result_t * /*entry*/,
-                                parser_config_t * /*context*/) {}
-
 parser_node_t *parser_construct_dyn_subtree(const parser_node_t *tmpl,
                                             parser_config_t *context,
                                             uint32_t count,

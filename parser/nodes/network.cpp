@@ -164,9 +164,6 @@ void parser_sub_display_debug_ipaddress(const parser_node_t *node) {
         network_nodes::IpAddress::allows_names(node) ? ", allow names" : "");
 }
 
-void parser_sub_cleanup_ipaddress(parser_result_t * /*entry*/,
-                                  parser_config_t * /*context*/) {}
-
 int parser_sub_parse_ipmask(const char *word, const parser_node_t *node,
                             parser_config_t *context, parser_results_t *results,
                             int *match) {
@@ -191,9 +188,6 @@ void parser_sub_display_debug_ipmask(const parser_node_t * /*node*/) {
     parser_printf("NODE: IP mask\n");
 }
 
-void parser_sub_cleanup_ipmask(parser_result_t * /*entry*/,
-                               parser_config_t * /*context*/) {}
-
 int parser_sub_parse_ethaddress(const char *word, const parser_node_t *node,
                                 parser_config_t *context,
                                 parser_results_t *results, int *match) {
@@ -216,6 +210,3 @@ void parser_sub_display_help_ethaddress(const parser_node_t *node,
 
 // The Ethernet node has no debug line.
 void parser_sub_display_debug_ethaddress(const parser_node_t * /*node*/) {}
-
-void parser_sub_cleanup_ethaddress(parser_result_t * /*entry*/,
-                                   parser_config_t * /*context*/) {}

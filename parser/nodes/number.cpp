@@ -245,9 +245,7 @@ void display_debug(const parser_node_t *node) {
     }                                                                         \
     void parser_sub_display_debug_##type(const parser_node_t *node) {         \
         number_nodes::display_debug<number_nodes::Traits>(node);              \
-    }                                                                         \
-    void parser_sub_cleanup_##type(parser_result_t * /*entry*/,               \
-                                   parser_config_t * /*context*/) {}
+    }
 
 CLIPARSE_NUMBER_NODE_OPS(unsigned_number, UnsignedNumber)
 CLIPARSE_NUMBER_NODE_OPS(signed_number, SignedNumber)

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/engine_private.h"
 #include "support.h"
 
 namespace {
@@ -237,3 +239,83 @@ TEST(StringToArgv, KeepsTheFiftiethWordOfALongLine) {
 }
 
 }  // namespace
+
+// Plain lines are split by bit masks, the others a character at a time:
+// both must give the same words, buffer, status and texts for any line,
+// near the buffer's end or not.
+namespace {
+
+void ExpectSameSplit(const std::string &line, uint32_t size) {
+    test::Context plain(size), by_character(size);
+    int a = parser_convert_to_words(line.c_str(), &plain.ctx);
+    int b =
+        engine_convert_to_words_by_character(line.c_str(), &by_character.ctx);
+    SCOPED_TRACE("line [" + line + "] buffer " + std::to_string(size));
+    ASSERT_EQ(a, b);
+    ASSERT_EQ(plain.ctx.status, by_character.ctx.status);
+    ASSERT_STREQ(plain.ctx.error_text, by_character.ctx.error_text);
+    ASSERT_EQ(plain.ctx.word_count, by_character.ctx.word_count);
+    for (int i = 0; i < plain.ctx.word_count; i++) {
+        ASSERT_EQ(plain.ctx.words[i] - plain.ctx.buffer,
+                  by_character.ctx.words[i] - by_character.ctx.buffer);
+        ASSERT_EQ(plain.ctx.word_offsets[i], by_character.ctx.word_offsets[i]);
+    }
+    ASSERT_EQ(plain.storage, by_character.storage);
+    if (a != PARSER_SUCCESS) {
+        ASSERT_EQ(plain.ctx.word - plain.ctx.buffer,
+                  by_character.ctx.word - by_character.ctx.buffer);
+    }
+}
+
+}  // namespace
+
+TEST(Tokenizer, PlainSplitAgreesWithTheCharacterLoop) {
+    const char alphabet[] = {'a',  'b',  ' ', ' ', ' ',    '\t',   '"',
+                             '\\', '\r', '.', '(', '\x80', '\xff', 'z'};
+    unsigned seed = 12345;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 6000; round++) {
+        size_t length = next(round % 10 == 0 ? 300 : 140);
+        // A third of the lines keep to blanks and letters: the plain path.
+        unsigned kinds = round % 3 == 0 ? 5 : sizeof alphabet;
+        std::string line;
+        for (size_t i = 0; i < length; i++)
+            line += alphabet[next(kinds)];
+        uint32_t room = next(3) * next(20);
+        ExpectSameSplit(line, static_cast<uint32_t>(length + 3 + room));
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// A line may lie in the context's own buffer, a few bytes on or back (a
+// word of the last line parsed again): it is moved, never half overwritten.
+TEST(Tokenizer, LineInsideItsOwnBufferSplitsAsACopyWould) {
+    const std::string text =
+        "show interfaces brief detail counters errors 12 last 45 x "
+        "\"quoted words\" and a line too long for one mask";
+    for (size_t length : {size_t{0}, size_t{3}, size_t{7}, size_t{8},
+                          size_t{15}, size_t{16}, size_t{17}, size_t{31},
+                          size_t{47}, size_t{57}, size_t{75}, text.size()}) {
+        std::string line = text.substr(0, length);
+        test::Context copy;
+        ASSERT_EQ(parser_convert_to_words(line.c_str(), &copy.ctx),
+                  PARSER_SUCCESS);
+        for (int shift : {-20, -9, -1, 0, 1, 5, 16, 23}) {
+            test::Context t;
+            char *at = t.ctx.buffer + 32 + shift;
+            memcpy(at, line.c_str(), length + 1);
+            SCOPED_TRACE("length " + std::to_string(length) + " shift " +
+                         std::to_string(shift));
+            char *buffer = t.ctx.buffer;
+            t.ctx.buffer += 32;  // the line starts `shift` bytes from it
+            t.ctx.buffer_size -= 32;
+            ASSERT_EQ(parser_convert_to_words(at, &t.ctx), PARSER_SUCCESS);
+            EXPECT_EQ(t.words(), copy.words());
+            t.ctx.buffer = buffer;
+        }
+    }
+}

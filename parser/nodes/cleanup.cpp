@@ -1,0 +1,40 @@
+// The clean-up of every node type whose results own nothing: one function
+// under each type's name.  The node types name it to the engine when the
+// library is loaded, so that the results clean-up need not call it for
+// every entry of every line.
+// May call: the engine's internal interface (to name the empty clean-up).
+
+#include "cliparse.h"
+#include "nodes/nodes_private.h"
+
+extern "C" {
+static void nodes_keep_nothing(parser_result_t * /*entry*/,
+                               parser_config_t * /*context*/) {}
+}
+
+#define CLIPARSE_KEEPS_NOTHING(type)                         \
+    void parser_sub_cleanup_##type(parser_result_t *entry,   \
+                                   parser_config_t *context) \
+        __attribute__((alias("nodes_keep_nothing")))
+
+CLIPARSE_KEEPS_NOTHING(keyword);
+CLIPARSE_KEEPS_NOTHING(string);
+CLIPARSE_KEEPS_NOTHING(boolean);
+CLIPARSE_KEEPS_NOTHING(end_of_line);
+CLIPARSE_KEEPS_NOTHING(unsigned_number);
+CLIPARSE_KEEPS_NOTHING(signed_number);
+CLIPARSE_KEEPS_NOTHING(address);
+CLIPARSE_KEEPS_NOTHING(ipaddress);
+CLIPARSE_KEEPS_NOTHING(ipmask);
+CLIPARSE_KEEPS_NOTHING(ethaddress);
+CLIPARSE_KEEPS_NOTHING(dynamic);
+
+#undef CLIPARSE_KEEPS_NOTHING
+
+namespace {
+
+__attribute__((constructor)) void nodes_name_empty_cleanup() {
+    engine_cleanup_nothing = nodes_keep_nothing;
+}
+
+}  // namespace
