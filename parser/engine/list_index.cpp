@@ -42,6 +42,7 @@ struct engine_list_index {
 };
 
 std::atomic<int> engine_declared_trees{0};
+std::atomic<const engine_keyword_kind *> engine_keywords{nullptr};
 
 namespace {
 
@@ -50,8 +51,6 @@ using Bucket = engine_list_index::Bucket;
 // A bucket of more keywords than this is searched in its sorted run.
 constexpr uint32_t kDirect = 24;
 
-// Lists of fewer nodes are walked: their walk costs less than a look-up.
-constexpr uint32_t kNarrow = 6;
 // Per thread: the lists remembered and the bytes their indexes may take.
 constexpr uint32_t kSlots = 2048;
 constexpr size_t kBudget = 2u << 20;
@@ -62,7 +61,6 @@ constexpr int kMostHits = 48;
 std::atomic<const parser_tree_t *> indexed_trees[kTrees];
 // Bumped when a grammar is withdrawn: every thread's indexes are stale.
 std::atomic<uint32_t> index_generation{0};
-std::atomic<const engine_keyword_kind *> keyword_kind{nullptr};
 
 // A slot's index is null when the list is walked (a narrow list, one with
 // a dyn_subtree node, or one that found no memory or room).
@@ -233,7 +231,7 @@ bool measure(const parser_node_t *list, const parser_node_ops_t *ops,
                    (shape->buckets + 1) * sizeof(Bucket) +
                    (shape->spans + shape->nodes) * sizeof(parser_node_t *) +
                    shape->keys * sizeof(Key) + shape->others * sizeof(uint32_t);
-    return shape->nodes >= kNarrow;
+    return shape->nodes >= engine_narrow_list;
 }
 
 void lay_out(engine_list_index *index, const Shape &shape) {
@@ -278,7 +276,7 @@ void fill_buckets(engine_list_index *index, uint32_t key_count) {
 // short or it would not fit in `room` bytes.
 engine_list_index *build_index(const parser_node_t *list,
                                const parser_node_ops_t *ops, size_t room) {
-    const engine_keyword_kind *kind = keyword_kind.load();
+    const engine_keyword_kind *kind = engine_keywords.load();
     Shape shape;
     if (kind == nullptr || !measure(list, ops, kind, &shape) ||
         shape.buckets > 255 || shape.bytes > room)
@@ -313,12 +311,10 @@ bool indexed_tree(const parser_tree_t *tree) {
 
 }  // namespace
 
-int engine_index_tree(const parser_tree_t *tree, int on,
-                      const engine_keyword_kind *kind) {
+int engine_index_tree(const parser_tree_t *tree, int on) {
     if (tree == nullptr)
         return -1;
     if (on != 0) {
-        keyword_kind.store(kind);
         if (indexed_tree(tree))
             return 0;
         for (auto &slot : indexed_trees) {
@@ -342,14 +338,6 @@ int engine_index_tree(const parser_tree_t *tree, int on,
 }
 
 namespace {
-
-// A narrow list takes no slot: counting its nodes costs less.
-bool narrow(const parser_node_t *list) {
-    for (uint32_t n = 0; n < kNarrow; n++, list = list->alternative)
-        if (list == nullptr)
-            return true;
-    return false;
-}
 
 uint32_t slot_of(const parser_node_t *list) {
     auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(list));
@@ -396,8 +384,7 @@ __attribute__((noinline)) const engine_list_index *find_or_build(
 const engine_list_index *engine_list_index_of(const parser_node_t *list,
                                               const parser_config_t *context) {
     if (engine_declared_trees.load(std::memory_order_relaxed) == 0 ||
-        context->tree == nullptr || !dyn_subtree_nothing_recorded(context) ||
-        narrow(list))
+        context->tree == nullptr || !dyn_subtree_nothing_recorded(context))
         return nullptr;
     const ThreadIndexes *indexes = thread_indexes;
     if (indexes != nullptr && indexes->declared == context->tree &&

@@ -242,39 +242,24 @@ void count_partial(const parser_node_t *candidate, parser_config_t *context,
         context->best_match = candidate;
 }
 
-// The quiet path probes only the nodes a declared grammar's index leaves,
-// in list order: the nodes it skips would all have answered no match.
-// False when the list must be walked instead.
-template <typename Probe>
-bool search_indexed(const char *word, const parser_node_t *list,
-                    const parser_config_t *context, Probe &probe) {
-    const engine_list_index *index = engine_list_index_of(list, context);
-    if (index == nullptr)
-        return false;
-    const parser_node_t *candidates[kIndexRoom];
-    int n = engine_index_candidates(index, word, candidates, kIndexRoom);
-    for (int i = 0; i < n; i++)
-        if (!probe(candidates[i]))
-            break;
-    return n >= 0;
-}
-
-}  // namespace
-
-// One probe per visible node.  An exact match wins at once; its result
-// then goes into the block that was current when the list was entered.
+// The search of one list: the probe of each visible node and what its
+// answer does.  Read once: the probes of one list see one grammar and one
+// level.
 template <bool kTraced>
-void find_best_match_as(const char *word, const parser_node_t *list,
-                        parser_config_t *context, int *count) {
-    if (parser_trace_on<kTraced>(4))
-        parser_printf("*** finding best match:  node = %p, word = '%s'\n",
-                      static_cast<const void *>(list), word);
-    int32_t depth = context->stack_depth;
-    int32_t crumbs = context->breadcrumbs->count;
-    // Read once: the probes of one list see one grammar and one level.
-    const parser_node_ops_t *ops = context->tree->ops;
-    const int32_t level = context->level;
-    auto probe = [&](const parser_node_t *candidate) {
+struct ListSearch {
+    const char *word;
+    parser_config_t *context;
+    int *count;
+    int32_t depth, crumbs;
+    const parser_node_ops_t *ops;
+    int32_t level;
+
+    ListSearch(const char *w, parser_config_t *c, int *n)
+        : word(w), context(c), count(n), depth(c->stack_depth),
+          crumbs(c->breadcrumbs->count), ops(c->tree->ops), level(c->level) {}
+
+    // False when the walk of the list ends.
+    bool probe(const parser_node_t *candidate) {
         if (candidate->level > level) {
             if (parser_trace_on<kTraced>(5))
                 parser_printf("[security violation]\n");
@@ -285,6 +270,12 @@ void find_best_match_as(const char *word, const parser_node_t *list,
         // The usual answer, no match, goes straight on to the next node.
         if (match != PARSER_MATCH_NONE)
             match = valid_match(match);
+        return answer(candidate, match);
+    }
+
+    // An exact match wins at once; its result then goes into the block that
+    // was current when the list was entered.
+    bool answer(const parser_node_t *candidate, int match) {
         if (match == PARSER_MATCH_NONE) {
             if (parser_trace_on<kTraced>(5))
                 parser_printf("[no match] ");
@@ -302,10 +293,72 @@ void find_best_match_as(const char *word, const parser_node_t *list,
         trace_node<kTraced>(candidate, context);
         return match != PARSER_MATCH_SUBTREE ||
                descend<kTraced>(word, candidate, context, count);
-    };
-    if (kTraced || engine_declared_trees.load(std::memory_order_relaxed) == 0 ||
-        !search_indexed(word, list, context, probe))
-        engine_walk_list(list, context, probe);
+    }
+
+    void walk(const parser_node_t *list) {
+        engine_walk_list(list, context,
+                         [this](const parser_node_t *n) { return probe(n); });
+    }
+
+    // Probes only the nodes a declared grammar's index leaves, in list
+    // order: the nodes it skips would all have answered no match.  False
+    // when the list must be walked instead.
+    bool search_indexed(const parser_node_t *list) {
+        const engine_list_index *index = engine_list_index_of(list, context);
+        if (index == nullptr)
+            return false;
+        const parser_node_t *candidates[kIndexRoom];
+        int n = engine_index_candidates(index, word, candidates, kIndexRoom);
+        for (int i = 0; i < n; i++)
+            if (!probe(candidates[i]))
+                break;
+        return n >= 0;
+    }
+
+    // The keywords that refuse the word are passed over in one call, which
+    // compares without a probe's call and answers for the keyword it stops
+    // at.
+    void walk_passing_keywords(const parser_node_t *list,
+                               const engine_keyword_kind *keywords) {
+        int known = 0;
+        engine_walk_list(
+            list, context,
+            [&](const parser_node_t *n) {
+                return known != 0 ? answer(n, known) : probe(n);
+            },
+            [&](const parser_node_t *n) {
+                known = 0;
+                return ops[n->type].parse != keywords->parse
+                           ? n
+                           : keywords->first_to_probe(word, n, ops, level,
+                                                      &known);
+            });
+    }
+};
+
+}  // namespace
+
+// One probe per visible node, or fewer on the quiet path: a wide list is
+// looked up in a declared grammar's index or passes over the keywords that
+// refuse the word.
+template <bool kTraced>
+void find_best_match_as(const char *word, const parser_node_t *list,
+                        parser_config_t *context, int *count) {
+    if (parser_trace_on<kTraced>(4))
+        parser_printf("*** finding best match:  node = %p, word = '%s'\n",
+                      static_cast<const void *>(list), word);
+    ListSearch<kTraced> search(word, context, count);
+    if (!kTraced && !engine_list_is_narrow(list)) {
+        if (engine_declared_trees.load(std::memory_order_relaxed) != 0 &&
+            search.search_indexed(list))
+            return;
+        if (const engine_keyword_kind *keywords =
+                engine_keywords.load(std::memory_order_relaxed)) {
+            search.walk_passing_keywords(list, keywords);
+            return;
+        }
+    }
+    search.walk(list);
 }
 
 void find_best_match(const char *word, const parser_node_t *list,
