@@ -401,15 +401,21 @@ const engine_list_index *engine_list_index_of(const parser_node_t *list,
 }
 
 int engine_index_candidates(const engine_list_index *index, const char *word,
+                            const parser_node_t *const **nodes,
                             const parser_node_t **out, int room) {
+    *nodes = out;
     auto c = static_cast<unsigned char>(word[0]);
     if (c == '\0' || c >= 0x80)
         return -1;  // every keyword takes the empty word; the locale folds
                     // bytes above ASCII
     const Bucket &b = index->buckets[index->bucket_of[fold(c)]];
-    // Copied out: a search inside a candidate (a descent) may meet a
-    // withdrawn grammar and drop this thread's indexes.
+    // Copied out when the list has other nodes: a search inside one (a
+    // descent) may meet a withdrawn grammar and drop this thread's indexes.
     if (b.key_count <= kDirect) {
+        if (index->other_count == 0) {
+            *nodes = index->spans + b.span_at;
+            return static_cast<int>(b.span_count);
+        }
         if (b.span_count > static_cast<uint32_t>(room))
             return -1;
         memcpy(out, index->spans + b.span_at,

@@ -307,8 +307,10 @@ struct ListSearch {
         const engine_list_index *index = engine_list_index_of(list, context);
         if (index == nullptr)
             return false;
-        const parser_node_t *candidates[kIndexRoom];
-        int n = engine_index_candidates(index, word, candidates, kIndexRoom);
+        const parser_node_t *room[kIndexRoom];
+        const parser_node_t *const *candidates = nullptr;
+        int n = engine_index_candidates(index, word, &candidates, room,
+                                        kIndexRoom);
         for (int i = 0; i < n; i++)
             if (!probe(candidates[i]))
                 break;
