@@ -350,6 +350,13 @@ void find_best_match_as(const char *word, const parser_node_t *list,
         parser_printf("*** finding best match:  node = %p, word = '%s'\n",
                       static_cast<const void *>(list), word);
     ListSearch<kTraced> search(word, context, count);
+    // A list of one node, the most common (a value, the end of the line),
+    // is probed at once.
+    if (!kTraced && list != nullptr && list->alternative == nullptr &&
+        list->type != PARSER_NODE_DYN_SUBTREE) {
+        search.probe(list);
+        return;
+    }
     if (!kTraced && !engine_list_is_narrow(list)) {
         if (engine_declared_trees.load(std::memory_order_relaxed) != 0 &&
             search.search_indexed(list))
