@@ -386,10 +386,18 @@ const engine_list_index *engine_list_index_of(const parser_node_t *list,
     if (engine_declared_trees.load(std::memory_order_relaxed) == 0 ||
         context->tree == nullptr || !dyn_subtree_nothing_recorded(context))
         return nullptr;
-    const ThreadIndexes *indexes = thread_indexes;
-    if (indexes != nullptr && indexes->declared == context->tree &&
+    ThreadIndexes *indexes = thread_indexes;
+    if (indexes != nullptr &&
         indexes->generation ==
             index_generation.load(std::memory_order_acquire)) {
+        // A client that switches grammars (one per mode) meets another
+        // declared one often: the check of the declared table costs less
+        // than the full look-up.
+        if (indexes->declared != context->tree) {
+            if (!indexed_tree(context->tree))
+                return nullptr;
+            indexes->declared = context->tree;
+        }
         const Slot &slot = indexes->slots[slot_of(list)];
         if (slot.list == list)
             return slot.index != nullptr &&
