@@ -303,7 +303,8 @@ struct ListSearch {
     // Probes only the nodes a declared grammar's index leaves, in list
     // order: the nodes it skips would all have answered no match.  False
     // when the list must be walked instead.
-    bool search_indexed(const parser_node_t *list) {
+    __attribute__((always_inline)) bool search_indexed(
+        const parser_node_t *list) {
         const engine_list_index *index = engine_list_index_of(list, context);
         if (index == nullptr)
             return false;
