@@ -121,21 +121,18 @@ inline bool engine_list_is_narrow(const parser_node_t *list) {
             return true;
     return false;
 }
-// A list's keyword index under the context's grammar, built at the first
-// search of the list, or null: the list is walked.  The caller has found
-// the list not narrow (a narrow one has no index).
-struct engine_list_index;
-const engine_list_index *engine_list_index_of(const parser_node_t *list,
-                                              const parser_config_t *context);
-// Points *nodes at the nodes of the list that the word may match, in list
-// order (the keywords it may be a prefix of, every other node), and returns
-// their number, or -1 when the list must be walked instead (an empty word,
-// a byte above ASCII where it matters, more nodes than room).  They are in
-// out, or in the index itself when the list has no node but keywords:
-// probing a keyword never reaches the index again.  Otherwise nothing of
-// the index is needed afterwards: a search inside one of the nodes may
-// drop it.
-int engine_index_candidates(const engine_list_index *index, const char *word,
+// The nodes of a list that a word may match, from the list's keyword index
+// under the context's grammar (built at the first search of the list):
+// points *nodes at them, in list order (the keywords the word may be a
+// prefix of, every other node), and returns their number, or -1 when the
+// list must be walked instead (no index, an empty word, a byte above ASCII
+// where it matters, more nodes than room).  They are in out, or in the
+// index itself when the list has no node but keywords: probing a keyword
+// never reaches the index again.  Otherwise nothing of the index is needed
+// afterwards: a search inside one of the nodes may drop it.  The caller
+// has found the list not narrow (a narrow one has no index).
+int engine_index_candidates(const parser_node_t *list,
+                            const parser_config_t *context, const char *word,
                             const parser_node_t *const **nodes,
                             const parser_node_t **out, int room);
 

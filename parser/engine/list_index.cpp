@@ -379,10 +379,10 @@ __attribute__((noinline)) const engine_list_index *find_or_build(
     return nullptr;
 }
 
-}  // namespace
-
-const engine_list_index *engine_list_index_of(const parser_node_t *list,
-                                              const parser_config_t *context) {
+// A list's keyword index under the context's grammar, or null: the list is
+// walked.
+const engine_list_index *index_of(const parser_node_t *list,
+                                  const parser_config_t *context) {
     if (engine_declared_trees.load(std::memory_order_relaxed) == 0 ||
         context->tree == nullptr || !dyn_subtree_nothing_recorded(context))
         return nullptr;
@@ -408,10 +408,10 @@ const engine_list_index *engine_list_index_of(const parser_node_t *list,
     return find_or_build(list, context);
 }
 
-int engine_index_candidates(const engine_list_index *index, const char *word,
-                            const parser_node_t *const **nodes,
-                            const parser_node_t **out, int room) {
-    *nodes = out;
+// The candidates of the word in the index (engine_index_candidates).
+int candidates_in(const engine_list_index *index, const char *word,
+                  const parser_node_t *const **nodes,
+                  const parser_node_t **out, int room) {
     auto c = static_cast<unsigned char>(word[0]);
     if (c == '\0' || c >= 0x80)
         return -1;  // every keyword takes the empty word; the locale folds
@@ -456,4 +456,16 @@ int engine_index_candidates(const engine_list_index *index, const char *word,
         return -1;
     sort_positions(hits, taken);
     return static_cast<int>(merge_positions(index, hits, taken, out));
+}
+
+}  // namespace
+
+int engine_index_candidates(const parser_node_t *list,
+                            const parser_config_t *context, const char *word,
+                            const parser_node_t *const **nodes,
+                            const parser_node_t **out, int room) {
+    *nodes = out;
+    const engine_list_index *index = index_of(list, context);
+    return index != nullptr ? candidates_in(index, word, nodes, out, room)
+                            : -1;
 }

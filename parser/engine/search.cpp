@@ -305,12 +305,9 @@ struct ListSearch {
     // when the list must be walked instead.
     __attribute__((always_inline)) bool search_indexed(
         const parser_node_t *list) {
-        const engine_list_index *index = engine_list_index_of(list, context);
-        if (index == nullptr)
-            return false;
         const parser_node_t *room[kIndexRoom];
         const parser_node_t *const *candidates = nullptr;
-        int n = engine_index_candidates(index, word, &candidates, room,
+        int n = engine_index_candidates(list, context, word, &candidates, room,
                                         kIndexRoom);
         for (int i = 0; i < n; i++)
             if (!probe(candidates[i]))
