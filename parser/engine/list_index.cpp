@@ -136,6 +136,8 @@ inline unsigned char fold(unsigned char c) {
 // no more characters than the word has: 0 when the word is a prefix.
 inline int compare_to_word(const char *text, const char *word) {
     for (; *word != '\0'; word++, text++) {
+        if (*text == *word)
+            continue;  // most bytes a search reads are the same
         unsigned char t = fold(static_cast<unsigned char>(*text));
         unsigned char w = fold(static_cast<unsigned char>(*word));
         if (t != w)
