@@ -412,8 +412,8 @@ const engine_list_index *index_of(const parser_node_t *list,
 
 // The candidates of the word in the index (engine_index_candidates).
 int candidates_in(const engine_list_index *index, const char *word,
-                  const parser_node_t *const **nodes,
-                  const parser_node_t **out, int room) {
+                  const parser_node_t *const **nodes, const parser_node_t **out,
+                  int room) {
     auto c = static_cast<unsigned char>(word[0]);
     if (c == '\0' || c >= 0x80)
         return -1;  // every keyword takes the empty word; the locale folds
@@ -468,6 +468,5 @@ int engine_index_candidates(const parser_node_t *list,
                             const parser_node_t **out, int room) {
     *nodes = out;
     const engine_list_index *index = index_of(list, context);
-    return index != nullptr ? candidates_in(index, word, nodes, out, room)
-                            : -1;
+    return index != nullptr ? candidates_in(index, word, nodes, out, room) : -1;
 }

@@ -246,17 +246,16 @@ void count_partial(const parser_node_t *candidate, parser_config_t *context,
 // answer does.  Read once: the probes of one list see one grammar and one
 // level.
 template <bool kTraced>
-struct ListSearch {
-    const char *word;
-    parser_config_t *context;
-    int *count;
-    int32_t depth, crumbs;
-    const parser_node_ops_t *ops;
-    int32_t level;
-
+class ListSearch {
+public:
     ListSearch(const char *w, parser_config_t *c, int *n)
-        : word(w), context(c), count(n), depth(c->stack_depth),
-          crumbs(c->breadcrumbs->count), ops(c->tree->ops), level(c->level) {}
+        : word(w),
+          context(c),
+          count(n),
+          depth(c->stack_depth),
+          crumbs(c->breadcrumbs->count),
+          ops(c->tree->ops),
+          level(c->level) {}
 
     // False when the walk of the list ends.
     bool probe(const parser_node_t *candidate) {
@@ -270,34 +269,13 @@ struct ListSearch {
         // The usual answer, no match, goes straight on to the next node.
         if (match != PARSER_MATCH_NONE)
             match = valid_match(match);
-        return answer(candidate, match);
-    }
-
-    // An exact match wins at once; its result then goes into the block that
-    // was current when the list was entered.
-    bool answer(const parser_node_t *candidate, int match) {
         if (match == PARSER_MATCH_NONE) {
             if (parser_trace_on<kTraced>(5))
                 parser_printf("[no match] ");
             trace_node<kTraced>(candidate, context);
             return true;
         }
-        if (match == PARSER_MATCH_EXACT) {
-            take_exact<kTraced>(candidate, context, depth, crumbs, count);
-            return false;
-        }
-        if (match == PARSER_MATCH_PARTIAL)
-            count_partial<kTraced>(candidate, context, count);
-        if (match == PARSER_MATCH_SUBTREE && parser_trace_on<kTraced>(5))
-            parser_printf("[subtree] ");
-        trace_node<kTraced>(candidate, context);
-        return match != PARSER_MATCH_SUBTREE ||
-               descend<kTraced>(word, candidate, context, count);
-    }
-
-    void walk(const parser_node_t *list) {
-        engine_walk_list(list, context,
-                         [this](const parser_node_t *n) { return probe(n); });
+        return answer(candidate, match);
     }
 
     // Probes only the nodes a declared grammar's index leaves, in list
@@ -315,11 +293,10 @@ struct ListSearch {
         return n >= 0;
     }
 
-    // The keywords that refuse the word are passed over in one call, which
-    // compares without a probe's call and answers for the keyword it stops
-    // at.
-    void walk_passing_keywords(const parser_node_t *list,
-                               const engine_keyword_kind *keywords) {
+    // Without keywords (null) every node is probed.  With them the ones
+    // that refuse the word are passed over in one call, which compares
+    // without a probe's call and answers for the keyword it stops at.
+    void walk(const parser_node_t *list, const engine_keyword_kind *keywords) {
         int known = 0;
         engine_walk_list(
             list, context,
@@ -328,12 +305,38 @@ struct ListSearch {
             },
             [&](const parser_node_t *n) {
                 known = 0;
-                return ops[n->type].parse != keywords->parse
+                return keywords == nullptr ||
+                               ops[n->type].parse != keywords->parse
                            ? n
                            : keywords->first_to_probe(word, n, ops, level,
                                                       &known);
             });
     }
+
+private:
+    // What a match does (no match aside): an exact one wins at once, its
+    // result then going into the block that was current when the list was
+    // entered.
+    bool answer(const parser_node_t *candidate, int match) {
+        if (match == PARSER_MATCH_EXACT) {
+            take_exact<kTraced>(candidate, context, depth, crumbs, count);
+            return false;
+        }
+        if (match == PARSER_MATCH_PARTIAL)
+            count_partial<kTraced>(candidate, context, count);
+        if (match == PARSER_MATCH_SUBTREE && parser_trace_on<kTraced>(5))
+            parser_printf("[subtree] ");
+        trace_node<kTraced>(candidate, context);
+        return match != PARSER_MATCH_SUBTREE ||
+               descend<kTraced>(word, candidate, context, count);
+    }
+
+    const char *word;
+    parser_config_t *context;
+    int *count;
+    int32_t depth, crumbs;
+    const parser_node_ops_t *ops;
+    int32_t level;
 };
 
 }  // namespace
@@ -341,8 +344,11 @@ struct ListSearch {
 // One probe per visible node, or fewer on the quiet path: a wide list is
 // looked up in a declared grammar's index or passes over the keywords that
 // refuse the word.
+// (The search writes *count; clang-tidy does not follow a pointer into a
+// constructor.)
 template <bool kTraced>
 void find_best_match_as(const char *word, const parser_node_t *list,
+                        // NOLINTNEXTLINE(readability-non-const-parameter)
                         parser_config_t *context, int *count) {
     if (parser_trace_on<kTraced>(4))
         parser_printf("*** finding best match:  node = %p, word = '%s'\n",
@@ -355,17 +361,14 @@ void find_best_match_as(const char *word, const parser_node_t *list,
         search.probe(list);
         return;
     }
+    const engine_keyword_kind *keywords = nullptr;
     if (!kTraced && !engine_list_is_narrow(list)) {
         if (engine_declared_trees.load(std::memory_order_relaxed) != 0 &&
             search.search_indexed(list))
             return;
-        if (const engine_keyword_kind *keywords =
-                engine_keywords.load(std::memory_order_relaxed)) {
-            search.walk_passing_keywords(list, keywords);
-            return;
-        }
+        keywords = engine_keywords.load(std::memory_order_relaxed);
     }
-    search.walk(list);
+    search.walk(list, keywords);
 }
 
 void find_best_match(const char *word, const parser_node_t *list,

@@ -343,7 +343,7 @@ inline const char *basic_rest_after_first(const parser_keyword_node_t *kw,
                                           const char *word) {
     const char *text = kw->keyword;
     size_t i = 1;
-    unsigned char w;
+    unsigned char w = '\0';
     do {
         w = static_cast<unsigned char>(word[i]);
         if (w != static_cast<unsigned char>(text[i])) {
@@ -379,13 +379,12 @@ const parser_node_t *basic_first_to_probe(const char *word,
             return node;
         const parser_keyword_node_t *kw = basic_keyword(node);
         auto text_first = static_cast<unsigned char>(kw->keyword[0]);
-        const char *rest;
-        if (text_first == first)
-            rest = basic_rest_after_first(kw, word);
-        else if (basic_never_same(text_first, first))
+        if (text_first != first && basic_never_same(text_first, first))
             continue;
-        else
-            rest = basic_keyword_folded_rest(kw, word, kw->keyword);
+        const char *rest =
+            text_first == first
+                ? basic_rest_after_first(kw, word)
+                : basic_keyword_folded_rest(kw, word, kw->keyword);
         if (rest != nullptr && node->level <= level) {
             *match = *rest == '\0' ? PARSER_MATCH_EXACT : PARSER_MATCH_PARTIAL;
             return node;
