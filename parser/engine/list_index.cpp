@@ -275,9 +275,10 @@ void fill_buckets(engine_list_index *index, uint32_t key_count) {
 }
 
 // The index of a list, or null when the list is better walked, memory is
-// short or it would not fit in `room` bytes.
-engine_list_index *build_index(const parser_node_t *list,
-                               const parser_node_ops_t *ops, size_t room) {
+// short or it would not fit in `room` bytes.  Once a list and thread:
+// built for size.
+__attribute__((cold)) engine_list_index *build_index(
+    const parser_node_t *list, const parser_node_ops_t *ops, size_t room) {
     const engine_keyword_kind *kind = engine_keywords.load();
     Shape shape;
     if (kind == nullptr || !measure(list, ops, kind, &shape) ||
@@ -347,8 +348,9 @@ uint32_t slot_of(const parser_node_t *list) {
 }
 
 // The look-up that the usual one (the list met before, on a declared
-// grammar) does not need: checks, a new index, a collision.
-__attribute__((noinline)) const engine_list_index *find_or_build(
+// grammar) does not need: checks, a new index, a collision.  Seldom:
+// built for size.
+__attribute__((noinline, cold)) const engine_list_index *find_or_build(
     const parser_node_t *list, const parser_config_t *context) {
     ThreadIndexes *indexes = current_indexes();
     if (indexes == nullptr)

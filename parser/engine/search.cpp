@@ -379,8 +379,10 @@ void find_best_match(const char *word, const parser_node_t *list,
         find_best_match_as<false>(word, list, context, count);
 }
 
-template void find_best_match_as<true>(const char *, const parser_node_t *,
-                                       parser_config_t *, int *);
+// The traced search runs only while someone reads its trace: built for
+// size, off the way of the quiet one.
+template __attribute__((cold)) void find_best_match_as<true>(
+    const char *, const parser_node_t *, parser_config_t *, int *);
 template void find_best_match_as<false>(const char *, const parser_node_t *,
                                         parser_config_t *, int *);
 
