@@ -45,5 +45,7 @@ endif()
 # unwind tables) in the shipped build: GCC, RelWithDebInfo, no sanitizers.
 # 102,033 bytes measured (bench/size.sh), about 3% above; raise it here
 # deliberately, with the new figure in bench/README.md, when new code is
-# worth its bytes to every device.
-set(CLIPARSE_TEXT_BUDGET 105000)
+# worth its bytes to every device.  Raised once: the walk's pass over
+# keywords (every grammar not declared unchanging matches a word in a wide
+# level at less than half the cost) took the text from 104,987 to 105,483.
+set(CLIPARSE_TEXT_BUDGET 106000)

@@ -81,7 +81,7 @@ __attribute__((
 pthread_once_t key_once = PTHREAD_ONCE_INIT;
 pthread_key_t exit_key;
 
-void drop_indexes(ThreadIndexes *indexes) {
+__attribute__((cold)) void drop_indexes(ThreadIndexes *indexes) {
     indexes->declared = nullptr;
     for (Slot &slot : indexes->slots) {
         free(slot.index);
@@ -92,17 +92,17 @@ void drop_indexes(ThreadIndexes *indexes) {
 }
 
 // At the exit of a thread that built indexes.
-void free_thread_indexes(void *indexes) {
+__attribute__((cold)) void free_thread_indexes(void *indexes) {
     drop_indexes(static_cast<ThreadIndexes *>(indexes));
     free(indexes);
 }
 
-void make_exit_key() {
+__attribute__((cold)) void make_exit_key() {
     if (pthread_key_create(&exit_key, free_thread_indexes) != 0)
         exit_key = static_cast<pthread_key_t>(-1);
 }
 
-ThreadIndexes *current_indexes() {
+__attribute__((cold)) ThreadIndexes *current_indexes() {
     ThreadIndexes *indexes = thread_indexes;
     uint32_t generation = index_generation.load(std::memory_order_acquire);
     if (indexes != nullptr) {
@@ -147,7 +147,7 @@ inline int compare_to_word(const char *text, const char *word) {
 }
 
 // qsort's order of two keys: their texts without ASCII case.
-int compare_keys(const void *a, const void *b) {
+__attribute__((cold)) int compare_keys(const void *a, const void *b) {
     const char *x = static_cast<const Key *>(a)->text;
     const char *y = static_cast<const Key *>(b)->text;
     for (;; x++, y++) {
@@ -171,8 +171,8 @@ void sort_positions(uint32_t *positions, uint32_t count) {
 // A keyword that ignores case and holds a byte above ASCII may be equal,
 // in the locale, to an ASCII word that sorts elsewhere: it is probed
 // against every word.
-__attribute__((noinline)) bool sortable_keyword(const engine_keyword_kind *kind,
-                                                const parser_node_t *node) {
+__attribute__((noinline, cold)) bool sortable_keyword(
+    const engine_keyword_kind *kind, const parser_node_t *node) {
     if (kind->ignores_case(node) == 0)
         return true;
     for (const char *c = kind->text(node); *c != '\0'; c++)
@@ -314,7 +314,7 @@ bool indexed_tree(const parser_tree_t *tree) {
 
 }  // namespace
 
-int engine_index_tree(const parser_tree_t *tree, int on) {
+__attribute__((cold)) int engine_index_tree(const parser_tree_t *tree, int on) {
     if (tree == nullptr)
         return -1;
     if (on != 0) {
