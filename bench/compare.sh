@@ -127,7 +127,7 @@ split_by_function() { # split_by_function PROFILE LINES
             if (fn ~ /PROGRAM TOTALS/) next
             if (fn ~ /libc\.so|ld-linux/) part = "C library (memset, malloc, strtoul...)"
             else if (fn ~ /convert_to_words|copy_and_|mark_bytes|split_by_character|read_word|classify_word|refuse_line/) part = "tokenizer"
-            else if (fn ~ /parser_sub_parse_keyword|basic_keyword|basic_folded|basic_prefix/) part = "keyword probe"
+            else if (fn ~ /parser_sub_parse_keyword|basic_keyword|basic_folded|basic_prefix|basic_first_to_probe|basic_rest_after/) part = "keyword probe"
             else if (fn ~ /engine_list_index|engine_index_candidates|find_or_build|build_index|fill_buckets|narrow\(/) part = "keyword index"
             else if (fn ~ /find_best_match|search_|save_state|descend|breadcrumb|drop_descents|restore_state|clean_up_results|walk_list|_subtree\(/) part = "search (descents, clean-up)"
             else if (fn ~ /parse_words|parser_parse_string|driver_|choose_node|store_result|next_list|match_words|end_parse|tokenize_and_parse|free_nested/) part = "driver"

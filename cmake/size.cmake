@@ -45,7 +45,9 @@ endif()
 # unwind tables) in the shipped build: GCC, RelWithDebInfo, no sanitizers.
 # 102,033 bytes measured (bench/size.sh), about 3% above; raise it here
 # deliberately, with the new figure in bench/README.md, when new code is
-# worth its bytes to every device.  105,400: the tokenizer's bit-mask split
-# (SSE2 only: other targets do not build it), about a fifth more lines a
-# second in the replay for 398 bytes.
-set(CLIPARSE_TEXT_BUDGET 105400)
+# worth its bytes to every device.  Raised for the speed work: the
+# tokenizer's bit-mask split (SSE2 only: other targets do not build it;
+# about a fifth more lines a second in the replay, 398 bytes) and the
+# walk's pass over keywords (a word in a wide level matched at less than
+# half the cost in every grammar not declared unchanging, about 500 bytes).
+set(CLIPARSE_TEXT_BUDGET 106000)

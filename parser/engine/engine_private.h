@@ -94,31 +94,55 @@ void dyn_subtree_release_holds(parser_config_t *context);
 void dyn_subtree_release_header(parser_config_t *context,
                                 const parser_node_t *header);
 
-// The keyword node type as the node types describe it to the index: its
-// probe (the row of a keyword), its text and whether it ignores case.
+// The keyword node type as the node types describe it to the search and the
+// index: its probe (the row of a keyword), its text, whether it ignores
+// case, and the first node of a list, from `node` on along `alternative`,
+// that a quiet search must visit: keywords the word is no prefix of, and
+// keywords above `level`, would answer nothing and are passed over.  For a
+// keyword it stops at, *match is the probe's answer (exact or partial);
+// otherwise 0, and the node is probed.
 struct engine_keyword_kind {
     parser_parse_fn *parse;
     const char *(*text)(const parser_node_t *node);
     int (*ignores_case)(const parser_node_t *node);
+    const parser_node_t *(*first_to_probe)(const char *word,
+                                           const parser_node_t *node,
+                                           const parser_node_ops_t *ops,
+                                           int32_t level, int *match);
 };
+// The description the node types give when the library is loaded; null
+// (none given) leaves every node probed and no list indexed.
+extern std::atomic<const engine_keyword_kind *> engine_keywords;
+inline void engine_describe_keywords(const engine_keyword_kind *kind) {
+    engine_keywords.store(kind, std::memory_order_relaxed);
+}
 // Declares the grammar unchanging (on) or withdraws it (off, which drops
 // every thread's indexes); -1 when no room is left or tree is null.
-int engine_index_tree(const parser_tree_t *tree, int on,
-                      const engine_keyword_kind *kind);
+int engine_index_tree(const parser_tree_t *tree, int on);
 // How many grammars are declared: none, and no search looks for an index.
 extern std::atomic<int> engine_declared_trees;
-// A list's keyword index under the context's grammar, built at the first
-// search of the list, or null: the list is walked.
-struct engine_list_index;
-const engine_list_index *engine_list_index_of(const parser_node_t *list,
-                                              const parser_config_t *context);
-// Writes to out, in list order, the nodes of the list that the word may
-// match (the keywords it may be a prefix of, every other node) and returns
-// their number, or -1 when the list must be walked instead (an empty word,
-// a byte above ASCII where it matters, more nodes than room).  Nothing of
-// the index is needed afterwards: a search inside one of the nodes may
-// drop it.
-int engine_index_candidates(const engine_list_index *index, const char *word,
+// Whether the list has fewer nodes than are worth an index or a pass over
+// its keywords: its walk costs less.
+constexpr int engine_narrow_list = 6;
+inline bool engine_list_is_narrow(const parser_node_t *list) {
+    for (int n = 0; n < engine_narrow_list; n++, list = list->alternative)
+        if (list == nullptr)
+            return true;
+    return false;
+}
+// The nodes of a list that a word may match, from the list's keyword index
+// under the context's grammar (built at the first search of the list):
+// points *nodes at them, in list order (the keywords the word may be a
+// prefix of, every other node), and returns their number, or -1 when the
+// list must be walked instead (no index, an empty word, a byte above ASCII
+// where it matters, more nodes than room).  They are in out, or in the
+// index itself when the list has no node but keywords: probing a keyword
+// never reaches the index again.  Otherwise nothing of the index is needed
+// afterwards: a search inside one of the nodes may drop it.  The caller
+// has found the list not narrow (a narrow one has no index).
+int engine_index_candidates(const parser_node_t *list,
+                            const parser_config_t *context, const char *word,
+                            const parser_node_t *const **nodes,
                             const parser_node_t **out, int room);
 
 // Every walk into subtrees (search excepted: its stack bounds it) visits at
@@ -132,12 +156,19 @@ constexpr int parser_expansion_depth_limit = 32;
 // returns false to end the walk.  A generated header is held during its
 // visit, so it outlives any regeneration inside its subtree.  The next node
 // is taken before the visit, whose unhold may release the header.  The
-// visitor applies the privilege rule itself (its traces differ).
-template <typename Visit>
+// visitor applies the privilege rule itself (its traces differ).  A walk
+// that knows some nodes need no visit passes `skip`, which returns the
+// first node from the one given on that needs one (or null).
+struct engine_skip_none {
+    const parser_node_t *operator()(const parser_node_t *node) const {
+        return node;
+    }
+};
+template <typename Visit, typename Skip = engine_skip_none>
 void engine_walk_list(const parser_node_t *list, parser_config_t *context,
-                      Visit visit) {
+                      Visit visit, Skip skip = Skip()) {
     const parser_node_t *node = list;
-    while (node != nullptr) {
+    while (node != nullptr && (node = skip(node)) != nullptr) {
         const parser_node_t *next = node->alternative;
         if (node->type != PARSER_NODE_DYN_SUBTREE) {
             if (!visit(node))

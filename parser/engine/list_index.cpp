@@ -42,6 +42,7 @@ struct engine_list_index {
 };
 
 std::atomic<int> engine_declared_trees{0};
+std::atomic<const engine_keyword_kind *> engine_keywords{nullptr};
 
 namespace {
 
@@ -50,8 +51,6 @@ using Bucket = engine_list_index::Bucket;
 // A bucket of more keywords than this is searched in its sorted run.
 constexpr uint32_t kDirect = 24;
 
-// Lists of fewer nodes are walked: their walk costs less than a look-up.
-constexpr uint32_t kNarrow = 6;
 // Per thread: the lists remembered and the bytes their indexes may take.
 constexpr uint32_t kSlots = 2048;
 constexpr size_t kBudget = 2u << 20;
@@ -62,7 +61,6 @@ constexpr int kMostHits = 48;
 std::atomic<const parser_tree_t *> indexed_trees[kTrees];
 // Bumped when a grammar is withdrawn: every thread's indexes are stale.
 std::atomic<uint32_t> index_generation{0};
-std::atomic<const engine_keyword_kind *> keyword_kind{nullptr};
 
 // A slot's index is null when the list is walked (a narrow list, one with
 // a dyn_subtree node, or one that found no memory or room).
@@ -83,7 +81,7 @@ __attribute__((
 pthread_once_t key_once = PTHREAD_ONCE_INIT;
 pthread_key_t exit_key;
 
-void drop_indexes(ThreadIndexes *indexes) {
+__attribute__((cold)) void drop_indexes(ThreadIndexes *indexes) {
     indexes->declared = nullptr;
     for (Slot &slot : indexes->slots) {
         free(slot.index);
@@ -94,17 +92,17 @@ void drop_indexes(ThreadIndexes *indexes) {
 }
 
 // At the exit of a thread that built indexes.
-void free_thread_indexes(void *indexes) {
+__attribute__((cold)) void free_thread_indexes(void *indexes) {
     drop_indexes(static_cast<ThreadIndexes *>(indexes));
     free(indexes);
 }
 
-void make_exit_key() {
+__attribute__((cold)) void make_exit_key() {
     if (pthread_key_create(&exit_key, free_thread_indexes) != 0)
         exit_key = static_cast<pthread_key_t>(-1);
 }
 
-ThreadIndexes *current_indexes() {
+__attribute__((cold)) ThreadIndexes *current_indexes() {
     ThreadIndexes *indexes = thread_indexes;
     uint32_t generation = index_generation.load(std::memory_order_acquire);
     if (indexes != nullptr) {
@@ -138,6 +136,8 @@ inline unsigned char fold(unsigned char c) {
 // no more characters than the word has: 0 when the word is a prefix.
 inline int compare_to_word(const char *text, const char *word) {
     for (; *word != '\0'; word++, text++) {
+        if (*text == *word)
+            continue;  // most bytes a search reads are the same
         unsigned char t = fold(static_cast<unsigned char>(*text));
         unsigned char w = fold(static_cast<unsigned char>(*word));
         if (t != w)
@@ -147,7 +147,7 @@ inline int compare_to_word(const char *text, const char *word) {
 }
 
 // qsort's order of two keys: their texts without ASCII case.
-int compare_keys(const void *a, const void *b) {
+__attribute__((cold)) int compare_keys(const void *a, const void *b) {
     const char *x = static_cast<const Key *>(a)->text;
     const char *y = static_cast<const Key *>(b)->text;
     for (;; x++, y++) {
@@ -171,8 +171,8 @@ void sort_positions(uint32_t *positions, uint32_t count) {
 // A keyword that ignores case and holds a byte above ASCII may be equal,
 // in the locale, to an ASCII word that sorts elsewhere: it is probed
 // against every word.
-__attribute__((noinline)) bool sortable_keyword(const engine_keyword_kind *kind,
-                                                const parser_node_t *node) {
+__attribute__((noinline, cold)) bool sortable_keyword(
+    const engine_keyword_kind *kind, const parser_node_t *node) {
     if (kind->ignores_case(node) == 0)
         return true;
     for (const char *c = kind->text(node); *c != '\0'; c++)
@@ -233,7 +233,7 @@ bool measure(const parser_node_t *list, const parser_node_ops_t *ops,
                    (shape->buckets + 1) * sizeof(Bucket) +
                    (shape->spans + shape->nodes) * sizeof(parser_node_t *) +
                    shape->keys * sizeof(Key) + shape->others * sizeof(uint32_t);
-    return shape->nodes >= kNarrow;
+    return shape->nodes >= engine_narrow_list;
 }
 
 void lay_out(engine_list_index *index, const Shape &shape) {
@@ -275,10 +275,11 @@ void fill_buckets(engine_list_index *index, uint32_t key_count) {
 }
 
 // The index of a list, or null when the list is better walked, memory is
-// short or it would not fit in `room` bytes.
-engine_list_index *build_index(const parser_node_t *list,
-                               const parser_node_ops_t *ops, size_t room) {
-    const engine_keyword_kind *kind = keyword_kind.load();
+// short or it would not fit in `room` bytes.  Once a list and thread:
+// built for size.
+__attribute__((cold)) engine_list_index *build_index(
+    const parser_node_t *list, const parser_node_ops_t *ops, size_t room) {
+    const engine_keyword_kind *kind = engine_keywords.load();
     Shape shape;
     if (kind == nullptr || !measure(list, ops, kind, &shape) ||
         shape.buckets > 255 || shape.bytes > room)
@@ -313,12 +314,10 @@ bool indexed_tree(const parser_tree_t *tree) {
 
 }  // namespace
 
-int engine_index_tree(const parser_tree_t *tree, int on,
-                      const engine_keyword_kind *kind) {
+__attribute__((cold)) int engine_index_tree(const parser_tree_t *tree, int on) {
     if (tree == nullptr)
         return -1;
     if (on != 0) {
-        keyword_kind.store(kind);
         if (indexed_tree(tree))
             return 0;
         for (auto &slot : indexed_trees) {
@@ -343,22 +342,15 @@ int engine_index_tree(const parser_tree_t *tree, int on,
 
 namespace {
 
-// A narrow list takes no slot: counting its nodes costs less.
-bool narrow(const parser_node_t *list) {
-    for (uint32_t n = 0; n < kNarrow; n++, list = list->alternative)
-        if (list == nullptr)
-            return true;
-    return false;
-}
-
 uint32_t slot_of(const parser_node_t *list) {
     auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(list));
     return static_cast<uint32_t>((bits * 0x9E3779B97F4A7C15ull) >> 53) % kSlots;
 }
 
 // The look-up that the usual one (the list met before, on a declared
-// grammar) does not need: checks, a new index, a collision.
-__attribute__((noinline)) const engine_list_index *find_or_build(
+// grammar) does not need: checks, a new index, a collision.  Seldom:
+// built for size.
+__attribute__((noinline, cold)) const engine_list_index *find_or_build(
     const parser_node_t *list, const parser_config_t *context) {
     ThreadIndexes *indexes = current_indexes();
     if (indexes == nullptr)
@@ -391,18 +383,25 @@ __attribute__((noinline)) const engine_list_index *find_or_build(
     return nullptr;
 }
 
-}  // namespace
-
-const engine_list_index *engine_list_index_of(const parser_node_t *list,
-                                              const parser_config_t *context) {
+// A list's keyword index under the context's grammar, or null: the list is
+// walked.
+const engine_list_index *index_of(const parser_node_t *list,
+                                  const parser_config_t *context) {
     if (engine_declared_trees.load(std::memory_order_relaxed) == 0 ||
-        context->tree == nullptr || !dyn_subtree_nothing_recorded(context) ||
-        narrow(list))
+        context->tree == nullptr || !dyn_subtree_nothing_recorded(context))
         return nullptr;
-    const ThreadIndexes *indexes = thread_indexes;
-    if (indexes != nullptr && indexes->declared == context->tree &&
+    ThreadIndexes *indexes = thread_indexes;
+    if (indexes != nullptr &&
         indexes->generation ==
             index_generation.load(std::memory_order_acquire)) {
+        // A client that switches grammars (one per mode) meets another
+        // declared one often: the check of the declared table costs less
+        // than the full look-up.
+        if (indexes->declared != context->tree) {
+            if (!indexed_tree(context->tree))
+                return nullptr;
+            indexes->declared = context->tree;
+        }
         const Slot &slot = indexes->slots[slot_of(list)];
         if (slot.list == list)
             return slot.index != nullptr &&
@@ -413,16 +412,22 @@ const engine_list_index *engine_list_index_of(const parser_node_t *list,
     return find_or_build(list, context);
 }
 
-int engine_index_candidates(const engine_list_index *index, const char *word,
-                            const parser_node_t **out, int room) {
+// The candidates of the word in the index (engine_index_candidates).
+int candidates_in(const engine_list_index *index, const char *word,
+                  const parser_node_t *const **nodes, const parser_node_t **out,
+                  int room) {
     auto c = static_cast<unsigned char>(word[0]);
     if (c == '\0' || c >= 0x80)
         return -1;  // every keyword takes the empty word; the locale folds
                     // bytes above ASCII
     const Bucket &b = index->buckets[index->bucket_of[fold(c)]];
-    // Copied out: a search inside a candidate (a descent) may meet a
-    // withdrawn grammar and drop this thread's indexes.
+    // Copied out when the list has other nodes: a search inside one (a
+    // descent) may meet a withdrawn grammar and drop this thread's indexes.
     if (b.key_count <= kDirect) {
+        if (index->other_count == 0) {
+            *nodes = index->spans + b.span_at;
+            return static_cast<int>(b.span_count);
+        }
         if (b.span_count > static_cast<uint32_t>(room))
             return -1;
         memcpy(out, index->spans + b.span_at,
@@ -455,4 +460,15 @@ int engine_index_candidates(const engine_list_index *index, const char *word,
         return -1;
     sort_positions(hits, taken);
     return static_cast<int>(merge_positions(index, hits, taken, out));
+}
+
+}  // namespace
+
+int engine_index_candidates(const parser_node_t *list,
+                            const parser_config_t *context, const char *word,
+                            const parser_node_t *const **nodes,
+                            const parser_node_t **out, int room) {
+    *nodes = out;
+    const engine_list_index *index = index_of(list, context);
+    return index != nullptr ? candidates_in(index, word, nodes, out, room) : -1;
 }

@@ -242,39 +242,23 @@ void count_partial(const parser_node_t *candidate, parser_config_t *context,
         context->best_match = candidate;
 }
 
-// The quiet path probes only the nodes a declared grammar's index leaves,
-// in list order: the nodes it skips would all have answered no match.
-// False when the list must be walked instead.
-template <typename Probe>
-bool search_indexed(const char *word, const parser_node_t *list,
-                    const parser_config_t *context, Probe &probe) {
-    const engine_list_index *index = engine_list_index_of(list, context);
-    if (index == nullptr)
-        return false;
-    const parser_node_t *candidates[kIndexRoom];
-    int n = engine_index_candidates(index, word, candidates, kIndexRoom);
-    for (int i = 0; i < n; i++)
-        if (!probe(candidates[i]))
-            break;
-    return n >= 0;
-}
-
-}  // namespace
-
-// One probe per visible node.  An exact match wins at once; its result
-// then goes into the block that was current when the list was entered.
+// The search of one list: the probe of each visible node and what its
+// answer does.  Read once: the probes of one list see one grammar and one
+// level.
 template <bool kTraced>
-void find_best_match_as(const char *word, const parser_node_t *list,
-                        parser_config_t *context, int *count) {
-    if (parser_trace_on<kTraced>(4))
-        parser_printf("*** finding best match:  node = %p, word = '%s'\n",
-                      static_cast<const void *>(list), word);
-    int32_t depth = context->stack_depth;
-    int32_t crumbs = context->breadcrumbs->count;
-    // Read once: the probes of one list see one grammar and one level.
-    const parser_node_ops_t *ops = context->tree->ops;
-    const int32_t level = context->level;
-    auto probe = [&](const parser_node_t *candidate) {
+class ListSearch {
+public:
+    ListSearch(const char *w, parser_config_t *c, int *n)
+        : word(w),
+          context(c),
+          count(n),
+          depth(c->stack_depth),
+          crumbs(c->breadcrumbs->count),
+          ops(c->tree->ops),
+          level(c->level) {}
+
+    // False when the walk of the list ends.
+    bool probe(const parser_node_t *candidate) {
         if (candidate->level > level) {
             if (parser_trace_on<kTraced>(5))
                 parser_printf("[security violation]\n");
@@ -291,6 +275,49 @@ void find_best_match_as(const char *word, const parser_node_t *list,
             trace_node<kTraced>(candidate, context);
             return true;
         }
+        return answer(candidate, match);
+    }
+
+    // Probes only the nodes a declared grammar's index leaves, in list
+    // order: the nodes it skips would all have answered no match.  False
+    // when the list must be walked instead.
+    __attribute__((always_inline)) bool search_indexed(
+        const parser_node_t *list) {
+        const parser_node_t *room[kIndexRoom];
+        const parser_node_t *const *candidates = nullptr;
+        int n = engine_index_candidates(list, context, word, &candidates, room,
+                                        kIndexRoom);
+        for (int i = 0; i < n; i++)
+            if (!probe(candidates[i]))
+                break;
+        return n >= 0;
+    }
+
+    // Without keywords (null) every node is probed.  With them the ones
+    // that refuse the word are passed over in one call, which compares
+    // without a probe's call and answers for the keyword it stops at.
+    void walk(const parser_node_t *list, const engine_keyword_kind *keywords) {
+        int known = 0;
+        engine_walk_list(
+            list, context,
+            [&](const parser_node_t *n) {
+                return known != 0 ? answer(n, known) : probe(n);
+            },
+            [&](const parser_node_t *n) {
+                known = 0;
+                return keywords == nullptr ||
+                               ops[n->type].parse != keywords->parse
+                           ? n
+                           : keywords->first_to_probe(word, n, ops, level,
+                                                      &known);
+            });
+    }
+
+private:
+    // What a match does (no match aside): an exact one wins at once, its
+    // result then going into the block that was current when the list was
+    // entered.
+    bool answer(const parser_node_t *candidate, int match) {
         if (match == PARSER_MATCH_EXACT) {
             take_exact<kTraced>(candidate, context, depth, crumbs, count);
             return false;
@@ -302,10 +329,46 @@ void find_best_match_as(const char *word, const parser_node_t *list,
         trace_node<kTraced>(candidate, context);
         return match != PARSER_MATCH_SUBTREE ||
                descend<kTraced>(word, candidate, context, count);
-    };
-    if (kTraced || engine_declared_trees.load(std::memory_order_relaxed) == 0 ||
-        !search_indexed(word, list, context, probe))
-        engine_walk_list(list, context, probe);
+    }
+
+    const char *word;
+    parser_config_t *context;
+    int *count;
+    int32_t depth, crumbs;
+    const parser_node_ops_t *ops;
+    int32_t level;
+};
+
+}  // namespace
+
+// One probe per visible node, or fewer on the quiet path: a wide list is
+// looked up in a declared grammar's index or passes over the keywords that
+// refuse the word.
+// (The search writes *count; clang-tidy does not follow a pointer into a
+// constructor.)
+template <bool kTraced>
+void find_best_match_as(const char *word, const parser_node_t *list,
+                        // NOLINTNEXTLINE(readability-non-const-parameter)
+                        parser_config_t *context, int *count) {
+    if (parser_trace_on<kTraced>(4))
+        parser_printf("*** finding best match:  node = %p, word = '%s'\n",
+                      static_cast<const void *>(list), word);
+    ListSearch<kTraced> search(word, context, count);
+    // A list of one node, the most common (a value, the end of the line),
+    // is probed at once.
+    if (!kTraced && list != nullptr && list->alternative == nullptr &&
+        list->type != PARSER_NODE_DYN_SUBTREE) {
+        search.probe(list);
+        return;
+    }
+    const engine_keyword_kind *keywords = nullptr;
+    if (!kTraced && !engine_list_is_narrow(list)) {
+        if (engine_declared_trees.load(std::memory_order_relaxed) != 0 &&
+            search.search_indexed(list))
+            return;
+        keywords = engine_keywords.load(std::memory_order_relaxed);
+    }
+    search.walk(list, keywords);
 }
 
 void find_best_match(const char *word, const parser_node_t *list,
@@ -316,8 +379,10 @@ void find_best_match(const char *word, const parser_node_t *list,
         find_best_match_as<false>(word, list, context, count);
 }
 
-template void find_best_match_as<true>(const char *, const parser_node_t *,
-                                       parser_config_t *, int *);
+// The traced search runs only while someone reads its trace: built for
+// size, off the way of the quiet one.
+template __attribute__((cold)) void find_best_match_as<true>(
+    const char *, const parser_node_t *, parser_config_t *, int *);
 template void find_best_match_as<false>(const char *, const parser_node_t *,
                                         parser_config_t *, int *);
 

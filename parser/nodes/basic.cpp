@@ -133,6 +133,13 @@ __attribute__((noinline)) int basic_keyword_folded(
                                 match);
 }
 
+// Where the keyword's text goes on after the word, from a pair of bytes on
+// that differ but may be the same letter; null when it does not take it.
+__attribute__((noinline)) const char *basic_keyword_folded_rest(
+    const parser_keyword_node_t *kw, const char *word, const char *text) {
+    return kw->ignore_case != 0 ? basic_folded_rest(word, text) : nullptr;
+}
+
 }  // namespace
 
 // The comparison is basic_prefix_rest's, spelled out so that the usual
@@ -307,13 +314,85 @@ int basic_keyword_ignores_case(const parser_node_t *node) {
     return basic_keyword(node)->ignore_case;
 }
 
+// Whether a text's byte and a word's byte, different, are never the same
+// letter, tested without the locale: both are ASCII and they differ in
+// more than the ASCII case bit.  With that bit set in both, they differ by
+// 1 to 0x7f then; a byte above ASCII in either sets the high bit (the
+// locale decides).
+inline bool basic_never_same(unsigned char text_byte, unsigned char word_byte) {
+    auto differ = static_cast<unsigned char>(
+        ((text_byte | 0x20u) ^ (word_byte | 0x20u)) | (word_byte & 0x80u));
+    return static_cast<signed char>(differ) > 0;
+}
+
+// Where the keyword's text goes on after the word, whose first byte it
+// shares; null when it does not take the word.
+inline const char *basic_rest_after_first(const parser_keyword_node_t *kw,
+                                          const char *word) {
+    const char *text = kw->keyword;
+    size_t i = 1;
+    unsigned char w = '\0';
+    do {
+        w = static_cast<unsigned char>(word[i]);
+        if (w != static_cast<unsigned char>(text[i])) {
+            if (w == '\0')
+                return text + i;
+            if (basic_never_same(static_cast<unsigned char>(text[i]), w))
+                return nullptr;
+            return basic_keyword_folded_rest(kw, word + i, text + i);
+        }
+        i++;
+    } while (w != '\0');
+    return text + i - 1;
+}
+
+// The search's pass over keywords: every node it passes over would have
+// answered no match to a probe.  A keyword it stops at takes the word, and
+// *match says how; at any other node *match is 0 and the node is probed.
+// Most keywords of a wide level differ from the word at its first byte, or
+// a little after it, and are passed over without the locale; the privilege
+// is tested only for a keyword that takes the word.
+const parser_node_t *basic_first_to_probe(const char *word,
+                                          const parser_node_t *node,
+                                          const parser_node_ops_t *ops,
+                                          int32_t level, int *match) {
+    *match = 0;
+    auto first = static_cast<unsigned char>(word[0]);
+    if (first == '\0' || ops[node->type].parse != parser_sub_parse_keyword)
+        return node;  // every keyword takes the empty word
+    const uint32_t keyword_type = node->type;
+    for (; node != nullptr; node = node->alternative) {
+        if (node->type != keyword_type &&
+            ops[node->type].parse != parser_sub_parse_keyword)
+            return node;
+        const parser_keyword_node_t *kw = basic_keyword(node);
+        auto text_first = static_cast<unsigned char>(kw->keyword[0]);
+        if (text_first != first && basic_never_same(text_first, first))
+            continue;
+        const char *rest =
+            text_first == first
+                ? basic_rest_after_first(kw, word)
+                : basic_keyword_folded_rest(kw, word, kw->keyword);
+        if (rest != nullptr && node->level <= level) {
+            *match = *rest == '\0' ? PARSER_MATCH_EXACT : PARSER_MATCH_PARTIAL;
+            return node;
+        }
+    }
+    return nullptr;
+}
+
 const engine_keyword_kind kKeywordKind = {
-    parser_sub_parse_keyword, basic_keyword_text, basic_keyword_ignores_case};
+    parser_sub_parse_keyword, basic_keyword_text, basic_keyword_ignores_case,
+    basic_first_to_probe};
+
+// The node types tell the engine which rows are keywords when the library
+// is loaded: the engine only compares the probe of a row with this one.
+__attribute__((constructor)) void basic_describe_keywords() {
+    engine_describe_keywords(&kKeywordKind);
+}
 
 }  // namespace
 
-// The node types tell the search which rows are keywords: the engine only
-// compares the probe of a row with this one.
 int parser_index_tree(const parser_tree_t *tree, int on) {
-    return engine_index_tree(tree, on, &kKeywordKind);
+    return engine_index_tree(tree, on);
 }

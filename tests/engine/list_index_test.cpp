@@ -1,11 +1,15 @@
-// The keyword index of declared grammars: every parse of a declared
-// grammar gives what the walk of the same grammar gives (statuses, stops,
-// results, output), on a generated grammar of wide levels and random lines,
-// on the shared fixture, on several threads, and once withdrawn.
+// The keyword index of declared grammars and the walk's pass over
+// keywords: every parse of a declared grammar, and of an undeclared one,
+// gives what probing every node of the same grammar one by one gives
+// (statuses, stops, results, output), on a generated grammar of wide levels
+// and random lines, on the shared fixture, on several threads, and once
+// withdrawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <deque>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -23,6 +27,32 @@ using fixture::kString;
 using fixture::kSubtree;
 using test::IoCapture;
 
+// A second keyword row, which the pass over keywords meets inside a run of
+// the first.
+constexpr uint32_t kOtherKeyword = 10;
+
+// The keyword probe under another name: rows that use it are neither
+// passed over nor indexed, every node probed one by one.
+int probe_each_keyword(const char *word, const parser_node_t *node,
+                       parser_config_t *context, parser_results_t *results,
+                       int *match) {
+    return parser_sub_parse_keyword(word, node, context, results, match);
+}
+
+// The fixture's rows with a second keyword row; and the same rows probing
+// each keyword.
+struct OpsTables {
+    parser_node_ops_t passed[16], probed[16];
+    OpsTables() {
+        std::copy(std::begin(fixture::kOps), std::end(fixture::kOps), passed);
+        passed[kOtherKeyword] = passed[kKeyword];
+        std::copy(std::begin(passed), std::end(passed), probed);
+        probed[kKeyword].parse = probe_each_keyword;
+        probed[kOtherKeyword].parse = probe_each_keyword;
+    }
+};
+const OpsTables kTables;
+
 // Pieces of keyword texts and words: shared prefixes, case pairs, a dash
 // and a digit, and bytes above ASCII ("İ", which a locale may fold to 'i').
 const char *const kPieces[] = {"a", "ab", "Abc",      "b", "bA",      "x",
@@ -34,9 +64,12 @@ const char *const kPieces[] = {"a", "ab", "Abc",      "b", "bA",      "x",
 class RandomGrammar {
 public:
     explicit RandomGrammar(unsigned seed) : random_(seed) {
-        tree_ = {level(0), fixture::kOps};
+        tree_ = {level(0), kTables.passed};
+        probed_ = {tree_.root, kTables.probed};
     }
     const parser_tree_t *tree() const { return &tree_; }
+    // The same nodes, every keyword probed one by one.
+    const parser_tree_t *probed() const { return &probed_; }
 
     std::string text(int pieces) {
         std::string s;
@@ -60,7 +93,8 @@ private:
         const parser_node_t *next =
             depth < 2 && pick(3) == 0 ? level(depth + 1) : end(texts_.back());
         int32_t hidden = pick(10) == 0, privileged = pick(10) == 0;
-        keywords_.push_back({{kKeyword, next, alt, "help", privileged ? 15 : 0},
+        uint32_t row = pick(8) == 0 ? kOtherKeyword : kKeyword;
+        keywords_.push_back({{row, next, alt, "help", privileged ? 15 : 0},
                              texts_.back().c_str(),
                              hidden,
                              static_cast<int32_t>(pick(2)),
@@ -109,7 +143,7 @@ private:
     std::deque<parser_boolean_node_t> booleans_;
     std::deque<parser_subtree_t> subtrees_;
     std::deque<parser_subtree_node_t> subtree_nodes_;
-    parser_tree_t tree_{};
+    parser_tree_t tree_{}, probed_{};
 };
 
 // Everything a parse shows: its status, where it stopped, its error, the
@@ -167,6 +201,8 @@ TEST(ListIndex, DeclaredGrammarsParseAsWalkedOnes) {
         RandomGrammar grammar(seed);
         std::vector<std::string> lines = random_lines(&grammar, 1500);
         std::vector<std::string> walked = outcomes(grammar.tree(), lines);
+        EXPECT_EQ(walked, outcomes(grammar.probed(), lines))
+            << "seed " << seed << ": the walk passing over keywords";
         ASSERT_EQ(parser_index_tree(grammar.tree(), 1), 0);
         std::vector<std::string> indexed = outcomes(grammar.tree(), lines);
         // Twice: the second pass meets the indexes the first one built.
@@ -199,6 +235,8 @@ TEST(ListIndex, FixtureLinesParseAsWalked) {
                                             "xyz",
                                             "show version extra"};
     std::vector<std::string> walked = outcomes(&fixture::kRouter, lines);
+    const parser_tree_t probed = {fixture::kRouter.root, kTables.probed};
+    EXPECT_EQ(outcomes(&probed, lines), walked);
     ASSERT_EQ(parser_index_tree(&fixture::kRouter, 1), 0);
     std::vector<std::string> indexed = outcomes(&fixture::kRouter, lines);
     ASSERT_EQ(parser_index_tree(&fixture::kRouter, 0), 0);
