@@ -46,9 +46,12 @@ void engine_subtree_help(const parser_node_t *node, parser_config_t *context,
         list_level_help(engine_subtree(node)->root, context, depth + 1);
 }
 
+// Called from outside the walk: what its lines left in the help table's
+// batch goes into the chain before the caller goes on.
 void parser_sub_display_help_subtree(const parser_node_t *node,
                                      parser_config_t *context) {
     engine_subtree_help(node, context, 0);
+    help_batch_flush();
 }
 
 void parser_sub_display_debug_subtree(const parser_node_t *node) {

@@ -21,6 +21,7 @@ void maximal_expand_list(const char *word, const parser_node_t *list,
 // Raises *count for, and puts the help of, every node of the list that
 // expands to the context's word exactly (or partially, with
 // include_partial); writes a newline before the first node of the listing.
+// At depth 0 the walk leaves the help table's chain complete.
 void list_level_expansions(const char *word, int *count,
                            const parser_node_t *list, parser_config_t *context,
                            int include_partial, int depth = 0);

@@ -1,0 +1,216 @@
+// The help table's batch: the lines a library walk collects wait here and
+// go into the chain together, by one stable sort and one merge along the
+// chain, instead of by one sorted insertion each, which at a wide level
+// costs a search through scattered towers per line.
+// May call: the help table and libc.
+//
+// The batch belongs to the thread and holds the lines of one context at a
+// time; it is emptied before any client code runs (help_batch_flush), so
+// the chain a client sees is always sorted and complete.
+
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "base/base_private.h"
+#include "base/help_table_private.h"
+
+namespace {
+
+// A chain shorter than kBatchFrom takes its lines at once, so a short
+// listing allocates nothing but its lines.  The batch grows from
+// kBatchFirst to at most kBatchMost lines (24 bytes each) and is sorted in
+// whenever it is full.
+constexpr uint32_t kBatchFrom = 32;
+constexpr uint32_t kBatchFirst = 64;
+constexpr uint32_t kBatchMost = 16384;
+// A batch this many times shorter than the chain is cheaper to insert line
+// by line through the chain's index than to merge along the whole chain.
+constexpr uint32_t kMergeRatio = 8;
+// Runs this long are sorted by insertion before the merging starts.
+constexpr uint32_t kRun = 8;
+
+struct Entry {
+    HelpHead head;
+    parser_help_line_t *line;
+};
+
+struct Batch {
+    parser_config_t *context;  // whose lines may wait (null: none's)
+    uint32_t count;
+    uint32_t capacity;
+    Entry *entry;
+};
+
+// Read for every node a walk shows: initial-exec, one load from the thread
+// pointer.
+thread_local Batch batch __attribute__((tls_model("initial-exec"))) = {};
+
+bool entry_before(const Entry &a, const Entry &b) {
+    return help_sorts_before(a.line->syntax, a.head, b.line->syntax, b.head);
+}
+
+// Sorts each run of kRun entries in place, stably.
+void sort_runs(Entry *e, uint32_t n) {
+    for (uint32_t start = 0; start < n; start += kRun) {
+        uint32_t end = start + kRun < n ? start + kRun : n;
+        for (uint32_t i = start + 1; i < end; i++) {
+            Entry moving = e[i];
+            uint32_t j = i;
+            for (; j > start && entry_before(moving, e[j - 1]); j--)
+                e[j] = e[j - 1];
+            e[j] = moving;
+        }
+    }
+}
+
+// Merges the sorted runs [from, mid) and [mid, end) into out; on equal
+// texts the left (earlier) one first.
+void merge_runs(const Entry *from, const Entry *mid, const Entry *end,
+                Entry *out) {
+    const Entry *left = from;
+    const Entry *right = mid;
+    while (left < mid && right < end)
+        *out++ = entry_before(*right, *left) ? *right++ : *left++;
+    while (left < mid)
+        *out++ = *left++;
+    while (right < end)
+        *out++ = *right++;
+}
+
+// A stable merge sort of n entries through scratch room for n more.
+void merge_sort(Entry *e, Entry *scratch, uint32_t n) {
+    sort_runs(e, n);
+    Entry *from = e;
+    Entry *to = scratch;
+    for (uint32_t width = kRun; width < n; width *= 2) {
+        for (uint32_t start = 0; start < n; start += 2 * width) {
+            uint32_t mid = start + width < n ? start + width : n;
+            uint32_t end = mid + width < n ? mid + width : n;
+            merge_runs(from + start, from + mid, from + end, to + start);
+        }
+        Entry *swap = from;
+        from = to;
+        to = swap;
+    }
+    if (from != e)
+        memcpy(e, from, n * sizeof(Entry));
+}
+
+// Sorts the batch stably: lines that arrived in order, or in strictly
+// reverse order, need no room; false when the room for a merge sort is
+// short.
+bool sort_batch(uint32_t n) {
+    Entry *e = batch.entry;
+    uint32_t ascending = 1;
+    while (ascending < n && !entry_before(e[ascending], e[ascending - 1]))
+        ascending++;
+    if (ascending == n)
+        return true;
+    uint32_t descending = 1;
+    while (descending < n && entry_before(e[descending], e[descending - 1]))
+        descending++;
+    if (descending == n) {
+        for (uint32_t i = 0, j = n - 1; i < j; i++, j--) {
+            Entry swap = e[i];
+            e[i] = e[j];
+            e[j] = swap;
+        }
+        return true;
+    }
+    auto *scratch = static_cast<Entry *>(malloc(n * sizeof(Entry)));
+    if (scratch == nullptr)
+        return false;
+    merge_sort(e, scratch, n);
+    free(scratch);
+    return true;
+}
+
+// Merges the sorted batch into the chain, each line after the chain's
+// lines that are not greater (they all arrived before it).
+void merge_into_chain(parser_config_t *context, uint32_t n) {
+    parser_help_line_t **place = &context->help_list;
+    for (uint32_t i = 0; i < n; i++) {
+        parser_help_line_t *line = batch.entry[i].line;
+        while (*place != nullptr && strcmp(line->syntax, (*place)->syntax) >= 0)
+            place = &(*place)->next;
+        line->next = *place;
+        *place = line;
+        place = &line->next;
+    }
+}
+
+// Puts every waiting line into the context's chain and empties the batch.
+// Without room to sort, the lines go in one by one in their arrival order,
+// which gives the same chain.
+void sort_in(parser_config_t *context) {
+    uint32_t n = batch.count;
+    batch.count = 0;
+    if (n == 0)
+        return;
+    if (help_chain_longer_than(context, n * kMergeRatio) || !sort_batch(n)) {
+        for (uint32_t i = 0; i < n; i++)
+            help_table_insert(context, batch.entry[i].line);
+        return;
+    }
+    merge_into_chain(context, n);
+    help_forget_index(context);
+}
+
+// Room for one more line: the batch grows, or is sorted in when it holds
+// kBatchMost lines; false when it cannot grow.
+bool make_room(parser_config_t *context) {
+    if (batch.count < batch.capacity)
+        return true;
+    if (batch.capacity == kBatchMost) {
+        sort_in(context);
+        return true;
+    }
+    uint32_t capacity = batch.capacity == 0 ? kBatchFirst : batch.capacity * 2;
+    auto *grown = static_cast<Entry *>(
+        realloc(batch.entry, capacity * sizeof(Entry)));
+    if (grown == nullptr)
+        return false;
+    batch.entry = grown;
+    batch.capacity = capacity;
+    return true;
+}
+
+}  // namespace
+
+void help_batch_begin(parser_config_t *context) {
+    if (batch.context == context)
+        return;
+    help_batch_flush();
+    if (base_debug_level() == 0)
+        batch.context = context;
+}
+
+void help_batch_flush() {
+    if (batch.context == nullptr)
+        return;
+    sort_in(batch.context);
+    batch.context = nullptr;
+}
+
+bool help_batch_take(parser_config_t *context, parser_help_line_t *line) {
+    if (batch.context != context) {
+        help_batch_flush();
+        return false;
+    }
+    if (batch.count == 0 && !help_chain_longer_than(context, kBatchFrom - 1))
+        return false;
+    if (!make_room(context)) {
+        sort_in(context);
+        return false;
+    }
+    batch.entry[batch.count++] = {help_text_head(line->syntax), line};
+    return true;
+}
+
+void help_batch_release() {
+    help_batch_flush();
+    free(batch.entry);
+    batch.entry = nullptr;
+    batch.capacity = 0;
+}
