@@ -19,7 +19,7 @@ namespace {
 
 // A chain shorter than kBatchFrom takes its lines at once, so a short
 // listing allocates nothing but its lines.  The batch grows from
-// kBatchFirst to at most kBatchMost lines (24 bytes each) and is sorted in
+// kBatchFirst to at most kBatchMost lines (32 bytes each) and is sorted in
 // whenever it is full.
 constexpr uint32_t kBatchFrom = 32;
 constexpr uint32_t kBatchFirst = 64;
@@ -31,7 +31,7 @@ constexpr uint32_t kMergeRatio = 8;
 constexpr uint32_t kRun = 8;
 
 struct Entry {
-    HelpHead head;
+    TextHead<3> head;
     parser_help_line_t *line;
 };
 
@@ -47,7 +47,21 @@ struct Batch {
 thread_local Batch batch __attribute__((tls_model("initial-exec"))) = {};
 
 bool entry_before(const Entry &a, const Entry &b) {
-    return help_sorts_before(a.line->syntax, a.head, b.line->syntax, b.head);
+    return text_sorts_before(a.line->syntax, a.head, b.line->syntax, b.head);
+}
+
+// The same, computed without a branch unless the heads are equal: which of
+// two lines out of order goes first is a coin toss that a branch would
+// mispredict half the time.
+uintptr_t entry_before_flat(const Entry &a, const Entry &b) {
+    const uint64_t *x = a.head.word;
+    const uint64_t *y = b.head.word;
+    uintptr_t less = (x[0] < y[0]) | ((x[0] == y[0]) & ((x[1] < y[1]) |
+                                                       ((x[1] == y[1]) &
+                                                        (x[2] < y[2]))));
+    if (__builtin_expect((x[0] == y[0]) & (x[1] == y[1]) & (x[2] == y[2]), 0))
+        return entry_before(a, b);
+    return less;
 }
 
 // Sorts each run of kRun entries in place, stably.
@@ -70,8 +84,15 @@ void merge_runs(const Entry *from, const Entry *mid, const Entry *end,
                 Entry *out) {
     const Entry *left = from;
     const Entry *right = mid;
-    while (left < mid && right < end)
-        *out++ = entry_before(*right, *left) ? *right++ : *left++;
+    while (left < mid && right < end) {
+        uintptr_t take_right = entry_before_flat(*right, *left);
+        uintptr_t mask = 0 - take_right;
+        *out++ = *reinterpret_cast<const Entry *>(
+            (reinterpret_cast<uintptr_t>(right) & mask) |
+            (reinterpret_cast<uintptr_t>(left) & ~mask));
+        right += take_right;
+        left += 1 - take_right;
+    }
     while (left < mid)
         *out++ = *left++;
     while (right < end)
@@ -204,7 +225,7 @@ bool help_batch_take(parser_config_t *context, parser_help_line_t *line) {
         sort_in(context);
         return false;
     }
-    batch.entry[batch.count++] = {help_text_head(line->syntax), line};
+    batch.entry[batch.count++] = {text_head<3>(line->syntax), line};
     return true;
 }
 

@@ -29,21 +29,6 @@ constexpr uint32_t kIndexFrom = 32;
 // Towers rise a level with probability 1/4; 4^7 lines fill the levels.
 constexpr uint32_t kLevels = 8;
 
-}  // namespace
-
-HelpHead help_text_head(const char *text) {
-    HelpHead head = {};
-    for (uint64_t &word : head.word)
-        for (int i = 0; i < 8; i++) {
-            word = word << 8 | static_cast<unsigned char>(*text);
-            if (*text != '\0')
-                text++;
-        }
-    return head;
-}
-
-namespace {
-
 // A line with links above the chain; link[l - 1] is the next tower at
 // level l (0: none, tower 0 being the header that precedes every line).
 struct Tower {
@@ -57,7 +42,7 @@ struct Tower {
 // the heads so that the search seldom reads a line.
 bool sorts_before_tower(const char *syntax, const HelpHead &head,
                         const Tower &t) {
-    return help_sorts_before(syntax, head, t.line->syntax, t.head);
+    return text_sorts_before(syntax, head, t.line->syntax, t.head);
 }
 
 struct HelpIndex {
@@ -120,7 +105,7 @@ void raise_tower(parser_help_line_t *line, const uint32_t before[kLevels]) {
     }
     uint32_t t = ix->towers++;
     ix->tower[t].line = line;
-    ix->tower[t].head = help_text_head(line->syntax);
+    ix->tower[t].head = text_head<2>(line->syntax);
     for (uint32_t level = 1; level < kLevels; level++) {
         uint32_t *from = &ix->tower[before[level]].link[level - 1];
         uint32_t *link = &ix->tower[t].link[level - 1];
@@ -204,7 +189,7 @@ parser_help_line_t *place_in_index(parser_config_t *context,
         memcpy(towers_before, ix->last_tower, sizeof ix->last_tower);
         return ix->last;
     }
-    HelpHead head = help_text_head(line->syntax);
+    HelpHead head = text_head<2>(line->syntax);
     uint32_t t = 0;
     for (uint32_t level = kLevels - 1; level > 0; level--) {
         uint32_t n = 0;

@@ -5,34 +5,51 @@
 #ifndef CLIPARSE_HELP_TABLE_PRIVATE_H
 #define CLIPARSE_HELP_TABLE_PRIVATE_H
 
+#include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
 #include "cliparse.h"
 
-// The first kHeadBytes bytes of a text as numbers whose order is their
+// The first 8 * kWords bytes of a text as numbers whose order is their
 // byte order (NUL and what follows it as zeros): two texts whose heads
-// differ compare as their heads do, without reading the texts.  Sixteen
-// bytes hold most keywords whole.
-constexpr int kHeadWords = 2;
-constexpr int kHeadBytes = 8 * kHeadWords;
-
-struct HelpHead {
-    uint64_t word[kHeadWords];
+// differ compare as their heads do, without reading the texts.  The
+// index's towers keep sixteen bytes, which hold most keywords whole; the
+// batch, whose sort compares each line about log2(n) times, keeps 24.
+template <size_t kWords>
+struct TextHead {
+    uint64_t word[kWords];
 };
 
-HelpHead help_text_head(const char *text);
+template <size_t kWords>
+TextHead<kWords> text_head(const char *text) {
+    unsigned char bytes[8 * kWords] = {};
+    memcpy(bytes, text, strnlen(text, sizeof bytes));
+    TextHead<kWords> head;
+    for (size_t i = 0; i < kWords; i++) {
+        uint64_t word;
+        memcpy(&word, bytes + 8 * i, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        word = __builtin_bswap64(word);
+#endif
+        head.word[i] = word;
+    }
+    return head;
+}
 
 // Whether the text with this head sorts before the other (byte order, as
 // strcmp), reading the texts only when the heads are equal and full.
-inline bool help_sorts_before(const char *syntax, const HelpHead &head,
-                              const char *other, const HelpHead &other_head) {
-    for (int i = 0; i < kHeadWords; i++)
+template <size_t kWords>
+bool text_sorts_before(const char *syntax, const TextHead<kWords> &head,
+                       const char *other, const TextHead<kWords> &other_head) {
+    for (size_t i = 0; i < kWords; i++)
         if (head.word[i] != other_head.word[i])
             return head.word[i] < other_head.word[i];
-    return (head.word[kHeadWords - 1] & 0xff) != 0 &&
-           strcmp(syntax + kHeadBytes, other + kHeadBytes) < 0;
+    return (head.word[kWords - 1] & 0xff) != 0 &&
+           strcmp(syntax + 8 * kWords, other + 8 * kWords) < 0;
 }
+
+using HelpHead = TextHead<2>;
 
 // Puts the line into the context's chain after every line whose syntax is
 // not greater (the index helping once the chain is long).

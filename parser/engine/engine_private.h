@@ -32,23 +32,24 @@ int engine_parse_before_last_word(parser_config_t *context);
 void clean_up_results(parser_results_t *results, parser_config_t *context);
 // 1 when the context's breadcrumb record holds the pair, else 0.
 int check_breadcrumb(parser_config_t *context, int type, int id);
+// Tells the library's own display_help operations, which only hand their
+// lines to the help table, from the client's (the help layer knows them).
+using engine_own_help_fn = bool(parser_display_help_fn *display_help);
 // Calls the node's display_help unless the node is above the context's
-// level.  A node type's own display_help may leave its lines in the help
-// table's batch: the caller flushes it before client code runs.
-void display_node_help(const parser_node_t *node, parser_config_t *context);
+// level.  The lines of a display_help that `own` recognises may wait in
+// the help table's batch: the caller flushes it before client code runs.
+void display_node_help(const parser_node_t *node, parser_config_t *context,
+                       engine_own_help_fn *own = nullptr);
 // Help lines of every node of one list, dyn_subtree nodes replaced by their
 // generated headers and subtrees listed in place; `depth` counts the
-// subtree levels already entered.  At depth 0 the walk leaves the help
-// table's chain complete (the batch flushed).
+// subtree levels already entered.  Before any other display_help, and at
+// depth 0 before returning, the walk flushes the help table's batch.
 void list_level_help(const parser_node_t *list, parser_config_t *context,
-                     int depth = 0);
-// Whether an expand operation is one of the library's own node types',
-// which runs no client code.
-bool engine_own_expand(parser_expand_fn *expand);
+                     int depth = 0, engine_own_help_fn *own = nullptr);
 // The help of a subtree node's (or a generated header's) subtree, unless
 // the line refuses it, listed one level below `depth`.
 void engine_subtree_help(const parser_node_t *node, parser_config_t *context,
-                         int depth);
+                         int depth, engine_own_help_fn *own = nullptr);
 
 // The error text of a results block that has no room for another entry.
 inline constexpr char engine_results_full[] = "Results memory is full.";

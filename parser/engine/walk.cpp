@@ -15,31 +15,12 @@ bool lists_a_subtree(const parser_node_ops_t &ops) {
            ops.display_help == parser_sub_display_help_dyn_subtree;
 }
 
-bool own_display_help(parser_display_help_fn *display_help) {
-    // The keyword first: the row of nearly every node of a wide level.
-    static parser_display_help_fn *const kOwn[] = {
-        parser_sub_display_help_keyword,
-        parser_sub_display_help_string,
-        parser_sub_display_help_boolean,
-        parser_sub_display_help_end_of_line,
-        parser_sub_display_help_unsigned_number,
-        parser_sub_display_help_signed_number,
-        parser_sub_display_help_address,
-        parser_sub_display_help_ipaddress,
-        parser_sub_display_help_ipmask,
-        parser_sub_display_help_ethaddress};
-    for (parser_display_help_fn *own : kOwn)
-        if (display_help == own)
-            return true;
-    return false;
-}
-
 // A node type's own display_help only hands lines to the table, which may
 // keep them in its batch; any other may read the chain, so it gets it
 // sorted and complete.
 void call_display_help(const parser_node_ops_t &ops, const parser_node_t *node,
-                       parser_config_t *context) {
-    if (own_display_help(ops.display_help))
+                       parser_config_t *context, engine_own_help_fn *own) {
+    if (own != nullptr && own(ops.display_help))
         help_batch_begin(context);
     else
         help_batch_flush();
@@ -48,29 +29,16 @@ void call_display_help(const parser_node_ops_t &ops, const parser_node_t *node,
 
 }  // namespace
 
-bool engine_own_expand(parser_expand_fn *expand) {
-    static parser_expand_fn *const kOwn[] = {
-        parser_sub_expand_keyword,         parser_sub_expand_string,
-        parser_sub_expand_boolean,         parser_sub_expand_end_of_line,
-        parser_sub_expand_unsigned_number, parser_sub_expand_signed_number,
-        parser_sub_expand_address,         parser_sub_expand_ipaddress,
-        parser_sub_expand_ipmask,          parser_sub_expand_ethaddress,
-        parser_sub_expand_subtree,         parser_sub_expand_dyn_subtree};
-    for (parser_expand_fn *own : kOwn)
-        if (expand == own)
-            return true;
-    return false;
-}
-
-void display_node_help(const parser_node_t *node, parser_config_t *context) {
+void display_node_help(const parser_node_t *node, parser_config_t *context,
+                       engine_own_help_fn *own) {
     if (node->level <= context->level)
-        call_display_help(engine_ops(context, node), node, context);
+        call_display_help(engine_ops(context, node), node, context, own);
 }
 
 // Never follows `next`; a subtree node lists its own subtree through this
 // walk again, so nested subtrees merge into the same table.
 void list_level_help(const parser_node_t *list, parser_config_t *context,
-                     int depth) {
+                     int depth, engine_own_help_fn *own) {
     if (depth >= parser_expansion_depth_limit)
         return;
     engine_walk_list(list, context, [&](const parser_node_t *node) {
@@ -78,9 +46,9 @@ void list_level_help(const parser_node_t *list, parser_config_t *context,
         if (node->level > context->level)
             return true;
         if (lists_a_subtree(ops))
-            engine_subtree_help(node, context, depth);
+            engine_subtree_help(node, context, depth, own);
         else
-            call_display_help(ops, node, context);
+            call_display_help(ops, node, context, own);
         return true;
     });
     if (depth == 0)

@@ -26,4 +26,10 @@ void list_level_expansions(const char *word, int *count,
                            const parser_node_t *list, parser_config_t *context,
                            int include_partial, int depth = 0);
 
+// Whether an operation is one of the library's own node types' (which run
+// no client code), so that the lines a walk collects through it may wait
+// in the help table's batch.
+bool help_own_display_help(parser_display_help_fn *display_help);
+bool help_own_expand(parser_expand_fn *expand);
+
 #endif  // CLIPARSE_HELP_PRIVATE_H
