@@ -19,61 +19,11 @@
 #include "emit.h"
 #include "fuzz_check.h"
 #include "grammar.h"
+#include "stand_ins.h"
 
 namespace {
 
 using namespace cligrammar;
-
-int no_parse(const char *, const parser_node_t *, parser_config_t *,
-             parser_results_t *, int *match) {
-    *match = PARSER_MATCH_NONE;
-    return 0;
-}
-const char *no_expand(const char *, const parser_node_t *, parser_config_t *,
-                      int *match) {
-    *match = PARSER_MATCH_NONE;
-    return nullptr;
-}
-void no_help(const parser_node_t *, parser_config_t *) {}
-void no_debug(const parser_node_t *) {}
-void no_cleanup(parser_result_t *, parser_config_t *) {}
-void no_action(parser_config_t *, parser_results_t *, void *) {}
-int no_generate(const parser_node_t *, parser_config_t *, parser_node_t **) {
-    return 1;
-}
-const parser_dynamic_ops_t kNoDynamic = {no_parse, no_expand, no_help,
-                                         no_debug};
-
-class StandIns : public Symbols {
-public:
-    bool action(const std::string &, parser_action_t *out) const override {
-        *out = no_action;
-        return true;
-    }
-    bool dynamic(const std::string &,
-                 const parser_dynamic_ops_t **out) const override {
-        *out = &kNoDynamic;
-        return true;
-    }
-    bool generator(const std::string &, parser_generate_t *out) const override {
-        *out = no_generate;
-        return true;
-    }
-    bool operation(const std::string &, int slot,
-                   parser_node_ops_t *row) const override {
-        if (slot == 0)
-            row->parse = no_parse;
-        else if (slot == 1)
-            row->expand = no_expand;
-        else if (slot == 2)
-            row->display_help = no_help;
-        else if (slot == 3)
-            row->display_debug = no_debug;
-        else
-            row->cleanup = no_cleanup;
-        return true;
-    }
-};
 
 int quiet_putchar(int c) { return c & 0xff; }
 int quiet_vprintf(const char *, va_list) { return 0; }
@@ -96,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Grammar g;
     ReadFn refuse = [](const std::string &, std::string *) { return false; };
     bool ok = build_grammar("fuzz.cli", &text, refuse, &diag, &g) &&
-              make_records(&g, StandIns(), &diag);
+              make_records(&g, StandInSymbols(), &diag);
     if (ok)
         check_grammar(g, &diag);
     if (diag.errors() > 0) {

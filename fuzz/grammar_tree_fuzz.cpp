@@ -34,26 +34,13 @@ constexpr int kRecords = 4;
 constexpr size_t kHeaderSize = 6 + 2 * kRecords;
 constexpr size_t kNodeSize = 8;
 
-// clang-format off
+// Row 0 has no parse operation; 1 to 13 are the library's types in the
+// rows of grammar_parts.h.
 const parser_node_ops_t kOps[16] = {
-    {},                                // 0: no parse operation
-    PARSER_NODE_OPS(dynamic),          // 1: PARSER_NODE_DYNAMIC
-    PARSER_NODE_OPS(string),
-    PARSER_NODE_OPS(boolean),
-    PARSER_NODE_OPS(dyn_subtree),      // 4: PARSER_NODE_DYN_SUBTREE
-    PARSER_NODE_OPS(end_of_line),
-    PARSER_NODE_OPS(subtree),
-    PARSER_NODE_OPS(unsigned_number),
-    PARSER_NODE_OPS(signed_number),
-    PARSER_NODE_OPS(keyword),          // 9: PARSER_NODE_KEYWORD
-    PARSER_NODE_OPS(address),
-    PARSER_NODE_OPS(ipaddress),
-    PARSER_NODE_OPS(ipmask),
-    PARSER_NODE_OPS(ethaddress),
-    PARSER_NODE_OPS(dynamic),          // 14: a dynamic node inside a list
-    PARSER_NODE_OPS(dyn_subtree),      // 15: dyn_subtree operations, type 15
+    GRAMMAR_PARTS_LIBRARY_ROWS,
+    PARSER_NODE_OPS(dynamic),      // 14: a dynamic node inside a list
+    PARSER_NODE_OPS(dyn_subtree),  // 15: dyn_subtree operations, type 15
 };
-// clang-format on
 constexpr uint32_t kTypes = 18;  // 16 and 17 have no row
 
 const char *const kWords[] = {"a",

@@ -20,34 +20,13 @@
 #include <vector>
 
 #include "cliparse.h"
+#include "grammar_parts.h"
 
 namespace fixture {
 
-// Rows of the operations table.  Rows 7, 8 and 10 to 15 are free.
-enum NodeType : uint32_t {
-    kDynamic = PARSER_NODE_DYNAMIC,  // 1
-    kString = 2,
-    kBoolean = 3,
-    kDynSubtree = PARSER_NODE_DYN_SUBTREE,  // 4
-    kEndOfLine = 5,
-    kSubtree = 6,
-    kKeyword = PARSER_NODE_KEYWORD,  // 9
-};
-
-// clang-format off
-inline const parser_node_ops_t kOps[16] = {
-    {},                             // 0
-    PARSER_NODE_OPS(dynamic),       // 1
-    PARSER_NODE_OPS(string),        // 2
-    PARSER_NODE_OPS(boolean),       // 3
-    PARSER_NODE_OPS(dyn_subtree),   // 4
-    PARSER_NODE_OPS(end_of_line),   // 5
-    PARSER_NODE_OPS(subtree),       // 6
-    {},                             // 7
-    {},                             // 8
-    PARSER_NODE_OPS(keyword),       // 9
-};
-// clang-format on
+// The library's node types and their table (grammar_parts.h), as
+// fixture::kString, fixture::kOps.
+using namespace grammar_parts;
 
 // The results tree as text: K<value> keyword, S'<text>' string, B<0|1>
 // boolean, T<id>{...} subtree block, ?<kind> anything else.
@@ -146,7 +125,6 @@ const parser_keyword_node_t set_hostname = {
 // clang-format on
 
 // interface <word> options...
-extern const parser_subtree_node_t if_opt_mtu;
 // clang-format off
 const parser_end_of_line_node_t if_eol = end_of_line("interface");
 const parser_keyword_node_t state_down = {
@@ -171,18 +149,7 @@ const parser_node_t opt_mtu_value = {kString, nullptr, nullptr, "MTU in bytes",
 const parser_keyword_node_t opt_mtu_kw = {
     {kKeyword, &opt_mtu_value, nullptr, "Maximum transfer unit", 0},
     "mtu", 0, 1, {50}, 0};
-const parser_subtree_t opt_state_tree = {&opt_state_kw.node, 43};
-const parser_subtree_t opt_desc_tree = {&opt_desc_kw.node, 42};
-const parser_subtree_t opt_mtu_tree = {&opt_mtu_kw.node, 41};
-const parser_subtree_node_t if_opt_state = {
-    {kSubtree, &if_opt_mtu.node, &if_eol.node, "", 0}, &opt_state_tree, 1};
-const parser_subtree_node_t if_opt_desc = {
-    {kSubtree, &if_opt_mtu.node, &if_opt_state.node, "", 0}, &opt_desc_tree,
-    1};
-const parser_subtree_node_t if_opt_mtu = {
-    {kSubtree, &if_opt_mtu.node, &if_opt_desc.node, "", 0}, &opt_mtu_tree, 1};
-const parser_node_t if_name = {kString, &if_opt_mtu.node, nullptr,
-                               "Interface name", 0};
+GRAMMAR_PARTS_INTERFACE_OPTIONS(&if_eol.node);
 
 // The root list.
 const parser_end_of_line_node_t shutdown_eol = end_of_line("shutdown");

@@ -10,25 +10,21 @@
 
 #include "alloc_fail.h"
 #include "check/check_support.h"
+#include "grammar_parts.h"
 #include "support.h"
 
 namespace {
 
 using check_test::Findings;
 
+using namespace grammar_parts;
+
+// The rows after the library's types: a client type, and one without a
+// parse operation.
 enum : uint32_t {
-    kDynamic = PARSER_NODE_DYNAMIC,  // 1
-    kString = 2,
-    kUnsigned = 3,
-    kDynSubtree = PARSER_NODE_DYN_SUBTREE,  // 4
-    kEol = 5,
-    kSubtree = 6,
-    kSigned = 7,
-    kAddress = 8,
-    kKeyword = PARSER_NODE_KEYWORD,  // 9
-    kClient = 10,
-    kNoParse = 11,
-    kRows = 12,
+    kClient = 14,
+    kNoParse = 15,
+    kRows = 16,
 };
 
 int called;  // client callbacks the checker must never call
@@ -49,23 +45,14 @@ const parser_dynamic_ops_t kCallbacks = {client_parse, nullptr, nullptr,
                                          nullptr};
 
 const parser_node_ops_t kOps[kRows] = {
-    {},
-    PARSER_NODE_OPS(dynamic),
-    PARSER_NODE_OPS(string),
-    PARSER_NODE_OPS(unsigned_number),
-    PARSER_NODE_OPS(dyn_subtree),
-    PARSER_NODE_OPS(end_of_line),
-    PARSER_NODE_OPS(subtree),
-    PARSER_NODE_OPS(signed_number),
-    PARSER_NODE_OPS(address),
-    PARSER_NODE_OPS(keyword),
+    GRAMMAR_PARTS_LIBRARY_ROWS,
     {client_parse, nullptr, nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 #define EOL(name, level)                     \
     const parser_end_of_line_node_t name = { \
-        {kEol, nullptr, nullptr, "", level}, nullptr, nullptr}
+        {kEndOfLine, nullptr, nullptr, "", level}, nullptr, nullptr}
 #define KW(name, text, next, alt)        \
     const parser_keyword_node_t name = { \
         {kKeyword, next, alt, "", 0}, text, 0, 0, {0}, 0}
@@ -250,7 +237,7 @@ const Case kCases[] = {
        "walking it never ends."}}},
     {"broken nodes",
      {&broken::dyn.node, kOps},
-     {{E, "<type 11>: The node's type has no parse operation."},
+     {{E, "<type 15>: The node's type has no parse operation."},
       {E, "<type 20>: The node's type has no row in the operations table."},
       {E, "dyn <dynamic>: The dynamic node has no parse callback."},
       {E,
@@ -263,7 +250,7 @@ const Case kCases[] = {
        "set <number>: The lowest accepted value is above the highest, so "
        "no value is accepted."},
       {E, "sub: The subtree node has no subtree record."},
-      {E, "client <type 10> <keyword>: The keyword has no text."}}},
+      {E, "client <type 14> <keyword>: The keyword has no text."}}},
     {"left recursion",
      {&left::loop.node, kOps},
      {{E,

@@ -34,25 +34,25 @@ const parser_keyword_node_t *keyword_at(const parser_node_t *header,
     return reinterpret_cast<const parser_keyword_node_t *>(node);
 }
 
+// A dyn_subtree node of subtree id 3, with no generator and nothing around it.
+const parser_dyn_subtree_node_t kTemplate = {
+    {fixture::kDynSubtree, nullptr, nullptr, "", 0}, nullptr, 0, nullptr, 0, 3};
+
 TEST(ConstructDynSubtree, RefusesNoEntriesAndEmptyTexts) {
     test::Context t;
-    parser_dyn_subtree_node_t tmpl = {
-        {fixture::kDynSubtree, nullptr, nullptr, "", 0},
-        nullptr,
-        0,
-        nullptr,
-        0,
-        3};
     auto list = entries({"a", "b"});
-    EXPECT_EQ(parser_construct_dyn_subtree(&tmpl.node, &t.ctx, 0, list.data()),
-              nullptr);
+    EXPECT_EQ(
+        parser_construct_dyn_subtree(&kTemplate.node, &t.ctx, 0, list.data()),
+        nullptr);
     list[1].keyword[0] = '\0';
-    EXPECT_EQ(parser_construct_dyn_subtree(&tmpl.node, &t.ctx, 2, list.data()),
-              nullptr);
+    EXPECT_EQ(
+        parser_construct_dyn_subtree(&kTemplate.node, &t.ctx, 2, list.data()),
+        nullptr);
     list = entries({"a", "b"});
     list[0].help[0] = '\0';
-    EXPECT_EQ(parser_construct_dyn_subtree(&tmpl.node, &t.ctx, 2, list.data()),
-              nullptr);
+    EXPECT_EQ(
+        parser_construct_dyn_subtree(&kTemplate.node, &t.ctx, 2, list.data()),
+        nullptr);
 }
 
 TEST(ConstructDynSubtree, BuildsOneBlockOfHeaderKeywordsAndEntryCopy) {
@@ -109,18 +109,11 @@ TEST(ConstructDynSubtree, BuildsOneBlockOfHeaderKeywordsAndEntryCopy) {
 
 TEST(ConstructDynSubtree, AlternateSyntaxKeepsTheCase) {
     test::Context t;
-    parser_dyn_subtree_node_t tmpl = {
-        {fixture::kDynSubtree, nullptr, nullptr, "", 0},
-        nullptr,
-        0,
-        nullptr,
-        0,
-        3};
     auto list = entries({"Eth"});
     for (int alt : {1, 2, 0}) {
         t.ctx.alt_syntax = alt;
-        parser_node_t *header =
-            parser_construct_dyn_subtree(&tmpl.node, &t.ctx, 1, list.data());
+        parser_node_t *header = parser_construct_dyn_subtree(
+            &kTemplate.node, &t.ctx, 1, list.data());
         ASSERT_NE(header, nullptr);
         EXPECT_EQ(keyword_at(header, 0)->ignore_case, alt == 1 ? 0 : 1);
         free(header);
@@ -129,17 +122,10 @@ TEST(ConstructDynSubtree, AlternateSyntaxKeepsTheCase) {
 
 TEST(ConstructDynSubtree, UnterminatedTextsAreCutAtTheirField) {
     test::Context t;
-    parser_dyn_subtree_node_t tmpl = {
-        {fixture::kDynSubtree, nullptr, nullptr, "", 0},
-        nullptr,
-        0,
-        nullptr,
-        0,
-        3};
     parser_dyn_entry_t entry;
     memset(&entry, 'k', sizeof entry);
     parser_node_t *header =
-        parser_construct_dyn_subtree(&tmpl.node, &t.ctx, 1, &entry);
+        parser_construct_dyn_subtree(&kTemplate.node, &t.ctx, 1, &entry);
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(strlen(keyword_at(header, 0)->keyword),
               size_t{PARSER_DYN_KEYWORD_SIZE - 1});

@@ -183,8 +183,7 @@ const Case kErrors[] = {
      "2:3: error: the word after a repetition cannot be the repeated word"},
     {"repetition_shares_a_path", "mode m {\n  a b -> f\n  a... c -> g\n}\n",
      "3:3: error: a repetition or an option set cannot share its words"},
-    {"path_enters_a_repetition",
-     "mode m {\n  a... c -> g\n  a b -> f\n}\n",
+    {"path_enters_a_repetition", "mode m {\n  a... c -> g\n  a b -> f\n}\n",
      "3:3: error: a repetition or an option set cannot share its words"},
     {"option_sets_share_a_member",
      "subtree t {\n  x\n}\nsubtree u {\n  y\n}\nmode m {\n"

@@ -231,13 +231,16 @@ TEST(LoaderLoops, CommandsShareTheSameRepetitionAndOptionSet) {
     parser_init_config(&ctx);
     ctx.buffer = buffer;
     ctx.buffer_size = sizeof buffer;
+    ctx.level = 0;
     ctx.tree = cliparse_grammar_tree(l.grammar, "m");
     test::IoCapture io;
     const struct {
         const char *line;
         const char *action;
-    } lines[] = {{"sum 1 2 3", "words"}, {"sum 4 all", "ping"},
-                 {"opt y x", "words"},   {"opt x end", "ping"},
+    } lines[] = {{"sum 1 2 3", "words"},
+                 {"sum 4 all", "ping"},
+                 {"opt y x", "words"},
+                 {"opt x end", "ping"},
                  {"opt end", "ping"}};
     for (const auto &c : lines) {
         seen = Seen();

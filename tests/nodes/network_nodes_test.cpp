@@ -8,14 +8,14 @@
 #include <cstring>
 #include <string>
 
+#include "nodes/nodes_support.h"
 #include "support.h"
 
 namespace {
 
-using ParseFn = int (*)(const char *, const parser_node_t *, parser_config_t *,
-                        parser_results_t *, int *);
-
-constexpr uint8_t kFill = 0xa5;  // value bytes before the call
+using nodes_test::kFill;
+using nodes_test::ParseFn;
+using nodes_test::prepared_block;
 
 constexpr uint64_t ip(uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
     return a << 24 | b << 16 | c << 8 | d;
@@ -50,17 +50,6 @@ TypeInfo info(Type type) {
     }
     return {"ethaddress", parser_sub_parse_ethaddress, &kEth,
             PARSER_VALUE_ETHADDRESS};
-}
-
-parser_results_t prepared_block(const parser_node_t *node, uint32_t count) {
-    parser_results_t block;
-    memset(&block, kFill, sizeof block);
-    block.count = count;
-    if (count < PARSER_MAX_RESULTS) {
-        block.entries[count].node = node;
-        block.entries[count].subtree = nullptr;
-    }
-    return block;
 }
 
 /* Probe calls: characters only, partial or none, never a word of output. */

@@ -11,30 +11,18 @@
 #include <cstring>
 #include <string>
 
+#include "nodes/nodes_support.h"
 #include "support.h"
 
 namespace {
 
-using ParseFn = int (*)(const char *, const parser_node_t *, parser_config_t *,
-                        parser_results_t *, int *);
+using nodes_test::kFill;
+using nodes_test::ParseFn;
+using nodes_test::prepared_block;
 using ExpandFn = const char *(*)(const char *, const parser_node_t *,
                                  parser_config_t *, int *);
 
 constexpr uint32_t kPrepared = 3;  // entries already in the block
-constexpr uint8_t kFill = 0xa5;    // value bytes before the call
-
-// A block as the engine hands it to a results call: some entries in use,
-// and the node and a null subtree block already in the next free entry.
-parser_results_t prepared_block(const parser_node_t *node, uint32_t count) {
-    parser_results_t block;
-    memset(&block, kFill, sizeof block);
-    block.count = count;
-    if (count < PARSER_MAX_RESULTS) {
-        block.entries[count].node = node;
-        block.entries[count].subtree = nullptr;
-    }
-    return block;
-}
 
 void expect_same_entries(const parser_results_t &a, const parser_results_t &b,
                          uint32_t n) {

@@ -22,44 +22,13 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "../grammar_parts.h"
 #include "cliparse.h"
 
 namespace reliability {
 
-enum NodeType : uint32_t {
-    kDynamic = PARSER_NODE_DYNAMIC,  // 1
-    kString = 2,
-    kBoolean = 3,
-    kDynSubtree = PARSER_NODE_DYN_SUBTREE,  // 4
-    kEndOfLine = 5,
-    kSubtree = 6,
-    kUnsigned = 7,
-    kSigned = 8,
-    kKeyword = PARSER_NODE_KEYWORD,  // 9
-    kAddress = 10,
-    kIpAddress = 11,
-    kIpMask = 12,
-    kEthAddress = 13,
-};
-
-// clang-format off
-inline const parser_node_ops_t kOps[16] = {
-    {},
-    PARSER_NODE_OPS(dynamic),
-    PARSER_NODE_OPS(string),
-    PARSER_NODE_OPS(boolean),
-    PARSER_NODE_OPS(dyn_subtree),
-    PARSER_NODE_OPS(end_of_line),
-    PARSER_NODE_OPS(subtree),
-    PARSER_NODE_OPS(unsigned_number),
-    PARSER_NODE_OPS(signed_number),
-    PARSER_NODE_OPS(keyword),
-    PARSER_NODE_OPS(address),
-    PARSER_NODE_OPS(ipaddress),
-    PARSER_NODE_OPS(ipmask),
-    PARSER_NODE_OPS(ethaddress),
-};
-// clang-format on
+// The library's node types and their table (grammar_parts.h).
+using namespace grammar_parts;
 
 // How the run-time parts of the grammar behave.
 struct Hostility {
@@ -266,7 +235,6 @@ const parser_node_t mac_value = {kEthAddress, &eol.node, nullptr,
 // clang-format on
 
 // interface <word> options
-extern const parser_subtree_node_t if_opt_mtu;
 KW(state_down, nullptr, nullptr, "down", 62);
 KW(state_up, nullptr, &state_down.node, "up", 61);
 // clang-format off
@@ -282,20 +250,7 @@ const parser_unsigned_number_node_t opt_mtu_value = {
     {kUnsigned, nullptr, nullptr, "MTU", 0}, 9000, 64};
 // clang-format on
 KW(opt_mtu_kw, &opt_mtu_value.node, nullptr, "mtu", 50);
-// clang-format off
-const parser_subtree_t opt_state_tree = {&opt_state_kw.node, 43};
-const parser_subtree_t opt_desc_tree = {&opt_desc_kw.node, 42};
-const parser_subtree_t opt_mtu_tree = {&opt_mtu_kw.node, 41};
-const parser_subtree_node_t if_opt_state = {
-    {kSubtree, &if_opt_mtu.node, &eol.node, "", 0}, &opt_state_tree, 1};
-const parser_subtree_node_t if_opt_desc = {
-    {kSubtree, &if_opt_mtu.node, &if_opt_state.node, "", 0}, &opt_desc_tree,
-    1};
-const parser_subtree_node_t if_opt_mtu = {
-    {kSubtree, &if_opt_mtu.node, &if_opt_desc.node, "", 0}, &opt_mtu_tree, 1};
-const parser_node_t if_name = {kString, &if_opt_mtu.node, nullptr,
-                               "Interface name", 0};
-// clang-format on
+GRAMMAR_PARTS_INTERFACE_OPTIONS(&eol.node);
 
 // vlan <generated> | vlan all
 KW(vlan_all, &eol.node, nullptr, "all", 19);

@@ -16,6 +16,7 @@
 #include "emit.h"
 #include "grammar.h"
 #include "reader.h"
+#include "stand_ins.h"
 
 namespace {
 
@@ -93,66 +94,6 @@ bool write_file(const std::string &path, const std::string &text) {
     return fclose(f) == 0 && ok;
 }
 
-// Stand-ins for the client's callbacks: the compiler only names them in
-// the output, and the checker never calls them.
-int stub_parse(const char *, const parser_node_t *, parser_config_t *,
-               parser_results_t *, int *match) {
-    *match = PARSER_MATCH_NONE;
-    return 0;
-}
-const char *stub_expand(const char *, const parser_node_t *, parser_config_t *,
-                        int *match) {
-    *match = PARSER_MATCH_NONE;
-    return nullptr;
-}
-void stub_help(const parser_node_t *, parser_config_t *) {}
-void stub_debug(const parser_node_t *) {}
-void stub_cleanup(parser_result_t *, parser_config_t *) {}
-void stub_action(parser_config_t *, parser_results_t *, void *) {}
-int stub_generate(const parser_node_t *, parser_config_t *, parser_node_t **) {
-    return 1;
-}
-const parser_dynamic_ops_t kStubDynamic = {stub_parse, stub_expand, stub_help,
-                                           stub_debug};
-
-class StubSymbols : public Symbols {
-public:
-    bool action(const std::string &, parser_action_t *out) const override {
-        *out = stub_action;
-        return true;
-    }
-    bool dynamic(const std::string &,
-                 const parser_dynamic_ops_t **out) const override {
-        *out = &kStubDynamic;
-        return true;
-    }
-    bool generator(const std::string &, parser_generate_t *out) const override {
-        *out = stub_generate;
-        return true;
-    }
-    bool operation(const std::string &, int slot,
-                   parser_node_ops_t *row) const override {
-        switch (slot) {
-        case 0:
-            row->parse = stub_parse;
-            break;
-        case 1:
-            row->expand = stub_expand;
-            break;
-        case 2:
-            row->display_help = stub_help;
-            break;
-        case 3:
-            row->display_debug = stub_debug;
-            break;
-        default:
-            row->cleanup = stub_cleanup;
-            break;
-        }
-        return true;
-    }
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -184,7 +125,7 @@ int main(int argc, char **argv) {
     });
     Grammar g;
     if (build_grammar(opt.input, nullptr, read, &diag, &g) &&
-        make_records(&g, StubSymbols(), &diag))
+        make_records(&g, StandInSymbols(), &diag))
         check_grammar(g, &diag);
     if (diag.errors() > 0 || (opt.werror && diag.warnings() > 0))
         return 1;

@@ -129,6 +129,11 @@ public:
                            parser_node_ops_t *row) const = 0;
 };
 
+// Sets one slot (0 parse .. 4 cleanup) of `row` to that slot of `from`;
+// false when that is null.
+bool set_operation(const parser_node_ops_t &from, int slot,
+                   parser_node_ops_t *row);
+
 class Arena;
 
 struct Grammar {

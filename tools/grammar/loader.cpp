@@ -43,21 +43,7 @@ public:
     bool operation(const std::string &name, int slot,
                    parser_node_ops_t *row) const override {
         const cliparse_symbol_t *s = find(name);
-        if (s == nullptr)
-            return false;
-        const parser_node_ops_t &o = s->operations;
-        switch (slot) {
-        case 0:
-            return (row->parse = o.parse) != nullptr;
-        case 1:
-            return (row->expand = o.expand) != nullptr;
-        case 2:
-            return (row->display_help = o.display_help) != nullptr;
-        case 3:
-            return (row->display_debug = o.display_debug) != nullptr;
-        default:
-            return (row->cleanup = o.cleanup) != nullptr;
-        }
+        return s != nullptr && set_operation(s->operations, slot, row);
     }
 
 private:

@@ -302,6 +302,22 @@ bool make_records(Grammar *g, const Symbols &symbols, Diagnostics *diag) {
     return ok;
 }
 
+bool set_operation(const parser_node_ops_t &from, int slot,
+                   parser_node_ops_t *row) {
+    switch (slot) {
+    case 0:
+        return (row->parse = from.parse) != nullptr;
+    case 1:
+        return (row->expand = from.expand) != nullptr;
+    case 2:
+        return (row->display_help = from.display_help) != nullptr;
+    case 3:
+        return (row->display_debug = from.display_debug) != nullptr;
+    default:
+        return (row->cleanup = from.cleanup) != nullptr;
+    }
+}
+
 bool build_grammar(const std::string &path, const std::string *text,
                    const ReadFn &read, Diagnostics *diag, Grammar *g) {
     int before = diag->errors();

@@ -1,0 +1,28 @@
+// Stand-ins for a client's callbacks, for checking a grammar without the
+// client: the compiler only names the callbacks in its output, and the
+// checker never calls them.
+#ifndef CLIPARSE_TOOLS_GRAMMAR_STAND_INS_H
+#define CLIPARSE_TOOLS_GRAMMAR_STAND_INS_H
+
+#include <string>
+
+#include "grammar.h"
+
+namespace cligrammar {
+
+// Answers every name: an action that does nothing, a generator that fails,
+// and dynamic heads and node operations that match no word.
+class StandInSymbols : public Symbols {
+public:
+    bool action(const std::string &name, parser_action_t *out) const override;
+    bool dynamic(const std::string &name,
+                 const parser_dynamic_ops_t **out) const override;
+    bool generator(const std::string &name,
+                   parser_generate_t *out) const override;
+    bool operation(const std::string &name, int slot,
+                   parser_node_ops_t *row) const override;
+};
+
+}  // namespace cligrammar
+
+#endif
