@@ -27,8 +27,6 @@ constexpr uint32_t kBatchMost = 16384;
 // A batch this many times shorter than the chain is cheaper to insert line
 // by line through the chain's index than to merge along the whole chain.
 constexpr uint32_t kMergeRatio = 8;
-// Runs this long are sorted by insertion before the merging starts.
-constexpr uint32_t kRun = 8;
 
 struct Entry {
     TextHead<3> head;
@@ -56,26 +54,12 @@ bool entry_before(const Entry &a, const Entry &b) {
 uintptr_t entry_before_flat(const Entry &a, const Entry &b) {
     const uint64_t *x = a.head.word;
     const uint64_t *y = b.head.word;
-    uintptr_t less = (x[0] < y[0]) | ((x[0] == y[0]) & ((x[1] < y[1]) |
-                                                       ((x[1] == y[1]) &
-                                                        (x[2] < y[2]))));
+    uintptr_t less =
+        (x[0] < y[0]) |
+        ((x[0] == y[0]) & ((x[1] < y[1]) | ((x[1] == y[1]) & (x[2] < y[2]))));
     if (__builtin_expect((x[0] == y[0]) & (x[1] == y[1]) & (x[2] == y[2]), 0))
         return entry_before(a, b);
     return less;
-}
-
-// Sorts each run of kRun entries in place, stably.
-void sort_runs(Entry *e, uint32_t n) {
-    for (uint32_t start = 0; start < n; start += kRun) {
-        uint32_t end = start + kRun < n ? start + kRun : n;
-        for (uint32_t i = start + 1; i < end; i++) {
-            Entry moving = e[i];
-            uint32_t j = i;
-            for (; j > start && entry_before(moving, e[j - 1]); j--)
-                e[j] = e[j - 1];
-            e[j] = moving;
-        }
-    }
 }
 
 // Merges the sorted runs [from, mid) and [mid, end) into out; on equal
@@ -93,18 +77,17 @@ void merge_runs(const Entry *from, const Entry *mid, const Entry *end,
         right += take_right;
         left += 1 - take_right;
     }
-    while (left < mid)
-        *out++ = *left++;
-    while (right < end)
-        *out++ = *right++;
+    memcpy(out, left, static_cast<size_t>(mid - left) * sizeof(Entry));
+    out += mid - left;
+    memcpy(out, right, static_cast<size_t>(end - right) * sizeof(Entry));
 }
 
-// A stable merge sort of n entries through scratch room for n more.
+// A stable bottom-up merge sort of n entries through scratch room for n
+// more.
 void merge_sort(Entry *e, Entry *scratch, uint32_t n) {
-    sort_runs(e, n);
     Entry *from = e;
     Entry *to = scratch;
-    for (uint32_t width = kRun; width < n; width *= 2) {
+    for (uint32_t width = 1; width < n; width *= 2) {
         for (uint32_t start = 0; start < n; start += 2 * width) {
             uint32_t mid = start + width < n ? start + width : n;
             uint32_t end = mid + width < n ? mid + width : n;
@@ -118,20 +101,23 @@ void merge_sort(Entry *e, Entry *scratch, uint32_t n) {
         memcpy(e, from, n * sizeof(Entry));
 }
 
+// Whether each entry sorts before the one in front of it (`falling`), or
+// none does.
+bool in_one_direction(const Entry *e, uint32_t n, bool falling) {
+    for (uint32_t i = 1; i < n; i++)
+        if (entry_before(e[i], e[i - 1]) != falling)
+            return false;
+    return true;
+}
+
 // Sorts the batch stably: lines that arrived in order, or in strictly
 // reverse order, need no room; false when the room for a merge sort is
 // short.
 bool sort_batch(uint32_t n) {
     Entry *e = batch.entry;
-    uint32_t ascending = 1;
-    while (ascending < n && !entry_before(e[ascending], e[ascending - 1]))
-        ascending++;
-    if (ascending == n)
+    if (in_one_direction(e, n, false))
         return true;
-    uint32_t descending = 1;
-    while (descending < n && entry_before(e[descending], e[descending - 1]))
-        descending++;
-    if (descending == n) {
+    if (in_one_direction(e, n, true)) {
         for (uint32_t i = 0, j = n - 1; i < j; i++, j--) {
             Entry swap = e[i];
             e[i] = e[j];
@@ -188,8 +174,8 @@ bool make_room(parser_config_t *context) {
         return true;
     }
     uint32_t capacity = batch.capacity == 0 ? kBatchFirst : batch.capacity * 2;
-    auto *grown = static_cast<Entry *>(
-        realloc(batch.entry, capacity * sizeof(Entry)));
+    auto *grown =
+        static_cast<Entry *>(realloc(batch.entry, capacity * sizeof(Entry)));
     if (grown == nullptr)
         return false;
     batch.entry = grown;
@@ -214,7 +200,8 @@ void help_batch_flush() {
     batch.context = nullptr;
 }
 
-bool help_batch_take(parser_config_t *context, parser_help_line_t *line) {
+bool help_batch_take(parser_config_t *context, parser_help_line_t *line,
+                     size_t syntax_length, size_t readable) {
     if (batch.context != context) {
         help_batch_flush();
         return false;
@@ -225,7 +212,8 @@ bool help_batch_take(parser_config_t *context, parser_help_line_t *line) {
         sort_in(context);
         return false;
     }
-    batch.entry[batch.count++] = {text_head<3>(line->syntax), line};
+    batch.entry[batch.count++] = {
+        text_head<3>(line->syntax, syntax_length, readable), line};
     return true;
 }
 

@@ -23,6 +23,35 @@
 #include "base/help_table_private.h"
 #include "cliparse.h"
 
+// Eight bytes as a number whose order is their byte order.
+static uint64_t big_endian_word(const unsigned char *bytes) {
+    uint64_t word;
+    memcpy(&word, bytes, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+}
+
+// Where the bytes may be read in place, whole words are loaded and the
+// bytes past the text cleared; otherwise the text is copied out first.
+void text_head_words(const char *text, size_t length, size_t readable,
+                     uint64_t *word, size_t words) {
+    unsigned char bytes[32] = {};
+    const auto *from = reinterpret_cast<const unsigned char *>(text);
+    if (readable < 8 * words) {
+        memcpy(bytes, text, length < 8 * words ? length : 8 * words);
+        from = bytes;
+    }
+    for (size_t w = 0; w < words; w++) {
+        size_t kept = length > 8 * w ? length - 8 * w : 0;
+        uint64_t mask = kept >= 8   ? ~uint64_t{0}
+                        : kept == 0 ? 0
+                                    : ~uint64_t{0} << (64 - 8 * kept);
+        word[w] = big_endian_word(from + 8 * w) & mask;
+    }
+}
+
 namespace {
 
 constexpr uint32_t kIndexFrom = 32;
@@ -296,7 +325,7 @@ void parser_display_help_text(const char *syntax, int /*reserved*/,
     memcpy(line->syntax, syntax, syntax_len);
     line->help = line->syntax + syntax_len;
     memcpy(line->help, help, help_len);
-    if (!help_batch_take(context, line))
+    if (!help_batch_take(context, line, syntax_len - 1, syntax_len + help_len))
         help_table_insert(context, line);
 }
 

@@ -21,20 +21,22 @@ struct TextHead {
     uint64_t word[kWords];
 };
 
+// Fills `words` (at most 4) numbers with the first bytes of a text of
+// `length` bytes, of which (with what follows it) `readable` may be read.
+void text_head_words(const char *text, size_t length, size_t readable,
+                     uint64_t *word, size_t words);
+
+template <size_t kWords>
+TextHead<kWords> text_head(const char *text, size_t length, size_t readable) {
+    TextHead<kWords> head;
+    text_head_words(text, length, readable, head.word, kWords);
+    return head;
+}
+
 template <size_t kWords>
 TextHead<kWords> text_head(const char *text) {
-    unsigned char bytes[8 * kWords] = {};
-    memcpy(bytes, text, strnlen(text, sizeof bytes));
-    TextHead<kWords> head;
-    for (size_t i = 0; i < kWords; i++) {
-        uint64_t word;
-        memcpy(&word, bytes + 8 * i, sizeof word);
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        word = __builtin_bswap64(word);
-#endif
-        head.word[i] = word;
-    }
-    return head;
+    size_t length = strnlen(text, 8 * kWords);
+    return text_head<kWords>(text, length, length);
 }
 
 // Whether the text with this head sorts before the other (byte order, as
@@ -62,7 +64,8 @@ void help_forget_index(const parser_config_t *context);
 // Keeps the line in the batch (true) when the context's lines are being
 // batched and the chain is long enough to be worth it; false when the line
 // is to be inserted at once, nothing being left in the batch then.
-bool help_batch_take(parser_config_t *context, parser_help_line_t *line);
+bool help_batch_take(parser_config_t *context, parser_help_line_t *line,
+                     size_t syntax_length, size_t readable);
 // Frees the batch's memory (when the listing closes; it holds nothing then).
 void help_batch_release();
 

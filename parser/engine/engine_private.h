@@ -32,24 +32,23 @@ int engine_parse_before_last_word(parser_config_t *context);
 void clean_up_results(parser_results_t *results, parser_config_t *context);
 // 1 when the context's breadcrumb record holds the pair, else 0.
 int check_breadcrumb(parser_config_t *context, int type, int id);
-// Tells the library's own display_help operations, which only hand their
-// lines to the help table, from the client's (the help layer knows them).
-using engine_own_help_fn = bool(parser_display_help_fn *display_help);
 // Calls the node's display_help unless the node is above the context's
-// level.  The lines of a display_help that `own` recognises may wait in
-// the help table's batch: the caller flushes it before client code runs.
+// level.  When that is `batched` (the keyword node type's, which the help
+// layer names; it only hands its lines to the help table) the lines may
+// wait in the help table's batch: the caller flushes it before client code
+// runs.  Before any other display_help the batch is flushed.
 void display_node_help(const parser_node_t *node, parser_config_t *context,
-                       engine_own_help_fn *own = nullptr);
+                       parser_display_help_fn *batched = nullptr);
 // Help lines of every node of one list, dyn_subtree nodes replaced by their
 // generated headers and subtrees listed in place; `depth` counts the
-// subtree levels already entered.  Before any other display_help, and at
-// depth 0 before returning, the walk flushes the help table's batch.
+// subtree levels already entered.  The lines of `batched` nodes wait as
+// above; at depth 0 the walk flushes the batch before it returns.
 void list_level_help(const parser_node_t *list, parser_config_t *context,
-                     int depth = 0, engine_own_help_fn *own = nullptr);
+                     int depth = 0, parser_display_help_fn *batched = nullptr);
 // The help of a subtree node's (or a generated header's) subtree, unless
 // the line refuses it, listed one level below `depth`.
 void engine_subtree_help(const parser_node_t *node, parser_config_t *context,
-                         int depth, engine_own_help_fn *own = nullptr);
+                         int depth, parser_display_help_fn *batched = nullptr);
 
 // The error text of a results block that has no room for another entry.
 inline constexpr char engine_results_full[] = "Results memory is full.";

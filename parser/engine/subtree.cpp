@@ -41,9 +41,10 @@ const char *parser_sub_expand_subtree(const char * /*word*/,
 }
 
 void engine_subtree_help(const parser_node_t *node, parser_config_t *context,
-                         int depth, engine_own_help_fn *own) {
+                         int depth, parser_display_help_fn *batched) {
     if (!subtree_is_refused(node, context))
-        list_level_help(engine_subtree(node)->root, context, depth + 1, own);
+        list_level_help(engine_subtree(node)->root, context, depth + 1,
+                        batched);
 }
 
 // Called as a row (by a client's code, or for a row the walk does not

@@ -15,12 +15,13 @@ bool lists_a_subtree(const parser_node_ops_t &ops) {
            ops.display_help == parser_sub_display_help_dyn_subtree;
 }
 
-// A node type's own display_help only hands lines to the table, which may
-// keep them in its batch; any other may read the chain, so it gets it
-// sorted and complete.
-void call_display_help(const parser_node_ops_t &ops, const parser_node_t *node,
-                       parser_config_t *context, engine_own_help_fn *own) {
-    if (own != nullptr && own(ops.display_help))
+// The batched display_help only hands lines to the table, which may keep
+// them in its batch; any other may read the chain, so it gets it sorted
+// and complete.
+__attribute__((noinline)) void call_display_help(
+    const parser_node_ops_t &ops, const parser_node_t *node,
+    parser_config_t *context, parser_display_help_fn *batched) {
+    if (ops.display_help == batched)
         help_batch_begin(context);
     else
         help_batch_flush();
@@ -30,15 +31,15 @@ void call_display_help(const parser_node_ops_t &ops, const parser_node_t *node,
 }  // namespace
 
 void display_node_help(const parser_node_t *node, parser_config_t *context,
-                       engine_own_help_fn *own) {
+                       parser_display_help_fn *batched) {
     if (node->level <= context->level)
-        call_display_help(engine_ops(context, node), node, context, own);
+        call_display_help(engine_ops(context, node), node, context, batched);
 }
 
 // Never follows `next`; a subtree node lists its own subtree through this
 // walk again, so nested subtrees merge into the same table.
 void list_level_help(const parser_node_t *list, parser_config_t *context,
-                     int depth, engine_own_help_fn *own) {
+                     int depth, parser_display_help_fn *batched) {
     if (depth >= parser_expansion_depth_limit)
         return;
     engine_walk_list(list, context, [&](const parser_node_t *node) {
@@ -46,9 +47,9 @@ void list_level_help(const parser_node_t *list, parser_config_t *context,
         if (node->level > context->level)
             return true;
         if (lists_a_subtree(ops))
-            engine_subtree_help(node, context, depth, own);
+            engine_subtree_help(node, context, depth, batched);
         else
-            call_display_help(ops, node, context, own);
+            call_display_help(ops, node, context, batched);
         return true;
     });
     if (depth == 0)

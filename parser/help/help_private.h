@@ -26,10 +26,12 @@ void list_level_expansions(const char *word, int *count,
                            const parser_node_t *list, parser_config_t *context,
                            int include_partial, int depth = 0);
 
-// Whether an operation is one of the library's own node types' (which run
-// no client code), so that the lines a walk collects through it may wait
-// in the help table's batch.
-bool help_own_display_help(parser_display_help_fn *display_help);
-bool help_own_expand(parser_expand_fn *expand);
+// The operations whose help lines a walk may batch (the help table's
+// batch): the keyword node type's, which run no client code.  The keyword
+// is the row of nearly every node of a wide level; before any other row's
+// operation the batch is flushed, which costs little.
+inline parser_display_help_fn *const help_batched_display_help =
+    parser_sub_display_help_keyword;
+inline parser_expand_fn *const help_batched_expand = parser_sub_expand_keyword;
 
 #endif  // CLIPARSE_HELP_PRIVATE_H

@@ -24,7 +24,7 @@ void list_expansion(const parser_node_t *node, int *count,
         help_batch_flush();  // the output may be the client's
         parser_putchar('\n');
     }
-    display_node_help(node, context, help_own_display_help);
+    display_node_help(node, context, help_batched_display_help);
 }
 
 // A dynamic head lists its own choices; the number listed is its possible
@@ -61,7 +61,7 @@ void list_level_expansions(const char *word, int *count,
                            int include_partial, int depth) {
     engine_walk_list(list, context, [&](const parser_node_t *node) {
         if (context->tree == nullptr ||
-            !help_own_expand(engine_ops(context, node).expand))
+            engine_ops(context, node).expand != help_batched_expand)
             help_batch_flush();  // the client's expand may read the chain
         int match = PARSER_MATCH_NONE;
         const char *text = parser_expand_node(word, node, context, &match);

@@ -115,7 +115,8 @@ bool chain_sorted(const parser_help_line_t *line) {
 // Syntax texts sharing long prefixes, with many duplicates and texts that
 // are prefixes of others, numbered by help text so ties show their order;
 // some end just before, at and just after the sixteen bytes that the index
-// compares without reading the line, and some share all sixteen.
+// compares without reading the line, and some share all sixteen, or all
+// the 24 that the batch compares.
 Lines tie_laden_level(size_t n, unsigned seed) {
     static const char *const stems[] = {"",
                                         "a",
@@ -127,7 +128,9 @@ Lines tie_laden_level(size_t n, unsigned seed) {
                                         "\xe9t\xe9",
                                         "interface-vlan-",
                                         "interface-vlan-1",
-                                        "interface-vlan-1x"};
+                                        "interface-vlan-1x",
+                                        "interface-tengigabitether",
+                                        "interface-tengigabitethernet"};
     std::mt19937 rng(seed);
     Lines lines;
     for (size_t i = 0; i < n; i++) {
@@ -328,20 +331,20 @@ TEST_F(HelpTable, WideLevelWalksListTheStableByteOrderAndClientsSeeItSorted) {
                                        {5000, 0},
                                        {5000, 1000}})
             for (const Arrival &arrival : kArrivals) {
-                    SCOPED_TRACE(std::string(walk.name) + ", " +
-                                 arrival.name + ", " + std::to_string(n) +
-                                 " keywords, a client node after every " +
-                                 std::to_string(client_every));
-                    Lines keywords = tie_laden_level(n, 3);
-                    arrival.arrange(&keywords, 3);
-                    WideLevel level(keywords, client_every);
-                    t.ctx.tree = level.tree();
-                    walk.run(&t.ctx);
-                    EXPECT_EQ(io.take(),
-                              walk.frame(expected_listing(level.lines())));
-                    EXPECT_EQ(level.wrong(), 0);
-                    EXPECT_EQ(t.ctx.help_list, nullptr);
-                }
+                SCOPED_TRACE(std::string(walk.name) + ", " + arrival.name +
+                             ", " + std::to_string(n) +
+                             " keywords, a client node after every " +
+                             std::to_string(client_every));
+                Lines keywords = tie_laden_level(n, 3);
+                arrival.arrange(&keywords, 3);
+                WideLevel level(keywords, client_every);
+                t.ctx.tree = level.tree();
+                walk.run(&t.ctx);
+                EXPECT_EQ(io.take(),
+                          walk.frame(expected_listing(level.lines())));
+                EXPECT_EQ(level.wrong(), 0);
+                EXPECT_EQ(t.ctx.help_list, nullptr);
+            }
 }
 
 // A listing's allocations other than its lines' (the batch, its sorting
