@@ -62,6 +62,15 @@ uintptr_t entry_before_flat(const Entry &a, const Entry &b) {
     return less;
 }
 
+// The entry that `take_second` chooses of two, without a branch.
+const Entry *pick(uintptr_t take_second, const Entry *first,
+                  const Entry *second) {
+    uintptr_t mask = 0 - take_second;
+    return reinterpret_cast<const Entry *>(
+        (reinterpret_cast<uintptr_t>(second) & mask) |
+        (reinterpret_cast<uintptr_t>(first) & ~mask));
+}
+
 // Merges the sorted runs [from, mid) and [mid, end) into out; on equal
 // texts the left (earlier) one first.
 void merge_runs(const Entry *from, const Entry *mid, const Entry *end,
@@ -70,16 +79,34 @@ void merge_runs(const Entry *from, const Entry *mid, const Entry *end,
     const Entry *right = mid;
     while (left < mid && right < end) {
         uintptr_t take_right = entry_before_flat(*right, *left);
-        uintptr_t mask = 0 - take_right;
-        *out++ = *reinterpret_cast<const Entry *>(
-            (reinterpret_cast<uintptr_t>(right) & mask) |
-            (reinterpret_cast<uintptr_t>(left) & ~mask));
+        *out++ = *pick(take_right, left, right);
         right += take_right;
         left += 1 - take_right;
     }
     memcpy(out, left, static_cast<size_t>(mid - left) * sizeof(Entry));
     out += mid - left;
     memcpy(out, right, static_cast<size_t>(end - right) * sizeof(Entry));
+}
+
+// Merges two sorted runs of n entries each, from both ends at once: the
+// front takes the n smallest, the back the n largest, and the two chains
+// of dependent loads run side by side.  Neither end passes its run's
+// bounds within n steps.  Equal texts: the left one first.
+void merge_equal_runs(const Entry *left, const Entry *right, uint32_t n,
+                      Entry *out) {
+    const Entry *left_back = left + n - 1;
+    const Entry *right_back = right + n - 1;
+    Entry *out_back = out + 2 * n - 1;
+    for (uint32_t i = 0; i < n; i++) {
+        uintptr_t front_right = entry_before_flat(*right, *left);
+        *out++ = *pick(front_right, left, right);
+        right += front_right;
+        left += 1 - front_right;
+        uintptr_t back_left = entry_before_flat(*right_back, *left_back);
+        *out_back-- = *pick(back_left, right_back, left_back);
+        left_back -= back_left;
+        right_back -= 1 - back_left;
+    }
 }
 
 // A stable bottom-up merge sort of n entries through scratch room for n
@@ -91,7 +118,10 @@ void merge_sort(Entry *e, Entry *scratch, uint32_t n) {
         for (uint32_t start = 0; start < n; start += 2 * width) {
             uint32_t mid = start + width < n ? start + width : n;
             uint32_t end = mid + width < n ? mid + width : n;
-            merge_runs(from + start, from + mid, from + end, to + start);
+            if (end - mid == width)
+                merge_equal_runs(from + start, from + mid, width, to + start);
+            else
+                merge_runs(from + start, from + mid, from + end, to + start);
         }
         Entry *swap = from;
         from = to;
