@@ -51,7 +51,8 @@ bool entry_before(const Entry &a, const Entry &b) {
 // The same, computed without a branch unless the heads are equal: which of
 // two lines out of order goes first is a coin toss that a branch would
 // mispredict half the time.
-uintptr_t entry_before_flat(const Entry &a, const Entry &b) {
+inline __attribute__((always_inline)) uintptr_t entry_before_flat(
+    const Entry &a, const Entry &b) {
     const uint64_t *x = a.head.word;
     const uint64_t *y = b.head.word;
     uintptr_t less =
