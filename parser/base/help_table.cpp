@@ -6,11 +6,11 @@
 // The chain through `next` is sorted whenever client code runs: lines that
 // a library walk collects may wait in the batch (help_batch.cpp) until the
 // walk is about to call the client or to return; every other line is
-// inserted on arrival.  A short chain is
-// searched from its start; once a listing reaches kIndexFrom lines, a skip
-// list over the chain (the chain is its bottom level) makes each insertion
-// O(log n) comparisons, and lines arriving in order (or in reverse order)
-// go to the end (or the start) at once.
+// inserted on arrival.  A short chain is searched from its start; once a
+// listing reaches kIndexFrom lines, a skip list over the chain (the chain
+// is its bottom level) makes each insertion O(log n) comparisons, and lines
+// arriving in order (or in reverse order) go to the end (or the start) at
+// once.
 // The index belongs to the listing under way on this thread and goes when
 // the listing closes; a listing of another context, or a chain changed
 // behind the table's back, makes it rebuild from the chain.

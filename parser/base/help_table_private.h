@@ -1,6 +1,6 @@
-// What the help table's two files share: the sixteen-byte heads that
-// order texts without reading them, the table's own sorted insertion and
-// the batch that collects the lines of a library walk.  Nothing here is
+// What the help table's two files share: the heads that order texts
+// without reading them, the table's own sorted insertion and the batch
+// that collects the lines of a library walk.  Nothing here is
 // used outside parser/base.
 #ifndef CLIPARSE_HELP_TABLE_PRIVATE_H
 #define CLIPARSE_HELP_TABLE_PRIVATE_H
