@@ -97,7 +97,7 @@ void merge_equal_runs(const Entry *left, const Entry *right, uint32_t n,
                       Entry *out) {
     const Entry *left_back = left + n - 1;
     const Entry *right_back = right + n - 1;
-    Entry *out_back = out + 2 * n - 1;
+    Entry *out_back = out + 2 * static_cast<size_t>(n) - 1;
     for (uint32_t i = 0; i < n; i++) {
         uintptr_t front_right = entry_before_flat(*right, *left);
         *out++ = *pick(front_right, left, right);

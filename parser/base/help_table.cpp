@@ -25,7 +25,7 @@
 
 // Eight bytes as a number whose order is their byte order.
 static uint64_t big_endian_word(const unsigned char *bytes) {
-    uint64_t word;
+    uint64_t word = 0;
     memcpy(&word, bytes, sizeof word);
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     word = __builtin_bswap64(word);
@@ -212,7 +212,8 @@ parser_help_line_t *place_in_index(parser_config_t *context,
                                    const HelpIndex *ix,
                                    const parser_help_line_t *line,
                                    uint32_t towers_before[kLevels]) {
-    if (sorts_before(line->syntax, context->help_list))
+    if (context->help_list == nullptr ||
+        sorts_before(line->syntax, context->help_list))
         return nullptr;  // the header precedes it at every level
     if (!sorts_before(line->syntax, ix->last)) {
         memcpy(towers_before, ix->last_tower, sizeof ix->last_tower);
