@@ -4,9 +4,10 @@
  *   modes-shell                 interactive: the prompt follows the mode
  *                               (exit, end, Control-Z)
  *   modes-shell [-k] [-e] FILE  runs a command file ("-" for standard
- *                               input); stops at the first failing line
- *                               unless -k, echoes each line with -e, and
- *                               exits 1 when a line failed
+ *                               input); stops at exit in exec mode and at
+ *                               the first failing line unless -k, echoes
+ *                               each line with -e, and exits 1 when a
+ *                               line failed
  */
 #define _POSIX_C_SOURCE 200809L
 

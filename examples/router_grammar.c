@@ -5,7 +5,9 @@
  * The shell itself uses router.cli, compiled by cliparse-gen; this file is
  * its exec mode by hand, kept as the guide's example of the records
  * (docs/guide.md quotes it) and compiled with the examples.  The callbacks
- * are the shell's, declared by the header generated from router.cli.
+ * are the shell's, declared by the header generated from router.cli; where
+ * the compiler gives an action typed arguments, an action here reads them
+ * from the result blocks and calls it.
  */
 #include <stddef.h>
 #include <stdint.h>
@@ -13,12 +15,114 @@
 #include "cliparse.h"
 #include "router.h"
 
-/* The values router.cli gives its keywords with %value. */
-enum { TAG_LOOPBACK = 1, TAG_BRIEF, TAG_COUNT, TAG_SIZE };
+/* Values that keywords leave in the results. */
+enum { TAG_BRIEF = 1, TAG_COUNT, TAG_SIZE };
 
 #define PRIVILEGED 15
 
 extern const parser_tree_t router_tree_in_c;
+
+/* ------------------------------------------------------------------------
+ * Reading the result blocks
+ *
+ * Every node that stores a value leaves an entry, in the order of the
+ * words; a subtree leaves an entry whose own block holds its words' entries.
+ * ------------------------------------------------------------------------ */
+
+/* The last entry of a kind in a block or the blocks nested in it, or null. */
+static const parser_result_t *find_entry(const parser_results_t *results,
+                                         uint32_t kind) {
+    const parser_result_t *found = NULL;
+    for (uint32_t i = 0; i < results->count; i++) {
+        const parser_results_t *inner = parser_get_result_subtree(results, i);
+        const parser_result_t *nested =
+            inner != NULL ? find_entry(inner, kind) : NULL;
+        if (nested != NULL)
+            found = nested;
+        else if (results->entries[i].kind == kind)
+            found = &results->entries[i];
+    }
+    return found;
+}
+
+/* The keyword with that tag: its block, and its index there in *index. */
+static const parser_results_t *find_keyword(const parser_results_t *results,
+                                            uint64_t tag, uint32_t *index) {
+    for (uint32_t i = 0; i < results->count; i++) {
+        const parser_results_t *inner = parser_get_result_subtree(results, i);
+        const parser_results_t *nested =
+            inner != NULL ? find_keyword(inner, tag, index) : NULL;
+        if (nested != NULL)
+            return nested;
+        if (results->entries[i].kind == PARSER_VALUE_KEYWORD &&
+            results->entries[i].value.u64 == tag) {
+            *index = i;
+            return results;
+        }
+    }
+    return NULL;
+}
+
+/* The entry after the keyword with that tag (its number), or null. */
+static const parser_result_t *value_after(const parser_results_t *results,
+                                          uint64_t tag) {
+    uint32_t index = 0;
+    const parser_results_t *block = find_keyword(results, tag, &index);
+    return block != NULL && index + 1 < block->count
+               ? &block->entries[index + 1] : NULL;
+}
+
+/* The generated name keywords leave the table index in the generated
+ * subtree's own block. */
+static const parser_results_t *interface_names(
+    const parser_results_t *results) {
+    for (uint32_t i = 0; i < results->count; i++) {
+        const parser_results_t *inner = parser_get_result_subtree(results, i);
+        if (inner == NULL)
+            continue;
+        if (results->entries[i].value.u64 == PARSER_DYN_SUBTREE_ID)
+            return inner->count > 0 ? inner : NULL;
+        const parser_results_t *nested = interface_names(inner);
+        if (nested != NULL)
+            return nested;
+    }
+    return NULL;
+}
+
+static void show_interfaces_from_blocks(parser_config_t *context,
+                                        parser_results_t *results,
+                                        void *arg) {
+    uint32_t index;
+    const parser_results_t *names = interface_names(results);
+    struct show_interfaces_args args = {
+        names != NULL, names != NULL ? names->entries[0].value.u64 : 0,
+        find_keyword(results, TAG_BRIEF, &index) != NULL };
+    show_interfaces(context, &args, arg);
+}
+
+static void show_memory_from_blocks(parser_config_t *context,
+                                    parser_results_t *results, void *arg) {
+    struct show_memory_args args = {
+        find_entry(results, PARSER_VALUE_ADDRESS)->value.address };
+    show_memory(context, &args, arg);
+}
+
+/* The host node leaves the host's address, as the address node does; an
+ * option's value follows its keyword in the option subtree's block. */
+static void ping_from_blocks(parser_config_t *context,
+                             parser_results_t *results, void *arg) {
+    const parser_result_t *count = value_after(results, TAG_COUNT);
+    const parser_result_t *size = value_after(results, TAG_SIZE);
+    struct ping_args args = {
+        .has_address = true,
+        .address =
+            (uint32_t)find_entry(results, PARSER_VALUE_IPADDRESS)->value.u64,
+        .has_count = count != NULL,
+        .count = count != NULL ? count->value.u64 : 0,
+        .has_size = size != NULL,
+        .size = size != NULL ? size->value.u64 : 0 };
+    ping(context, &args, arg);
+}
 
 /* ------------------------------------------------------------------------
  * The grammar
@@ -90,7 +194,7 @@ static const parser_node_ops_t node_ops[T_COUNT] = {
 #define N(var) (&(var).node)
 
 /* show ... */
-EOL(eol_show_interfaces, show_interfaces, NULL);
+EOL(eol_show_interfaces, show_interfaces_from_blocks, NULL);
 TAGGED_KEYWORD(kw_brief_after_name, "brief", TAG_BRIEF, N(eol_show_interfaces),
                N(eol_show_interfaces), "One line per interface", 0);
 TAGGED_KEYWORD(kw_brief, "brief", TAG_BRIEF, N(eol_show_interfaces),
@@ -101,7 +205,7 @@ EOL(eol_show_hosts, show_hosts, NULL);
 EOL(eol_show_clock, show_clock, NULL);
 EOL(eol_show_history, show_history, NULL);
 EOL(eol_show_running, show_running_config, NULL);
-EOL(eol_show_memory, show_memory, NULL);
+EOL(eol_show_memory, show_memory_from_blocks, NULL);
 static const parser_address_node_t memory_address = {
     { T_ADDRESS, N(eol_show_memory), NULL, "Address to look up", 0 },
     UINTPTR_MAX, 0 };
@@ -123,7 +227,7 @@ KEYWORD(kw_version, "version", N(eol_show_version), N(kw_interfaces),
 /* ping <ip address | host> [count <1-100>] [size <36-18024>]: each option is
  * a subtree with loop_check set, and every path inside one ends, so the line
  * goes back to the option list until an option has been used once. */
-EOL(eol_ping, ping, NULL);
+EOL(eol_ping, ping_from_blocks, NULL);
 static const parser_subtree_node_t opt_size;
 UNSIGNED(count_value, 1, 100, NULL, NULL, "Echos to send");
 TAGGED_KEYWORD(kw_count, "count", TAG_COUNT, N(count_value), NULL,

@@ -26,10 +26,12 @@ static void show_mode(parser_config_t *context, parser_results_t *results,
                   value != NULL ? " " : "", value != NULL ? value : "");
 }
 
+/* Leaves the session; a command file stops here too. */
 static void quit(parser_config_t *context, parser_results_t *results,
                  void *arg) {
     (void)context, (void)results, (void)arg;
     state()->quit = 1;
+    parser_session_stop_file(parser_session_current());
 }
 
 static void set_hostname(parser_config_t *context, parser_results_t *results,

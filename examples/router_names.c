@@ -1,6 +1,6 @@
 /*
- * router_names.c - the demo shell's names: interfaces, hosts, and the
- * result blocks that carry them.
+ * router_names.c - the demo shell's names: interfaces and hosts, as
+ * tables and as dynamic nodes.
  */
 #define _POSIX_C_SOURCE 200809L /* strncasecmp */
 
@@ -24,65 +24,21 @@ struct interface interfaces[MAX_INTERFACES] = {
 };
 struct host hosts[MAX_HOSTS];
 int refused_lines;
+int in_command_file;
 
+/* In a command file the message goes through parser_error, so that the
+ * file's place comes first, as for a line that fails to parse. */
 void refuse(const char *format, ...) {
+    char text[256];
     va_list args;
     va_start(args, format);
-    parser_printf("%% ");
-    parser_vprintf(format, args);
-    parser_printf("\n");
+    vsnprintf(text, sizeof text, format, args);
     va_end(args);
+    if (in_command_file)
+        parser_error(parser_session_current()->context, "%% %s", text);
+    else
+        parser_printf("%% %s\n", text);
     refused_lines++;
-}
-
-/* ------------------------------------------------------------------------
- * Reading the results of a command
- * ------------------------------------------------------------------------ */
-
-const parser_result_t *find_entry(const parser_results_t *results,
-                                  uint32_t kind) {
-    const parser_result_t *found = NULL;
-    for (uint32_t i = 0; i < results->count; i++) {
-        const parser_results_t *inner = parser_get_result_subtree(results, i);
-        const parser_result_t *nested =
-            inner != NULL ? find_entry(inner, kind) : NULL;
-        if (nested != NULL)
-            found = nested;
-        else if (results->entries[i].kind == kind)
-            found = &results->entries[i];
-    }
-    return found;
-}
-
-/* The keyword with that %value: its block, and its index there in *index. */
-static const parser_results_t *find_keyword(const parser_results_t *results,
-                                            uint64_t tag, uint32_t *index) {
-    for (uint32_t i = 0; i < results->count; i++) {
-        const parser_results_t *inner = parser_get_result_subtree(results, i);
-        const parser_results_t *nested =
-            inner != NULL ? find_keyword(inner, tag, index) : NULL;
-        if (nested != NULL)
-            return nested;
-        if (results->entries[i].kind == PARSER_VALUE_KEYWORD &&
-            results->entries[i].value.u64 == tag) {
-            *index = i;
-            return results;
-        }
-    }
-    return NULL;
-}
-
-int has_keyword(const parser_results_t *results, uint64_t tag) {
-    uint32_t index;
-    return find_keyword(results, tag, &index) != NULL;
-}
-
-const parser_result_t *value_after(const parser_results_t *results,
-                                   uint64_t tag) {
-    uint32_t index = 0;
-    const parser_results_t *block = find_keyword(results, tag, &index);
-    return block != NULL && index + 1 < block->count
-               ? &block->entries[index + 1] : NULL;
 }
 
 struct interface *loopback(uint64_t number, int create) {
@@ -109,38 +65,6 @@ void burnt_in_address(const struct interface *intf, uint8_t mac[6]) {
     static const uint8_t base[6] = { 2, 0, 0x5e, 0x10, 0, 0 };
     memcpy(mac, base, 6);
     mac[5] = (uint8_t)(intf - interfaces + 1);
-}
-
-/* The generated name keywords leave the table index in the generated
- * subtree's own block. */
-static const parser_results_t *interface_names(
-    const parser_results_t *results) {
-    for (uint32_t i = 0; i < results->count; i++) {
-        const parser_results_t *inner = parser_get_result_subtree(results, i);
-        if (inner == NULL)
-            continue;
-        if (results->entries[i].value.u64 == PARSER_DYN_SUBTREE_ID)
-            return inner->count > 0 ? inner : NULL;
-        const parser_results_t *nested = interface_names(inner);
-        if (nested != NULL)
-            return nested;
-    }
-    return NULL;
-}
-
-/* The interface a command names: a generated name keyword or `loopback N`
- * (the number follows the keyword in its block). */
-struct interface *chosen_interface(const parser_results_t *results) {
-    const parser_results_t *names = interface_names(results);
-    if (names != NULL)
-        return &interfaces[names->entries[0].value.u64];
-    const parser_result_t *number = value_after(results, TAG_LOOPBACK);
-    if (number == NULL)
-        return NULL;
-    struct interface *lo = loopback(number->value.u64, 1);
-    if (lo == NULL)
-        refuse("No room for another interface");
-    return lo;
 }
 
 void format_ip(uint32_t address, char text[16]) {

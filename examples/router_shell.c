@@ -3,19 +3,20 @@
  *
  * Plain C11: the command language is router.cli, compiled by cliparse-gen
  * into static const data (router.c, router.h); the state the commands
- * change lives in a few tables (router_names.c, router_config.c), and the
- * library's editor reads the lines (history, TAB, '?', the error caret).
+ * change lives in a few tables (router_names.c, router_config.c), the
+ * enable secret as its hash (router_secret.c), and the library's editor
+ * reads the lines (history, TAB, '?', the error caret).
  *
  *     router-shell              a session on the terminal
  *     router-shell -f FILE      runs the commands of FILE, then exits
  *     router-shell < FILE       the same from standard input
  *
  * A command file skips blank lines and comments ('!' or '#' first), reports
- * each failing line as FILE:LINE, and the shell exits with 1 when a line
- * failed.  Modes as on a router: user and privileged exec (`enable`,
- * `disable`), `configure terminal`, `interface NAME` and `router ospf N`,
- * `exit`, `end` or Control-Z, and `do` for an exec command from any
- * configuration mode.
+ * each failing line as FILE:LINE, stops at `exit` in exec mode, and the
+ * shell exits with 1 when a line failed.  Modes as on a router: user and
+ * privileged exec (`enable`, `disable`), `configure terminal`, `interface
+ * NAME` and `router ospf N`, `exit`, `end` or Control-Z, and `do` for an
+ * exec command from any configuration mode.
  *
  * On a terminal the editor's options are all on: arrow, Home, End and
  * Delete keys, Control-C cancels the line, Control-Z runs the line and ends
@@ -24,7 +25,6 @@
  */
 #define _POSIX_C_SOURCE 200809L /* isatty, poll, sigaction, getline */
 
-#include <crypt.h>
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
@@ -39,9 +39,9 @@
 #include "router_state.h"
 
 int running = 1;
-static parser_config_t context;
-static editor_config_t editor;
-static parser_session_t session;
+parser_config_t context;
+editor_config_t editor;
+parser_session_t session;
 
 /* ------------------------------------------------------------------------
  * Modes, on the library's sessions
@@ -101,155 +101,13 @@ void disable(parser_config_t *context, parser_results_t *results,
     context->level = USER_LEVEL;
 }
 
+/* `exit` in exec mode ends the shell; in a command file the lines after
+ * it are not run, as in a shell script. */
 void leave(parser_config_t *context, parser_results_t *results,
            void *arg) {
     (void)context, (void)results, (void)arg;
     running = 0;
-}
-
-/* ------------------------------------------------------------------------
- * The enable secret: only its salted SHA-512 crypt hash is kept
- * ------------------------------------------------------------------------ */
-
-char enable_hash[128];
-
-/* Compares without stopping at the first difference. */
-static int same_secret(const char *a, const char *b) {
-    size_t la = strlen(a), lb = strlen(b);
-    unsigned diff = (unsigned)(la ^ lb);
-    for (size_t i = 0; i < la && i < lb; i++)
-        diff |= (unsigned)(a[i] ^ b[i]);
-    return diff == 0;
-}
-
-/* A hash written back by show running-config: "$6$", then the crypt
- * alphabet (rounds=N included). */
-static int valid_hash(const char *hash) {
-    return strncmp(hash, "$6$", 3) == 0 && strlen(hash) < sizeof enable_hash &&
-           strspn(hash, "$./=0123456789abcdefghijklmnopqrstuvwxyz"
-                        "ABCDEFGHIJKLMNOPQRSTUVWXYZ") == strlen(hash);
-}
-
-/* crypt(3) of the secret with `setting` (a hash or a fresh salt) into out;
- * the work area is wiped. */
-static int hash_secret(const char *secret, const char *setting,
-                       char out[128]) {
-    struct crypt_data *data = calloc(1, sizeof *data);
-    if (data == NULL)
-        return -1;
-    const char *hash = crypt_rn(secret, setting, data, (int)sizeof *data);
-    int ok = hash != NULL && hash[0] != '*' &&
-             strlen(hash) < sizeof enable_hash;
-    if (ok)
-        snprintf(out, 128, "%s", hash);
-    editor_wipe(data, sizeof *data);
-    free(data);
-    return ok ? 0 : -1;
-}
-
-/* The line that carried a secret leaves no trace: not in the history (the
- * editor stored it before the parse), not in the system log (logged after
- * the parse, so logging is off until the loop puts it back), not in the
- * line and word buffers. */
-static int log_after_line = -1;
-
-static void forget_secret_line(void) {
-    const editor_history_entry_t *newest = NULL, *entry = NULL;
-    while ((entry = editor_history_next(&editor, entry)) != NULL)
-        newest = entry;
-    if (newest != NULL && editor.line != NULL &&
-        strcmp(newest->text, editor.line) == 0) {
-        editor_history_entry_t *gone = list_yank_tail(editor.history);
-        editor_wipe(gone->text, strlen(gone->text));
-        free(gone->text);
-        free(gone);
-        editor.history_pos = NULL;
-    }
-    if (session.settings.log_cmds != 0) {
-        log_after_line = session.settings.log_cmds;
-        session.settings.log_cmds = 0;
-    }
-}
-
-static void wipe_line_buffers(void) {
-    if (editor.line != NULL)
-        editor_wipe(editor.line, (size_t)editor.line_max + 1);
-    editor_wipe(context.buffer, context.buffer_size);
-    if (log_after_line >= 0)
-        session.settings.log_cmds = log_after_line;
-    log_after_line = -1;
-}
-
-/* `enable secret` alone: the new secret read twice, unseen, into typed. */
-static int read_new_secret(char typed[128]) {
-    char again[128];
-    int n = editor_read_secret(&editor, "New password: ", typed, 128, 0);
-    int ok = n > 0 &&
-             editor_read_secret(&editor, "Again: ", again, sizeof again,
-                                0) >= 0 &&
-             strcmp(typed, again) == 0;
-    editor_wipe(again, sizeof again);
-    return ok ? 0 : -1;
-}
-
-/* A new salt and the hash of the secret into enable_hash. */
-static void store_secret(const char *secret) {
-    char salt[CRYPT_GENSALT_OUTPUT_SIZE];
-    if (crypt_gensalt_rn("$6$", 0, NULL, 0, salt, (int)sizeof salt) == NULL ||
-        hash_secret(secret, salt, enable_hash) != 0) {
-        enable_hash[0] = '\0';
-        refuse("The secret could not be hashed; none is set");
-    }
-}
-
-/* `enable secret` asks for the secret; `enable secret WORD` takes WORD;
- * `enable secret 5 HASH` takes a hash that show running-config wrote. */
-void set_enable_secret(parser_config_t *context,
-                       const struct set_enable_secret_args *args, void *arg) {
-    (void)context, (void)arg;
-    forget_secret_line();
-    if (args->has_hash) {
-        if (!valid_hash(args->hash)) {
-            refuse("A secret of type 5 is a SHA-512 crypt hash ($6$...)");
-            return;
-        }
-        snprintf(enable_hash, sizeof enable_hash, "%s", args->hash);
-    } else if (args->has_secret) {
-        store_secret(args->secret);
-    } else {
-        char typed[128];
-        if (read_new_secret(typed) == 0)
-            store_secret(typed);
-        else
-            refuse("The passwords differ or are empty; the secret is as it was");
-        editor_wipe(typed, sizeof typed);
-    }
-}
-
-void clear_enable_secret(parser_config_t *context, parser_results_t *results,
-                         void *arg) {
-    (void)context, (void)results, (void)arg;
-    editor_wipe(enable_hash, sizeof enable_hash);
-}
-
-/* With a secret set, `enable` asks for it with the editor's secret read
- * (from the terminal, or the next line of a command file). */
-void enable(parser_config_t *context, parser_results_t *results,
-            void *arg) {
-    (void)results, (void)arg;
-    if (enable_hash[0] != '\0') {
-        char typed[128], hash[128] = "";
-        int n = editor_read_secret(&editor, "Password: ", typed, sizeof typed,
-                                   0);
-        int ok = n >= 0 && hash_secret(typed, enable_hash, hash) == 0 &&
-                 same_secret(hash, enable_hash);
-        editor_wipe(typed, sizeof typed);
-        if (!ok) {
-            refuse("Access denied");
-            return;
-        }
-    }
-    context->level = PRIVILEGED;
+    parser_session_stop_file(&session);
 }
 
 /* ------------------------------------------------------------------------
@@ -278,22 +136,23 @@ static parser_pager_t *pager;
 
 /* `terminal length N`: lines on a page, 0 for no paging. */
 
-void set_length(parser_config_t *context, parser_results_t *results,
-                void *arg) {
+void set_length(parser_config_t *context,
+                const struct set_length_args *args, void *arg) {
     (void)context, (void)arg;
-    parser_pager_set_length(
-        pager, (int)find_entry(results, PARSER_VALUE_UNSIGNED)->value.u64);
+    parser_pager_set_length(pager, (int)args->lines);
 }
 
 /* ------------------------------------------------------------------------
  * The terminal
  * ------------------------------------------------------------------------ */
 
-/* Before each key read: the monitor's notice when one is due, then the
- * output flushed (the library never flushes standard output) so the echo
- * and the listings show at once. */
+/* Before each key read: the trace back if the last key's '?' or TAB met
+ * a secret, the monitor's notice when one is due, then the output flushed
+ * (the library never flushes standard output) so the echo and the
+ * listings show at once. */
 static void idle(void) {
     static time_t next_notice;
+    resume_trace();
     time_t now = time(NULL);
     if (monitor && now >= next_notice) {
         if (next_notice != 0) {
@@ -356,10 +215,13 @@ static void run_terminal(void) {
 }
 
 /* A command file, unpaged but filtered: the lines that failed to parse and
- * those whose action refused them (refuse() counts them). */
+ * those whose action refused them (refuse() counts them, and reports them
+ * with their place as the file reports the others). */
 static int run_file(FILE *stream, const char *name) {
     parser_pager_set_length(pager, 0);
+    in_command_file = 1;
     int failed = parser_session_run_file(&session, stream, name, 0);
+    in_command_file = 0;
     wipe_line_buffers();
     return failed < 0 ? 1 : failed + refused_lines;
 }

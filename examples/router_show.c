@@ -44,16 +44,16 @@ static void print_interface(const struct interface *intf, int brief) {
                       prefix_length(intf->mask));
 }
 
-void show_interfaces(parser_config_t *context, parser_results_t *results,
-                     void *arg) {
+/* A generated interface name leaves the interface's index. */
+void show_interfaces(parser_config_t *context,
+                     const struct show_interfaces_args *args, void *arg) {
     (void)context, (void)arg;
-    const struct interface *only = chosen_interface(results);
-    int brief = has_keyword(results, TAG_BRIEF);
-    if (brief)
+    if (args->brief)
         parser_printf("%-8s %-15s %s\n", "Name", "Address", "Status");
     for (int i = 0; i < MAX_INTERFACES; i++)
-        if (interfaces[i].in_use && (only == NULL || only == &interfaces[i]))
-            print_interface(&interfaces[i], brief);
+        if (interfaces[i].in_use &&
+            (!args->has_index || args->index == (uint64_t)i))
+            print_interface(&interfaces[i], args->brief);
 }
 
 void show_hosts(parser_config_t *context, parser_results_t *results,
@@ -80,11 +80,10 @@ void show_clock(parser_config_t *context, parser_results_t *results,
 }
 
 /* Reports where an address lies; the address is never dereferenced. */
-void show_memory(parser_config_t *context, parser_results_t *results,
-                 void *arg) {
+void show_memory(parser_config_t *context,
+                 const struct show_memory_args *args, void *arg) {
     (void)context, (void)arg;
-    const parser_result_t *entry = find_entry(results, PARSER_VALUE_ADDRESS);
-    uintptr_t address = entry->value.address;
+    uintptr_t address = args->address;
     uintptr_t table = (uintptr_t)interfaces;
     if (address >= table && address < table + sizeof interfaces) {
         size_t offset = (size_t)(address - table);
@@ -110,20 +109,15 @@ static int reachable(uint32_t target) {
     return 0;
 }
 
-/* An option's value follows its keyword in the option subtree's block. */
-static uint64_t ping_option(const parser_results_t *results, uint64_t tag,
-                            uint64_t fallback) {
-    const parser_result_t *value = value_after(results, tag);
-    return value != NULL ? value->value.u64 : fallback;
-}
-
-void ping(parser_config_t *context, parser_results_t *results,
+/* The target is an address or a known host, whose node leaves the host's
+ * address; the options have defaults. */
+void ping(parser_config_t *context, const struct ping_args *args,
           void *arg) {
     (void)context, (void)arg;
     uint32_t target =
-        (uint32_t)find_entry(results, PARSER_VALUE_IPADDRESS)->value.u64;
-    uint64_t count = ping_option(results, TAG_COUNT, 5);
-    uint64_t size = ping_option(results, TAG_SIZE, 100);
+        args->has_address ? args->address : (uint32_t)args->host.u64;
+    uint64_t count = args->has_count ? args->count : 5;
+    uint64_t size = args->has_size ? args->size : 100;
     int answered = reachable(target);
     char ip[16];
     format_ip(target, ip);

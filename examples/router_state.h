@@ -1,6 +1,6 @@
 /*
  * router_state.h - what the demo shell's sources share: the tables the
- * commands change, the modes, and the helpers that read result blocks.
+ * commands change, the modes, the session and the helpers.
  */
 #ifndef ROUTER_STATE_H
 #define ROUTER_STATE_H
@@ -20,9 +20,6 @@ enum {
     NAME_SIZE = 16,
     DEFAULT_MTU = 1500
 };
-
-/* Values that keywords leave in the results (%value in router.cli). */
-enum { TAG_LOOPBACK = 1, TAG_BRIEF, TAG_COUNT, TAG_SIZE };
 
 struct interface {
     char name[NAME_SIZE];
@@ -63,6 +60,8 @@ extern int running;
 /* Lines whose action refused them (refuse()): a command file counts them
  * as failed. */
 extern int refused_lines;
+/* Set while a command file runs: refuse() then gives the file's place. */
+extern int in_command_file;
 
 /* The modes of router.cli, in the order of its mode blocks. */
 enum mode { MODE_EXEC, MODE_CONFIG, MODE_CONFIG_IF, MODE_CONFIG_ROUTER };
@@ -74,21 +73,19 @@ void *mode_value(void);
 /* The session's console-command logging switch. */
 int logging_on(void);
 
+/* The shell's one session, its parse context and its editor. */
+extern parser_config_t context;
+extern editor_config_t editor;
+extern parser_session_t session;
+
 /* The enable secret as a crypt hash ("" when none). */
 extern char enable_hash[128];
+/* After each line: wipes the line and word buffers and undoes what a
+ * line that carried a secret turned off (the trace, the logging). */
+void wipe_line_buffers(void);
+/* Turns the trace back on where a line's secret turned it off. */
+void resume_trace(void);
 
-/* The last entry of a kind in a block or the blocks nested in it (the
- * commands of router.cli's named subtrees sit one block down), or null. */
-const parser_result_t *find_entry(const parser_results_t *results,
-                                  uint32_t kind);
-/* Whether a keyword with that %value was typed. */
-int has_keyword(const parser_results_t *results, uint64_t tag);
-/* The entry after the keyword with that %value (the keyword's number or
- * word), or null. */
-const parser_result_t *value_after(const parser_results_t *results,
-                                   uint64_t tag);
-/* The interface a command names, or null. */
-struct interface *chosen_interface(const parser_results_t *results);
 struct interface *loopback(uint64_t number, int create);
 /* The address an interface is born with (`no mac-address` restores it). */
 void burnt_in_address(const struct interface *intf, uint8_t mac[6]);

@@ -648,7 +648,9 @@ CLIPARSE_API int parser_index_tree(const parser_tree_t *tree, int on);
  * matched (left recursion) with no loop check on the way, or through more
  * than one subtree node (the ways down then multiply with each level); min
  * above max; two keywords at one level that accept the same words.
- * Warnings: a path that can never reach an end-of-line node; an
+ * Warnings: a path that can never reach an end-of-line node (it ends, or
+ * goes round a loop of lists for ever); a subtree that only paths already
+ * inside PARSER_STACK_DEPTH subtrees reach, which the parse never enters; an
  * end-of-line node above the level of the words that lead to it; a node
  * that an earlier sibling makes unreachable; an empty subtree; a
  * dyn_subtree node without a generator;
@@ -1089,6 +1091,14 @@ CLIPARSE_API int parser_session_read_and_parse_async(
 CLIPARSE_API int parser_session_run_file(parser_session_t *session,
                                          FILE *stream, const char *name,
                                          int flags);
+/* Ends the command file the session is running once the current line is
+ * done: no further line is read, and parser_session_run_file returns the
+ * lines failed so far.  An action that leaves the session (`exit` in the
+ * base mode) calls it, so that a file stops there as a shell script stops
+ * at `exit`.  With files nested (an action running one), it stops the
+ * innermost run when that is the session's; with none running it does
+ * nothing. */
+CLIPARSE_API void parser_session_stop_file(parser_session_t *session);
 
 /* The session's terminal (settings.tty_fd, descriptor 0 when -1): save and
  * raw mode (with an end_char, the terminal's suspend character is also

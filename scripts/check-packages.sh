@@ -20,6 +20,10 @@ known() { dpkg-query -W -f='${db:Status-Status} ${Package}\n' | awk '$1 != "not-
 
 [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null ||
     skip "installing packages needs root and apt-get"
+# Checks from several clones on one machine take turns: one's installation
+# would otherwise be another's "installed already", or be removed under it.
+exec 9>/var/lock/cliparse-package-check.lock
+flock 9
 for p in "${packages[@]}"; do
     ! grep -qx "$p" <<<"$(known)" || skip "$p is on this machine already"
 done

@@ -1,5 +1,6 @@
 // The grammar checker's path passes: which nodes can still reach an end of
-// line, and at which privilege level a path arrives at each node.
+// line (and which paths loop for ever instead), and at which privilege
+// level and inside how many subtrees a path arrives at each node.
 //
 // A node "completes" when some path from it reaches an end-of-line node, and
 // "returns" when some path from it ends (a null next) and so continues after
@@ -12,10 +13,6 @@
 namespace check {
 
 namespace {
-
-bool has(const Checker &c, int32_t index, uint16_t flag) {
-    return index != kNone && (c.nodes[index].flags & flag) != 0;
-}
 
 // The node's own two flags from the lists it leads to.
 uint16_t own_flags(const Checker &c, const Node &n) {
@@ -49,21 +46,37 @@ uint16_t own_flags(const Checker &c, const Node &n) {
     return f;
 }
 
-bool lower(Checker &c, int32_t index, int32_t level) {
-    if (index == kNone || c.nodes[index].entry <= level)
+// Lowers the entry level and the subtree depth of the list at index.
+bool lower(Checker &c, int32_t index, int32_t level, int depth) {
+    if (index == kNone)
         return false;
-    c.nodes[index].entry = level;
-    return true;
+    Node &m = c.nodes[index];
+    bool changed = false;
+    if (m.entry > level) {
+        m.entry = level;
+        changed = true;
+    }
+    if (m.depth > depth) {
+        m.depth = static_cast<uint8_t>(depth);
+        changed = true;
+    }
+    return changed;
 }
 
-// Lowers the entry level of the lists the node leads to.
+// Lowers the entry level of the lists the node leads to, and the number of
+// subtrees a path is inside there: one more in its subtree's list, where
+// the search keeps one descent more in force (none past its stack), and as
+// many in its next list when a path gets past it (never past an empty
+// subtree).
 bool spread_level(Checker &c, const Node &n) {
     if (n.entry == kNoLevel)
         return false;
     int32_t need = n.node->level > n.entry ? n.node->level : n.entry;
-    bool changed = lower(c, n.alt, n.entry);
-    changed |= lower(c, n.next, need);
-    changed |= lower(c, n.inner, need);
+    bool past = n.kind != kSubtree || has(c, n.inner, kListReturns);
+    int inside = n.depth < PARSER_STACK_DEPTH ? n.depth + 1 : kUnset;
+    bool changed = lower(c, n.alt, n.entry, n.depth);
+    changed |= lower(c, n.next, need, past ? n.depth : kUnset);
+    changed |= lower(c, n.inner, need, inside);
     return changed;
 }
 
@@ -97,6 +110,7 @@ void summarise(Checker &c) {
         }
     }
     c.nodes[0].entry = INT32_MIN;  // the root list: no word before it
+    c.nodes[0].depth = 0;
     for (bool changed = true; changed;) {
         changed = false;
         for (int32_t i = 0; i < c.count; i++)
@@ -137,11 +151,57 @@ void walk_node(Checker &c, int32_t *queue, int32_t *tail, int32_t i,
     push_state(c, queue, tail, n.next, after);
 }
 
+// No path from the node reaches an end of line, and none ends (which would
+// go on after an enclosing subtree or be reported where it ends): every
+// path from it goes round a loop.
+bool endless(const Node &n) {
+    return (n.flags & (kCompletes | kReturns | kBroken)) == 0;
+}
+
+// The node an endless path goes on to from node i (each one does: its
+// lists are endless too), or kNone at an empty subtree (reported already).
+int32_t step(const Checker &c, int32_t i) {
+    const Node &n = c.nodes[i];
+    if (n.kind != kSubtree || has(c, n.inner, kListReturns))
+        return n.next;  // after a subtree's words, the list after it
+    return n.inner;
+}
+
+// Walks from each endless node along one endless way until it meets a node
+// walked before: one met in this walk closes a loop, reported there unless
+// it only descends into subtrees (the left recursion finding).  Every node
+// is walked once.
+void report_endless_loops(Checker &c) {
+    uint32_t first = c.stamp + 1;
+    for (int32_t s = 0; s < c.count; s++) {
+        uint32_t walk = ++c.stamp;
+        int32_t i = s;
+        while (i != kNone && endless(c.nodes[i]) && c.nodes[i].stamp < first) {
+            c.nodes[i].stamp = walk;
+            i = step(c, i);
+        }
+        if (i == kNone || c.nodes[i].stamp != walk)
+            continue;
+        bool words = false;  // a step that is not only a descent
+        int32_t j = i;
+        do {
+            int32_t to = step(c, j);
+            words |= to != c.nodes[j].inner;
+            j = to;
+        } while (j != i);
+        if (words)
+            report(c, PARSER_CHECK_WARNING, i,
+                   "The path loops here without an end of line, so the "
+                   "command can never be completed.");
+    }
+}
+
 }  // namespace
 
 // Walks the lists as the parse driver reaches them, knowing whether a path
 // that ends can still go on after the enclosing subtrees; reports where a
-// path that can no longer reach an end of line ends.
+// path that can no longer reach an end of line ends or loops, and what the
+// levels and the subtree depths leave out of reach.
 void walk_paths(Checker &c) {
     int32_t *queue = c.work;
     int32_t tail = 0;
@@ -151,6 +211,7 @@ void walk_paths(Checker &c) {
         for (int32_t i = queue[k] / 3; i != kNone; i = c.nodes[i].alt)
             walk_node(c, queue, &tail, i, after);
     }
+    static_assert(PARSER_STACK_DEPTH == 10, "the sentence below says 10");
     for (int32_t i = 0; i < c.count; i++) {
         const Node &n = c.nodes[i];
         if (n.kind == kEndOfLine && n.entry != kNoLevel &&
@@ -159,7 +220,14 @@ void walk_paths(Checker &c) {
                    "This end of line needs a higher level than the words "
                    "that lead to it, so the command is listed but cannot be "
                    "completed.");
+        // No more descents fit the search's stack.
+        if ((n.kind == kSubtree || n.kind == kDynSubtree) &&
+            n.depth == PARSER_STACK_DEPTH)
+            report(c, PARSER_CHECK_WARNING, i,
+                   "This subtree is in 10 others, so the parse never enters "
+                   "it.");
     }
+    report_endless_loops(c);
 }
 
 }  // namespace check

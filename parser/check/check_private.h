@@ -48,6 +48,7 @@ enum : uint16_t {
 };
 
 constexpr int32_t kNone = -1;
+constexpr uint8_t kUnset = 0xff;
 constexpr int32_t kNoLevel = INT32_MAX;
 
 struct Node {
@@ -60,6 +61,8 @@ struct Node {
     uint32_t stamp;  // last walk or search that visited the node
     uint16_t flags;
     uint8_t kind;
+    uint8_t depth;  // fewest subtrees a path is inside here, at most
+                    // PARSER_STACK_DEPTH (kUnset: none reaches it)
 };
 
 struct Checker {
@@ -105,6 +108,11 @@ inline bool usable(const Node &n, Kind kind) {
 }
 
 const parser_subtree_t *subtree_of(const Node &n);
+
+// Whether the node (or list) index has the flag; false for kNone.
+inline bool has(const Checker &c, int32_t index, uint16_t flag) {
+    return index != kNone && (c.nodes[index].flags & flag) != 0;
+}
 
 }  // namespace check
 

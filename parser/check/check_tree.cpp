@@ -97,7 +97,7 @@ int32_t add(Checker &c, const parser_node_t *node, int32_t parent) {
         return kNone;
     }
     Node &n = c.nodes[c.count];
-    n = Node{node, parent, kNone, kNone, kNone, kNoLevel, 0, 0, kOther};
+    n = Node{node, parent, kNone, kNone, kNone, kNoLevel, 0, 0, kOther, kUnset};
     place(c, c.count);
     return c.count++;
 }

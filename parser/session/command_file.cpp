@@ -13,11 +13,15 @@
 
 namespace {
 
-// Where the line being run comes from, for the error hook.
+// Where the line being run comes from, for the error hook; the runs of
+// one thread nest (an action may run a file), innermost first.
 struct Place {
     const char *name;
     int line;
     bool echo_open;  // an echoed line still waits for its newline
+    bool stop;       // parser_session_stop_file: no line after this one
+    parser_session_t *session;
+    Place *outer;
 };
 
 thread_local Place *current_place;
@@ -120,12 +124,12 @@ int parser_session_run_file(parser_session_t *session, FILE *stream,
     parser_config_t *context = session->context;
     void (*hook)(parser_config_t *) = context->error_hook;
     context->error_hook = print_place;
-    Place *outer = current_place;
-    Place place = {name != nullptr ? name : "-", 0, false};
+    Place place = {
+        name != nullptr ? name : "-", 0, false, false, session, current_place};
     current_place = &place;
     int failed = 0;
     bool too_long = false;
-    while (read_line(stream, line, limit, &too_long)) {
+    while (!place.stop && read_line(stream, line, limit, &too_long)) {
         place.line++;
         if (too_long) {
             parser_printf("%s:%d: Line too long\n", place.name, place.line);
@@ -137,8 +141,13 @@ int parser_session_run_file(parser_session_t *session, FILE *stream,
         if ((flags & PARSER_RUN_STOP_AT_ERROR) != 0)
             break;
     }
-    current_place = outer;
+    current_place = place.outer;
     context->error_hook = hook;
     free(line);
     return failed;
+}
+
+void parser_session_stop_file(parser_session_t *session) {
+    if (current_place != nullptr && current_place->session == session)
+        current_place->stop = true;
 }

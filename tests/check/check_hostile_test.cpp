@@ -213,6 +213,22 @@ SUB(x_sub, &x_tree, &z.node, nullptr, 0);
 KW(wrap, "wrap", &x_sub.node, &show.node);
 }  // namespace dead
 
+// Paths that go round for ever without an end of line: a word that
+// repeats, two keywords that lead into each other, and a number that
+// repeats inside a subtree, whose end of line after it is never reached.
+namespace endless {
+PLAIN(spin_word, kString, &spin_word, nullptr);
+KW(spin, "spin", &spin_word, nullptr);
+extern const parser_keyword_node_t pong;
+KW(ping, "ping", &pong.node, nullptr);
+KW(pong, "pong", &ping.node, nullptr);
+KW(rally, "rally", &ping.node, &spin.node);
+NUMBER(inner_number, 1, 9, &inner_number.node, nullptr);
+const parser_subtree_t inner_tree = {&inner_number.node, 8};
+SUB(inner_sub, &inner_tree, &eol.node, nullptr, 0);
+KW(nest, "nest", &inner_sub.node, &rally.node);
+}  // namespace endless
+
 #undef EOL
 #undef KW
 #undef KW_AT
@@ -309,6 +325,17 @@ const Case kCases[] = {
        "reload <carriage return>: This end of line needs a higher level "
        "than the words that lead to it, so the command is listed but "
        "cannot be completed."}}},
+    {"endless loops",
+     {&endless::nest.node, kOps},
+     {{W,
+       "nest <number>: The path loops here without an end of line, so the "
+       "command can never be completed."},
+      {W,
+       "rally ping: The path loops here without an end of line, so the "
+       "command can never be completed."},
+      {W,
+       "spin <word>: The path loops here without an end of line, so the "
+       "command can never be completed."}}},
     {"no grammar", {nullptr, kOps}, {{E, "The grammar has no root list."}}},
     {"no table",
      {&eol.node, nullptr},
@@ -348,7 +375,7 @@ TEST(CheckTree, FindingsOnNodesNameTheNode) {
     Findings f = Findings::of(&kCases[1].tree, kRows);
     ASSERT_FALSE(f.all.empty());
     EXPECT_EQ(f.all.front().node, &broken::no_parse);
-    EXPECT_EQ(Findings::of(&kCases[7].tree, kRows).all.at(0).node, nullptr);
+    EXPECT_EQ(Findings::of(&kCases[8].tree, kRows).all.at(0).node, nullptr);
 }
 
 TEST(CheckTree, WithoutReportPrintsEachFinding) {
@@ -394,6 +421,45 @@ TEST(CheckTree, ChecksAGrammarWhoseTablesGrow) {
     f = Findings::of(&tree, kRows);
     ASSERT_EQ(f.all.size(), 1u) << f.text();
     EXPECT_EQ(f.all[0].node, &first[kCommands - 1].node);
+}
+
+// Subtrees nested as deep as the search's stack of descents, and one
+// deeper: the checker blames the subtree that the parse cannot enter, and
+// the parse agrees.
+TEST(CheckTree, SubtreesNestedPastTheDescentStack) {
+    const parser_keyword_node_t deep = {
+        {kKeyword, &eol.node, nullptr, "", 0}, "deep", 0, 0, {0}, 0};
+    for (int nested : {PARSER_STACK_DEPTH, PARSER_STACK_DEPTH + 1}) {
+        SCOPED_TRACE(nested);
+        std::vector<parser_subtree_node_t> nodes(nested);
+        std::vector<parser_subtree_t> trees(nested);
+        for (int k = nested - 1; k >= 0; k--) {
+            trees[k] = {k + 1 < nested ? &nodes[k + 1].node : &deep.node,
+                        k + 1};
+            nodes[k] = {{kSubtree, nullptr, nullptr, "", 0}, &trees[k], 0};
+        }
+        const parser_keyword_node_t nest = {
+            {kKeyword, &nodes[0].node, nullptr, "", 0}, "nest", 0, 0, {0}, 0};
+        const parser_tree_t tree = {&nest.node, kOps};
+        Findings f = Findings::of(&tree, kRows);
+        test::IoCapture io;
+        test::Context c;
+        c.ctx.tree = &tree;
+        int status = parser_parse_string("nest deep", &c.ctx, 0);
+        if (nested == PARSER_STACK_DEPTH) {
+            EXPECT_TRUE(f.all.empty()) << f.text();
+            EXPECT_EQ(status, PARSER_SUCCESS);
+            continue;
+        }
+        ASSERT_EQ(f.all.size(), 1u) << f.text();
+        EXPECT_EQ(f.all[0].severity, W);
+        EXPECT_EQ(f.all[0].node, &nodes[nested - 1].node);
+        EXPECT_EQ(f.all[0].message,
+                  "nest: This subtree is in 10 others, so the parse never "
+                  "enters it.");
+        EXPECT_NE(status, PARSER_SUCCESS);
+        EXPECT_NE(io.take().find("Subtree parse failed"), std::string::npos);
+    }
 }
 
 void ignore(int, const parser_node_t *, const char *, void *) {}

@@ -98,6 +98,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "\n\ncfg:3: Malformed IP address.\n"
                  "cfg:3: Invalid value at '999.1.1.1'\n",
                  "router(config-if)#"},
+        // exit in the base mode leaves the session: the file stops there.
+        FileCase{"ExitInTheBaseModeStopsTheFile",
+                 "show version\nbogus\nexit\nshow version\nbogus\n", 0, 1,
+                 "\ncliparse router, version 1.0\n"
+                 "cfg:2: Syntax error at 'bogus'\n\n",
+                 "router#"},
         FileCase{"OnlyCommentsAndBlanks", "!\n#\n \n\t# x\n\n", 0, 0, "",
                  "router#"},
         // "e" is exit or end in config; the fallback's answer would differ.
@@ -134,6 +140,18 @@ TEST(CommandFileLimits, TheEditorsLineMaxAlsoBoundsALine) {
     EXPECT_EQ(parser_session_run_file(&r.session, stream, nullptr, 0), 1);
     fclose(stream);
     EXPECT_EQ(r.io.take(), "-:1: Line too long\n\nmode exec\n");
+}
+
+// A stop asked for with no file running is not kept for the next file.
+TEST(CommandFileStop, OutsideAFileItChangesNothing) {
+    RouterSession r;
+    parser_session_stop_file(&r.session);
+    EXPECT_EQ(r.parse("exit"), PARSER_SUCCESS);
+    std::string text = "show mode\nshow mode\n";
+    FILE *stream = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+    EXPECT_EQ(parser_session_run_file(&r.session, stream, "cfg", 0), 0);
+    fclose(stream);
+    EXPECT_EQ(r.io.take(), "\n\nmode exec\n\nmode exec\n");
 }
 
 TEST(CommandFileLimits, NoMemoryForTheLineRunsNothing) {

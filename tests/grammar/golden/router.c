@@ -5,7 +5,7 @@
 #include <string.h>
 
 /* The operations table: one row per node type the grammar uses. */
-static const parser_node_ops_t router_ops[13] = {
+static const parser_node_ops_t router_ops[14] = {
     /* 0: unused */ { NULL, NULL, NULL, NULL, NULL },
     /* 1: dynamic */ PARSER_NODE_OPS(dynamic),
     /* 2: end_of_line */ PARSER_NODE_OPS(end_of_line),
@@ -18,7 +18,8 @@ static const parser_node_ops_t router_ops[13] = {
     /* 9: keyword */ PARSER_NODE_OPS(keyword),
     /* 10: ipmask */ PARSER_NODE_OPS(ipmask),
     /* 11: ethaddress */ PARSER_NODE_OPS(ethaddress),
-    /* 12: subtree */ PARSER_NODE_OPS(subtree)
+    /* 12: subtree */ PARSER_NODE_OPS(subtree),
+    /* 13: nodetype secret */ { parse_secret_keyword, expand_secret_keyword, help_secret_keyword, debug_secret_keyword, cleanup_secret_keyword }
 };
 
 /* Typed arguments: each capture names a node (for a generated subtree, the
@@ -84,6 +85,10 @@ static void router_fill(const parser_results_t *results, const struct router_cap
     }
 }
 
+static void router_typed_show_interfaces(parser_config_t *context, parser_results_t *results, void *arg);
+static void router_typed_show_memory(parser_config_t *context, parser_results_t *results, void *arg);
+static void router_typed_ping(parser_config_t *context, parser_results_t *results, void *arg);
+static void router_typed_set_length(parser_config_t *context, parser_results_t *results, void *arg);
 static void router_typed_enter_interface(parser_config_t *context, parser_results_t *results, void *arg);
 static void router_typed_enter_router(parser_config_t *context, parser_results_t *results, void *arg);
 static void router_typed_set_hostname(parser_config_t *context, parser_results_t *results, void *arg);
@@ -145,7 +150,7 @@ extern const parser_signed_number_node_t router_node_41;
 extern const parser_end_of_line_node_t router_node_42;
 extern const parser_keyword_node_t router_node_43;
 extern const parser_end_of_line_node_t router_node_44;
-extern const parser_keyword_node_t router_node_45;
+extern const parser_node_t router_node_45;
 extern const parser_end_of_line_node_t router_node_46;
 extern const parser_node_t router_node_47;
 extern const parser_keyword_node_t router_node_48;
@@ -295,382 +300,431 @@ static const parser_subtree_t router_subtree_2 = { &router_node_181.node, 2 }; /
 static const parser_subtree_t router_subtree_3 = { &router_node_185.node, 3 };
 static const parser_subtree_t router_subtree_4 = { &router_node_187.node, 4 };
 
-/* exec: $exec_commands (golden/router.cli:51:5) */
+/* exec: $exec_commands (golden/router.cli:60:5) */
 const parser_subtree_node_t router_node_1 = { { 12, &router_node_6.node, &router_node_2.node, "", 0 }, &router_subtree_1, 0 };
-/* exec: enable (golden/router.cli:52:5) */
+/* exec: enable (golden/router.cli:61:5) */
 const parser_keyword_node_t router_node_2 = { { 9, &router_node_7.node, &router_node_3.node, "Privileged mode", 0 }, "enable", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: disable (golden/router.cli:53:5) */
+/* exec: disable (golden/router.cli:62:5) */
 const parser_keyword_node_t router_node_3 = { { 9, &router_node_8.node, &router_node_4.node, "Back to user mode", 15 }, "disable", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: configure (golden/router.cli:54:5) */
+/* exec: configure (golden/router.cli:63:5) */
 const parser_keyword_node_t router_node_4 = { { 9, &router_node_9.node, &router_node_5.node, "Enter configuration mode", 15 }, "configure", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: exit (golden/router.cli:55:5) */
+/* exec: exit (golden/router.cli:64:5) */
 const parser_keyword_node_t router_node_5 = { { 9, &router_node_11.node, NULL, "Leave the shell", 0 }, "exit", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: $exec_commands <cr> (golden/router.cli:51:19) */
+/* exec: $exec_commands <cr> (golden/router.cli:60:19) */
 const parser_end_of_line_node_t router_node_6 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
-/* exec: enable <cr> (golden/router.cli:52:33) */
+/* exec: enable <cr> (golden/router.cli:61:33) */
 const parser_end_of_line_node_t router_node_7 = { { 2, NULL, NULL, "", 0 }, enable, NULL };
-/* exec: disable <cr> (golden/router.cli:53:40) */
+/* exec: disable <cr> (golden/router.cli:62:40) */
 const parser_end_of_line_node_t router_node_8 = { { 2, NULL, NULL, "", 0 }, disable, NULL };
-/* exec: configure terminal (golden/router.cli:54:46) */
+/* exec: configure terminal (golden/router.cli:63:46) */
 const parser_keyword_node_t router_node_9 = { { 9, &router_node_10.node, NULL, "From the terminal", 0 }, "terminal", 0, 0, { UINT64_C(0) }, 1 };
-/* exec: configure terminal <cr> (golden/router.cli:54:78) */
+/* exec: configure terminal <cr> (golden/router.cli:63:78) */
 const parser_end_of_line_node_t router_node_10 = { { 2, NULL, NULL, "", 0 }, configure, NULL };
-/* exec: exit <cr> (golden/router.cli:55:31) */
+/* exec: exit <cr> (golden/router.cli:64:31) */
 const parser_end_of_line_node_t router_node_11 = { { 2, NULL, NULL, "", 0 }, leave, NULL };
-/* config: do (golden/router.cli:59:5) */
+/* config: do (golden/router.cli:68:5) */
 const parser_keyword_node_t router_node_12 = { { 9, &router_node_22.node, &router_node_13.node, "Run an exec command", 0 }, "do", 0, 0, { UINT64_C(0) }, 1 };
-/* config: $leave_mode (golden/router.cli:60:5) */
+/* config: $leave_mode (golden/router.cli:69:5) */
 const parser_subtree_node_t router_node_13 = { { 12, &router_node_24.node, &router_node_14.node, "", 0 }, &router_subtree_2, 0 };
-/* config: interface (golden/router.cli:61:5) */
+/* config: interface (golden/router.cli:70:5) */
 const parser_keyword_node_t router_node_14 = { { 9, &router_node_25.node, &router_node_15.node, "Configure an interface", 0 }, "interface", 0, 0, { UINT64_C(0) }, 1 };
-/* config: router (golden/router.cli:65:5) */
+/* config: router (golden/router.cli:74:5) */
 const parser_keyword_node_t router_node_15 = { { 9, &router_node_30.node, &router_node_16.node, "Configure a routing process", 0 }, "router", 0, 0, { UINT64_C(0) }, 1 };
-/* config: hostname (golden/router.cli:67:5) */
+/* config: hostname (golden/router.cli:76:5) */
 const parser_keyword_node_t router_node_16 = { { 9, &router_node_33, &router_node_17.node, "Name this device", 0 }, "hostname", 0, 0, { UINT64_C(0) }, 1 };
-/* config: ip (golden/router.cli:68:5) */
+/* config: ip (golden/router.cli:77:5) */
 const parser_keyword_node_t router_node_17 = { { 9, &router_node_35.node, &router_node_18.node, "Internet protocol", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
-/* config: clock (golden/router.cli:70:5) */
+/* config: clock (golden/router.cli:79:5) */
 const parser_keyword_node_t router_node_18 = { { 9, &router_node_39.node, &router_node_19.node, "Clock settings", 0 }, "clock", 0, 0, { UINT64_C(0) }, 1 };
-/* config: logging (golden/router.cli:72:5) */
+/* config: logging (golden/router.cli:81:5) */
 const parser_keyword_node_t router_node_19 = { { 9, &router_node_43.node, &router_node_20.node, "Logging settings", 0 }, "logging", 0, 0, { UINT64_C(0) }, 1 };
-/* config: enable (golden/router.cli:74:5) */
-const parser_keyword_node_t router_node_20 = { { 9, &router_node_45.node, &router_node_21.node, "Enable settings", 0 }, "enable", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no (golden/router.cli:80:5) */
+/* config: enable (golden/router.cli:83:5) */
+const parser_keyword_node_t router_node_20 = { { 9, &router_node_45, &router_node_21.node, "Enable settings", 0 }, "enable", 0, 0, { UINT64_C(0) }, 1 };
+/* config: no (golden/router.cli:89:5) */
 const parser_keyword_node_t router_node_21 = { { 9, &router_node_52.node, NULL, "Undo a setting", 0 }, "no", 0, 0, { UINT64_C(0) }, 1 };
-/* config: do $exec_commands (golden/router.cli:59:30) */
+/* config: do $exec_commands (golden/router.cli:68:30) */
 const parser_subtree_node_t router_node_22 = { { 12, &router_node_23.node, NULL, "", 0 }, &router_subtree_1, 0 };
-/* config: do $exec_commands <cr> (golden/router.cli:59:44) */
+/* config: do $exec_commands <cr> (golden/router.cli:68:44) */
 const parser_end_of_line_node_t router_node_23 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
-/* config: $leave_mode <cr> (golden/router.cli:60:16) */
+/* config: $leave_mode <cr> (golden/router.cli:69:16) */
 const parser_end_of_line_node_t router_node_24 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
-/* config: interface $if_names (golden/router.cli:62:10) */
+/* config: interface $if_names (golden/router.cli:71:10) */
 const parser_dyn_subtree_node_t router_node_25 = { { 4, &router_node_27.node, &router_node_26.node, "Interface name", 0 }, NULL, 0, generate_interface_names, 0, 1 };
-/* config: interface loopback (golden/router.cli:63:11) */
+/* config: interface loopback (golden/router.cli:72:11) */
 const parser_keyword_node_t router_node_26 = { { 9, &router_node_28.node, NULL, "Create or change a loopback interface", 0 }, "loopback", 0, 0, { UINT64_C(0) }, 1 };
-/* config: interface $if_names <cr> (golden/router.cli:64:12) */
+/* config: interface $if_names <cr> (golden/router.cli:73:12) */
 const parser_end_of_line_node_t router_node_27 = { { 2, NULL, NULL, "", 0 }, router_typed_enter_interface, NULL };
-/* config: interface loopback <0-7> (golden/router.cli:63:60) */
+/* config: interface loopback <0-7> (golden/router.cli:72:60) */
 const parser_unsigned_number_node_t router_node_28 = { { 5, &router_node_29.node, NULL, "Loopback number", 0 }, UINT64_C(7), UINT64_C(0) };
-/* config: interface loopback <0-7> <cr> (golden/router.cli:64:12) */
+/* config: interface loopback <0-7> <cr> (golden/router.cli:73:12) */
 const parser_end_of_line_node_t router_node_29 = { { 2, NULL, NULL, "", 0 }, router_typed_enter_interface, NULL };
-/* config: router ospf (golden/router.cli:65:42) */
+/* config: router ospf (golden/router.cli:74:42) */
 const parser_keyword_node_t router_node_30 = { { 9, &router_node_31.node, NULL, "Open shortest path first", 0 }, "ospf", 0, 0, { UINT64_C(0) }, 1 };
-/* config: router ospf <1-65535> (golden/router.cli:66:9) */
+/* config: router ospf <1-65535> (golden/router.cli:75:9) */
 const parser_unsigned_number_node_t router_node_31 = { { 5, &router_node_32.node, NULL, "Process number", 0 }, UINT64_C(65535), UINT64_C(1) };
-/* config: router ospf <1-65535> <cr> (golden/router.cli:66:47) */
+/* config: router ospf <1-65535> <cr> (golden/router.cli:75:47) */
 const parser_end_of_line_node_t router_node_32 = { { 2, NULL, NULL, "", 0 }, router_typed_enter_router, NULL };
-/* config: hostname WORD (golden/router.cli:67:33) */
+/* config: hostname WORD (golden/router.cli:76:33) */
 const parser_node_t router_node_33 = { 3, &router_node_34.node, NULL, "This device's name", 0 };
-/* config: hostname WORD <cr> (golden/router.cli:67:67) */
+/* config: hostname WORD <cr> (golden/router.cli:76:67) */
 const parser_end_of_line_node_t router_node_34 = { { 2, NULL, NULL, "", 0 }, router_typed_set_hostname, NULL };
-/* config: ip host (golden/router.cli:68:28) */
+/* config: ip host (golden/router.cli:77:28) */
 const parser_keyword_node_t router_node_35 = { { 9, &router_node_36, NULL, "Add a host table entry", 0 }, "host", 0, 0, { UINT64_C(0) }, 1 };
-/* config: ip host WORD (golden/router.cli:69:9) */
+/* config: ip host WORD (golden/router.cli:78:9) */
 const parser_node_t router_node_36 = { 3, &router_node_37.node, NULL, "Name of the host", 0 };
-/* config: ip host WORD A.B.C.D (golden/router.cli:69:38) */
+/* config: ip host WORD A.B.C.D (golden/router.cli:78:38) */
 const parser_ipaddress_node_t router_node_37 = { { 8, &router_node_38.node, NULL, "Address of the host", 0 }, 0 };
-/* config: ip host WORD A.B.C.D <cr> (golden/router.cli:69:79) */
+/* config: ip host WORD A.B.C.D <cr> (golden/router.cli:78:79) */
 const parser_end_of_line_node_t router_node_38 = { { 2, NULL, NULL, "", 0 }, router_typed_add_host, NULL };
-/* config: clock timezone (golden/router.cli:70:28) */
+/* config: clock timezone (golden/router.cli:79:28) */
 const parser_keyword_node_t router_node_39 = { { 9, &router_node_40, NULL, "Set the time zone", 0 }, "timezone", 0, 0, { UINT64_C(0) }, 1 };
-/* config: clock timezone WORD (golden/router.cli:71:9) */
+/* config: clock timezone WORD (golden/router.cli:80:9) */
 const parser_node_t router_node_40 = { 3, &router_node_41.node, NULL, "Zone name", 0 };
-/* config: clock timezone WORD SIGNED<-12-14> (golden/router.cli:71:31) */
+/* config: clock timezone WORD SIGNED<-12-14> (golden/router.cli:80:31) */
 const parser_signed_number_node_t router_node_41 = { { 6, &router_node_42.node, NULL, "Hours from UTC", 0 }, INT64_C(14), INT64_C(-12) };
-/* config: clock timezone WORD SIGNED<-12-14> <cr> (golden/router.cli:71:66) */
+/* config: clock timezone WORD SIGNED<-12-14> <cr> (golden/router.cli:80:66) */
 const parser_end_of_line_node_t router_node_42 = { { 2, NULL, NULL, "", 0 }, router_typed_set_timezone, NULL };
-/* config: logging console-commands (golden/router.cli:72:32) */
+/* config: logging console-commands (golden/router.cli:81:32) */
 const parser_keyword_node_t router_node_43 = { { 9, &router_node_44.node, NULL, "Log accepted commands to syslog", 0 }, "console-commands", 0, 0, { UINT64_C(0) }, 1 };
-/* config: logging console-commands <cr> (golden/router.cli:73:12) */
+/* config: logging console-commands <cr> (golden/router.cli:82:12) */
 const parser_end_of_line_node_t router_node_44 = { { 2, NULL, NULL, "", 0 }, set_logging, (void *)(intptr_t)1 };
-/* config: enable secret (golden/router.cli:74:30) */
-const parser_keyword_node_t router_node_45 = { { 9, &router_node_46.node, NULL, "Set the enable password (asked for unseen)", 0 }, "secret", 0, 0, { UINT64_C(0) }, 1 };
-/* config: enable secret <cr> (golden/router.cli:75:12) */
+/* config: enable $secret (golden/router.cli:83:30) */
+const parser_node_t router_node_45 = { 13, &router_node_46.node, NULL, "Set the enable password (asked for unseen)", 0 };
+/* config: enable $secret <cr> (golden/router.cli:84:12) */
 const parser_end_of_line_node_t router_node_46 = { { 2, NULL, &router_node_47, "", 0 }, router_typed_set_enable_secret, NULL };
-/* config: enable secret WORD (golden/router.cli:76:19) */
+/* config: enable $secret WORD (golden/router.cli:85:20) */
 const parser_node_t router_node_47 = { 3, &router_node_49.node, &router_node_48.node, "The password (stored as a salted hash)", 0 };
-/* config: enable secret 5 (golden/router.cli:77:19) */
+/* config: enable $secret 5 (golden/router.cli:86:20) */
 const parser_keyword_node_t router_node_48 = { { 9, &router_node_50, NULL, "A crypt hash follows", 0 }, "5", 0, 0, { UINT64_C(0) }, 1 };
-/* config: enable secret WORD <cr> (golden/router.cli:76:75) */
+/* config: enable $secret WORD <cr> (golden/router.cli:85:76) */
 const parser_end_of_line_node_t router_node_49 = { { 2, NULL, NULL, "", 0 }, router_typed_set_enable_secret, NULL };
-/* config: enable secret 5 WORD (golden/router.cli:77:44) */
+/* config: enable $secret 5 WORD (golden/router.cli:86:45) */
 const parser_node_t router_node_50 = { 3, &router_node_51.node, NULL, "The hash, as shown by show running-config", 0 };
-/* config: enable secret 5 WORD <cr> (golden/router.cli:78:12) */
+/* config: enable $secret 5 WORD <cr> (golden/router.cli:87:12) */
 const parser_end_of_line_node_t router_node_51 = { { 2, NULL, NULL, "", 0 }, router_typed_set_enable_secret, NULL };
-/* config: no hostname (golden/router.cli:80:25) */
+/* config: no hostname (golden/router.cli:89:25) */
 const parser_keyword_node_t router_node_52 = { { 9, &router_node_59.node, &router_node_53.node, "Back to the default name", 0 }, "hostname", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no ip (golden/router.cli:81:8) */
+/* config: no ip (golden/router.cli:90:8) */
 const parser_keyword_node_t router_node_53 = { { 9, &router_node_60.node, &router_node_54.node, "", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no clock (golden/router.cli:82:8) */
+/* config: no clock (golden/router.cli:91:8) */
 const parser_keyword_node_t router_node_54 = { { 9, &router_node_63.node, &router_node_55.node, "", 0 }, "clock", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no logging (golden/router.cli:83:8) */
+/* config: no logging (golden/router.cli:92:8) */
 const parser_keyword_node_t router_node_55 = { { 9, &router_node_65.node, &router_node_56.node, "", 0 }, "logging", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no enable (golden/router.cli:84:8) */
+/* config: no enable (golden/router.cli:93:8) */
 const parser_keyword_node_t router_node_56 = { { 9, &router_node_67.node, &router_node_57.node, "", 0 }, "enable", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no interface (golden/router.cli:85:8) */
+/* config: no interface (golden/router.cli:94:8) */
 const parser_keyword_node_t router_node_57 = { { 9, &router_node_69.node, &router_node_58.node, "Remove a loopback interface", 0 }, "interface", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no router (golden/router.cli:87:8) */
+/* config: no router (golden/router.cli:96:8) */
 const parser_keyword_node_t router_node_58 = { { 9, &router_node_72.node, NULL, "Remove a routing process", 0 }, "router", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no hostname <cr> (golden/router.cli:80:64) */
+/* config: no hostname <cr> (golden/router.cli:89:64) */
 const parser_end_of_line_node_t router_node_59 = { { 2, NULL, NULL, "", 0 }, router_typed_set_hostname, NULL };
-/* config: no ip host (golden/router.cli:81:11) */
+/* config: no ip host (golden/router.cli:90:11) */
 const parser_keyword_node_t router_node_60 = { { 9, &router_node_61.node, NULL, "A host table entry", 0 }, "host", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no ip host $host_level (golden/router.cli:81:37) */
+/* config: no ip host $host_level (golden/router.cli:90:37) */
 const parser_dynamic_node_t router_node_61 = { { 1, &router_node_62.node, NULL, "Remove this host", 0 }, &host_level_ops };
-/* config: no ip host $host_level <cr> (golden/router.cli:81:76) */
+/* config: no ip host $host_level <cr> (golden/router.cli:90:76) */
 const parser_end_of_line_node_t router_node_62 = { { 2, NULL, NULL, "", 0 }, router_typed_remove_host, NULL };
-/* config: no clock timezone (golden/router.cli:82:14) */
+/* config: no clock timezone (golden/router.cli:91:14) */
 const parser_keyword_node_t router_node_63 = { { 9, &router_node_64.node, NULL, "Back to UTC", 0 }, "timezone", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no clock timezone <cr> (golden/router.cli:82:40) */
+/* config: no clock timezone <cr> (golden/router.cli:91:40) */
 const parser_end_of_line_node_t router_node_64 = { { 2, NULL, NULL, "", 0 }, router_typed_set_timezone, NULL };
-/* config: no logging console-commands (golden/router.cli:83:16) */
+/* config: no logging console-commands (golden/router.cli:92:16) */
 const parser_keyword_node_t router_node_65 = { { 9, &router_node_66.node, NULL, "Stop logging accepted commands", 0 }, "console-commands", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no logging console-commands <cr> (golden/router.cli:83:69) */
+/* config: no logging console-commands <cr> (golden/router.cli:92:69) */
 const parser_end_of_line_node_t router_node_66 = { { 2, NULL, NULL, "", 0 }, set_logging, (void *)(intptr_t)0 };
-/* config: no enable secret (golden/router.cli:84:15) */
+/* config: no enable secret (golden/router.cli:93:15) */
 const parser_keyword_node_t router_node_67 = { { 9, &router_node_68.node, NULL, "No password for enable", 0 }, "secret", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no enable secret <cr> (golden/router.cli:84:50) */
+/* config: no enable secret <cr> (golden/router.cli:93:50) */
 const parser_end_of_line_node_t router_node_68 = { { 2, NULL, NULL, "", 0 }, clear_enable_secret, NULL };
-/* config: no interface loopback (golden/router.cli:85:48) */
+/* config: no interface loopback (golden/router.cli:94:48) */
 const parser_keyword_node_t router_node_69 = { { 9, &router_node_70.node, NULL, "A loopback interface", 0 }, "loopback", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no interface loopback <0-7> (golden/router.cli:86:9) */
+/* config: no interface loopback <0-7> (golden/router.cli:95:9) */
 const parser_unsigned_number_node_t router_node_70 = { { 5, &router_node_71.node, NULL, "Loopback number", 0 }, UINT64_C(7), UINT64_C(0) };
-/* config: no interface loopback <0-7> <cr> (golden/router.cli:86:45) */
+/* config: no interface loopback <0-7> <cr> (golden/router.cli:95:45) */
 const parser_end_of_line_node_t router_node_71 = { { 2, NULL, NULL, "", 0 }, router_typed_remove_loopback, NULL };
-/* config: no router ospf (golden/router.cli:87:42) */
+/* config: no router ospf (golden/router.cli:96:42) */
 const parser_keyword_node_t router_node_72 = { { 9, &router_node_73.node, NULL, "Open shortest path first", 0 }, "ospf", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no router ospf <1-65535> (golden/router.cli:88:9) */
+/* config: no router ospf <1-65535> (golden/router.cli:97:9) */
 const parser_unsigned_number_node_t router_node_73 = { { 5, &router_node_74.node, NULL, "Process number", 0 }, UINT64_C(65535), UINT64_C(1) };
-/* config: no router ospf <1-65535> <cr> (golden/router.cli:88:47) */
+/* config: no router ospf <1-65535> <cr> (golden/router.cli:97:47) */
 const parser_end_of_line_node_t router_node_74 = { { 2, NULL, NULL, "", 0 }, router_typed_remove_router, NULL };
-/* config_if: do (golden/router.cli:92:5) */
+/* config_if: do (golden/router.cli:101:5) */
 const parser_keyword_node_t router_node_75 = { { 9, &router_node_83.node, &router_node_76.node, "Run an exec command", 0 }, "do", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: $leave_mode (golden/router.cli:93:5) */
+/* config_if: $leave_mode (golden/router.cli:102:5) */
 const parser_subtree_node_t router_node_76 = { { 12, &router_node_85.node, &router_node_77.node, "", 0 }, &router_subtree_2, 0 };
-/* config_if: ip (golden/router.cli:94:5) */
+/* config_if: ip (golden/router.cli:103:5) */
 const parser_keyword_node_t router_node_77 = { { 9, &router_node_86.node, &router_node_78.node, "Internet protocol", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: mac-address (golden/router.cli:97:5) */
+/* config_if: mac-address (golden/router.cli:106:5) */
 const parser_keyword_node_t router_node_78 = { { 9, &router_node_90, &router_node_79.node, "Set the hardware address", 0 }, "mac-address", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: mtu (golden/router.cli:98:5) */
+/* config_if: mtu (golden/router.cli:107:5) */
 const parser_keyword_node_t router_node_79 = { { 9, &router_node_92.node, &router_node_80.node, "Set the MTU", 0 }, "mtu", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: description (golden/router.cli:99:5) */
+/* config_if: description (golden/router.cli:108:5) */
 const parser_keyword_node_t router_node_80 = { { 9, &router_node_94, &router_node_81.node, "Describe the interface", 0 }, "description", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: shutdown (golden/router.cli:101:5) */
+/* config_if: shutdown (golden/router.cli:110:5) */
 const parser_keyword_node_t router_node_81 = { { 9, &router_node_96.node, &router_node_82.node, "Take the interface down", 0 }, "shutdown", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: no (golden/router.cli:103:5) */
+/* config_if: no (golden/router.cli:112:5) */
 const parser_keyword_node_t router_node_82 = { { 9, &router_node_97.node, NULL, "Undo a setting", 0 }, "no", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: do $exec_commands (golden/router.cli:92:30) */
+/* config_if: do $exec_commands (golden/router.cli:101:30) */
 const parser_subtree_node_t router_node_83 = { { 12, &router_node_84.node, NULL, "", 0 }, &router_subtree_1, 0 };
-/* config_if: do $exec_commands <cr> (golden/router.cli:92:44) */
+/* config_if: do $exec_commands <cr> (golden/router.cli:101:44) */
 const parser_end_of_line_node_t router_node_84 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
-/* config_if: $leave_mode <cr> (golden/router.cli:93:16) */
+/* config_if: $leave_mode <cr> (golden/router.cli:102:16) */
 const parser_end_of_line_node_t router_node_85 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
-/* config_if: ip address (golden/router.cli:94:28) */
+/* config_if: ip address (golden/router.cli:103:28) */
 const parser_keyword_node_t router_node_86 = { { 9, &router_node_87.node, NULL, "Set the IP address", 0 }, "address", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: ip address A.B.C.D (golden/router.cli:95:9) */
+/* config_if: ip address A.B.C.D (golden/router.cli:104:9) */
 const parser_ipaddress_node_t router_node_87 = { { 8, &router_node_88, NULL, "Interface address", 0 }, 0 };
-/* config_if: ip address A.B.C.D MASK (golden/router.cli:95:45) */
+/* config_if: ip address A.B.C.D MASK (golden/router.cli:104:45) */
 const parser_node_t router_node_88 = { 10, &router_node_89.node, NULL, "Subnet mask or prefix length", 0 };
-/* config_if: ip address A.B.C.D MASK <cr> (golden/router.cli:96:12) */
+/* config_if: ip address A.B.C.D MASK <cr> (golden/router.cli:105:12) */
 const parser_end_of_line_node_t router_node_89 = { { 2, NULL, NULL, "", 0 }, router_typed_set_ip_address, NULL };
-/* config_if: mac-address MAC (golden/router.cli:97:44) */
+/* config_if: mac-address MAC (golden/router.cli:106:44) */
 const parser_node_t router_node_90 = { 11, &router_node_91.node, NULL, "Hardware address", 0 };
-/* config_if: mac-address MAC <cr> (golden/router.cli:97:74) */
+/* config_if: mac-address MAC <cr> (golden/router.cli:106:74) */
 const parser_end_of_line_node_t router_node_91 = { { 2, NULL, NULL, "", 0 }, router_typed_set_mac_address, NULL };
-/* config_if: mtu <68-9216> (golden/router.cli:98:23) */
+/* config_if: mtu <68-9216> (golden/router.cli:107:23) */
 const parser_unsigned_number_node_t router_node_92 = { { 5, &router_node_93.node, NULL, "Bytes per frame", 0 }, UINT64_C(9216), UINT64_C(68) };
-/* config_if: mtu <68-9216> <cr> (golden/router.cli:98:58) */
+/* config_if: mtu <68-9216> <cr> (golden/router.cli:107:58) */
 const parser_end_of_line_node_t router_node_93 = { { 2, NULL, NULL, "", 0 }, router_typed_set_mtu, NULL };
-/* config_if: description WORD (golden/router.cli:100:9) */
+/* config_if: description WORD (golden/router.cli:109:9) */
 const parser_node_t router_node_94 = { 3, &router_node_95.node, NULL, "Free text (quote it to include blanks)", 0 };
-/* config_if: description WORD <cr> (golden/router.cli:100:63) */
+/* config_if: description WORD <cr> (golden/router.cli:109:63) */
 const parser_end_of_line_node_t router_node_95 = { { 2, NULL, NULL, "", 0 }, router_typed_set_description, NULL };
-/* config_if: shutdown <cr> (golden/router.cli:101:43) */
+/* config_if: shutdown <cr> (golden/router.cli:110:43) */
 const parser_end_of_line_node_t router_node_96 = { { 2, NULL, NULL, "", 0 }, set_shutdown, (void *)(intptr_t)1 };
-/* config_if: no ip (golden/router.cli:103:25) */
+/* config_if: no ip (golden/router.cli:112:25) */
 const parser_keyword_node_t router_node_97 = { { 9, &router_node_102.node, &router_node_98.node, "Internet protocol", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: no mac-address (golden/router.cli:104:8) */
+/* config_if: no mac-address (golden/router.cli:113:8) */
 const parser_keyword_node_t router_node_98 = { { 9, &router_node_104.node, &router_node_99.node, "Back to the burnt-in address", 0 }, "mac-address", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: no mtu (golden/router.cli:105:8) */
+/* config_if: no mtu (golden/router.cli:114:8) */
 const parser_keyword_node_t router_node_99 = { { 9, &router_node_105.node, &router_node_100.node, "Back to 1500 bytes", 0 }, "mtu", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: no description (golden/router.cli:106:8) */
+/* config_if: no description (golden/router.cli:115:8) */
 const parser_keyword_node_t router_node_100 = { { 9, &router_node_106.node, &router_node_101.node, "Remove the description", 0 }, "description", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: no shutdown (golden/router.cli:107:8) */
+/* config_if: no shutdown (golden/router.cli:116:8) */
 const parser_keyword_node_t router_node_101 = { { 9, &router_node_107.node, NULL, "Bring the interface up", 0 }, "shutdown", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: no ip address (golden/router.cli:103:48) */
+/* config_if: no ip address (golden/router.cli:112:48) */
 const parser_keyword_node_t router_node_102 = { { 9, &router_node_103.node, NULL, "Remove the IP address", 0 }, "address", 0, 0, { UINT64_C(0) }, 1 };
-/* config_if: no ip address <cr> (golden/router.cli:103:83) */
+/* config_if: no ip address <cr> (golden/router.cli:112:83) */
 const parser_end_of_line_node_t router_node_103 = { { 2, NULL, NULL, "", 0 }, router_typed_set_ip_address, NULL };
-/* config_if: no mac-address <cr> (golden/router.cli:104:54) */
+/* config_if: no mac-address <cr> (golden/router.cli:113:54) */
 const parser_end_of_line_node_t router_node_104 = { { 2, NULL, NULL, "", 0 }, router_typed_set_mac_address, NULL };
-/* config_if: no mtu <cr> (golden/router.cli:105:36) */
+/* config_if: no mtu <cr> (golden/router.cli:114:36) */
 const parser_end_of_line_node_t router_node_105 = { { 2, NULL, NULL, "", 0 }, router_typed_set_mtu, NULL };
-/* config_if: no description <cr> (golden/router.cli:106:48) */
+/* config_if: no description <cr> (golden/router.cli:115:48) */
 const parser_end_of_line_node_t router_node_106 = { { 2, NULL, NULL, "", 0 }, router_typed_set_description, NULL };
-/* config_if: no shutdown <cr> (golden/router.cli:107:45) */
+/* config_if: no shutdown <cr> (golden/router.cli:116:45) */
 const parser_end_of_line_node_t router_node_107 = { { 2, NULL, NULL, "", 0 }, set_shutdown, (void *)(intptr_t)0 };
-/* config_router: do (golden/router.cli:111:5) */
+/* config_router: do (golden/router.cli:120:5) */
 const parser_keyword_node_t router_node_108 = { { 9, &router_node_113.node, &router_node_109.node, "Run an exec command", 0 }, "do", 0, 0, { UINT64_C(0) }, 1 };
-/* config_router: $leave_mode (golden/router.cli:112:5) */
+/* config_router: $leave_mode (golden/router.cli:121:5) */
 const parser_subtree_node_t router_node_109 = { { 12, &router_node_115.node, &router_node_110.node, "", 0 }, &router_subtree_2, 0 };
-/* config_router: router-id (golden/router.cli:113:5) */
+/* config_router: router-id (golden/router.cli:122:5) */
 const parser_keyword_node_t router_node_110 = { { 9, &router_node_116.node, &router_node_111.node, "Set the router id", 0 }, "router-id", 0, 0, { UINT64_C(0) }, 1 };
-/* config_router: network (golden/router.cli:114:5) */
+/* config_router: network (golden/router.cli:123:5) */
 const parser_keyword_node_t router_node_111 = { { 9, &router_node_118.node, &router_node_112.node, "Announce a network", 0 }, "network", 0, 0, { UINT64_C(0) }, 1 };
-/* config_router: no (golden/router.cli:118:5) */
+/* config_router: no (golden/router.cli:127:5) */
 const parser_keyword_node_t router_node_112 = { { 9, &router_node_123.node, NULL, "Undo a setting", 0 }, "no", 0, 0, { UINT64_C(0) }, 1 };
-/* config_router: do $exec_commands (golden/router.cli:111:30) */
+/* config_router: do $exec_commands (golden/router.cli:120:30) */
 const parser_subtree_node_t router_node_113 = { { 12, &router_node_114.node, NULL, "", 0 }, &router_subtree_1, 0 };
-/* config_router: do $exec_commands <cr> (golden/router.cli:111:44) */
+/* config_router: do $exec_commands <cr> (golden/router.cli:120:44) */
 const parser_end_of_line_node_t router_node_114 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
-/* config_router: $leave_mode <cr> (golden/router.cli:112:16) */
+/* config_router: $leave_mode <cr> (golden/router.cli:121:16) */
 const parser_end_of_line_node_t router_node_115 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
-/* config_router: router-id A.B.C.D (golden/router.cli:113:35) */
+/* config_router: router-id A.B.C.D (golden/router.cli:122:35) */
 const parser_ipaddress_node_t router_node_116 = { { 8, &router_node_117.node, NULL, "Router id", 0 }, 0 };
-/* config_router: router-id A.B.C.D <cr> (golden/router.cli:113:61) */
+/* config_router: router-id A.B.C.D <cr> (golden/router.cli:122:61) */
 const parser_end_of_line_node_t router_node_117 = { { 2, NULL, NULL, "", 0 }, router_typed_set_router_id, NULL };
-/* config_router: network A.B.C.D (golden/router.cli:114:34) */
+/* config_router: network A.B.C.D (golden/router.cli:123:34) */
 const parser_ipaddress_node_t router_node_118 = { { 8, &router_node_119.node, NULL, "Network address", 0 }, 0 };
-/* config_router: network A.B.C.D A.B.C.D (golden/router.cli:115:9) */
+/* config_router: network A.B.C.D A.B.C.D (golden/router.cli:124:9) */
 const parser_ipaddress_node_t router_node_119 = { { 8, &router_node_120.node, NULL, "Wildcard bits", 0 }, 0 };
-/* config_router: network A.B.C.D A.B.C.D area (golden/router.cli:115:42) */
+/* config_router: network A.B.C.D A.B.C.D area (golden/router.cli:124:42) */
 const parser_keyword_node_t router_node_120 = { { 9, &router_node_121.node, NULL, "Its area", 0 }, "area", 0, 0, { UINT64_C(0) }, 1 };
-/* config_router: network A.B.C.D A.B.C.D area <0-4294967295> (golden/router.cli:115:58) */
+/* config_router: network A.B.C.D A.B.C.D area <0-4294967295> (golden/router.cli:124:58) */
 const parser_unsigned_number_node_t router_node_121 = { { 5, &router_node_122.node, NULL, "Area id", 0 }, UINT64_C(4294967295), UINT64_C(0) };
-/* config_router: network A.B.C.D A.B.C.D area <0-4294967295> <cr> (golden/router.cli:116:12) */
+/* config_router: network A.B.C.D A.B.C.D area <0-4294967295> <cr> (golden/router.cli:125:12) */
 const parser_end_of_line_node_t router_node_122 = { { 2, NULL, NULL, "", 0 }, router_typed_set_network, (void *)(intptr_t)1 };
-/* config_router: no router-id (golden/router.cli:118:25) */
+/* config_router: no router-id (golden/router.cli:127:25) */
 const parser_keyword_node_t router_node_123 = { { 9, &router_node_125.node, &router_node_124.node, "Back to the automatic id", 0 }, "router-id", 0, 0, { UINT64_C(0) }, 1 };
-/* config_router: no network (golden/router.cli:119:8) */
+/* config_router: no network (golden/router.cli:128:8) */
 const parser_keyword_node_t router_node_124 = { { 9, &router_node_126.node, NULL, "Stop announcing a network", 0 }, "network", 0, 0, { UINT64_C(0) }, 1 };
-/* config_router: no router-id <cr> (golden/router.cli:118:65) */
+/* config_router: no router-id <cr> (golden/router.cli:127:65) */
 const parser_end_of_line_node_t router_node_125 = { { 2, NULL, NULL, "", 0 }, router_typed_set_router_id, NULL };
-/* config_router: no network A.B.C.D (golden/router.cli:119:44) */
+/* config_router: no network A.B.C.D (golden/router.cli:128:44) */
 const parser_ipaddress_node_t router_node_126 = { { 8, &router_node_127.node, NULL, "", 0 }, 0 };
-/* config_router: no network A.B.C.D A.B.C.D (golden/router.cli:119:59) */
+/* config_router: no network A.B.C.D A.B.C.D (golden/router.cli:128:59) */
 const parser_ipaddress_node_t router_node_127 = { { 8, &router_node_128.node, NULL, "", 0 }, 0 };
-/* config_router: no network A.B.C.D A.B.C.D area (golden/router.cli:120:9) */
+/* config_router: no network A.B.C.D A.B.C.D area (golden/router.cli:129:9) */
 const parser_keyword_node_t router_node_128 = { { 9, &router_node_129.node, NULL, "", 0 }, "area", 0, 0, { UINT64_C(0) }, 1 };
-/* config_router: no network A.B.C.D A.B.C.D area <0-4294967295> (golden/router.cli:120:14) */
+/* config_router: no network A.B.C.D A.B.C.D area <0-4294967295> (golden/router.cli:129:14) */
 const parser_unsigned_number_node_t router_node_129 = { { 5, &router_node_130.node, NULL, "", 0 }, UINT64_C(4294967295), UINT64_C(0) };
-/* config_router: no network A.B.C.D A.B.C.D area <0-4294967295> <cr> (golden/router.cli:120:37) */
+/* config_router: no network A.B.C.D A.B.C.D area <0-4294967295> <cr> (golden/router.cli:129:37) */
 const parser_end_of_line_node_t router_node_130 = { { 2, NULL, NULL, "", 0 }, router_typed_set_network, (void *)(intptr_t)0 };
-/* subtree exec_commands: show (golden/router.cli:19:5) */
+/* subtree exec_commands: show (golden/router.cli:28:5) */
 const parser_keyword_node_t router_node_131 = { { 9, &router_node_135.node, &router_node_132.node, "Show running system information", 0 }, "show", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: ping (golden/router.cli:31:5) */
+/* subtree exec_commands: ping (golden/router.cli:40:5) */
 const parser_keyword_node_t router_node_132 = { { 9, &router_node_156.node, &router_node_133.node, "Send echo messages", 0 }, "ping", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: terminal (golden/router.cli:36:5) */
+/* subtree exec_commands: terminal (golden/router.cli:45:5) */
 const parser_keyword_node_t router_node_133 = { { 9, &router_node_170.node, &router_node_134.node, "Terminal settings", 0 }, "terminal", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: debug (golden/router.cli:40:5) */
+/* subtree exec_commands: debug (golden/router.cli:49:5) */
 const parser_keyword_node_t router_node_134 = { { 9, &router_node_178.node, NULL, "Debugging", 15 }, "debug", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: show version (golden/router.cli:19:44) */
+/* subtree exec_commands: show version (golden/router.cli:28:44) */
 const parser_keyword_node_t router_node_135 = { { 9, &router_node_142.node, &router_node_136.node, "Software version", 0 }, "version", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: show interfaces (golden/router.cli:20:10) */
+/* subtree exec_commands: show interfaces (golden/router.cli:29:10) */
 const parser_keyword_node_t router_node_136 = { { 9, &router_node_143.node, &router_node_137.node, "Interface status and settings", 0 }, "interfaces", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: show hosts (golden/router.cli:23:10) */
+/* subtree exec_commands: show hosts (golden/router.cli:32:10) */
 const parser_keyword_node_t router_node_137 = { { 9, &router_node_150.node, &router_node_138.node, "The host table", 0 }, "hosts", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: show clock (golden/router.cli:24:10) */
+/* subtree exec_commands: show clock (golden/router.cli:33:10) */
 const parser_keyword_node_t router_node_138 = { { 9, &router_node_151.node, &router_node_139.node, "The time of day", 0 }, "clock", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: show history (golden/router.cli:25:10) */
+/* subtree exec_commands: show history (golden/router.cli:34:10) */
 const parser_keyword_node_t router_node_139 = { { 9, &router_node_152.node, &router_node_140.node, "The lines typed before", 0 }, "history", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: show running-config (golden/router.cli:26:10) */
+/* subtree exec_commands: show running-config (golden/router.cli:35:10) */
 const parser_keyword_node_t router_node_140 = { { 9, &router_node_153.node, &router_node_141.node, "The configuration as commands", 15 }, "running-config", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: show memory (golden/router.cli:27:10) */
+/* subtree exec_commands: show memory (golden/router.cli:36:10) */
 const parser_keyword_node_t router_node_141 = { { 9, &router_node_154.node, NULL, "Which table an address lies in", 15 }, "memory", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: show version <cr> (golden/router.cli:19:74) */
+/* subtree exec_commands: show version <cr> (golden/router.cli:28:74) */
 const parser_end_of_line_node_t router_node_142 = { { 2, NULL, NULL, "", 0 }, show_version, NULL };
-/* subtree exec_commands: show interfaces $if_names (golden/router.cli:21:10) */
+/* subtree exec_commands: show interfaces $if_names (golden/router.cli:30:10) */
 const parser_dyn_subtree_node_t router_node_143 = { { 4, &router_node_146.node, &router_node_144.node, "Interface name", 0 }, NULL, 0, generate_interface_names, 0, 3 };
-/* subtree exec_commands: show interfaces brief (golden/router.cli:21:45) */
-const parser_keyword_node_t router_node_144 = { { 9, &router_node_149.node, &router_node_145.node, "One line per interface", 0 }, "brief", 0, 1, { UINT64_C(2) }, 1 };
-/* subtree exec_commands: show interfaces <cr> (golden/router.cli:22:12) */
-const parser_end_of_line_node_t router_node_145 = { { 2, NULL, NULL, "", 0 }, show_interfaces, NULL };
-/* subtree exec_commands: show interfaces $if_names brief (golden/router.cli:21:45) */
-const parser_keyword_node_t router_node_146 = { { 9, &router_node_148.node, &router_node_147.node, "One line per interface", 0 }, "brief", 0, 1, { UINT64_C(2) }, 1 };
-/* subtree exec_commands: show interfaces $if_names <cr> (golden/router.cli:22:12) */
-const parser_end_of_line_node_t router_node_147 = { { 2, NULL, NULL, "", 0 }, show_interfaces, NULL };
-/* subtree exec_commands: show interfaces $if_names brief <cr> (golden/router.cli:22:12) */
-const parser_end_of_line_node_t router_node_148 = { { 2, NULL, NULL, "", 0 }, show_interfaces, NULL };
-/* subtree exec_commands: show interfaces brief <cr> (golden/router.cli:22:12) */
-const parser_end_of_line_node_t router_node_149 = { { 2, NULL, NULL, "", 0 }, show_interfaces, NULL };
-/* subtree exec_commands: show hosts <cr> (golden/router.cli:23:36) */
+/* subtree exec_commands: show interfaces brief (golden/router.cli:30:51) */
+const parser_keyword_node_t router_node_144 = { { 9, &router_node_149.node, &router_node_145.node, "One line per interface", 0 }, "brief", 0, 1, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: show interfaces <cr> (golden/router.cli:31:12) */
+const parser_end_of_line_node_t router_node_145 = { { 2, NULL, NULL, "", 0 }, router_typed_show_interfaces, NULL };
+/* subtree exec_commands: show interfaces $if_names brief (golden/router.cli:30:51) */
+const parser_keyword_node_t router_node_146 = { { 9, &router_node_148.node, &router_node_147.node, "One line per interface", 0 }, "brief", 0, 1, { UINT64_C(0) }, 1 };
+/* subtree exec_commands: show interfaces $if_names <cr> (golden/router.cli:31:12) */
+const parser_end_of_line_node_t router_node_147 = { { 2, NULL, NULL, "", 0 }, router_typed_show_interfaces, NULL };
+/* subtree exec_commands: show interfaces $if_names brief <cr> (golden/router.cli:31:12) */
+const parser_end_of_line_node_t router_node_148 = { { 2, NULL, NULL, "", 0 }, router_typed_show_interfaces, NULL };
+/* subtree exec_commands: show interfaces brief <cr> (golden/router.cli:31:12) */
+const parser_end_of_line_node_t router_node_149 = { { 2, NULL, NULL, "", 0 }, router_typed_show_interfaces, NULL };
+/* subtree exec_commands: show hosts <cr> (golden/router.cli:32:36) */
 const parser_end_of_line_node_t router_node_150 = { { 2, NULL, NULL, "", 0 }, show_hosts, NULL };
-/* subtree exec_commands: show clock <cr> (golden/router.cli:24:37) */
+/* subtree exec_commands: show clock <cr> (golden/router.cli:33:37) */
 const parser_end_of_line_node_t router_node_151 = { { 2, NULL, NULL, "", 0 }, show_clock, NULL };
-/* subtree exec_commands: show history <cr> (golden/router.cli:25:46) */
+/* subtree exec_commands: show history <cr> (golden/router.cli:34:46) */
 const parser_end_of_line_node_t router_node_152 = { { 2, NULL, NULL, "", 0 }, show_history, NULL };
-/* subtree exec_commands: show running-config <cr> (golden/router.cli:26:64) */
+/* subtree exec_commands: show running-config <cr> (golden/router.cli:35:64) */
 const parser_end_of_line_node_t router_node_153 = { { 2, NULL, NULL, "", 0 }, show_running_config, NULL };
-/* subtree exec_commands: show memory ADDRESS<0-18446744073709551615> (golden/router.cli:28:9) */
+/* subtree exec_commands: show memory ADDRESS<0-18446744073709551615> (golden/router.cli:37:9) */
 const parser_address_node_t router_node_154 = { { 7, &router_node_155.node, NULL, "Address to look up", 0 }, UINTPTR_MAX, (uintptr_t)UINT64_C(0) };
-/* subtree exec_commands: show memory ADDRESS<0-18446744073709551615> <cr> (golden/router.cli:28:41) */
-const parser_end_of_line_node_t router_node_155 = { { 2, NULL, NULL, "", 0 }, show_memory, NULL };
-/* subtree exec_commands: ping A.B.C.D (golden/router.cli:31:32) */
+/* subtree exec_commands: show memory ADDRESS<0-18446744073709551615> <cr> (golden/router.cli:37:49) */
+const parser_end_of_line_node_t router_node_155 = { { 2, NULL, NULL, "", 0 }, router_typed_show_memory, NULL };
+/* subtree exec_commands: ping A.B.C.D (golden/router.cli:40:32) */
 const parser_ipaddress_node_t router_node_156 = { { 8, &router_node_158.node, &router_node_157.node, "Destination", 0 }, 0 };
-/* subtree exec_commands: ping $host_choice (golden/router.cli:31:56) */
+/* subtree exec_commands: ping $host_choice (golden/router.cli:40:64) */
 const parser_dynamic_node_t router_node_157 = { { 1, &router_node_164.node, NULL, "Host", 0 }, &host_choice_ops };
-/* subtree exec_commands: ping A.B.C.D <cr> (golden/router.cli:34:10) */
-const parser_end_of_line_node_t router_node_158 = { { 2, NULL, &router_node_159.node, "", 0 }, ping, NULL };
-/* subtree exec_commands: ping A.B.C.D {count ...} (golden/router.cli:32:11) */
+/* subtree exec_commands: ping A.B.C.D <cr> (golden/router.cli:43:10) */
+const parser_end_of_line_node_t router_node_158 = { { 2, NULL, &router_node_159.node, "", 0 }, router_typed_ping, NULL };
+/* subtree exec_commands: ping A.B.C.D {count ...} (golden/router.cli:41:11) */
 const parser_subtree_node_t router_node_159 = { { 12, &router_node_161.node, &router_node_160.node, "", 0 }, &router_subtree_3, 1 };
-/* subtree exec_commands: ping A.B.C.D {size ...} (golden/router.cli:33:11) */
+/* subtree exec_commands: ping A.B.C.D {size ...} (golden/router.cli:42:11) */
 const parser_subtree_node_t router_node_160 = { { 12, &router_node_161.node, NULL, "", 0 }, &router_subtree_4, 1 };
-/* subtree exec_commands: ping A.B.C.D {count ...} <cr> (golden/router.cli:34:10) */
-const parser_end_of_line_node_t router_node_161 = { { 2, NULL, &router_node_162.node, "", 0 }, ping, NULL };
-/* subtree exec_commands: ping A.B.C.D {count ...} {count ...} (golden/router.cli:32:11) */
+/* subtree exec_commands: ping A.B.C.D {count ...} <cr> (golden/router.cli:43:10) */
+const parser_end_of_line_node_t router_node_161 = { { 2, NULL, &router_node_162.node, "", 0 }, router_typed_ping, NULL };
+/* subtree exec_commands: ping A.B.C.D {count ...} {count ...} (golden/router.cli:41:11) */
 const parser_subtree_node_t router_node_162 = { { 12, &router_node_161.node, &router_node_163.node, "", 0 }, &router_subtree_3, 1 };
-/* subtree exec_commands: ping A.B.C.D {count ...} {size ...} (golden/router.cli:33:11) */
+/* subtree exec_commands: ping A.B.C.D {count ...} {size ...} (golden/router.cli:42:11) */
 const parser_subtree_node_t router_node_163 = { { 12, &router_node_161.node, NULL, "", 0 }, &router_subtree_4, 1 };
-/* subtree exec_commands: ping $host_choice <cr> (golden/router.cli:34:10) */
-const parser_end_of_line_node_t router_node_164 = { { 2, NULL, &router_node_165.node, "", 0 }, ping, NULL };
-/* subtree exec_commands: ping $host_choice {count ...} (golden/router.cli:32:11) */
+/* subtree exec_commands: ping $host_choice <cr> (golden/router.cli:43:10) */
+const parser_end_of_line_node_t router_node_164 = { { 2, NULL, &router_node_165.node, "", 0 }, router_typed_ping, NULL };
+/* subtree exec_commands: ping $host_choice {count ...} (golden/router.cli:41:11) */
 const parser_subtree_node_t router_node_165 = { { 12, &router_node_167.node, &router_node_166.node, "", 0 }, &router_subtree_3, 1 };
-/* subtree exec_commands: ping $host_choice {size ...} (golden/router.cli:33:11) */
+/* subtree exec_commands: ping $host_choice {size ...} (golden/router.cli:42:11) */
 const parser_subtree_node_t router_node_166 = { { 12, &router_node_167.node, NULL, "", 0 }, &router_subtree_4, 1 };
-/* subtree exec_commands: ping $host_choice {count ...} <cr> (golden/router.cli:34:10) */
-const parser_end_of_line_node_t router_node_167 = { { 2, NULL, &router_node_168.node, "", 0 }, ping, NULL };
-/* subtree exec_commands: ping $host_choice {count ...} {count ...} (golden/router.cli:32:11) */
+/* subtree exec_commands: ping $host_choice {count ...} <cr> (golden/router.cli:43:10) */
+const parser_end_of_line_node_t router_node_167 = { { 2, NULL, &router_node_168.node, "", 0 }, router_typed_ping, NULL };
+/* subtree exec_commands: ping $host_choice {count ...} {count ...} (golden/router.cli:41:11) */
 const parser_subtree_node_t router_node_168 = { { 12, &router_node_167.node, &router_node_169.node, "", 0 }, &router_subtree_3, 1 };
-/* subtree exec_commands: ping $host_choice {count ...} {size ...} (golden/router.cli:33:11) */
+/* subtree exec_commands: ping $host_choice {count ...} {size ...} (golden/router.cli:42:11) */
 const parser_subtree_node_t router_node_169 = { { 12, &router_node_167.node, NULL, "", 0 }, &router_subtree_4, 1 };
-/* subtree exec_commands: terminal length (golden/router.cli:36:34) */
+/* subtree exec_commands: terminal length (golden/router.cli:45:34) */
 const parser_keyword_node_t router_node_170 = { { 9, &router_node_173.node, &router_node_171.node, "Lines on a page", 0 }, "length", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: terminal monitor (golden/router.cli:38:14) */
+/* subtree exec_commands: terminal monitor (golden/router.cli:47:14) */
 const parser_keyword_node_t router_node_171 = { { 9, &router_node_175.node, &router_node_172.node, "Show notices on this terminal", 0 }, "monitor", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: terminal no (golden/router.cli:39:14) */
+/* subtree exec_commands: terminal no (golden/router.cli:48:14) */
 const parser_keyword_node_t router_node_172 = { { 9, &router_node_176.node, NULL, "Undo a setting", 0 }, "no", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: terminal length <0-512> (golden/router.cli:37:9) */
+/* subtree exec_commands: terminal length <0-512> (golden/router.cli:46:9) */
 const parser_unsigned_number_node_t router_node_173 = { { 5, &router_node_174.node, NULL, "Lines (0: no paging)", 0 }, UINT64_C(512), UINT64_C(0) };
-/* subtree exec_commands: terminal length <0-512> <cr> (golden/router.cli:37:43) */
-const parser_end_of_line_node_t router_node_174 = { { 2, NULL, NULL, "", 0 }, set_length, NULL };
-/* subtree exec_commands: terminal monitor <cr> (golden/router.cli:38:57) */
+/* subtree exec_commands: terminal length <0-512> <cr> (golden/router.cli:46:49) */
+const parser_end_of_line_node_t router_node_174 = { { 2, NULL, NULL, "", 0 }, router_typed_set_length, NULL };
+/* subtree exec_commands: terminal monitor <cr> (golden/router.cli:47:57) */
 const parser_end_of_line_node_t router_node_175 = { { 2, NULL, NULL, "", 0 }, set_monitor, (void *)(intptr_t)1 };
-/* subtree exec_commands: terminal no monitor (golden/router.cli:39:34) */
+/* subtree exec_commands: terminal no monitor (golden/router.cli:48:34) */
 const parser_keyword_node_t router_node_176 = { { 9, &router_node_177.node, NULL, "Stop the notices", 0 }, "monitor", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: terminal no monitor <cr> (golden/router.cli:39:64) */
+/* subtree exec_commands: terminal no monitor <cr> (golden/router.cli:48:64) */
 const parser_end_of_line_node_t router_node_177 = { { 2, NULL, NULL, "", 0 }, set_monitor, (void *)(intptr_t)0 };
-/* subtree exec_commands: debug parser (golden/router.cli:40:27) */
+/* subtree exec_commands: debug parser (golden/router.cli:49:27) */
 const parser_keyword_node_t router_node_178 = { { 9, &router_node_179.node, NULL, "Trace the command parser", 15 }, "parser", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree exec_commands: debug parser <0-9> (golden/router.cli:41:9) */
+/* subtree exec_commands: debug parser <0-9> (golden/router.cli:50:9) */
 const parser_unsigned_number_node_t router_node_179 = { { 5, &router_node_180.node, NULL, "Trace level (0: off)", 0 }, UINT64_C(9), UINT64_C(0) };
-/* subtree exec_commands: debug parser <0-9> <cr> (golden/router.cli:41:41) */
+/* subtree exec_commands: debug parser <0-9> <cr> (golden/router.cli:50:41) */
 const parser_end_of_line_node_t router_node_180 = { { 2, NULL, NULL, "", 0 }, parser_debug, NULL };
-/* subtree leave_mode: exit (golden/router.cli:46:5) */
+/* subtree leave_mode: exit (golden/router.cli:55:5) */
 const parser_keyword_node_t router_node_181 = { { 9, &router_node_183.node, &router_node_182.node, "Leave this mode", 0 }, "exit", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree leave_mode: end (golden/router.cli:47:5) */
+/* subtree leave_mode: end (golden/router.cli:56:5) */
 const parser_keyword_node_t router_node_182 = { { 9, &router_node_184.node, NULL, "Back to exec mode", 0 }, "end", 0, 0, { UINT64_C(0) }, 1 };
-/* subtree leave_mode: exit <cr> (golden/router.cli:46:31) */
+/* subtree leave_mode: exit <cr> (golden/router.cli:55:31) */
 const parser_end_of_line_node_t router_node_183 = { { 2, NULL, NULL, "", 0 }, parser_session_exit_action, NULL };
-/* subtree leave_mode: end <cr> (golden/router.cli:47:32) */
+/* subtree leave_mode: end <cr> (golden/router.cli:56:32) */
 const parser_end_of_line_node_t router_node_184 = { { 2, NULL, NULL, "", 0 }, parser_session_end_action, NULL };
-/* option 3: count (golden/router.cli:32:11) */
-const parser_keyword_node_t router_node_185 = { { 9, &router_node_186.node, NULL, "Number of echos", 0 }, "count", 0, 1, { UINT64_C(3) }, 1 };
-/* option 3: count <1-100> (golden/router.cli:32:44) */
+/* option 3: count (golden/router.cli:41:11) */
+const parser_keyword_node_t router_node_185 = { { 9, &router_node_186.node, NULL, "Number of echos", 0 }, "count", 0, 0, { UINT64_C(0) }, 1 };
+/* option 3: count <1-100> (golden/router.cli:41:35) */
 const parser_unsigned_number_node_t router_node_186 = { { 5, NULL, NULL, "Echos to send", 0 }, UINT64_C(100), UINT64_C(1) };
-/* option 4: size (golden/router.cli:33:11) */
-const parser_keyword_node_t router_node_187 = { { 9, &router_node_188.node, NULL, "Size of each echo", 0 }, "size", 0, 1, { UINT64_C(4) }, 1 };
-/* option 4: size <36-18024> (golden/router.cli:33:45) */
+/* option 4: size (golden/router.cli:42:11) */
+const parser_keyword_node_t router_node_187 = { { 9, &router_node_188.node, NULL, "Size of each echo", 0 }, "size", 0, 0, { UINT64_C(0) }, 1 };
+/* option 4: size <36-18024> (golden/router.cli:42:36) */
 const parser_unsigned_number_node_t router_node_188 = { { 5, NULL, NULL, "Bytes per echo", 0 }, UINT64_C(18024), UINT64_C(36) };
+
+static const struct router_capture router_show_interfaces_captures[3] = {
+    { &router_node_143.node, ROUTER_GEN, offsetof(struct show_interfaces_args, index), offsetof(struct show_interfaces_args, has_index) },
+    { &router_node_146.node, ROUTER_PRESENT, offsetof(struct show_interfaces_args, brief), ROUTER_NO_FLAG },
+    { &router_node_144.node, ROUTER_PRESENT, offsetof(struct show_interfaces_args, brief), ROUTER_NO_FLAG }
+};
+
+static void router_typed_show_interfaces(parser_config_t *context, parser_results_t *results, void *arg) {
+    struct show_interfaces_args args;
+    memset(&args, 0, sizeof args);
+    router_fill(results, router_show_interfaces_captures, 3, (unsigned char *)&args);
+    show_interfaces(context, &args, arg);
+}
+
+static const struct router_capture router_show_memory_captures[1] = {
+    { &router_node_154.node, ROUTER_UPTR, offsetof(struct show_memory_args, address), ROUTER_NO_FLAG }
+};
+
+static void router_typed_show_memory(parser_config_t *context, parser_results_t *results, void *arg) {
+    struct show_memory_args args;
+    memset(&args, 0, sizeof args);
+    router_fill(results, router_show_memory_captures, 1, (unsigned char *)&args);
+    show_memory(context, &args, arg);
+}
+
+static const struct router_capture router_ping_captures[4] = {
+    { &router_node_156.node, ROUTER_U32, offsetof(struct ping_args, address), offsetof(struct ping_args, has_address) },
+    { &router_node_186.node, ROUTER_U64, offsetof(struct ping_args, count), offsetof(struct ping_args, has_count) },
+    { &router_node_188.node, ROUTER_U64, offsetof(struct ping_args, size), offsetof(struct ping_args, has_size) },
+    { &router_node_157.node, ROUTER_VALUE, offsetof(struct ping_args, host), offsetof(struct ping_args, has_host) }
+};
+
+static void router_typed_ping(parser_config_t *context, parser_results_t *results, void *arg) {
+    struct ping_args args;
+    memset(&args, 0, sizeof args);
+    router_fill(results, router_ping_captures, 4, (unsigned char *)&args);
+    ping(context, &args, arg);
+}
+
+static const struct router_capture router_set_length_captures[1] = {
+    { &router_node_173.node, ROUTER_U64, offsetof(struct set_length_args, lines), ROUTER_NO_FLAG }
+};
+
+static void router_typed_set_length(parser_config_t *context, parser_results_t *results, void *arg) {
+    struct set_length_args args;
+    memset(&args, 0, sizeof args);
+    router_fill(results, router_set_length_captures, 1, (unsigned char *)&args);
+    set_length(context, &args, arg);
+}
 
 static const struct router_capture router_enter_interface_captures[2] = {
     { &router_node_25.node, ROUTER_GEN, offsetof(struct enter_interface_args, index), offsetof(struct enter_interface_args, has_index) },

@@ -23,20 +23,16 @@ struct router_mode {
     const parser_tree_t *tree;
 };
 /* Rows of the operations table (for parser_check_tree). */
-#define ROUTER_OPS_COUNT 13
+#define ROUTER_OPS_COUNT 14
 #define ROUTER_MODE_COUNT 4
 extern const struct router_mode router_modes[ROUTER_MODE_COUNT];
 
 /* The callbacks the grammar names. */
 void show_version(parser_config_t *context, parser_results_t *results, void *arg);
-void show_interfaces(parser_config_t *context, parser_results_t *results, void *arg);
 void show_hosts(parser_config_t *context, parser_results_t *results, void *arg);
 void show_clock(parser_config_t *context, parser_results_t *results, void *arg);
 void show_history(parser_config_t *context, parser_results_t *results, void *arg);
 void show_running_config(parser_config_t *context, parser_results_t *results, void *arg);
-void show_memory(parser_config_t *context, parser_results_t *results, void *arg);
-void ping(parser_config_t *context, parser_results_t *results, void *arg);
-void set_length(parser_config_t *context, parser_results_t *results, void *arg);
 void set_monitor(parser_config_t *context, parser_results_t *results, void *arg);
 void enable(parser_config_t *context, parser_results_t *results, void *arg);
 void disable(parser_config_t *context, parser_results_t *results, void *arg);
@@ -48,6 +44,48 @@ void set_shutdown(parser_config_t *context, parser_results_t *results, void *arg
 int generate_interface_names(const parser_node_t *node, parser_config_t *context, parser_node_t **header);
 extern const parser_dynamic_ops_t host_choice_ops;
 extern const parser_dynamic_ops_t host_level_ops;
+parser_parse_fn parse_secret_keyword;
+parser_expand_fn expand_secret_keyword;
+parser_display_help_fn help_secret_keyword;
+parser_display_debug_fn debug_secret_keyword;
+parser_cleanup_fn cleanup_secret_keyword;
+
+/* The typed arguments of show_interfaces; has_ flags tell which
+ * optional values were given. */
+struct show_interfaces_args {
+    bool has_index;
+    uint64_t index;
+    bool brief;
+};
+void show_interfaces(parser_config_t *context, const struct show_interfaces_args *args, void *arg);
+
+/* The typed arguments of show_memory; has_ flags tell which
+ * optional values were given. */
+struct show_memory_args {
+    uintptr_t address;
+};
+void show_memory(parser_config_t *context, const struct show_memory_args *args, void *arg);
+
+/* The typed arguments of ping; has_ flags tell which
+ * optional values were given. */
+struct ping_args {
+    bool has_address;
+    uint32_t address;
+    bool has_count;
+    uint64_t count;
+    bool has_size;
+    uint64_t size;
+    bool has_host;
+    parser_value_t host;
+};
+void ping(parser_config_t *context, const struct ping_args *args, void *arg);
+
+/* The typed arguments of set_length; has_ flags tell which
+ * optional values were given. */
+struct set_length_args {
+    uint64_t lines;
+};
+void set_length(parser_config_t *context, const struct set_length_args *args, void *arg);
 
 /* The typed arguments of enter_interface; has_ flags tell which
  * optional values were given. */
