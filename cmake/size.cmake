@@ -46,5 +46,5 @@ endif()
 # 102,033 bytes measured (bench/size.sh), about 3% above; raise it here
 # deliberately, with the new figure in bench/README.md, when new code is
 # worth its bytes to every device.  Raised to 110,000 for the help table's
-# batch (about 4.5 KB: '?' and TAB on a wide level sorted in O(n log n)).
+# batch (about 4.8 KB: '?' and TAB on a wide level sorted in O(n log n)).
 set(CLIPARSE_TEXT_BUDGET 110000)
