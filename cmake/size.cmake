@@ -47,7 +47,9 @@ endif()
 # deliberately, with the new figure in bench/README.md, when new code is
 # worth its bytes to every device.  Raised for the speed work: the
 # tokenizer's bit-mask split (SSE2 only: other targets do not build it;
-# about a fifth more lines a second in the replay, 398 bytes) and the
-# walk's pass over keywords (a word in a wide level matched at less than
-# half the cost in every grammar not declared unchanging, about 500 bytes).
-set(CLIPARSE_TEXT_BUDGET 106000)
+# about a fifth more lines a second in the replay, 398 bytes), the walk's
+# pass over keywords (a word in a wide level matched at less than half the
+# cost in every grammar not declared unchanging, about 500 bytes) and the
+# help table's batch ('?' and TAB on a wide level sorted in O(n log n),
+# about 4.8 KB).
+set(CLIPARSE_TEXT_BUDGET 111000)

@@ -6,7 +6,8 @@
 #   operations table names the node types' operations, as a client's does),
 #   and the session layer on top: session -> pager -> editor
 # (the engine reaches the node types only through the grammar's operations
-# table; the checker names their operations only to recognise them).  Two checks: the private headers each folder includes, and the
+# table; the checker, and the help walks, which batch the help lines of the
+# library's own node types, name their operations only to recognise them).  Two checks: the private headers each folder includes, and the
 # symbols each object file of the library uses, which must be defined in its
 # own folder or in one it may use.  A tests/<folder>/ suite may include only
 # its own folder's private header.  A folder missing from the table below
@@ -20,7 +21,7 @@ declare -A may_use=(
     [base]="base"
     [engine]="engine base"
     [nodes]="nodes engine base"
-    [help]="help engine base"
+    [help]="help nodes engine base"
     [editor]="editor help engine base"
     [check]="check nodes engine base"
     [pager]="pager editor help nodes engine base"

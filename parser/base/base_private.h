@@ -34,6 +34,18 @@ inline bool parser_trace_on(int threshold) {
     return kTraced && parser_trace(threshold);
 }
 
+// The help table's batch.  While a library walk calls a node type's own
+// display_help, which runs nothing of the client's, help_batch_begin lets
+// the context's collected lines wait in a batch of the thread's instead of
+// each being sorted into the chain on arrival; help_batch_flush sorts the
+// waiting lines in at once (stably: ties keep their arrival order).  A walk
+// flushes before it calls any client function (another display_help, an
+// expand, a generator, the output) and before it returns, so the chain is
+// sorted and complete whenever client code runs.  Nothing waits while a
+// trace is on.
+void help_batch_begin(parser_config_t *context);
+void help_batch_flush();
+
 // Sends an accepted console line to the system log: by syslog(3), or by
 // the non-blocking sender when the client turned it on.
 void parser_log_console_line(const char *line);

@@ -1,13 +1,16 @@
 // The help text table: help lines printed at once, or collected in byte
 // order of their syntax text while a listing is open and printed when it
 // closes.
-// May call: the I/O vector and libc.
+// May call: the help table's batch, the I/O vector and libc.
 //
-// The chain through `next` is sorted at every moment.  A short chain is
-// searched from its start; once a listing reaches kIndexFrom lines, a skip
-// list over the chain (the chain is its bottom level) makes each insertion
-// O(log n) comparisons, and lines arriving in order (or in reverse order)
-// go to the end (or the start) at once.
+// The chain through `next` is sorted whenever client code runs: lines that
+// a library walk collects may wait in the batch (help_batch.cpp) until the
+// walk is about to call the client or to return; every other line is
+// inserted on arrival.  A short chain is searched from its start; once a
+// listing reaches kIndexFrom lines, a skip list over the chain (the chain
+// is its bottom level) makes each insertion O(log n) comparisons, and lines
+// arriving in order (or in reverse order) go to the end (or the start) at
+// once.
 // The index belongs to the listing under way on this thread and goes when
 // the listing closes; a listing of another context, or a chain changed
 // behind the table's back, makes it rebuild from the chain.
@@ -17,7 +20,37 @@
 #include <string.h>
 
 #include "base/base_private.h"
+#include "base/help_table_private.h"
 #include "cliparse.h"
+
+// Eight bytes as a number whose order is their byte order.
+static uint64_t big_endian_word(const unsigned char *bytes) {
+    uint64_t word = 0;
+    memcpy(&word, bytes, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+}
+
+// Where the bytes may be read in place, whole words are loaded and the
+// bytes past the text cleared; otherwise the text is copied out first.
+void text_head_words(const char *text, size_t length, size_t readable,
+                     uint64_t *word, size_t words) {
+    unsigned char bytes[32] = {};
+    const auto *from = reinterpret_cast<const unsigned char *>(text);
+    if (readable < 8 * words) {
+        memcpy(bytes, text, length < 8 * words ? length : 8 * words);
+        from = bytes;
+    }
+    for (size_t w = 0; w < words; w++) {
+        size_t kept = length > 8 * w ? length - 8 * w : 0;
+        uint64_t mask = kept >= 8   ? ~uint64_t{0}
+                        : kept == 0 ? 0
+                                    : ~uint64_t{0} << (64 - 8 * kept);
+        word[w] = big_endian_word(from + 8 * w) & mask;
+    }
+}
 
 namespace {
 
@@ -25,44 +58,20 @@ constexpr uint32_t kIndexFrom = 32;
 // Towers rise a level with probability 1/4; 4^7 lines fill the levels.
 constexpr uint32_t kLevels = 8;
 
-// The first kHeadBytes bytes of a text as numbers whose order is their
-// byte order (NUL and what follows it as zeros): two texts whose heads
-// differ compare as their heads do, without reading the texts.  Sixteen
-// bytes hold most keywords whole, so the search through the towers, which
-// lie scattered when lines arrive out of order, seldom reads a line.
-constexpr int kHeadWords = 2;
-constexpr int kHeadBytes = 8 * kHeadWords;
-
-struct Head {
-    uint64_t word[kHeadWords];
-};
-
-Head text_head(const char *text) {
-    Head head = {};
-    for (uint64_t &word : head.word)
-        for (int i = 0; i < 8; i++) {
-            word = word << 8 | static_cast<unsigned char>(*text);
-            if (*text != '\0')
-                text++;
-        }
-    return head;
-}
-
 // A line with links above the chain; link[l - 1] is the next tower at
 // level l (0: none, tower 0 being the header that precedes every line).
 struct Tower {
     parser_help_line_t *line;
-    Head head;  // the syntax's first bytes, to compare
+    HelpHead head;  // the syntax's first bytes, to compare
     uint32_t link[kLevels - 1];
 };
 
 // sorts_before for a tower's line, settled by the heads when they differ.
-bool sorts_before_tower(const char *syntax, const Head &head, const Tower &t) {
-    for (int i = 0; i < kHeadWords; i++)
-        if (head.word[i] != t.head.word[i])
-            return head.word[i] < t.head.word[i];
-    return (head.word[kHeadWords - 1] & 0xff) != 0 &&
-           strcmp(syntax + kHeadBytes, t.line->syntax + kHeadBytes) < 0;
+// The towers, which lie scattered when lines arrive out of order, keep
+// the heads so that the search seldom reads a line.
+bool sorts_before_tower(const char *syntax, const HelpHead &head,
+                        const Tower &t) {
+    return text_sorts_before(syntax, head, t.line->syntax, t.head);
 }
 
 struct HelpIndex {
@@ -125,7 +134,7 @@ void raise_tower(parser_help_line_t *line, const uint32_t before[kLevels]) {
     }
     uint32_t t = ix->towers++;
     ix->tower[t].line = line;
-    ix->tower[t].head = text_head(line->syntax);
+    ix->tower[t].head = text_head<2>(line->syntax);
     for (uint32_t level = 1; level < kLevels; level++) {
         uint32_t *from = &ix->tower[before[level]].link[level - 1];
         uint32_t *link = &ix->tower[t].link[level - 1];
@@ -162,19 +171,31 @@ HelpIndex *build_index(parser_config_t *context) {
     return help_index;
 }
 
-// The index of the context's chain, built when the chain has grown long
-// enough or no longer matches; null when the chain is short (or memory is).
-HelpIndex *index_for(parser_config_t *context) {
+// The thread's index when it is that of the context's chain as it stands.
+HelpIndex *current_index(const parser_config_t *context) {
     HelpIndex *ix = help_index;
     if (ix != nullptr && ix->context == context &&
         ix->first == context->help_list && ix->last != nullptr &&
         ix->last->next == nullptr)
         return ix;
-    uint32_t n = 0;
-    for (const parser_help_line_t *line = context->help_list;
-         line != nullptr && n < kIndexFrom; line = line->next)
-        n++;
-    return n < kIndexFrom ? nullptr : build_index(context);
+    return nullptr;
+}
+
+// Whether the chain holds more than n lines, walking at most n + 1 of them.
+bool chain_holds_more(const parser_config_t *context, uint32_t n) {
+    const parser_help_line_t *line = context->help_list;
+    for (uint32_t i = 0; i < n && line != nullptr; i++)
+        line = line->next;
+    return line != nullptr;
+}
+
+// The index of the context's chain, built when the chain has grown long
+// enough or no longer matches; null when the chain is short (or memory is).
+HelpIndex *index_for(parser_config_t *context) {
+    if (HelpIndex *ix = current_index(context))
+        return ix;
+    return chain_holds_more(context, kIndexFrom - 1) ? build_index(context)
+                                                     : nullptr;
 }
 
 void link_after(parser_config_t *context, parser_help_line_t *before,
@@ -191,13 +212,14 @@ parser_help_line_t *place_in_index(parser_config_t *context,
                                    const HelpIndex *ix,
                                    const parser_help_line_t *line,
                                    uint32_t towers_before[kLevels]) {
-    if (sorts_before(line->syntax, context->help_list))
+    if (context->help_list == nullptr ||
+        sorts_before(line->syntax, context->help_list))
         return nullptr;  // the header precedes it at every level
     if (!sorts_before(line->syntax, ix->last)) {
         memcpy(towers_before, ix->last_tower, sizeof ix->last_tower);
         return ix->last;
     }
-    Head head = text_head(line->syntax);
+    HelpHead head = text_head<2>(line->syntax);
     uint32_t t = 0;
     for (uint32_t level = kLevels - 1; level > 0; level--) {
         uint32_t n = 0;
@@ -214,9 +236,11 @@ parser_help_line_t *place_in_index(parser_config_t *context,
     return before;
 }
 
+}  // namespace
+
 // Inserts after the last line whose syntax is not greater, so equal texts
 // keep their order of arrival.
-void insert_line(parser_config_t *context, parser_help_line_t *line) {
+void help_table_insert(parser_config_t *context, parser_help_line_t *line) {
     HelpIndex *ix = index_for(context);
     if (ix == nullptr) {
         parser_help_line_t *before = nullptr;
@@ -235,6 +259,19 @@ void insert_line(parser_config_t *context, parser_help_line_t *line) {
     raise_tower(line, towers_before);
 }
 
+bool help_chain_longer_than(parser_config_t *context, uint32_t n) {
+    if (const HelpIndex *ix = current_index(context))
+        return ix->lines > n;
+    return chain_holds_more(context, n);
+}
+
+void help_forget_index(const parser_config_t *context) {
+    if (help_index != nullptr && help_index->context == context)
+        drop_index();
+}
+
+namespace {
+
 void print_help_line(const char *syntax, const char *help) {
     parser_printf("    %-19s   %s\n", syntax, help);
 }
@@ -250,19 +287,20 @@ void discard_help_lines(parser_config_t *context) {
     context->help_list = nullptr;
 }
 
-// The context's listing ends: its index goes.
-void forget_index(const parser_config_t *context) {
-    if (help_index != nullptr && help_index->context == context)
-        drop_index();
+// The context's listing ends: the lines waiting in the batch join the
+// chain, and the batch's memory and the index go.
+void end_batch_and_index(const parser_config_t *context) {
+    help_batch_release();
+    help_forget_index(context);
 }
 
 }  // namespace
 
 void parser_start_help_text(parser_config_t *context) {
     // Lines still collected from an unclosed listing are released, not lost.
+    end_batch_and_index(context);
     if (context->help_collecting != 0)
         discard_help_lines(context);
-    forget_index(context);
     context->help_collecting = 1;
     context->help_list = nullptr;
 }
@@ -272,6 +310,7 @@ void parser_start_help_text(parser_config_t *context) {
 void parser_display_help_text(const char *syntax, int /*reserved*/,
                               const char *help, parser_config_t *context) {
     if (context->help_collecting == 0) {
+        help_batch_flush();
         print_help_line(syntax, help);
         return;
     }
@@ -280,19 +319,21 @@ void parser_display_help_text(const char *syntax, int /*reserved*/,
     auto *line = static_cast<parser_help_line_t *>(
         malloc(sizeof(parser_help_line_t) + syntax_len + help_len));
     if (line == nullptr) {
+        help_batch_flush();
         parser_printf("XXX Little memory remains.  Help string discarded.\n");
         return;
     }
     memcpy(line->syntax, syntax, syntax_len);
     line->help = line->syntax + syntax_len;
     memcpy(line->help, help, help_len);
-    insert_line(context, line);
+    if (!help_batch_take(context, line, syntax_len - 1, syntax_len + help_len))
+        help_table_insert(context, line);
 }
 
 void parser_stop_help_text(parser_config_t *context) {
     if (context->help_collecting == 0)
         return;
-    forget_index(context);
+    end_batch_and_index(context);
     parser_help_line_t *line = context->help_list;
     while (line != nullptr) {
         parser_help_line_t *next = line->next;

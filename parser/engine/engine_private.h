@@ -42,17 +42,22 @@ extern parser_cleanup_fn *engine_cleanup_nothing;
 // 1 when the context's breadcrumb record holds the pair, else 0.
 int check_breadcrumb(parser_config_t *context, int type, int id);
 // Calls the node's display_help unless the node is above the context's
-// level.
-void display_node_help(const parser_node_t *node, parser_config_t *context);
+// level.  When that is `batched` (the keyword node type's, which the help
+// layer names; it only hands its lines to the help table) the lines may
+// wait in the help table's batch: the caller flushes it before client code
+// runs.  Before any other display_help the batch is flushed.
+void display_node_help(const parser_node_t *node, parser_config_t *context,
+                       parser_display_help_fn *batched = nullptr);
 // Help lines of every node of one list, dyn_subtree nodes replaced by their
 // generated headers and subtrees listed in place; `depth` counts the
-// subtree levels already entered.
+// subtree levels already entered.  The lines of `batched` nodes wait as
+// above; at depth 0 the walk flushes the batch before it returns.
 void list_level_help(const parser_node_t *list, parser_config_t *context,
-                     int depth = 0);
+                     int depth = 0, parser_display_help_fn *batched = nullptr);
 // The help of a subtree node's (or a generated header's) subtree, unless
 // the line refuses it, listed one level below `depth`.
 void engine_subtree_help(const parser_node_t *node, parser_config_t *context,
-                         int depth);
+                         int depth, parser_display_help_fn *batched = nullptr);
 
 // The error text of a results block that has no room for another entry.
 inline constexpr char engine_results_full[] = "Results memory is full.";

@@ -76,6 +76,7 @@ void release_unheld(parser_config_t *context, const parser_node_t *node,
 // from headers held by the running parse.
 const parser_node_t *parser_get_dynamic_subtree(const parser_node_t *node,
                                                 parser_config_t *context) {
+    help_batch_flush();  // the generator may read the help table's chain
     release_unheld(context, node, false);
     parser_generate_t generate =
         reinterpret_cast<const parser_dyn_subtree_node_t *>(node)->generate;

@@ -41,11 +41,15 @@ const char *parser_sub_expand_subtree(const char * /*word*/,
 }
 
 void engine_subtree_help(const parser_node_t *node, parser_config_t *context,
-                         int depth) {
+                         int depth, parser_display_help_fn *batched) {
     if (!subtree_is_refused(node, context))
-        list_level_help(engine_subtree(node)->root, context, depth + 1);
+        list_level_help(engine_subtree(node)->root, context, depth + 1,
+                        batched);
 }
 
+// Called as a row (by a client's code, or for a row the walk does not
+// know): no display_help below is taken for the library's own, so every
+// line goes into the chain at once.
 void parser_sub_display_help_subtree(const parser_node_t *node,
                                      parser_config_t *context) {
     engine_subtree_help(node, context, 0);

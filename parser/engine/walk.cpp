@@ -1,7 +1,7 @@
 // The help for one list, the walk that the subtree node types run on their
-// subtrees.
-// May call: generated subtree tracking and node operations through the
-// operations table.
+// subtrees, and the calls of the display_help operations.
+// May call: generated subtree tracking, node operations through the
+// operations table and the help table's batch.
 
 #include "cliparse.h"
 #include "engine/engine_private.h"
@@ -15,17 +15,31 @@ bool lists_a_subtree(const parser_node_ops_t &ops) {
            ops.display_help == parser_sub_display_help_dyn_subtree;
 }
 
+// The batched display_help only hands lines to the table, which may keep
+// them in its batch; any other may read the chain, so it gets it sorted
+// and complete.
+__attribute__((noinline)) void call_display_help(
+    const parser_node_ops_t &ops, const parser_node_t *node,
+    parser_config_t *context, parser_display_help_fn *batched) {
+    if (ops.display_help == batched)
+        help_batch_begin(context);
+    else
+        help_batch_flush();
+    ops.display_help(node, context);
+}
+
 }  // namespace
 
-void display_node_help(const parser_node_t *node, parser_config_t *context) {
+void display_node_help(const parser_node_t *node, parser_config_t *context,
+                       parser_display_help_fn *batched) {
     if (node->level <= context->level)
-        engine_ops(context, node).display_help(node, context);
+        call_display_help(engine_ops(context, node), node, context, batched);
 }
 
 // Never follows `next`; a subtree node lists its own subtree through this
 // walk again, so nested subtrees merge into the same table.
 void list_level_help(const parser_node_t *list, parser_config_t *context,
-                     int depth) {
+                     int depth, parser_display_help_fn *batched) {
     if (depth >= parser_expansion_depth_limit)
         return;
     engine_walk_list(list, context, [&](const parser_node_t *node) {
@@ -33,9 +47,11 @@ void list_level_help(const parser_node_t *list, parser_config_t *context,
         if (node->level > context->level)
             return true;
         if (lists_a_subtree(ops))
-            engine_subtree_help(node, context, depth);
+            engine_subtree_help(node, context, depth, batched);
         else
-            ops.display_help(node, context);
+            call_display_help(ops, node, context, batched);
         return true;
     });
+    if (depth == 0)
+        help_batch_flush();
 }

@@ -21,8 +21,17 @@ void maximal_expand_list(const char *word, const parser_node_t *list,
 // Raises *count for, and puts the help of, every node of the list that
 // expands to the context's word exactly (or partially, with
 // include_partial); writes a newline before the first node of the listing.
+// At depth 0 the walk leaves the help table's chain complete.
 void list_level_expansions(const char *word, int *count,
                            const parser_node_t *list, parser_config_t *context,
                            int include_partial, int depth = 0);
+
+// The operations whose help lines a walk may batch (the help table's
+// batch): the keyword node type's, which run no client code.  The keyword
+// is the row of nearly every node of a wide level; before any other row's
+// operation the batch is flushed, which costs little.
+inline parser_display_help_fn *const help_batched_display_help =
+    parser_sub_display_help_keyword;
+inline parser_expand_fn *const help_batched_expand = parser_sub_expand_keyword;
 
 #endif  // CLIPARSE_HELP_PRIVATE_H

@@ -12,6 +12,6 @@ void parser_display_help_for_level(const parser_node_t *list,
     if (list->type == PARSER_NODE_DYNAMIC)
         display_node_help(list, context);
     else
-        list_level_help(list, context);
+        list_level_help(list, context, 0, help_batched_display_help);
     parser_stop_help_text(context);
 }

@@ -20,9 +20,11 @@ bool expansion_listed(int match, int include_partial) {
 // a newline, wherever in the walk it is met.
 void list_expansion(const parser_node_t *node, int *count,
                     parser_config_t *context) {
-    if (++*count == 1)
+    if (++*count == 1) {
+        help_batch_flush();  // the output may be the client's
         parser_putchar('\n');
-    display_node_help(node, context);
+    }
+    display_node_help(node, context, help_batched_display_help);
 }
 
 // A dynamic head lists its own choices; the number listed is its possible
@@ -58,6 +60,9 @@ void list_level_expansions(const char *word, int *count,
                            const parser_node_t *list, parser_config_t *context,
                            int include_partial, int depth) {
     engine_walk_list(list, context, [&](const parser_node_t *node) {
+        if (context->tree == nullptr ||
+            engine_ops(context, node).expand != help_batched_expand)
+            help_batch_flush();  // the client's expand may read the chain
         int match = PARSER_MATCH_NONE;
         const char *text = parser_expand_node(word, node, context, &match);
         if (expansion_listed(match, include_partial))
@@ -68,6 +73,8 @@ void list_level_expansions(const char *word, int *count,
                                   context, include_partial, depth + 1);
         return true;
     });
+    if (depth == 0)
+        help_batch_flush();
 }
 
 // Lists, sorted by syntax, the nodes of a list that accept the context's
