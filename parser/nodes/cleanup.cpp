@@ -7,17 +7,16 @@
 #include "cliparse.h"
 #include "nodes/nodes_private.h"
 
-extern "C" {
-static void nodes_keep_nothing(parser_result_t * /*entry*/,
-                               parser_config_t * /*context*/) {}
-}
+// The keyword's is the one body; the others are its aliases (an alias must
+// name a defined symbol of external linkage, which the public one is).
+void parser_sub_cleanup_keyword(parser_result_t * /*entry*/,
+                                parser_config_t * /*context*/) {}
 
 #define CLIPARSE_KEEPS_NOTHING(type)                         \
     void parser_sub_cleanup_##type(parser_result_t *entry,   \
                                    parser_config_t *context) \
-        __attribute__((alias("nodes_keep_nothing")))
+        __attribute__((alias("parser_sub_cleanup_keyword")))
 
-CLIPARSE_KEEPS_NOTHING(keyword);
 CLIPARSE_KEEPS_NOTHING(string);
 CLIPARSE_KEEPS_NOTHING(boolean);
 CLIPARSE_KEEPS_NOTHING(end_of_line);
@@ -34,7 +33,7 @@ CLIPARSE_KEEPS_NOTHING(dynamic);
 namespace {
 
 __attribute__((constructor)) void nodes_name_empty_cleanup() {
-    engine_cleanup_nothing = nodes_keep_nothing;
+    engine_cleanup_nothing = parser_sub_cleanup_keyword;
 }
 
 }  // namespace
