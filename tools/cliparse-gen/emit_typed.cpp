@@ -56,8 +56,7 @@ const char kFill[] =
     "               entry->node->type == PARSER_NODE_DYN_SUBTREE &&\n"
     "               ((const parser_dyn_subtree_node_t *)(const void "
     "*)entry->node)->dyn_id ==\n"
-    "                   ((const parser_dyn_subtree_node_t *)(const void "
-    "*)c->node)->dyn_id;\n"
+    "                   c->dyn_id;\n"
     "    return entry->node == c->node;\n"
     "}\n\n"
     "static void P_store(const parser_result_t *entry, const struct P_capture "
@@ -148,6 +147,8 @@ void Emitter::typed_support(std::ostringstream &o) const {
         "    enum P_form form;\n"
         "    size_t field; /* offset of the field in the struct */\n"
         "    size_t flag;  /* offset of its has_ flag, or P_NO_FLAG */\n"
+        "    int32_t dyn_id; /* P_GEN: the generator's, which its subtrees "
+        "carry */\n"
         "};\n\n";
     text += kFill;
     o << prefixed(text, prefix_, up);
@@ -173,7 +174,8 @@ void Emitter::typed_wrappers(std::ostringstream &o) const {
               << "), "
               << (f.optional ? "offsetof(" + s + ", has_" + f.name + ")"
                              : up + "_NO_FLAG")
-              << " }" << (i + 1 < t.captures.size() ? "," : "") << "\n";
+              << ", " << (f.form == F_GEN ? c.node->dyn_id : 0) << " }"
+              << (i + 1 < t.captures.size() ? "," : "") << "\n";
         }
         o << "};\n\n"
           << "static void " << prefix_ << "_typed_" << t.function

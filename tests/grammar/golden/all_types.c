@@ -32,6 +32,7 @@ struct all_types_capture {
     enum all_types_form form;
     size_t field; /* offset of the field in the struct */
     size_t flag;  /* offset of its has_ flag, or ALL_TYPES_NO_FLAG */
+    int32_t dyn_id; /* ALL_TYPES_GEN: the generator's, which its subtrees carry */
 };
 
 static int all_types_matches(const parser_result_t *entry, const struct all_types_capture *c) {
@@ -39,7 +40,7 @@ static int all_types_matches(const parser_result_t *entry, const struct all_type
         return entry->kind == PARSER_VALUE_SUBTREE && entry->node != NULL &&
                entry->node->type == PARSER_NODE_DYN_SUBTREE &&
                ((const parser_dyn_subtree_node_t *)(const void *)entry->node)->dyn_id ==
-                   ((const parser_dyn_subtree_node_t *)(const void *)c->node)->dyn_id;
+                   c->dyn_id;
     return entry->node == c->node;
 }
 
@@ -257,7 +258,7 @@ const parser_keyword_node_t all_types_node_52 = { { 9, &all_types_node_53.node, 
 const parser_unsigned_number_node_t all_types_node_53 = { { 6, NULL, NULL, "", 0 }, UINT64_C(18024), UINT64_C(36) };
 
 static const struct all_types_capture all_types_show_interfaces_captures[1] = {
-    { &all_types_node_9.node, ALL_TYPES_GEN, offsetof(struct show_interfaces_args, name), offsetof(struct show_interfaces_args, has_name) }
+    { &all_types_node_9.node, ALL_TYPES_GEN, offsetof(struct show_interfaces_args, name), offsetof(struct show_interfaces_args, has_name), 1 }
 };
 
 static void all_types_typed_show_interfaces(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -268,10 +269,10 @@ static void all_types_typed_show_interfaces(parser_config_t *context, parser_res
 }
 
 static const struct all_types_capture all_types_ping_captures[4] = {
-    { &all_types_node_16.node, ALL_TYPES_U32, offsetof(struct ping_args, target), offsetof(struct ping_args, has_target) },
-    { &all_types_node_51.node, ALL_TYPES_U64, offsetof(struct ping_args, count), offsetof(struct ping_args, has_count) },
-    { &all_types_node_53.node, ALL_TYPES_U64, offsetof(struct ping_args, size), offsetof(struct ping_args, has_size) },
-    { &all_types_node_49.node, ALL_TYPES_U64, offsetof(struct ping_args, ttl), offsetof(struct ping_args, has_ttl) }
+    { &all_types_node_16.node, ALL_TYPES_U32, offsetof(struct ping_args, target), offsetof(struct ping_args, has_target), 0 },
+    { &all_types_node_51.node, ALL_TYPES_U64, offsetof(struct ping_args, count), offsetof(struct ping_args, has_count), 0 },
+    { &all_types_node_53.node, ALL_TYPES_U64, offsetof(struct ping_args, size), offsetof(struct ping_args, has_size), 0 },
+    { &all_types_node_49.node, ALL_TYPES_U64, offsetof(struct ping_args, ttl), offsetof(struct ping_args, has_ttl), 0 }
 };
 
 static void all_types_typed_ping(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -282,9 +283,9 @@ static void all_types_typed_ping(parser_config_t *context, parser_results_t *res
 }
 
 static const struct all_types_capture all_types_set_all_captures[3] = {
-    { &all_types_node_35.node, ALL_TYPES_BOOL, offsetof(struct set_all_args, on), ALL_TYPES_NO_FLAG },
-    { &all_types_node_36.node, ALL_TYPES_S64, offsetof(struct set_all_args, offset), ALL_TYPES_NO_FLAG },
-    { &all_types_node_37, ALL_TYPES_MAC, offsetof(struct set_all_args, mac), ALL_TYPES_NO_FLAG }
+    { &all_types_node_35.node, ALL_TYPES_BOOL, offsetof(struct set_all_args, on), ALL_TYPES_NO_FLAG, 0 },
+    { &all_types_node_36.node, ALL_TYPES_S64, offsetof(struct set_all_args, offset), ALL_TYPES_NO_FLAG, 0 },
+    { &all_types_node_37, ALL_TYPES_MAC, offsetof(struct set_all_args, mac), ALL_TYPES_NO_FLAG, 0 }
 };
 
 static void all_types_typed_set_all(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -295,11 +296,11 @@ static void all_types_typed_set_all(parser_config_t *context, parser_results_t *
 }
 
 static const struct all_types_capture all_types_mem_act_captures[5] = {
-    { &all_types_node_39.node, ALL_TYPES_UPTR, offsetof(struct mem_act_args, addr), ALL_TYPES_NO_FLAG },
-    { &all_types_node_40, ALL_TYPES_VALUE, offsetof(struct mem_act_args, m), ALL_TYPES_NO_FLAG },
-    { &all_types_node_41.node, ALL_TYPES_U32, offsetof(struct mem_act_args, h), ALL_TYPES_NO_FLAG },
-    { &all_types_node_42, ALL_TYPES_STR, offsetof(struct mem_act_args, words), ALL_TYPES_NO_FLAG },
-    { &all_types_node_44, ALL_TYPES_STR, offsetof(struct mem_act_args, words), ALL_TYPES_NO_FLAG }
+    { &all_types_node_39.node, ALL_TYPES_UPTR, offsetof(struct mem_act_args, addr), ALL_TYPES_NO_FLAG, 0 },
+    { &all_types_node_40, ALL_TYPES_VALUE, offsetof(struct mem_act_args, m), ALL_TYPES_NO_FLAG, 0 },
+    { &all_types_node_41.node, ALL_TYPES_U32, offsetof(struct mem_act_args, h), ALL_TYPES_NO_FLAG, 0 },
+    { &all_types_node_42, ALL_TYPES_STR, offsetof(struct mem_act_args, words), ALL_TYPES_NO_FLAG, 0 },
+    { &all_types_node_44, ALL_TYPES_STR, offsetof(struct mem_act_args, words), ALL_TYPES_NO_FLAG, 0 }
 };
 
 static void all_types_typed_mem_act(parser_config_t *context, parser_results_t *results, void *arg) {

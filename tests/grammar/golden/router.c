@@ -32,6 +32,7 @@ struct router_capture {
     enum router_form form;
     size_t field; /* offset of the field in the struct */
     size_t flag;  /* offset of its has_ flag, or ROUTER_NO_FLAG */
+    int32_t dyn_id; /* ROUTER_GEN: the generator's, which its subtrees carry */
 };
 
 static int router_matches(const parser_result_t *entry, const struct router_capture *c) {
@@ -39,7 +40,7 @@ static int router_matches(const parser_result_t *entry, const struct router_capt
         return entry->kind == PARSER_VALUE_SUBTREE && entry->node != NULL &&
                entry->node->type == PARSER_NODE_DYN_SUBTREE &&
                ((const parser_dyn_subtree_node_t *)(const void *)entry->node)->dyn_id ==
-                   ((const parser_dyn_subtree_node_t *)(const void *)c->node)->dyn_id;
+                   c->dyn_id;
     return entry->node == c->node;
 }
 
@@ -678,9 +679,9 @@ const parser_keyword_node_t router_node_187 = { { 9, &router_node_188.node, NULL
 const parser_unsigned_number_node_t router_node_188 = { { 5, NULL, NULL, "Bytes per echo", 0 }, UINT64_C(18024), UINT64_C(36) };
 
 static const struct router_capture router_show_interfaces_captures[3] = {
-    { &router_node_143.node, ROUTER_GEN, offsetof(struct show_interfaces_args, index), offsetof(struct show_interfaces_args, has_index) },
-    { &router_node_146.node, ROUTER_PRESENT, offsetof(struct show_interfaces_args, brief), ROUTER_NO_FLAG },
-    { &router_node_144.node, ROUTER_PRESENT, offsetof(struct show_interfaces_args, brief), ROUTER_NO_FLAG }
+    { &router_node_143.node, ROUTER_GEN, offsetof(struct show_interfaces_args, index), offsetof(struct show_interfaces_args, has_index), 3 },
+    { &router_node_146.node, ROUTER_PRESENT, offsetof(struct show_interfaces_args, brief), ROUTER_NO_FLAG, 0 },
+    { &router_node_144.node, ROUTER_PRESENT, offsetof(struct show_interfaces_args, brief), ROUTER_NO_FLAG, 0 }
 };
 
 static void router_typed_show_interfaces(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -691,7 +692,7 @@ static void router_typed_show_interfaces(parser_config_t *context, parser_result
 }
 
 static const struct router_capture router_show_memory_captures[1] = {
-    { &router_node_154.node, ROUTER_UPTR, offsetof(struct show_memory_args, address), ROUTER_NO_FLAG }
+    { &router_node_154.node, ROUTER_UPTR, offsetof(struct show_memory_args, address), ROUTER_NO_FLAG, 0 }
 };
 
 static void router_typed_show_memory(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -702,10 +703,10 @@ static void router_typed_show_memory(parser_config_t *context, parser_results_t 
 }
 
 static const struct router_capture router_ping_captures[4] = {
-    { &router_node_156.node, ROUTER_U32, offsetof(struct ping_args, address), offsetof(struct ping_args, has_address) },
-    { &router_node_186.node, ROUTER_U64, offsetof(struct ping_args, count), offsetof(struct ping_args, has_count) },
-    { &router_node_188.node, ROUTER_U64, offsetof(struct ping_args, size), offsetof(struct ping_args, has_size) },
-    { &router_node_157.node, ROUTER_VALUE, offsetof(struct ping_args, host), offsetof(struct ping_args, has_host) }
+    { &router_node_156.node, ROUTER_U32, offsetof(struct ping_args, address), offsetof(struct ping_args, has_address), 0 },
+    { &router_node_186.node, ROUTER_U64, offsetof(struct ping_args, count), offsetof(struct ping_args, has_count), 0 },
+    { &router_node_188.node, ROUTER_U64, offsetof(struct ping_args, size), offsetof(struct ping_args, has_size), 0 },
+    { &router_node_157.node, ROUTER_VALUE, offsetof(struct ping_args, host), offsetof(struct ping_args, has_host), 0 }
 };
 
 static void router_typed_ping(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -716,7 +717,7 @@ static void router_typed_ping(parser_config_t *context, parser_results_t *result
 }
 
 static const struct router_capture router_set_length_captures[1] = {
-    { &router_node_173.node, ROUTER_U64, offsetof(struct set_length_args, lines), ROUTER_NO_FLAG }
+    { &router_node_173.node, ROUTER_U64, offsetof(struct set_length_args, lines), ROUTER_NO_FLAG, 0 }
 };
 
 static void router_typed_set_length(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -727,8 +728,8 @@ static void router_typed_set_length(parser_config_t *context, parser_results_t *
 }
 
 static const struct router_capture router_enter_interface_captures[2] = {
-    { &router_node_25.node, ROUTER_GEN, offsetof(struct enter_interface_args, index), offsetof(struct enter_interface_args, has_index) },
-    { &router_node_28.node, ROUTER_U64, offsetof(struct enter_interface_args, loopback), offsetof(struct enter_interface_args, has_loopback) }
+    { &router_node_25.node, ROUTER_GEN, offsetof(struct enter_interface_args, index), offsetof(struct enter_interface_args, has_index), 1 },
+    { &router_node_28.node, ROUTER_U64, offsetof(struct enter_interface_args, loopback), offsetof(struct enter_interface_args, has_loopback), 0 }
 };
 
 static void router_typed_enter_interface(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -739,7 +740,7 @@ static void router_typed_enter_interface(parser_config_t *context, parser_result
 }
 
 static const struct router_capture router_enter_router_captures[1] = {
-    { &router_node_31.node, ROUTER_U64, offsetof(struct enter_router_args, process), ROUTER_NO_FLAG }
+    { &router_node_31.node, ROUTER_U64, offsetof(struct enter_router_args, process), ROUTER_NO_FLAG, 0 }
 };
 
 static void router_typed_enter_router(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -750,7 +751,7 @@ static void router_typed_enter_router(parser_config_t *context, parser_results_t
 }
 
 static const struct router_capture router_set_hostname_captures[1] = {
-    { &router_node_33, ROUTER_STR, offsetof(struct set_hostname_args, name), offsetof(struct set_hostname_args, has_name) }
+    { &router_node_33, ROUTER_STR, offsetof(struct set_hostname_args, name), offsetof(struct set_hostname_args, has_name), 0 }
 };
 
 static void router_typed_set_hostname(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -761,8 +762,8 @@ static void router_typed_set_hostname(parser_config_t *context, parser_results_t
 }
 
 static const struct router_capture router_add_host_captures[2] = {
-    { &router_node_36, ROUTER_STR, offsetof(struct add_host_args, name), ROUTER_NO_FLAG },
-    { &router_node_37.node, ROUTER_U32, offsetof(struct add_host_args, address), ROUTER_NO_FLAG }
+    { &router_node_36, ROUTER_STR, offsetof(struct add_host_args, name), ROUTER_NO_FLAG, 0 },
+    { &router_node_37.node, ROUTER_U32, offsetof(struct add_host_args, address), ROUTER_NO_FLAG, 0 }
 };
 
 static void router_typed_add_host(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -773,8 +774,8 @@ static void router_typed_add_host(parser_config_t *context, parser_results_t *re
 }
 
 static const struct router_capture router_set_timezone_captures[2] = {
-    { &router_node_40, ROUTER_STR, offsetof(struct set_timezone_args, zone), offsetof(struct set_timezone_args, has_zone) },
-    { &router_node_41.node, ROUTER_S64, offsetof(struct set_timezone_args, hours), offsetof(struct set_timezone_args, has_hours) }
+    { &router_node_40, ROUTER_STR, offsetof(struct set_timezone_args, zone), offsetof(struct set_timezone_args, has_zone), 0 },
+    { &router_node_41.node, ROUTER_S64, offsetof(struct set_timezone_args, hours), offsetof(struct set_timezone_args, has_hours), 0 }
 };
 
 static void router_typed_set_timezone(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -785,8 +786,8 @@ static void router_typed_set_timezone(parser_config_t *context, parser_results_t
 }
 
 static const struct router_capture router_set_enable_secret_captures[2] = {
-    { &router_node_47, ROUTER_STR, offsetof(struct set_enable_secret_args, secret), offsetof(struct set_enable_secret_args, has_secret) },
-    { &router_node_50, ROUTER_STR, offsetof(struct set_enable_secret_args, hash), offsetof(struct set_enable_secret_args, has_hash) }
+    { &router_node_47, ROUTER_STR, offsetof(struct set_enable_secret_args, secret), offsetof(struct set_enable_secret_args, has_secret), 0 },
+    { &router_node_50, ROUTER_STR, offsetof(struct set_enable_secret_args, hash), offsetof(struct set_enable_secret_args, has_hash), 0 }
 };
 
 static void router_typed_set_enable_secret(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -797,7 +798,7 @@ static void router_typed_set_enable_secret(parser_config_t *context, parser_resu
 }
 
 static const struct router_capture router_remove_host_captures[1] = {
-    { &router_node_61.node, ROUTER_VALUE, offsetof(struct remove_host_args, host), ROUTER_NO_FLAG }
+    { &router_node_61.node, ROUTER_VALUE, offsetof(struct remove_host_args, host), ROUTER_NO_FLAG, 0 }
 };
 
 static void router_typed_remove_host(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -808,7 +809,7 @@ static void router_typed_remove_host(parser_config_t *context, parser_results_t 
 }
 
 static const struct router_capture router_remove_loopback_captures[1] = {
-    { &router_node_70.node, ROUTER_U64, offsetof(struct remove_loopback_args, loopback), ROUTER_NO_FLAG }
+    { &router_node_70.node, ROUTER_U64, offsetof(struct remove_loopback_args, loopback), ROUTER_NO_FLAG, 0 }
 };
 
 static void router_typed_remove_loopback(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -819,7 +820,7 @@ static void router_typed_remove_loopback(parser_config_t *context, parser_result
 }
 
 static const struct router_capture router_remove_router_captures[1] = {
-    { &router_node_73.node, ROUTER_U64, offsetof(struct remove_router_args, process), ROUTER_NO_FLAG }
+    { &router_node_73.node, ROUTER_U64, offsetof(struct remove_router_args, process), ROUTER_NO_FLAG, 0 }
 };
 
 static void router_typed_remove_router(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -830,8 +831,8 @@ static void router_typed_remove_router(parser_config_t *context, parser_results_
 }
 
 static const struct router_capture router_set_ip_address_captures[2] = {
-    { &router_node_87.node, ROUTER_U32, offsetof(struct set_ip_address_args, address), offsetof(struct set_ip_address_args, has_address) },
-    { &router_node_88, ROUTER_U32, offsetof(struct set_ip_address_args, mask), offsetof(struct set_ip_address_args, has_mask) }
+    { &router_node_87.node, ROUTER_U32, offsetof(struct set_ip_address_args, address), offsetof(struct set_ip_address_args, has_address), 0 },
+    { &router_node_88, ROUTER_U32, offsetof(struct set_ip_address_args, mask), offsetof(struct set_ip_address_args, has_mask), 0 }
 };
 
 static void router_typed_set_ip_address(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -842,7 +843,7 @@ static void router_typed_set_ip_address(parser_config_t *context, parser_results
 }
 
 static const struct router_capture router_set_mac_address_captures[1] = {
-    { &router_node_90, ROUTER_MAC, offsetof(struct set_mac_address_args, mac), offsetof(struct set_mac_address_args, has_mac) }
+    { &router_node_90, ROUTER_MAC, offsetof(struct set_mac_address_args, mac), offsetof(struct set_mac_address_args, has_mac), 0 }
 };
 
 static void router_typed_set_mac_address(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -853,7 +854,7 @@ static void router_typed_set_mac_address(parser_config_t *context, parser_result
 }
 
 static const struct router_capture router_set_mtu_captures[1] = {
-    { &router_node_92.node, ROUTER_U64, offsetof(struct set_mtu_args, mtu), offsetof(struct set_mtu_args, has_mtu) }
+    { &router_node_92.node, ROUTER_U64, offsetof(struct set_mtu_args, mtu), offsetof(struct set_mtu_args, has_mtu), 0 }
 };
 
 static void router_typed_set_mtu(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -864,7 +865,7 @@ static void router_typed_set_mtu(parser_config_t *context, parser_results_t *res
 }
 
 static const struct router_capture router_set_description_captures[1] = {
-    { &router_node_94, ROUTER_STR, offsetof(struct set_description_args, text), offsetof(struct set_description_args, has_text) }
+    { &router_node_94, ROUTER_STR, offsetof(struct set_description_args, text), offsetof(struct set_description_args, has_text), 0 }
 };
 
 static void router_typed_set_description(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -875,7 +876,7 @@ static void router_typed_set_description(parser_config_t *context, parser_result
 }
 
 static const struct router_capture router_set_router_id_captures[1] = {
-    { &router_node_116.node, ROUTER_U32, offsetof(struct set_router_id_args, id), offsetof(struct set_router_id_args, has_id) }
+    { &router_node_116.node, ROUTER_U32, offsetof(struct set_router_id_args, id), offsetof(struct set_router_id_args, has_id), 0 }
 };
 
 static void router_typed_set_router_id(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -886,12 +887,12 @@ static void router_typed_set_router_id(parser_config_t *context, parser_results_
 }
 
 static const struct router_capture router_set_network_captures[6] = {
-    { &router_node_118.node, ROUTER_U32, offsetof(struct set_network_args, prefix), ROUTER_NO_FLAG },
-    { &router_node_119.node, ROUTER_U32, offsetof(struct set_network_args, wildcard), ROUTER_NO_FLAG },
-    { &router_node_121.node, ROUTER_U64, offsetof(struct set_network_args, area), ROUTER_NO_FLAG },
-    { &router_node_126.node, ROUTER_U32, offsetof(struct set_network_args, prefix), ROUTER_NO_FLAG },
-    { &router_node_127.node, ROUTER_U32, offsetof(struct set_network_args, wildcard), ROUTER_NO_FLAG },
-    { &router_node_129.node, ROUTER_U64, offsetof(struct set_network_args, area), ROUTER_NO_FLAG }
+    { &router_node_118.node, ROUTER_U32, offsetof(struct set_network_args, prefix), ROUTER_NO_FLAG, 0 },
+    { &router_node_119.node, ROUTER_U32, offsetof(struct set_network_args, wildcard), ROUTER_NO_FLAG, 0 },
+    { &router_node_121.node, ROUTER_U64, offsetof(struct set_network_args, area), ROUTER_NO_FLAG, 0 },
+    { &router_node_126.node, ROUTER_U32, offsetof(struct set_network_args, prefix), ROUTER_NO_FLAG, 0 },
+    { &router_node_127.node, ROUTER_U32, offsetof(struct set_network_args, wildcard), ROUTER_NO_FLAG, 0 },
+    { &router_node_129.node, ROUTER_U64, offsetof(struct set_network_args, area), ROUTER_NO_FLAG, 0 }
 };
 
 static void router_typed_set_network(parser_config_t *context, parser_results_t *results, void *arg) {

@@ -33,6 +33,7 @@ struct typed_capture {
     enum typed_form form;
     size_t field; /* offset of the field in the struct */
     size_t flag;  /* offset of its has_ flag, or TYPED_NO_FLAG */
+    int32_t dyn_id; /* TYPED_GEN: the generator's, which its subtrees carry */
 };
 
 static int typed_matches(const parser_result_t *entry, const struct typed_capture *c) {
@@ -40,7 +41,7 @@ static int typed_matches(const parser_result_t *entry, const struct typed_captur
         return entry->kind == PARSER_VALUE_SUBTREE && entry->node != NULL &&
                entry->node->type == PARSER_NODE_DYN_SUBTREE &&
                ((const parser_dyn_subtree_node_t *)(const void *)entry->node)->dyn_id ==
-                   ((const parser_dyn_subtree_node_t *)(const void *)c->node)->dyn_id;
+                   c->dyn_id;
     return entry->node == c->node;
 }
 
@@ -276,9 +277,9 @@ const parser_keyword_node_t typed_node_57 = { { 9, &typed_node_58.node, NULL, "V
 const parser_unsigned_number_node_t typed_node_58 = { { 6, NULL, NULL, "Id", 0 }, UINT64_C(4094), UINT64_C(1) };
 
 static const struct typed_capture typed_do_show_vlan_captures[3] = {
-    { &typed_node_47.node, TYPED_U64, offsetof(struct do_show_vlan_args, vlan), TYPED_NO_FLAG },
-    { &typed_node_44.node, TYPED_U64, offsetof(struct do_show_vlan_args, timeout), offsetof(struct do_show_vlan_args, has_timeout) },
-    { &typed_node_56, TYPED_STR, offsetof(struct do_show_vlan_args, tag), offsetof(struct do_show_vlan_args, has_tag) }
+    { &typed_node_47.node, TYPED_U64, offsetof(struct do_show_vlan_args, vlan), TYPED_NO_FLAG, 0 },
+    { &typed_node_44.node, TYPED_U64, offsetof(struct do_show_vlan_args, timeout), offsetof(struct do_show_vlan_args, has_timeout), 0 },
+    { &typed_node_56, TYPED_STR, offsetof(struct do_show_vlan_args, tag), offsetof(struct do_show_vlan_args, has_tag), 0 }
 };
 
 static void typed_typed_do_show_vlan(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -289,10 +290,10 @@ static void typed_typed_do_show_vlan(parser_config_t *context, parser_results_t 
 }
 
 static const struct typed_capture typed_do_trace_captures[4] = {
-    { &typed_node_8.node, TYPED_U32, offsetof(struct do_trace_args, peer), offsetof(struct do_trace_args, has_peer) },
-    { &typed_node_12.node, TYPED_U64, offsetof(struct do_trace_args, ttl), offsetof(struct do_trace_args, has_ttl) },
-    { &typed_node_9.node, TYPED_VALUE, offsetof(struct do_trace_args, host), offsetof(struct do_trace_args, has_host) },
-    { &typed_node_16.node, TYPED_U64, offsetof(struct do_trace_args, ttl), offsetof(struct do_trace_args, has_ttl) }
+    { &typed_node_8.node, TYPED_U32, offsetof(struct do_trace_args, peer), offsetof(struct do_trace_args, has_peer), 0 },
+    { &typed_node_12.node, TYPED_U64, offsetof(struct do_trace_args, ttl), offsetof(struct do_trace_args, has_ttl), 0 },
+    { &typed_node_9.node, TYPED_VALUE, offsetof(struct do_trace_args, host), offsetof(struct do_trace_args, has_host), 0 },
+    { &typed_node_16.node, TYPED_U64, offsetof(struct do_trace_args, ttl), offsetof(struct do_trace_args, has_ttl), 0 }
 };
 
 static void typed_typed_do_trace(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -303,12 +304,12 @@ static void typed_typed_do_trace(parser_config_t *context, parser_results_t *res
 }
 
 static const struct typed_capture typed_do_set_captures[6] = {
-    { &typed_node_18.node, TYPED_BOOL, offsetof(struct do_set_args, on), TYPED_NO_FLAG },
-    { &typed_node_19.node, TYPED_S64, offsetof(struct do_set_args, offset), TYPED_NO_FLAG },
-    { &typed_node_20.node, TYPED_UPTR, offsetof(struct do_set_args, where), TYPED_NO_FLAG },
-    { &typed_node_21, TYPED_U32, offsetof(struct do_set_args, mask), TYPED_NO_FLAG },
-    { &typed_node_22, TYPED_MAC, offsetof(struct do_set_args, mac), TYPED_NO_FLAG },
-    { &typed_node_23.node, TYPED_U32, offsetof(struct do_set_args, host), TYPED_NO_FLAG }
+    { &typed_node_18.node, TYPED_BOOL, offsetof(struct do_set_args, on), TYPED_NO_FLAG, 0 },
+    { &typed_node_19.node, TYPED_S64, offsetof(struct do_set_args, offset), TYPED_NO_FLAG, 0 },
+    { &typed_node_20.node, TYPED_UPTR, offsetof(struct do_set_args, where), TYPED_NO_FLAG, 0 },
+    { &typed_node_21, TYPED_U32, offsetof(struct do_set_args, mask), TYPED_NO_FLAG, 0 },
+    { &typed_node_22, TYPED_MAC, offsetof(struct do_set_args, mac), TYPED_NO_FLAG, 0 },
+    { &typed_node_23.node, TYPED_U32, offsetof(struct do_set_args, host), TYPED_NO_FLAG, 0 }
 };
 
 static void typed_typed_do_set(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -319,9 +320,9 @@ static void typed_typed_do_set(parser_config_t *context, parser_results_t *resul
 }
 
 static const struct typed_capture typed_do_name_captures[3] = {
-    { &typed_node_25, TYPED_STR, offsetof(struct do_name_args, first), TYPED_NO_FLAG },
-    { &typed_node_26, TYPED_VALUE, offsetof(struct do_name_args, second), TYPED_NO_FLAG },
-    { &typed_node_27.node, TYPED_PRESENT, offsetof(struct do_name_args, quiet), TYPED_NO_FLAG }
+    { &typed_node_25, TYPED_STR, offsetof(struct do_name_args, first), TYPED_NO_FLAG, 0 },
+    { &typed_node_26, TYPED_VALUE, offsetof(struct do_name_args, second), TYPED_NO_FLAG, 0 },
+    { &typed_node_27.node, TYPED_PRESENT, offsetof(struct do_name_args, quiet), TYPED_NO_FLAG, 0 }
 };
 
 static void typed_typed_do_name(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -332,9 +333,9 @@ static void typed_typed_do_name(parser_config_t *context, parser_results_t *resu
 }
 
 static const struct typed_capture typed_do_port_captures[3] = {
-    { &typed_node_30.node, TYPED_GEN, offsetof(struct do_port_args, port), TYPED_NO_FLAG },
-    { &typed_node_58.node, TYPED_U64, offsetof(struct do_port_args, vlan), offsetof(struct do_port_args, has_vlan) },
-    { &typed_node_44.node, TYPED_U64, offsetof(struct do_port_args, timeout), offsetof(struct do_port_args, has_timeout) }
+    { &typed_node_30.node, TYPED_GEN, offsetof(struct do_port_args, port), TYPED_NO_FLAG, 1 },
+    { &typed_node_58.node, TYPED_U64, offsetof(struct do_port_args, vlan), offsetof(struct do_port_args, has_vlan), 0 },
+    { &typed_node_44.node, TYPED_U64, offsetof(struct do_port_args, timeout), offsetof(struct do_port_args, has_timeout), 0 }
 };
 
 static void typed_typed_do_port(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -345,7 +346,7 @@ static void typed_typed_do_port(parser_config_t *context, parser_results_t *resu
 }
 
 static const struct typed_capture typed_do_relabel_captures[1] = {
-    { &typed_node_56, TYPED_STR, offsetof(struct do_relabel_args, tag), offsetof(struct do_relabel_args, has_tag) }
+    { &typed_node_56, TYPED_STR, offsetof(struct do_relabel_args, tag), offsetof(struct do_relabel_args, has_tag), 0 }
 };
 
 static void typed_typed_do_relabel(parser_config_t *context, parser_results_t *results, void *arg) {
