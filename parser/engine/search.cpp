@@ -421,9 +421,10 @@ const parser_node_t *restore_state(parser_config_t *context, int drop) {
 }
 
 void clean_up_results(parser_results_t *results, parser_config_t *context) {
-    if (parser_trace(7))
+    const int32_t trace = base_debug_level();
+    if (trace >= 7)
         parser_printf("*** clean up results\n");
-    const bool traced = parser_trace(9);
+    const bool traced = trace >= 9;
     for (uint32_t i = 0; i < results->count; i++) {
         parser_result_t *entry = &results->entries[i];
         const parser_node_t *node = entry->node;
