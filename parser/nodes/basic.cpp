@@ -338,24 +338,22 @@ inline bool basic_never_same(unsigned char text_byte, unsigned char word_byte) {
 }
 
 // Where the keyword's text goes on after the word, whose first byte it
-// shares; null when it does not take the word.
+// shares; null when it does not take it.  The bytes compared as the
+// probe compares them.
 inline const char *basic_rest_after_first(const parser_keyword_node_t *kw,
                                           const char *word) {
     const char *text = kw->keyword;
     size_t i = 1;
-    unsigned char w = '\0';
-    do {
-        w = static_cast<unsigned char>(word[i]);
-        if (w != static_cast<unsigned char>(text[i])) {
-            if (w == '\0')
-                return text + i;
-            if (basic_never_same(static_cast<unsigned char>(text[i]), w))
-                return nullptr;
-            return basic_keyword_folded_rest(kw, word + i, text + i);
-        }
-        i++;
-    } while (w != '\0');
-    return text + i - 1;
+    for (char w = word[1]; w != '\0'; w = word[++i]) {
+        if (w == text[i])
+            continue;
+        asm("" ::: "memory");  // read the pair again: see the probe
+        if (basic_never_same(static_cast<unsigned char>(text[i]),
+                             static_cast<unsigned char>(word[i])))
+            return nullptr;
+        return basic_keyword_folded_rest(kw, word + i, text + i);
+    }
+    return text + i;
 }
 
 // The search's pass over keywords: every node it passes over would have
