@@ -138,6 +138,10 @@ const parser_node_t *choose_node(parser_config_t *context) {
 }
 
 // The results call of the chosen node; false ends the parse with status 5.
+// A keyword of the library's own row, on the quiet path, was taken by the
+// search with the probe it would run again: its entry is stored here as
+// that probe stores it, without comparing the word once more.
+template <bool kTraced>
 bool store_result(parser_config_t *context, const parser_node_t *chosen) {
     parser_results_t *block = context->results;
     if (block->count >= PARSER_MAX_RESULTS) {
@@ -145,8 +149,22 @@ bool store_result(parser_config_t *context, const parser_node_t *chosen) {
         context->status = PARSER_RESULT_ERROR;
         return false;
     }
-    block->entries[block->count].node = chosen;
-    block->entries[block->count].subtree = nullptr;
+    parser_result_t &entry = block->entries[block->count];
+    entry.node = chosen;
+    entry.subtree = nullptr;
+    const engine_keyword_kind *keywords =
+        engine_keywords.load(std::memory_order_relaxed);
+    if (!kTraced && keywords != nullptr &&
+        engine_ops(context, chosen).parse == keywords->parse) {
+        const auto *kw =
+            reinterpret_cast<const parser_keyword_node_t *>(chosen);
+        if (kw->save_result != 0) {
+            entry.kind = PARSER_VALUE_KEYWORD;
+            entry.value = kw->result_value;
+            block->count++;
+        }
+        return true;
+    }
     int match = PARSER_MATCH_NONE;
     if (engine_ops(context, chosen)
             .parse(context->word, chosen, context, block, &match) == 0) {
@@ -224,7 +242,7 @@ bool match_words(parser_config_t *context, int match_only, int32_t unmatched,
         const parser_node_t *chosen = choose_node<kTraced>(context);
         if (chosen == nullptr)
             return false;
-        stored = match_only == 0 && store_result(context, chosen);
+        stored = match_only == 0 && store_result<kTraced>(context, chosen);
         if (match_only == 0 && !stored)
             return false;
         context->word_index++;

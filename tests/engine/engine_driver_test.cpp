@@ -43,6 +43,18 @@ TEST_P(RouterCommand, RunsItsActionWithTheResultsTree) {
     EXPECT_EQ(io.take(), "\n");  // the end of line's newline, nothing else
 }
 
+// With the trace on, every chosen node's own parse stores its entry; the
+// quiet path stores a library keyword's entry itself: the same tree.
+TEST_P(RouterCommand, TracedPathStoresTheSameResults) {
+    const CommandCase &c = GetParam();
+    parser_debug_level = 1;
+    EXPECT_EQ(parse(c.line), PARSER_SUCCESS) << t.ctx.error_text;
+    parser_debug_level = 0;
+    io.take();
+    ASSERT_EQ(actions().size(), 1u);
+    EXPECT_EQ(actions()[0], c.action);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Lines, RouterCommand,
     ::testing::Values(
@@ -470,6 +482,30 @@ TEST_F(Router, NodeRefusingItsResultEndsTheParseWithFive) {
     EXPECT_EQ(io.take(), "Refused here.\n");
     EXPECT_TRUE(actions().empty());
     EXPECT_EQ(parse("take it", 1), PARSER_INCOMPLETE);
+}
+
+// A client's own keyword row is asked for every entry it stores.
+int counted_keyword_stores = 0;
+int counting_keyword(const char *word, const parser_node_t *node,
+                     parser_config_t *context, parser_results_t *results,
+                     int *match) {
+    if (results != nullptr)
+        counted_keyword_stores++;
+    return parser_sub_parse_keyword(word, node, context, results, match);
+}
+
+TEST_F(Router, ClientKeywordRowStoresItsOwnEntries) {
+    static parser_node_ops_t rows[16];
+    for (int i = 0; i < 16; i++)
+        rows[i] = fixture::kOps[i];
+    rows[fixture::kKeyword].parse = counting_keyword;
+    static const parser_tree_t tree = {fixture::kRouter.root, rows};
+    t.ctx.tree = &tree;
+    counted_keyword_stores = 0;
+    EXPECT_EQ(parse("sho int brief"), PARSER_SUCCESS) << t.ctx.error_text;
+    EXPECT_EQ(counted_keyword_stores, 3);
+    ASSERT_EQ(actions().size(), 1u);
+    EXPECT_EQ(actions()[0], "show interfaces brief: K1 K10 K11");
 }
 
 TEST_F(Router, WordsNeverTokenisedAreASyntaxError) {
