@@ -415,11 +415,9 @@ const engine_list_index *index_of(const parser_node_t *list,
 // The candidates of a bucket of many keywords: the run of keys the word is
 // a prefix of, in list order, with the list's other nodes.  Out of line:
 // the usual bucket holds few keywords, and its look-up then needs no frame.
-__attribute__((noinline)) int candidates_in_run(const engine_list_index *index,
-                                                const Bucket &b,
-                                                const char *word,
-                                                const parser_node_t **out,
-                                                int room) {
+__attribute__((noinline, cold)) int candidates_in_run(
+    const engine_list_index *index, const Bucket &b, const char *word,
+    const parser_node_t **out, int room) {
     for (const char *w = word; *w != '\0'; w++)
         if (static_cast<unsigned char>(*w) >= 0x80)
             return -1;  // the locale may fold it to an ASCII letter
