@@ -412,28 +412,12 @@ const engine_list_index *index_of(const parser_node_t *list,
     return find_or_build(list, context);
 }
 
-// The candidates of the word in the index (engine_index_candidates).
-int candidates_in(const engine_list_index *index, const char *word,
-                  const parser_node_t *const **nodes, const parser_node_t **out,
-                  int room) {
-    auto c = static_cast<unsigned char>(word[0]);
-    if (c == '\0' || c >= 0x80)
-        return -1;  // every keyword takes the empty word; the locale folds
-                    // bytes above ASCII
-    const Bucket &b = index->buckets[index->bucket_of[fold(c)]];
-    // Copied out when the list has other nodes: a search inside one (a
-    // descent) may meet a withdrawn grammar and drop this thread's indexes.
-    if (b.key_count <= kDirect) {
-        if (index->other_count == 0) {
-            *nodes = index->spans + b.span_at;
-            return static_cast<int>(b.span_count);
-        }
-        if (b.span_count > static_cast<uint32_t>(room))
-            return -1;
-        memcpy(out, index->spans + b.span_at,
-               b.span_count * sizeof(const parser_node_t *));
-        return static_cast<int>(b.span_count);
-    }
+// The candidates of a bucket of many keywords: the run of keys the word is
+// a prefix of, in list order, with the list's other nodes.  Out of line:
+// the usual bucket holds few keywords, and its look-up then needs no frame.
+__attribute__((noinline, cold)) int candidates_in_run(
+    const engine_list_index *index, const Bucket &b, const char *word,
+    const parser_node_t **out, int room) {
     for (const char *w = word; *w != '\0'; w++)
         if (static_cast<unsigned char>(*w) >= 0x80)
             return -1;  // the locale may fold it to an ASCII letter
@@ -460,6 +444,30 @@ int candidates_in(const engine_list_index *index, const char *word,
         return -1;
     sort_positions(hits, taken);
     return static_cast<int>(merge_positions(index, hits, taken, out));
+}
+
+// The candidates of the word in the index (engine_index_candidates).
+int candidates_in(const engine_list_index *index, const char *word,
+                  const parser_node_t *const **nodes, const parser_node_t **out,
+                  int room) {
+    auto c = static_cast<unsigned char>(word[0]);
+    if (c == '\0' || c >= 0x80)
+        return -1;  // every keyword takes the empty word; the locale folds
+                    // bytes above ASCII
+    const Bucket &b = index->buckets[index->bucket_of[fold(c)]];
+    if (b.key_count > kDirect)
+        return candidates_in_run(index, b, word, out, room);
+    if (index->other_count == 0) {
+        *nodes = index->spans + b.span_at;
+        return static_cast<int>(b.span_count);
+    }
+    // Copied out when the list has other nodes: a search inside one (a
+    // descent) may meet a withdrawn grammar and drop this thread's indexes.
+    if (b.span_count > static_cast<uint32_t>(room))
+        return -1;
+    memcpy(out, index->spans + b.span_at,
+           b.span_count * sizeof(const parser_node_t *));
+    return static_cast<int>(b.span_count);
 }
 
 }  // namespace

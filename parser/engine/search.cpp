@@ -4,6 +4,7 @@
 // May call: node operations through the operations table, generated subtree
 // tracking and the output services.
 
+#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -142,13 +143,18 @@ bool save_state(parser_config_t *context, const parser_node_t *subtree_node,
 // the states of descents kept inside it) follows.  False without memory.
 bool keep_trial(parser_config_t *context, int32_t depth,
                 parser_results_t *trial) {
+    // malloc and clearing the rest: the C library's calloc takes its slow
+    // path for every block, malloc reuses a freed one from its cache.
     auto *block =
-        static_cast<parser_results_t *>(calloc(1, sizeof(parser_results_t)));
+        static_cast<parser_results_t *>(malloc(sizeof(parser_results_t)));
     if (block == nullptr)
         return false;
-    block->count = trial->count;
-    memcpy(block->entries, trial->entries,
-           trial->count * sizeof trial->entries[0]);
+    const uint32_t count = trial->count;
+    memset(block, 0, offsetof(parser_results_t, entries));
+    block->count = count;
+    memcpy(block->entries, trial->entries, count * sizeof trial->entries[0]);
+    memset(block->entries + count, 0,
+           (PARSER_MAX_RESULTS - count) * sizeof block->entries[0]);
     parser_results_t *parent = context->stack[depth].results;
     parent->entries[parent->count - 1].subtree = block;
     if (context->results == trial)
@@ -415,9 +421,10 @@ const parser_node_t *restore_state(parser_config_t *context, int drop) {
 }
 
 void clean_up_results(parser_results_t *results, parser_config_t *context) {
-    if (parser_trace(7))
+    const int32_t trace = base_debug_level();
+    if (trace >= 7)
         parser_printf("*** clean up results\n");
-    const bool traced = parser_trace(9);
+    const bool traced = trace >= 9;
     for (uint32_t i = 0; i < results->count; i++) {
         parser_result_t *entry = &results->entries[i];
         const parser_node_t *node = entry->node;

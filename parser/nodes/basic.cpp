@@ -140,6 +140,22 @@ __attribute__((noinline)) const char *basic_keyword_folded_rest(
     return kw->ignore_case != 0 ? basic_folded_rest(word, text) : nullptr;
 }
 
+// The answer from the first pair of bytes that differ.  The end of the
+// text (a NUL) is never the same letter.  Inlined, it reads the text byte
+// again, so that the matching loop compares it from memory.
+inline int basic_keyword_mismatch(const parser_keyword_node_t *kw,
+                                  const char *word, const char *text,
+                                  parser_results_t *results, int *match) {
+    asm("" ::: "memory");
+    if (!basic_may_be_same_letter(static_cast<unsigned char>(*word),
+                                  static_cast<unsigned char>(*text)) ||
+        kw->ignore_case == 0) {
+        *match = PARSER_MATCH_NONE;
+        return 0;
+    }
+    return basic_keyword_folded(kw, word, text, results, match);
+}
+
 }  // namespace
 
 // The comparison is basic_prefix_rest's, spelled out so that the usual
@@ -150,19 +166,15 @@ int parser_sub_parse_keyword(const char *word, const parser_node_t *node,
                              parser_results_t *results, int *match) {
     const parser_keyword_node_t *kw = basic_keyword(node);
     const char *text = kw->keyword;
-    for (; *word != '\0'; word++, text++) {
-        if (*word == *text)
+    // The matched bytes: one index for both strings, and each text byte
+    // compared from memory (six instructions a byte).
+    size_t i = 0;
+    for (char w = word[0]; w != '\0'; w = word[++i]) {
+        if (w == text[i])
             continue;
-        // The end of the text (a NUL) is never the same letter.
-        if (!basic_may_be_same_letter(static_cast<unsigned char>(*word),
-                                      static_cast<unsigned char>(*text)) ||
-            kw->ignore_case == 0) {
-            *match = PARSER_MATCH_NONE;
-            return 0;
-        }
-        return basic_keyword_folded(kw, word, text, results, match);
+        return basic_keyword_mismatch(kw, word + i, text + i, results, match);
     }
-    return basic_keyword_answer(kw, text, results, match);
+    return basic_keyword_answer(kw, text + i, results, match);
 }
 
 const char *parser_sub_expand_keyword(const char *word,
@@ -326,24 +338,22 @@ inline bool basic_never_same(unsigned char text_byte, unsigned char word_byte) {
 }
 
 // Where the keyword's text goes on after the word, whose first byte it
-// shares; null when it does not take the word.
+// shares; null when it does not take it.  The bytes compared as the
+// probe compares them.
 inline const char *basic_rest_after_first(const parser_keyword_node_t *kw,
                                           const char *word) {
     const char *text = kw->keyword;
     size_t i = 1;
-    unsigned char w = '\0';
-    do {
-        w = static_cast<unsigned char>(word[i]);
-        if (w != static_cast<unsigned char>(text[i])) {
-            if (w == '\0')
-                return text + i;
-            if (basic_never_same(static_cast<unsigned char>(text[i]), w))
-                return nullptr;
-            return basic_keyword_folded_rest(kw, word + i, text + i);
-        }
-        i++;
-    } while (w != '\0');
-    return text + i - 1;
+    for (char w = word[1]; w != '\0'; w = word[++i]) {
+        if (w == text[i])
+            continue;
+        asm("" ::: "memory");  // read the pair again: see the probe
+        if (basic_never_same(static_cast<unsigned char>(text[i]),
+                             static_cast<unsigned char>(word[i])))
+            return nullptr;
+        return basic_keyword_folded_rest(kw, word + i, text + i);
+    }
+    return text + i;
 }
 
 // The search's pass over keywords: every node it passes over would have

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "grammar_fixture.h"
 #include "support.h"
@@ -57,22 +58,28 @@ INSTANTIATE_TEST_SUITE_P(
                       ProbeCase{"show", 1, "shown", PARSER_MATCH_NONE}));
 
 // Ignoring case means agreeing under the locale's tolower, for every pair
-// of bytes (the probe decides most pairs without asking the locale).
+// of bytes (the probe decides most pairs without asking the locale), as
+// the first byte and after matched ones.
 TEST(KeywordNode, IgnoringCaseAgreesWithTolowerForEveryPairOfBytes) {
     test::Context t;
-    int disagreements = 0;
-    for (int a = 1; a < 256; a++)
-        for (int b = 1; b < 256; b++) {
-            const char word[] = {static_cast<char>(a), 'x', '\0'};
-            const char text[] = {static_cast<char>(b), 'x', 'y', '\0'};
-            parser_keyword_node_t kw = keyword(text, 1);
-            int match = 0;
-            parser_sub_parse_keyword(word, &kw.node, &t.ctx, nullptr, &match);
-            bool same = tolower(a) == tolower(b);
-            if ((match == PARSER_MATCH_PARTIAL) != same)
-                disagreements++;
-        }
-    EXPECT_EQ(disagreements, 0);
+    for (const char *prefix : {"", "ab"}) {
+        int disagreements = 0;
+        for (int a = 1; a < 256; a++)
+            for (int b = 1; b < 256; b++) {
+                std::string word =
+                    std::string(prefix) + static_cast<char>(a) + "x";
+                std::string text =
+                    std::string(prefix) + static_cast<char>(b) + "xy";
+                parser_keyword_node_t kw = keyword(text.c_str(), 1);
+                int match = 0;
+                parser_sub_parse_keyword(word.c_str(), &kw.node, &t.ctx,
+                                         nullptr, &match);
+                bool same = tolower(a) == tolower(b);
+                if ((match == PARSER_MATCH_PARTIAL) != same)
+                    disagreements++;
+            }
+        EXPECT_EQ(disagreements, 0) << "after \"" << prefix << "\"";
+    }
 }
 
 TEST(KeywordNode, ResultsCallAppendsItsValueOnlyWhenAskedTo) {
