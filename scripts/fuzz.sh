@@ -36,9 +36,10 @@ cmake --build --preset fuzz
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# Replaces the committed corpus by the fewest of its inputs and the run's
-# that reach every edge either reached (edges only, not their hit counts:
-# the committed corpora stay small; the full one stays in build-fuzz/).
+# Replaces the inputs of the committed corpus named by their hash with the
+# fewest of its inputs and the run's that reach every edge either reached
+# (edges only, not their hit counts: the committed corpora stay small; the
+# full one stays in build-fuzz/).
 merge_corpus() {
     local binary="$1" corpus="$2" work="$3" fresh="$4.min"
     rm -rf "$fresh"
@@ -48,7 +49,10 @@ merge_corpus() {
         >"$4.merge.log" 2>&1 || { echo "   merge failed: $4.merge.log"; return 1; }
     local before
     before=$(find "$corpus" -type f | wc -l)
-    find "$corpus" -type f -delete
+    # Inputs with a name of their own (a seed, a fixed finding) stay; those
+    # named by their hash are replaced.
+    find "$corpus" -type f -regextype posix-extended \
+        -regex '.*/[0-9a-f]{40}' -delete
     cp "$fresh"/* "$corpus"/
     echo "   $corpus: $(find "$corpus" -type f | wc -l) inputs (was $before)"
 }
