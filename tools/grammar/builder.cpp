@@ -73,7 +73,7 @@ void Builder::insert(Level *level, const Items &items, size_t at, Context &cx) {
         } else if (Node *n = place(level, item.atom, cx)) {
             if (n->next == nullptr)
                 n->next = new_level(cx.in_subtree);
-            if (n->next->repeats || !n->next->set_members.empty())
+            if (n->next->loops())
                 shared_loop(item.atom.loc);
             else
                 insert(n->next, items, at + 1, cx);
@@ -104,7 +104,7 @@ void Builder::end_path(Level *level, Context &cx) {
         return;
     }
     if (cx.in_subtree &&
-        (cx.member || cx.action == nullptr || !cx.action->present)) {
+        (cx.member || !cx.acts())) {
         if (!level->ends)
             level->end_loc = cx.end;
         level->ends = true;

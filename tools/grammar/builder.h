@@ -23,6 +23,9 @@ struct Context {
     int paths = 0;
     bool too_many = false;
     int subtree = -1;  // the named subtree being built, or -1
+
+    // Whether the command has an action of its own to fill.
+    bool acts() const { return action != nullptr && action->present; }
 };
 
 using Items = std::vector<const Item *>;

@@ -59,6 +59,7 @@ struct Level {
     // taking the same loop may go on from it.
     bool repeats = false;
     std::vector<int> set_members;  // an option set's subtrees, sorted
+    bool loops() const { return repeats || !set_members.empty(); }
 };
 
 struct Subtree {

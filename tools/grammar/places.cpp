@@ -195,7 +195,7 @@ void Builder::capture(const Node *n, const Atom &atom, Context &cx) {
         if (n->kind == K_KEYWORD)
             const_cast<Node *>(n)->save =
                 true;  // a captured keyword must leave an entry
-        if (cx.subtree < 0 && (cx.action == nullptr || !cx.action->present))
+        if (cx.subtree < 0 && !cx.acts())
             diag_->warning(atom.loc, "field '" + f.name +
                                          "' is not used: its command has no "
                                          "action");
@@ -211,7 +211,7 @@ void Builder::capture(const Node *n, const Atom &atom, Context &cx) {
 // action passes them on when it is itself in a subtree's body, and
 // otherwise leaves them unused, which is said once per field.
 void Builder::inherit(int subtree, Context &cx) {
-    bool acts = cx.action != nullptr && cx.action->present;
+    bool acts = cx.acts();
     // An edge seen before has had the fields known then; those found
     // later travel along the edges in spread_subtree_fields.
     if (acts && !action_edges_.insert({subtree, cx.action->function}).second)
@@ -240,7 +240,7 @@ void Builder::inherit(int subtree, Context &cx) {
 // a path without an action continues after the subtree, so its fields go
 // to the commands that use the subtree.
 void Builder::record(const Node *n, Field f, Context &cx) {
-    if (cx.action != nullptr && cx.action->present) {
+    if (cx.acts()) {
         add_field(cx.action->function, f, n);
     } else if (cx.subtree >= 0) {
         f.optional = true;
