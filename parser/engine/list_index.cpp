@@ -19,7 +19,9 @@
 // One block: the record, then its arrays.  A word is looked up by its
 // first character without ASCII case: a bucket of few keywords keeps, in
 // list order, the nodes the word is probed against (its keywords and the
-// list's other nodes); a bucket of many is a run of the sorted keywords.
+// list's other nodes), or in a list of keywords alone the keywords as the
+// search answers for them; a bucket of many is a run of the sorted
+// keywords.
 struct engine_list_index {
     struct Key {
         const char *text;
@@ -35,7 +37,8 @@ struct engine_list_index {
     uint32_t other_count;         // nodes every word is probed against
     uint8_t bucket_of[128];       // 0: no keyword begins so
     Bucket *buckets;              // [0]: the other nodes alone
-    const parser_node_t **spans;  // the buckets' node lists
+    const parser_node_t **spans;  // the buckets' node lists, or null
+    engine_index_key *answers;    // instead in a list of keywords alone
     const parser_node_t **nodes;  // the list, in its order
     Key *keys;                    // sorted by text without ASCII case
     uint32_t *others;             // positions of the other nodes, ascending
@@ -229,27 +232,57 @@ bool measure(const parser_node_t *list, const parser_node_ops_t *ops,
     for (uint32_t count : shape->per_char)
         if (count != 0 && count <= kDirect)
             shape->spans += count + shape->others;
+    size_t span_size = shape->others == 0 ? sizeof(engine_index_key)
+                                          : sizeof(parser_node_t *);
     shape->bytes = sizeof(engine_list_index) +
                    (shape->buckets + 1) * sizeof(Bucket) +
-                   (shape->spans + shape->nodes) * sizeof(parser_node_t *) +
+                   shape->spans * span_size +
+                   shape->nodes * sizeof(parser_node_t *) +
                    shape->keys * sizeof(Key) + shape->others * sizeof(uint32_t);
     return shape->nodes >= engine_narrow_list;
 }
 
 void lay_out(engine_list_index *index, const Shape &shape) {
     index->buckets = reinterpret_cast<Bucket *>(index + 1);
-    index->spans = reinterpret_cast<const parser_node_t **>(index->buckets +
-                                                            shape.buckets + 1);
-    index->nodes = index->spans + shape.spans;
+    void *spans = index->buckets + shape.buckets + 1;
+    if (shape.others == 0) {
+        index->answers = static_cast<engine_index_key *>(spans);
+        index->nodes = reinterpret_cast<const parser_node_t **>(
+            index->answers + shape.spans);
+    } else {
+        index->spans = static_cast<const parser_node_t **>(spans);
+        index->nodes = index->spans + shape.spans;
+    }
     index->keys = reinterpret_cast<Key *>(index->nodes + shape.nodes);
     index->others = reinterpret_cast<uint32_t *>(index->keys + shape.keys);
 }
 
+// The keywords at the positions as a search answers for them.
+void fill_answers(const engine_list_index *index, const uint32_t *positions,
+                  uint32_t count, const engine_keyword_kind *kind,
+                  engine_index_key *out) {
+    for (uint32_t i = 0; i < count; i++) {
+        const parser_node_t *node = index->nodes[positions[i]];
+        const char *text = kind->text(node);
+        size_t length = strlen(text);
+        engine_index_key &key = out[i];
+        key.node = node;
+        key.level = node->level;
+        key.folds = kind->ignores_case(node) != 0;
+        key.length = static_cast<uint8_t>(
+            length > engine_index_key::kInline ? 255 : length);
+        if (length <= engine_index_key::kInline)
+            memcpy(key.text, text, length);  // zero-filled after it
+    }
+}
+
 // The buckets from the sorted keys, whose runs follow the first characters.
-void fill_buckets(engine_list_index *index, uint32_t key_count) {
+void fill_buckets(engine_list_index *index, uint32_t key_count,
+                  const engine_keyword_kind *kind) {
     Bucket *others_only = &index->buckets[0];
-    *others_only =
-        Bucket{0, merge_positions(index, nullptr, 0, index->spans), 0, 0};
+    *others_only = Bucket{0, index->other_count, 0, 0};
+    if (index->spans != nullptr)
+        merge_positions(index, nullptr, 0, index->spans);
     uint32_t span_at = others_only->span_count, bucket = 0;
     uint32_t positions[kDirect] = {};
     for (uint32_t k = 0; k < key_count;) {
@@ -265,8 +298,14 @@ void fill_buckets(engine_list_index *index, uint32_t key_count) {
                 for (uint32_t i = k; i < end; i++)
                     positions[i - k] = index->keys[i].position;
                 sort_positions(positions, end - k);
-                b.span_count = merge_positions(index, positions, end - k,
-                                               index->spans + span_at);
+                if (index->answers != nullptr) {
+                    b.span_count = end - k;
+                    fill_answers(index, positions, end - k, kind,
+                                 index->answers + span_at);
+                } else {
+                    b.span_count = merge_positions(index, positions, end - k,
+                                                   index->spans + span_at);
+                }
                 span_at += b.span_count;
             }
         }
@@ -301,7 +340,7 @@ __attribute__((cold)) engine_list_index *build_index(
         position++;
     }
     qsort(index->keys, keys, sizeof(Key), compare_keys);
-    fill_buckets(index, keys);
+    fill_buckets(index, keys, kind);
     return index;
 }
 
@@ -448,7 +487,7 @@ __attribute__((noinline, cold)) int candidates_in_run(
 
 // The candidates of the word in the index (engine_index_candidates).
 int candidates_in(const engine_list_index *index, const char *word,
-                  const parser_node_t *const **nodes, const parser_node_t **out,
+                  const engine_index_key **keys, const parser_node_t **out,
                   int room) {
     auto c = static_cast<unsigned char>(word[0]);
     if (c == '\0' || c >= 0x80)
@@ -457,8 +496,8 @@ int candidates_in(const engine_list_index *index, const char *word,
     const Bucket &b = index->buckets[index->bucket_of[fold(c)]];
     if (b.key_count > kDirect)
         return candidates_in_run(index, b, word, out, room);
-    if (index->other_count == 0) {
-        *nodes = index->spans + b.span_at;
+    if (index->answers != nullptr) {
+        *keys = index->answers + b.span_at;
         return static_cast<int>(b.span_count);
     }
     // Copied out when the list has other nodes: a search inside one (a
@@ -475,8 +514,11 @@ int candidates_in(const engine_list_index *index, const char *word,
 int engine_index_candidates(const parser_node_t *list,
                             const parser_config_t *context, const char *word,
                             const parser_node_t *const **nodes,
+                            const engine_index_key **keys,
                             const parser_node_t **out, int room) {
     *nodes = out;
+    *keys = nullptr;
     const engine_list_index *index = index_of(list, context);
-    return index != nullptr ? candidates_in(index, word, nodes, out, room) : -1;
+    return index != nullptr ? candidates_in(index, word, keys, out, room)
+                            : -1;
 }

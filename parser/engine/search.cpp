@@ -285,14 +285,22 @@ public:
     }
 
     // Probes only the nodes a declared grammar's index leaves, in list
-    // order: the nodes it skips would all have answered no match.  False
-    // when the list must be walked instead.
+    // order: the nodes it skips would all have answered no match.  The
+    // keywords of a list of keywords alone are answered for from the index.
+    // False when the list must be walked instead.
     __attribute__((always_inline)) bool search_indexed(
         const parser_node_t *list) {
         const parser_node_t *room[kIndexRoom];
         const parser_node_t *const *candidates = nullptr;
-        int n = engine_index_candidates(list, context, word, &candidates, room,
-                                        kIndexRoom);
+        const engine_index_key *keys = nullptr;
+        int n = engine_index_candidates(list, context, word, &candidates,
+                                        &keys, room, kIndexRoom);
+        if (keys != nullptr) {
+            for (int i = 0; i < n; i++)
+                if (!answer_key(keys[i]))
+                    break;
+            return true;
+        }
         for (int i = 0; i < n; i++)
             if (!probe(candidates[i]))
                 break;
@@ -320,6 +328,17 @@ public:
     }
 
 private:
+    // A keyword as the index keeps it: its node is read only when the word
+    // matches it or its probe must answer.
+    bool answer_key(const engine_index_key &key) {
+        if (key.level > level)
+            return true;
+        int match = engine_index_key_answer(word, key);
+        if (match == 0)
+            return probe(key.node);
+        return match == PARSER_MATCH_NONE || answer(key.node, match);
+    }
+
     // What a match does (no match aside): an exact one wins at once, its
     // result then going into the block that was current when the list was
     // entered.
