@@ -15,76 +15,35 @@
 
 #include "cliparse.h"
 #include "engine/engine_private.h"
-
-// One block: the record, then its arrays.  A word is looked up by its
-// first character without ASCII case: a bucket of few keywords keeps, in
-// list order, the nodes the word is probed against (its keywords and the
-// list's other nodes), or in a list of keywords alone the keywords as the
-// search answers for them; a bucket of many is a run of the sorted
-// keywords.
-struct engine_list_index {
-    struct Key {
-        const char *text;
-        uint32_t position;
-    };
-    struct Bucket {
-        uint32_t span_at, span_count;  // few keywords: the nodes to probe
-        uint32_t key_at, key_count;    // its run of keys
-    };
-    const parser_node_t *list;
-    const parser_node_ops_t *ops;
-    size_t bytes;
-    uint32_t other_count;         // nodes every word is probed against
-    uint8_t bucket_of[128];       // 0: no keyword begins so
-    Bucket *buckets;              // [0]: the other nodes alone
-    const parser_node_t **spans;  // the buckets' node lists, or null
-    engine_index_key *answers;    // instead in a list of keywords alone
-    const parser_node_t **nodes;  // the list, in its order
-    Key *keys;                    // sorted by text without ASCII case
-    uint32_t *others;             // positions of the other nodes, ascending
-};
+#include "engine/list_index_private.h"
 
 std::atomic<int> engine_declared_trees{0};
+std::atomic<uint32_t> engine_index_generation{0};
+__thread engine_thread_indexes *engine_indexes_of_thread;
 std::atomic<const engine_keyword_kind *> engine_keywords{nullptr};
 
 namespace {
 
 using Key = engine_list_index::Key;
 using Bucket = engine_list_index::Bucket;
-// A bucket of more keywords than this is searched in its sorted run.
-constexpr uint32_t kDirect = 24;
+constexpr uint32_t kSlots = engine_thread_indexes::kSlots;
+constexpr uint32_t kDirect = engine_list_index::kDirect;
+using Slot = engine_thread_indexes::Slot;
+using ThreadIndexes = engine_thread_indexes;
 
-// Per thread: the lists remembered and the bytes their indexes may take.
-constexpr uint32_t kSlots = 2048;
+// Per thread: the bytes the indexes may take.
 constexpr size_t kBudget = 2u << 20;
 constexpr int kTrees = 8;
 // The most keywords a word may be a prefix of (more: the list is walked).
 constexpr int kMostHits = 48;
 
 std::atomic<const parser_tree_t *> indexed_trees[kTrees];
-// Bumped when a grammar is withdrawn: every thread's indexes are stale.
-std::atomic<uint32_t> index_generation{0};
 
-// A slot's index is null when the list is walked (a narrow list, one with
-// a dyn_subtree node, or one that found no memory or room).
-struct Slot {
-    const parser_node_t *list;
-    engine_list_index *index;
-};
-struct ThreadIndexes {
-    uint32_t generation;
-    const parser_tree_t *declared;  // last grammar found declared
-    uint32_t used;
-    size_t bytes;
-    Slot slots[kSlots];
-};
-__attribute__((
-    tls_model("initial-exec"))) thread_local ThreadIndexes *thread_indexes;
 
 pthread_once_t key_once = PTHREAD_ONCE_INIT;
 pthread_key_t exit_key;
 
-__attribute__((cold)) void drop_indexes(ThreadIndexes *indexes) {
+__attribute__((cold)) void drop_indexes(engine_thread_indexes *indexes) {
     indexes->declared = nullptr;
     for (Slot &slot : indexes->slots) {
         free(slot.index);
@@ -106,8 +65,8 @@ __attribute__((cold)) void make_exit_key() {
 }
 
 __attribute__((cold)) ThreadIndexes *current_indexes() {
-    ThreadIndexes *indexes = thread_indexes;
-    uint32_t generation = index_generation.load(std::memory_order_acquire);
+    ThreadIndexes *indexes = engine_indexes_of_thread;
+    uint32_t generation = engine_index_generation.load(std::memory_order_acquire);
     if (indexes != nullptr) {
         if (indexes->generation != generation) {
             drop_indexes(indexes);
@@ -127,7 +86,7 @@ __attribute__((cold)) ThreadIndexes *current_indexes() {
         return nullptr;
     }
     indexes->generation = generation;
-    thread_indexes = indexes;
+    engine_indexes_of_thread = indexes;
     return indexes;
 }
 
@@ -373,18 +332,14 @@ __attribute__((cold)) int engine_index_tree(const parser_tree_t *tree, int on) {
         if (slot.compare_exchange_strong(held, nullptr))
             engine_declared_trees.fetch_sub(1);
     }
-    index_generation.fetch_add(1, std::memory_order_release);
-    if (thread_indexes != nullptr)
-        drop_indexes(thread_indexes);
+    engine_index_generation.fetch_add(1, std::memory_order_release);
+    if (engine_indexes_of_thread != nullptr)
+        drop_indexes(engine_indexes_of_thread);
     return 0;
 }
 
 namespace {
 
-uint32_t slot_of(const parser_node_t *list) {
-    auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(list));
-    return static_cast<uint32_t>((bits * 0x9E3779B97F4A7C15ull) >> 53) % kSlots;
-}
 
 // The look-up that the usual one (the list met before, on a declared
 // grammar) does not need: checks, a new index, a collision.  Seldom:
@@ -400,7 +355,7 @@ __attribute__((noinline, cold)) const engine_list_index *find_or_build(
         indexes->declared = context->tree;
     }
     const parser_node_ops_t *ops = context->tree->ops;
-    uint32_t at = slot_of(list);
+    uint32_t at = engine_index_slot_of(list);
     for (uint32_t probes = 0; probes < kSlots; probes++) {
         Slot &slot = indexes->slots[at];
         if (slot.list == list) {
@@ -429,10 +384,10 @@ const engine_list_index *index_of(const parser_node_t *list,
     if (engine_declared_trees.load(std::memory_order_relaxed) == 0 ||
         context->tree == nullptr || !dyn_subtree_nothing_recorded(context))
         return nullptr;
-    ThreadIndexes *indexes = thread_indexes;
+    ThreadIndexes *indexes = engine_indexes_of_thread;
     if (indexes != nullptr &&
         indexes->generation ==
-            index_generation.load(std::memory_order_acquire)) {
+            engine_index_generation.load(std::memory_order_acquire)) {
         // A client that switches grammars (one per mode) meets another
         // declared one often: the check of the declared table costs less
         // than the full look-up.
@@ -441,7 +396,7 @@ const engine_list_index *index_of(const parser_node_t *list,
                 return nullptr;
             indexes->declared = context->tree;
         }
-        const Slot &slot = indexes->slots[slot_of(list)];
+        const Slot &slot = indexes->slots[engine_index_slot_of(list)];
         if (slot.list == list)
             return slot.index != nullptr &&
                            slot.index->ops == context->tree->ops
