@@ -173,6 +173,7 @@ struct Shape {
 // replaces it), or too few nodes to be worth a look-up.
 bool measure(const parser_node_t *list, const parser_node_ops_t *ops,
              const engine_keyword_kind *kind, Shape *shape) {
+    uint32_t few_buckets = 0, few_keys = 0;
     for (const parser_node_t *n = list; n != nullptr; n = n->alternative) {
         if (n->type == PARSER_NODE_DYN_SUBTREE || ++shape->nodes > (1u << 24))
             return false;
@@ -181,16 +182,23 @@ bool measure(const parser_node_t *list, const parser_node_ops_t *ops,
             uint8_t c = first_folded(kind->text(n));
             // A keyword beginning above ASCII takes only words that do,
             // which are never looked up; an empty one takes no word.
-            if (c != 0 && c < 128 && shape->per_char[c]++ == 0)
-                shape->buckets++;
+            if (c != 0 && c < 128) {
+                uint32_t count = ++shape->per_char[c];
+                shape->buckets += count == 1;
+                // Buckets of few keywords and theirs (kept with the
+                // other nodes, below).
+                few_buckets += count == 1;
+                few_keys++;
+                if (count == kDirect + 1) {
+                    few_buckets--;
+                    few_keys -= count;
+                }
+            }
         } else {
             shape->others++;
         }
     }
-    shape->spans = shape->others;
-    for (uint32_t count : shape->per_char)
-        if (count != 0 && count <= kDirect)
-            shape->spans += count + shape->others;
+    shape->spans = shape->others + few_keys + few_buckets * shape->others;
     size_t span_size = shape->others == 0 ? sizeof(engine_index_key)
                                           : sizeof(parser_node_t *);
     shape->bytes = sizeof(engine_list_index) +
@@ -198,7 +206,9 @@ bool measure(const parser_node_t *list, const parser_node_ops_t *ops,
                    shape->spans * span_size +
                    shape->nodes * sizeof(parser_node_t *) +
                    shape->keys * sizeof(Key) + shape->others * sizeof(uint32_t);
-    return shape->nodes >= engine_narrow_list;
+    // A narrow list is worth one when the search answers for all its nodes.
+    return shape->nodes >= engine_narrow_list ||
+           (shape->nodes >= 2 && shape->others == 0);
 }
 
 void lay_out(engine_list_index *index, const Shape &shape) {
@@ -298,7 +308,17 @@ __attribute__((cold)) engine_list_index *build_index(
             index->others[index->other_count++] = position;
         position++;
     }
-    qsort(index->keys, keys, sizeof(Key), compare_keys);
+    if (keys > 8) {
+        qsort(index->keys, keys, sizeof(Key), compare_keys);
+    } else {  // a narrow list's few keys: no call a comparison
+        for (uint32_t i = 1; i < keys; i++) {
+            Key key = index->keys[i];
+            uint32_t at = i;
+            for (; at > 0 && compare_keys(&index->keys[at - 1], &key) > 0; at--)
+                index->keys[at] = index->keys[at - 1];
+            index->keys[at] = key;
+        }
+    }
     fill_buckets(index, keys, kind);
     return index;
 }

@@ -69,25 +69,38 @@ inline uint32_t engine_index_slot_of(const parser_node_t *list) {
            engine_thread_indexes::kSlots;
 }
 
+// What engine_index_quick_keys leaves in *count when it finds no keywords:
+// the list is recorded without an index (walked), or the full look-up must
+// answer.
+constexpr int engine_index_walk = -1, engine_index_look_up = -2;
+
 // The keywords a non-empty word may be a prefix of in a list of keywords
 // alone whose index this thread holds under the context's operations table
 // (built for a grammar declared now: its lists and texts do not change
 // while any grammar holding them is searched), the list met before in its
-// own slot, and their number in *count; null when the full look-up must
-// answer (engine_index_candidates).
+// own slot or the next, and their number in *count; null when the full
+// look-up must answer (engine_index_candidates) or the list is walked.
 inline const engine_index_key *engine_index_quick_keys(
     const parser_node_t *list, const parser_config_t *context,
     const char *word, int *count) {
+    *count = engine_index_look_up;
     const engine_thread_indexes *indexes = engine_indexes_of_thread;
     if (indexes == nullptr ||
         indexes->generation !=
             engine_index_generation.load(std::memory_order_acquire) ||
         !dyn_subtree_nothing_recorded(context))
         return nullptr;
-    const engine_thread_indexes::Slot &slot =
-        indexes->slots[engine_index_slot_of(list)];
+    // Its own slot or, moved by a collision, the next.
+    uint32_t at = engine_index_slot_of(list);
+    if (indexes->slots[at].list != list)
+        at = (at + 1) % engine_thread_indexes::kSlots;
+    const engine_thread_indexes::Slot &slot = indexes->slots[at];
     const engine_list_index *index = slot.index;
     auto c = static_cast<unsigned char>(word[0]);
+    if (slot.list == list && index == nullptr) {
+        *count = engine_index_walk;
+        return nullptr;
+    }
     if (slot.list != list || index == nullptr ||
         index->answers == nullptr || index->ops != context->tree->ops ||
         static_cast<unsigned char>(c - 1) >= 0x7f)

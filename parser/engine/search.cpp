@@ -168,15 +168,18 @@ bool keep_trial(parser_config_t *context, int32_t depth,
 
 // Matches the word inside the subtree: a single match keeps the descent
 // (with a breadcrumb), anything else undoes it completely.  False when the
-// walk of the enclosing list must end.
-template <bool kTraced>
-bool descend(const char *word, const parser_node_t *subtree_node,
-             parser_config_t *context, int *count) {
+// walk of the enclosing list must end.  One body for the quiet and the
+// traced search (whose descents take no trial blocks): a descent costs far
+// more than the test.
+__attribute__((noinline)) bool descend(const char *word,
+                                       const parser_node_t *subtree_node,
+                                       parser_config_t *context, int *count,
+                                       bool traced) {
     int32_t depth = context->stack_depth;
     int32_t crumbs = context->breadcrumbs->count;
     parser_results_t trial_storage;
     parser_results_t *trial = nullptr;
-    if (!kTraced && trial_blocks.count < 4 * PARSER_STACK_DEPTH) {
+    if (!traced && trial_blocks.count < 4 * PARSER_STACK_DEPTH) {
         trial = &trial_storage;
         trial_blocks.block[trial_blocks.count++] = trial;
     }
@@ -193,7 +196,10 @@ bool descend(const char *word, const parser_node_t *subtree_node,
         dyn_subtree_hold(context, subtree_node);
     int inner = 0;
     const parser_subtree_t *subtree = engine_subtree(subtree_node);
-    find_best_match_as<kTraced>(word, subtree->root, context, &inner);
+    if (traced)
+        find_best_match_as<true>(word, subtree->root, context, &inner);
+    else
+        find_best_match_as<false>(word, subtree->root, context, &inner);
     *count += inner;
     bool keep = inner == 1 && context->status != PARSER_RESULT_ERROR;
     bool no_memory =
@@ -392,7 +398,7 @@ private:
             parser_printf("[subtree] ");
         trace_node<kTraced>(candidate, context);
         return match != PARSER_MATCH_SUBTREE ||
-               descend<kTraced>(word, candidate, context, count);
+               descend(word, candidate, context, count, kTraced);
     }
 
     const char *word;
@@ -416,8 +422,12 @@ __attribute__((always_inline)) inline void walk_list_as(
     // NOLINTNEXTLINE(readability-non-const-parameter)
     parser_config_t *context, int *count, ListKind kind) {
     ListSearch<kTraced> search(word, context, count);
-    if (kind == ListKind::kDeclared && search.search_indexed(list))
-        return;
+    if (kind == ListKind::kDeclared) {
+        if (search.search_indexed(list))
+            return;
+        if (engine_list_is_narrow(list))
+            kind = ListKind::kNarrow;
+    }
     search.walk(list, kind == ListKind::kNarrow
                           ? nullptr
                           : engine_keywords.load(std::memory_order_relaxed));
@@ -440,16 +450,16 @@ __attribute__((noinline)) void search_list(const char *word,
                                            const parser_node_t *list,
                                            parser_config_t *context,
                                            int *count) {
-    if (engine_list_is_narrow(list))
-        return walk_list(word, list, context, count, ListKind::kNarrow);
-    if (engine_declared_trees.load(std::memory_order_relaxed) == 0)
-        return walk_list(word, list, context, count, ListKind::kWide);
-    int n = 0;
+    int n = engine_index_walk;
     const engine_index_key *keys =
-        engine_index_quick_keys(list, context, word, &n);
+        engine_declared_trees.load(std::memory_order_relaxed) != 0
+            ? engine_index_quick_keys(list, context, word, &n)
+            : nullptr;
     if (keys == nullptr)
         return walk_list(word, list, context, count,
-                                ListKind::kDeclared);
+                         n == engine_index_look_up ? ListKind::kDeclared
+                         : engine_list_is_narrow(list) ? ListKind::kNarrow
+                                                       : ListKind::kWide);
     int at = answer_keys<false>(word, keys, n, context, count);
     if (at >= 0)
         answer_keys_probing(word, keys + at, n - at, context, count);
@@ -472,7 +482,7 @@ void search_one(const char *word, const parser_node_t *node,
         if (context->best_match == nullptr)
             context->best_match = node;
     } else if (match == PARSER_MATCH_SUBTREE) {
-        descend<false>(word, node, context, count);
+        descend(word, node, context, count, false);
     }
 }
 
