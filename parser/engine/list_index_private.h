@@ -83,12 +83,16 @@ constexpr int engine_index_walk = -1, engine_index_look_up = -2;
 inline const engine_index_key *engine_index_quick_keys(
     const parser_node_t *list, const parser_config_t *context,
     const char *word, int *count) {
+    // With generated subtrees recorded no list is indexed (a generated
+    // list may take the place of a freed one).
+    *count = engine_index_walk;
+    if (!dyn_subtree_nothing_recorded(context))
+        return nullptr;
     *count = engine_index_look_up;
     const engine_thread_indexes *indexes = engine_indexes_of_thread;
     if (indexes == nullptr ||
         indexes->generation !=
-            engine_index_generation.load(std::memory_order_acquire) ||
-        !dyn_subtree_nothing_recorded(context))
+            engine_index_generation.load(std::memory_order_acquire))
         return nullptr;
     // Its own slot or, moved by a collision, the next.
     uint32_t at = engine_index_slot_of(list);
