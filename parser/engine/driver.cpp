@@ -30,7 +30,7 @@ const parser_node_t *root_of(const parser_tree_t *tree) {
 
 // Releases the nested blocks of a match-only parse without running node
 // clean-ups: the generated subtrees they name stay for completion and help.
-void free_nested_blocks(parser_results_t *results) {
+__attribute__((cold)) void free_nested_blocks(parser_results_t *results) {
     for (uint32_t i = 0; i < results->count; i++) {
         parser_result_t &entry = results->entries[i];
         if (entry.kind == PARSER_VALUE_SUBTREE && entry.subtree != nullptr) {
@@ -323,7 +323,7 @@ __attribute__((cold, noinline)) bool match_words_traced(
 // after the scan position the tokenizer left in `word`.  A line too long
 // has no word: `word` would still name one of an earlier line, perhaps in
 // a buffer that is gone.
-int refuse_tokens(parser_config_t *context, int status) {
+__attribute__((cold)) int refuse_tokens(parser_config_t *context, int status) {
     context->stop_level = root_of(context->tree);
     context->error_hook_done = 0;
     context->stop_index = 0;
@@ -416,6 +416,27 @@ int engine_parse_before_last_word(parser_config_t *context) {
     return parse_words(context, 1, 0, context->word_count - 2);
 }
 
+namespace {
+
+// The second attempt of a line that failed in the alternate syntax: the
+// ordinary syntax against the second grammar.  Seldom taken, so built for
+// size, off the way of the first attempt.
+__attribute__((cold, noinline)) int retry_in_ordinary_syntax(
+    const char *line, parser_config_t *context, int match_only) {
+    bool refused = false;
+    const parser_tree_t *tree = context->tree;
+    context->alt_syntax = 0;
+    context->tree = context->alt_tree;
+    context->alt_tree = tree;
+    int status = tokenize_and_parse(line, context, match_only, &refused);
+    context->alt_tree = context->tree;
+    context->tree = tree;
+    context->alt_syntax = 1;
+    return status;
+}
+
+}  // namespace
+
 // A line that fails in the alternate syntax is tried once more in the
 // ordinary syntax against the second grammar; the context then describes
 // that second attempt.
@@ -425,13 +446,5 @@ int parser_parse_string(const char *line, parser_config_t *context,
     int status = tokenize_and_parse(line, context, match_only, &refused);
     if (refused || status == PARSER_SUCCESS || context->alt_syntax != 1)
         return status;
-    const parser_tree_t *tree = context->tree;
-    context->alt_syntax = 0;
-    context->tree = context->alt_tree;
-    context->alt_tree = tree;
-    status = tokenize_and_parse(line, context, match_only, &refused);
-    context->alt_tree = context->tree;
-    context->tree = tree;
-    context->alt_syntax = 1;
-    return status;
+    return retry_in_ordinary_syntax(line, context, match_only);
 }

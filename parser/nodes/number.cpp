@@ -165,9 +165,9 @@ Verdict judge_word(const char *word, const typename T::Node *node,
     return verdict;
 }
 
-template <typename T>
-void report_refusal(Verdict verdict, const typename T::Node *node,
-                    parser_config_t *context) {
+// The refusals every number type explains alike, in one place.
+__attribute__((noinline)) void report_malformed(Verdict verdict,
+                                                parser_config_t *context) {
     switch (verdict) {
     case Verdict::kNoWord:
         parser_error(context, "Invalid parser setup.");
@@ -179,11 +179,18 @@ void report_refusal(Verdict verdict, const typename T::Node *node,
         parser_error(context, "Malformed number.");
         break;
     case Verdict::kOutOfRange:
-        T::report_range(context, node->min, node->max);
-        break;
     case Verdict::kAccepted:
         break;
     }
+}
+
+template <typename T>
+void report_refusal(Verdict verdict, const typename T::Node *node,
+                    parser_config_t *context) {
+    if (verdict == Verdict::kOutOfRange)
+        T::report_range(context, node->min, node->max);
+    else
+        report_malformed(verdict, context);
 }
 
 // The verdict on the word (0: accepted) and, when it is accepted, the kind
