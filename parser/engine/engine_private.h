@@ -118,6 +118,17 @@ struct engine_keyword_kind {
                                            const parser_node_t *node,
                                            const parser_node_ops_t *ops,
                                            int32_t level, int *match);
+    // The same for a quiet expansion walk: keywords of the keyword's expand
+    // row that expand the word to nothing (the word is no prefix of them,
+    // they are hidden, or above `level`) are passed over, and *refused is
+    // raised for each of those at or below `level`.  For a keyword it
+    // stops at, *match is PARSER_MATCH_EXACT (its text is the expansion);
+    // otherwise 0, and the node is asked.
+    const parser_node_t *(*first_to_expand)(const char *word,
+                                            const parser_node_t *node,
+                                            const parser_node_ops_t *ops,
+                                            int32_t level, int *refused,
+                                            int *match);
 };
 // The description the node types give when the library is loaded; null
 // (none given) leaves every node probed and no list indexed.

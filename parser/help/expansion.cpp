@@ -35,6 +35,70 @@ int expansion_answer(const char *word, const parser_node_t *node,
     return kind;
 }
 
+// The quiet walk's pass over keywords (engine_walk_list's skip): from a
+// node on, the first one the walk must visit.  The keywords passed over
+// would have expanded the word to nothing; `refused` is raised for each
+// the context may see, before the next visit.  A keyword it stops at is
+// taken: its expansion is exact, and its text.  The grammar's rows, the
+// level and the trace (traced, every node is visited for its trace lines)
+// are read at every pass, as each visit would read them.
+class ExpansionPass {
+public:
+    ExpansionPass(const char *word, const parser_config_t *context,
+                  int *refused)
+        : word_(word), context_(context), refused_(refused) {}
+
+    const parser_node_t *next(const parser_node_t *node) {
+        taken_ = nullptr;
+        const engine_keyword_kind *keywords =
+            engine_keywords.load(std::memory_order_relaxed);
+        if (keywords == nullptr || parser_trace(5))
+            return node;
+        int passed = 0;
+        int match = 0;
+        node = keywords->first_to_expand(word_, node, context_->tree->ops,
+                                         context_->level, &passed, &match);
+        *refused_ += passed;
+        if (match != 0)
+            taken_ = node;
+        return node;
+    }
+    // The text of a node the pass took (exact), else null.
+    const char *taken_text(const parser_node_t *node) const {
+        return node == taken_ && node != nullptr
+                   ? engine_keywords.load(std::memory_order_relaxed)->text(node)
+                   : nullptr;
+    }
+
+private:
+    const char *word_;
+    const parser_config_t *context_;
+    int *refused_;
+    const parser_node_t *taken_ = nullptr;
+};
+
+// What a walk does with each answer: on_answer(node, kind, text), called
+// through one pointer so that the walk is built once.
+class AnswerSink {
+public:
+    template <typename OnAnswer>
+    explicit AnswerSink(const OnAnswer &on_answer)
+        : call_(&call_as<OnAnswer>), on_answer_(&on_answer) {}
+    void operator()(const parser_node_t *node, int kind,
+                    const char *text) const {
+        call_(on_answer_, node, kind, text);
+    }
+
+private:
+    template <typename OnAnswer>
+    static void call_as(const void *on_answer, const parser_node_t *node,
+                        int kind, const char *text) {
+        (*static_cast<const OnAnswer *>(on_answer))(node, kind, text);
+    }
+    void (*call_)(const void *, const parser_node_t *, int, const char *);
+    const void *on_answer_;
+};
+
 // One expansion walk: the word, the trace label of each node and the trace
 // heading of each list (or null).
 struct ExpansionWalk {
@@ -42,18 +106,25 @@ struct ExpansionWalk {
     parser_config_t *context;
     const char *label;
     const char *heading;
+    int *refused;  // raised for every visible node passed over
+    AnswerSink on_answer;
 };
 
 // Gives on_answer(node, kind, text) the answer of every node the context
 // may see in the list and, through the subtrees among them, in the nested
 // lists, down to the depth limit.
-template <typename OnAnswer>
 void expansion_walk(const ExpansionWalk &walk, const parser_node_t *list,
-                    int depth, OnAnswer &on_answer) {
+                    int depth) {
+    const AnswerSink &on_answer = walk.on_answer;
     parser_config_t *context = walk.context;
     if (walk.heading != nullptr && parser_trace(5))
         parser_printf("%s", walk.heading);
-    engine_walk_list(list, context, [&](const parser_node_t *node) {
+    ExpansionPass pass(walk.word, context, walk.refused);
+    auto visit = [&](const parser_node_t *node) {
+        if (const char *taken = pass.taken_text(node)) {
+            on_answer(node, PARSER_MATCH_EXACT, taken);
+            return true;
+        }
         if (parser_trace(5))
             parser_printf("%s", walk.label);
         if (node->level > context->level) {
@@ -64,13 +135,15 @@ void expansion_walk(const ExpansionWalk &walk, const parser_node_t *list,
         const char *text = nullptr;
         int kind = expansion_answer(walk.word, node, context, depth, &text);
         if (kind == PARSER_MATCH_SUBTREE)
-            expansion_walk(walk, engine_subtree_root(node), depth + 1,
-                           on_answer);
+            expansion_walk(walk, engine_subtree_root(node), depth + 1);
         else
             on_answer(node, kind, text);
         if (parser_trace(5))
             engine_ops(context, node).display_debug(node);
         return true;
+    };
+    engine_walk_list(list, context, visit, [&](const parser_node_t *node) {
+        return pass.next(node);
     });
 }
 
@@ -156,8 +229,9 @@ void count_list_expansions(const char *word, const parser_node_t *list,
             ++*possible;
         }
     };
-    ExpansionWalk walk = {word, context, "count_expansions: ", nullptr};
-    expansion_walk(walk, list, depth, count);
+    ExpansionWalk walk = {word,    context,  "count_expansions: ",
+                          nullptr, no_match, AnswerSink(count)};
+    expansion_walk(walk, list, depth);
 }
 
 // The common prefix of every exact candidate's text, subtrees included.
@@ -168,6 +242,7 @@ void maximal_expand_list(const char *word, const parser_node_t *list,
         return;
     buffer[0] = '\0';
     MaximalWalk prefix = {buffer, size, false};
+    int refused = 0;
     auto take = [&](const parser_node_t *, int kind, const char *text) {
         if (kind != PARSER_MATCH_EXACT)
             return;
@@ -177,9 +252,13 @@ void maximal_expand_list(const char *word, const parser_node_t *list,
         if (parser_trace(5))
             parser_printf("expansion = '%s'\n", buffer);
     };
-    ExpansionWalk walk = {word, context,
-                          "maximal_expand: ", "*** maximal expansions:\n"};
-    expansion_walk(walk, list, depth, take);
+    ExpansionWalk walk = {word,
+                          context,
+                          "maximal_expand: ",
+                          "*** maximal expansions:\n",
+                          &refused,
+                          AnswerSink(take)};
+    expansion_walk(walk, list, depth);
 }
 
 // Counts the candidates for the context's word in a list (a dynamic head

@@ -356,12 +356,24 @@ inline const char *basic_rest_after_first(const parser_keyword_node_t *kw,
     return text + i;
 }
 
+// Where the keyword's text goes on after the word (null: it does not take
+// it), the word's first byte being `first`.  Most keywords of a wide level
+// differ from the word at its first byte, or a little after it, and are
+// refused without the locale.
+inline const char *basic_rest_in_pass(const parser_keyword_node_t *kw,
+                                      const char *word, unsigned char first) {
+    auto text_first = static_cast<unsigned char>(kw->keyword[0]);
+    if (text_first == first)
+        return basic_rest_after_first(kw, word);
+    if (basic_never_same(text_first, first))
+        return nullptr;
+    return basic_keyword_folded_rest(kw, word, kw->keyword);
+}
+
 // The search's pass over keywords: every node it passes over would have
 // answered no match to a probe.  A keyword it stops at takes the word, and
 // *match says how; at any other node *match is 0 and the node is probed.
-// Most keywords of a wide level differ from the word at its first byte, or
-// a little after it, and are passed over without the locale; the privilege
-// is tested only for a keyword that takes the word.
+// The privilege is tested only for a keyword that takes the word.
 const parser_node_t *basic_first_to_probe(const char *word,
                                           const parser_node_t *node,
                                           const parser_node_ops_t *ops,
@@ -375,14 +387,7 @@ const parser_node_t *basic_first_to_probe(const char *word,
         if (node->type != keyword_type &&
             ops[node->type].parse != parser_sub_parse_keyword)
             return node;
-        const parser_keyword_node_t *kw = basic_keyword(node);
-        auto text_first = static_cast<unsigned char>(kw->keyword[0]);
-        if (text_first != first && basic_never_same(text_first, first))
-            continue;
-        const char *rest =
-            text_first == first
-                ? basic_rest_after_first(kw, word)
-                : basic_keyword_folded_rest(kw, word, kw->keyword);
+        const char *rest = basic_rest_in_pass(basic_keyword(node), word, first);
         if (rest != nullptr && node->level <= level) {
             *match = *rest == '\0' ? PARSER_MATCH_EXACT : PARSER_MATCH_PARTIAL;
             return node;
@@ -391,9 +396,43 @@ const parser_node_t *basic_first_to_probe(const char *word,
     return nullptr;
 }
 
+// The expansion walks' pass: every keyword it passes over would have
+// expanded the word to nothing, as parser_sub_expand_keyword decides.
+const parser_node_t *basic_first_to_expand(const char *word,
+                                           const parser_node_t *node,
+                                           const parser_node_ops_t *ops,
+                                           int32_t level, int *refused,
+                                           int *match) {
+    *match = 0;
+    auto first = static_cast<unsigned char>(word[0]);
+    if (first == '\0' || ops[node->type].expand != parser_sub_expand_keyword)
+        return node;  // every visible keyword expands the empty word
+    const uint32_t keyword_type = node->type;
+    for (; node != nullptr; node = node->alternative) {
+        if (node->type != keyword_type &&
+            ops[node->type].expand != parser_sub_expand_keyword)
+            return node;
+        const parser_keyword_node_t *kw = basic_keyword(node);
+        bool visible = node->level <= level;
+        auto text_first = static_cast<unsigned char>(kw->keyword[0]);
+        bool refuses =
+            kw->hidden != 0 ||
+            (text_first != first && basic_never_same(text_first, first)) ||
+            !basic_is_prefix(word, kw->keyword, kw->ignore_case != 0);
+        if (!refuses) {
+            if (!visible)
+                continue;
+            *match = PARSER_MATCH_EXACT;
+            return node;
+        }
+        *refused += visible ? 1 : 0;
+    }
+    return nullptr;
+}
+
 const engine_keyword_kind kKeywordKind = {
     parser_sub_parse_keyword, basic_keyword_text, basic_keyword_ignores_case,
-    basic_first_to_probe};
+    basic_first_to_probe, basic_first_to_expand};
 
 // The node types tell the engine which rows are keywords when the library
 // is loaded: the engine only compares the probe of a row with this one.

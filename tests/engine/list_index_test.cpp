@@ -1,9 +1,10 @@
-// The keyword index of declared grammars and the walk's pass over
+// The keyword index of declared grammars and the walks' passes over
 // keywords: every parse of a declared grammar, and of an undeclared one,
 // gives what probing every node of the same grammar one by one gives
 // (statuses, stops, results, output), on a generated grammar of wide levels
 // and random lines, on the shared fixture, on several threads, and once
-// withdrawn.
+// withdrawn; counting, completing and listing expansions give what asking
+// every node gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,16 +40,24 @@ int probe_each_keyword(const char *word, const parser_node_t *node,
     return parser_sub_parse_keyword(word, node, context, results, match);
 }
 
+// The keyword expansion under another name, for the expansion walks.
+const char *expand_each_keyword(const char *word, const parser_node_t *node,
+                                parser_config_t *context, int *match) {
+    return parser_sub_expand_keyword(word, node, context, match);
+}
+
 // The fixture's rows with a second keyword row; and the same rows probing
-// each keyword.
+// and expanding each keyword.
 struct OpsTables {
     parser_node_ops_t passed[16], probed[16];
     OpsTables() {
         std::copy(std::begin(fixture::kOps), std::end(fixture::kOps), passed);
         passed[kOtherKeyword] = passed[kKeyword];
         std::copy(std::begin(passed), std::end(passed), probed);
-        probed[kKeyword].parse = probe_each_keyword;
-        probed[kOtherKeyword].parse = probe_each_keyword;
+        for (uint32_t row : {uint32_t{kKeyword}, kOtherKeyword}) {
+            probed[row].parse = probe_each_keyword;
+            probed[row].expand = expand_each_keyword;
+        }
     }
 };
 const OpsTables kTables;
@@ -211,6 +220,55 @@ TEST(ListIndex, DeclaredGrammarsParseAsWalkedOnes) {
         for (size_t i = 0; i < lines.size(); i++) {
             ASSERT_EQ(indexed[i], walked[i]) << "seed " << seed;
             ASSERT_EQ(again[i], walked[i]) << "seed " << seed;
+        }
+    }
+}
+
+// What the expansion walks show for a word in the root list: the counts
+// and the single exact node, the common prefix, and both listings (which
+// expand the context's word, here `word` or another).
+std::string expansions_of(const parser_tree_t *tree, const std::string &word,
+                          const char *context_word, int32_t level,
+                          IoCapture *io) {
+    parser_config_t ctx;
+    parser_init_config(&ctx);
+    ctx.level = level;
+    ctx.tree = tree;
+    ctx.word = context_word;
+    int no_match = 0, match = 0, possible = 0;
+    const parser_node_t *single = parser_count_expansions(
+        word.c_str(), tree->root, &ctx, &no_match, &match, &possible);
+    char prefix[80];
+    const char *common = parser_expand_maximal(word.c_str(), tree->root, &ctx,
+                                               prefix, sizeof prefix);
+    std::string seen = std::to_string(no_match) + " " + std::to_string(match) +
+                       " " + std::to_string(possible) + " " +
+                       std::to_string(reinterpret_cast<uintptr_t>(single)) +
+                       " '" + (common != nullptr ? common : "-") + "'";
+    for (int partial : {0, 1})
+        seen += " " + std::to_string(parser_display_expansions(
+                          word.c_str(), tree->root, &ctx, partial));
+    parser_cleanup_dyn_subtree_memory(nullptr, &ctx);
+    return seen + " | " + io->take();
+}
+
+TEST(ListIndex, ExpansionWalksPassOverKeywordsAsAskingEach) {
+    IoCapture io;
+    for (unsigned seed = 11; seed <= 14; seed++) {
+        RandomGrammar grammar(seed);
+        for (int i = 0; i < 400; i++) {
+            std::string word =
+                i % 40 == 0
+                    ? ""
+                    : grammar.text(1 + static_cast<int>(grammar.pick(3)));
+            const char *context_word = i % 7 == 0 ? "a" : word.c_str();
+            for (int32_t level : {0, 15})
+                ASSERT_EQ(expansions_of(grammar.tree(), word, context_word,
+                                        level, &io),
+                          expansions_of(grammar.probed(), word, context_word,
+                                        level, &io))
+                    << "seed " << seed << ", word '" << word << "', level "
+                    << level;
         }
     }
 }
