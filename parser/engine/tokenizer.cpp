@@ -188,9 +188,10 @@ uint64_t copy_and_mark(const char *line, size_t len, char *buffer,
         }
         return blank;
     }
-    // Up to fifteen bytes, read in two pieces that overlap where they must
-    // (no byte past the line), stored as read and kept in registers for
-    // the masks: a wide load of narrow stores would wait for them.
+    // Up to fifteen bytes, kept in registers for the masks (a wide load of
+    // narrow stores would wait for them): eight or more read in two pieces
+    // of eight that overlap where they must (no byte past the line) and
+    // stored as read, fewer a byte at a time.
     uint64_t low = 0;
     uint64_t high = 0;
     if (len >= 8) {
