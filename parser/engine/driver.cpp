@@ -376,12 +376,11 @@ int parse_words(parser_config_t *context, int match_only, int word_limit,
     context->word_index = 0;
     context->word_limit = word_limit;
     int32_t crumbs_at_stop = 0;
-    bool success =
-        parser_trace(1)
-            ? match_words_traced(context, match_only, unmatched,
-                                 &crumbs_at_stop)
-            : match_words<false>(context, match_only, unmatched,
-                                 &crumbs_at_stop);
+    bool success = parser_trace(1)
+                       ? match_words_traced(context, match_only, unmatched,
+                                            &crumbs_at_stop)
+                       : match_words<false>(context, match_only, unmatched,
+                                            &crumbs_at_stop);
     end_parse(context, &top, match_only);
     context->breadcrumb_store.count = crumbs_at_stop;
     // The word is this parse's only when it examined one.  A line that

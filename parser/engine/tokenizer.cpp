@@ -208,9 +208,9 @@ uint64_t copy_and_mark(const char *line, size_t len, char *buffer,
                    << (8 * at);
         }
     }
-    uint64_t blank = mark_bytes(_mm_set_epi64x(static_cast<int64_t>(high),
-                                               static_cast<int64_t>(low)),
-                                &special);
+    uint64_t blank = mark_bytes(
+        _mm_set_epi64x(static_cast<int64_t>(high), static_cast<int64_t>(low)),
+        &special);
     uint64_t mask = (1ULL << len) - 1;
     *care = special & mask;
     return blank & mask;

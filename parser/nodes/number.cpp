@@ -71,9 +71,7 @@ struct Address {
         return static_cast<Value>(strtoull(word, end, 0));
     }
     static void store(parser_value_t *value, Value v) { value->address = v; }
-    static Value value_of(const parser_value_t &value) {
-        return value.address;
-    }
+    static Value value_of(const parser_value_t &value) { return value.address; }
     static void report_range(parser_config_t *context, Value min, Value max) {
         parser_error(context, "Valid addresses are from %p to %p.\n",
                      reinterpret_cast<void *>(min),

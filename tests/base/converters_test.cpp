@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "cliparse.h"
 
@@ -125,8 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
 // case take, with their values.
 TEST(EthAddressDigits, EveryByteAsADigit) {
     for (int c = 1; c < 256; c++) {
-        const char text[] = {static_cast<char>(c), ':', '0', ':', '0', ':',
-                             '0', ':', '0', ':', '0', '\0'};
+        const std::string text =
+            std::string(1, static_cast<char>(c)) + ":0:0:0:0:0";
         int want = -1;
         if (c >= '0' && c <= '9')
             want = c - '0';
@@ -135,7 +136,8 @@ TEST(EthAddressDigits, EveryByteAsADigit) {
         else if (c >= 'A' && c <= 'F')
             want = c - 'A' + 10;
         std::array<uint8_t, 6> out{};
-        ASSERT_EQ(ascii_to_ethaddress(text, out.data()), want >= 0 ? 1 : 0)
+        ASSERT_EQ(ascii_to_ethaddress(text.c_str(), out.data()),
+                  want >= 0 ? 1 : 0)
             << "byte " << c;
         if (want >= 0) {
             EXPECT_EQ(out[0], want) << "byte " << c;
