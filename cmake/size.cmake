@@ -51,5 +51,7 @@ endif()
 # pass over keywords (a word in a wide level matched at less than half the
 # cost in every grammar not declared unchanging, about 500 bytes) and the
 # help table's batch ('?' and TAB on a wide level sorted in O(n log n),
-# about 4.8 KB).
-set(CLIPARSE_TEXT_BUDGET 111000)
+# about 4.8 KB), and the driver's search of a list of one with the number
+# types' single conversion (about 5% more lines a second in the replay
+# with the steps beside it, about 950 bytes).
+set(CLIPARSE_TEXT_BUDGET 112000)
