@@ -130,7 +130,7 @@ split_by_function() { # split_by_function PROFILE LINES
             else if (fn ~ /parser_sub_parse_keyword|basic_keyword|basic_folded|basic_prefix|basic_first_to_probe|basic_rest_after/) part = "keyword probe"
             else if (fn ~ /engine_list_index|engine_index_candidates|find_or_build|build_index|fill_buckets|narrow\(|indexed_tree|compare_keys|sortable_keyword|sort_positions|candidates_in_run|merge_positions/) part = "keyword index"
             else if (fn ~ /find_best_match|search_|save_state|descend|breadcrumb|drop_descents|restore_state|clean_up_results|walk_list|_subtree\(/) part = "search (descents, clean-up)"
-            else if (fn ~ /parse_words|parser_parse_string|driver_|choose_node|store_result|next_list|match_words|end_parse|tokenize_and_parse|free_nested/) part = "driver"
+            else if (fn ~ /parse_words|parser_parse_string|driver_|choose_node|store_result|next_list|match_words|end_parse|tokenize_and_parse|free_nested|search_single|retry_in_ordinary/) part = "driver"
             else if (fn ~ /dyn_subtree|release_unheld|parser_cleanup_dyn|parser_get_dynamic/) part = "generated subtrees"
             else if (fn ~ /parser_sub_|ascii_to_|number_nodes|network/) part = "other node types"
             else if (fn ~ /parser_putchar|parser_printf|parser_vprintf|parser_error/) part = "output"

@@ -188,15 +188,17 @@ void *list_get_prev(const list_t *list, const void *element) {
 
 namespace {
 
-// Value of a hexadecimal digit, or -1.
+// Value of a hexadecimal digit, or -1.  Chosen by masks, without a branch:
+// digits and letters come in no order a predictor could learn.
 int hex_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    auto byte = static_cast<unsigned char>(c);
+    unsigned digit = byte - unsigned{'0'};
+    unsigned letter = (byte | 0x20u) - unsigned{'a'};
+    unsigned is_digit = 0u - static_cast<unsigned>(digit < 10);
+    unsigned is_letter = 0u - static_cast<unsigned>(letter < 6);
+    unsigned value = (digit & is_digit) | ((letter + 10) & is_letter) |
+                     ~(is_digit | is_letter);
+    return static_cast<int>(value);
 }
 
 // One to four dotted decimal octets, left-aligned in 32 bits; a dot after

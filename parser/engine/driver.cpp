@@ -10,6 +10,8 @@
 #include "cliparse.h"
 #include "engine/engine_private.h"
 
+std::atomic<const engine_value_kind *> engine_value_kinds{nullptr};
+
 namespace {
 
 const char kEndOfLine[] = "<end of line>";
@@ -28,7 +30,7 @@ const parser_node_t *root_of(const parser_tree_t *tree) {
 
 // Releases the nested blocks of a match-only parse without running node
 // clean-ups: the generated subtrees they name stay for completion and help.
-void free_nested_blocks(parser_results_t *results) {
+__attribute__((cold)) void free_nested_blocks(parser_results_t *results) {
     for (uint32_t i = 0; i < results->count; i++) {
         parser_result_t &entry = results->entries[i];
         if (entry.kind == PARSER_VALUE_SUBTREE && entry.subtree != nullptr) {
@@ -90,10 +92,45 @@ void ask_dynamic_head(parser_config_t *context, const parser_node_t *head,
         context->possible_match = head;
 }
 
+// A list of one node, the most common (a value, the end of the line),
+// searched on the quiet path without the search's set-up: the matches the
+// search would count, with best_match set.  A node whose row judges its
+// words (engine_value_kind) is judged once, and *judged then holds the
+// entry its results call would store.
+int search_single(parser_config_t *context, const parser_node_t *node,
+                  parser_result_t *judged, bool *was_judged) {
+    if (node->level > context->level)
+        return 0;
+    parser_parse_fn *parse = engine_ops(context, node).parse;
+    if (const engine_value_kind *kinds =
+            engine_value_kinds.load(std::memory_order_relaxed)) {
+        for (int i = 0; i < engine_value_kind_count; i++) {
+            if (parse != kinds[i].parse)
+                continue;
+            if (kinds[i].judge(context->word, node, judged) != 0)
+                return 0;
+            *was_judged = true;
+            context->best_match = node;
+            return 1;
+        }
+    }
+    int match = PARSER_MATCH_NONE;
+    parse(context->word, node, context, nullptr, &match);
+    if (match == PARSER_MATCH_EXACT || match == PARSER_MATCH_PARTIAL) {
+        context->best_match = node;
+        return 1;
+    }
+    int count = 0;
+    if (match == PARSER_MATCH_SUBTREE)
+        engine_descend_quietly(context->word, node, context, &count);
+    return count;
+}
+
 // The node the current word selects in the list, or null with the status
 // set when it selects none or several.
 template <bool kTraced>
-const parser_node_t *choose_node(parser_config_t *context) {
+const parser_node_t *choose_node(parser_config_t *context,
+                                 parser_result_t *judged, bool *was_judged) {
     int exact = 0;
     int possible = 0;
     context->best_match = nullptr;
@@ -105,7 +142,11 @@ const parser_node_t *choose_node(parser_config_t *context) {
         if (list->level <= context->level)
             ask_dynamic_head(context, list, &exact, &possible);
     } else if (list != nullptr) {
-        find_best_match_as<kTraced>(context->word, list, context, &exact);
+        if (!kTraced && list->alternative == nullptr &&
+            list->type != PARSER_NODE_DYN_SUBTREE)
+            exact = search_single(context, list, judged, was_judged);
+        else
+            find_best_match_as<kTraced>(context->word, list, context, &exact);
         if (context->status == PARSER_RESULT_ERROR)
             return nullptr;  // a descent found its block full
     }
@@ -138,11 +179,13 @@ const parser_node_t *choose_node(parser_config_t *context) {
 }
 
 // The results call of the chosen node; false ends the parse with status 5.
-// A keyword of the library's own row, on the quiet path, was taken by the
-// search with the probe it would run again: its entry is stored here as
-// that probe stores it, without comparing the word once more.
+// On the quiet path a keyword of the library's own row, taken by the search
+// with the probe it would run again, and a judged value are stored here as
+// their results calls store them, without comparing or converting the word
+// once more.
 template <bool kTraced>
-bool store_result(parser_config_t *context, const parser_node_t *chosen) {
+bool store_result(parser_config_t *context, const parser_node_t *chosen,
+                  const parser_result_t *judged) {
     parser_results_t *block = context->results;
     if (block->count >= PARSER_MAX_RESULTS) {
         context->error_text = engine_results_full;
@@ -152,6 +195,12 @@ bool store_result(parser_config_t *context, const parser_node_t *chosen) {
     parser_result_t &entry = block->entries[block->count];
     entry.node = chosen;
     entry.subtree = nullptr;
+    if (!kTraced && judged != nullptr) {
+        entry.kind = judged->kind;
+        entry.value = judged->value;
+        block->count++;
+        return true;
+    }
     const engine_keyword_kind *keywords =
         engine_keywords.load(std::memory_order_relaxed);
     if (!kTraced && keywords != nullptr &&
@@ -239,10 +288,15 @@ bool match_words(parser_config_t *context, int match_only, int32_t unmatched,
             return true;
         if (parser_trace_on<kTraced>(4))
             parser_printf("\n\n");
-        const parser_node_t *chosen = choose_node<kTraced>(context);
+        parser_result_t judged;
+        bool was_judged = false;
+        const parser_node_t *chosen =
+            choose_node<kTraced>(context, &judged, &was_judged);
         if (chosen == nullptr)
             return false;
-        stored = match_only == 0 && store_result<kTraced>(context, chosen);
+        stored = match_only == 0 &&
+                 store_result<kTraced>(context, chosen,
+                                       was_judged ? &judged : nullptr);
         if (match_only == 0 && !stored)
             return false;
         context->word_index++;
@@ -256,12 +310,20 @@ bool match_words(parser_config_t *context, int match_only, int32_t unmatched,
     return false;
 }
 
+// The traced matching runs only while someone reads its trace: built for
+// size, off the way of the quiet one.
+__attribute__((cold, noinline)) bool match_words_traced(
+    parser_config_t *context, int match_only, int32_t unmatched,
+    int32_t *crumbs_at_stop) {
+    return match_words<true>(context, match_only, unmatched, crumbs_at_stop);
+}
+
 // A tokenizer refusal points the stop fields at the failing word: the
 // start of the line for a line too long, else the first word character
 // after the scan position the tokenizer left in `word`.  A line too long
 // has no word: `word` would still name one of an earlier line, perhaps in
 // a buffer that is gone.
-int refuse_tokens(parser_config_t *context, int status) {
+__attribute__((cold)) int refuse_tokens(parser_config_t *context, int status) {
     context->stop_level = root_of(context->tree);
     context->error_hook_done = 0;
     context->stop_index = 0;
@@ -314,11 +376,11 @@ int parse_words(parser_config_t *context, int match_only, int word_limit,
     context->word_index = 0;
     context->word_limit = word_limit;
     int32_t crumbs_at_stop = 0;
-    bool success =
-        parser_trace(1)
-            ? match_words<true>(context, match_only, unmatched, &crumbs_at_stop)
-            : match_words<false>(context, match_only, unmatched,
-                                 &crumbs_at_stop);
+    bool success = parser_trace(1)
+                       ? match_words_traced(context, match_only, unmatched,
+                                            &crumbs_at_stop)
+                       : match_words<false>(context, match_only, unmatched,
+                                            &crumbs_at_stop);
     end_parse(context, &top, match_only);
     context->breadcrumb_store.count = crumbs_at_stop;
     // The word is this parse's only when it examined one.  A line that
@@ -353,6 +415,27 @@ int engine_parse_before_last_word(parser_config_t *context) {
     return parse_words(context, 1, 0, context->word_count - 2);
 }
 
+namespace {
+
+// The second attempt of a line that failed in the alternate syntax: the
+// ordinary syntax against the second grammar.  Seldom taken, so built for
+// size, off the way of the first attempt.
+__attribute__((cold, noinline)) int retry_in_ordinary_syntax(
+    const char *line, parser_config_t *context, int match_only) {
+    bool refused = false;
+    const parser_tree_t *tree = context->tree;
+    context->alt_syntax = 0;
+    context->tree = context->alt_tree;
+    context->alt_tree = tree;
+    int status = tokenize_and_parse(line, context, match_only, &refused);
+    context->alt_tree = context->tree;
+    context->tree = tree;
+    context->alt_syntax = 1;
+    return status;
+}
+
+}  // namespace
+
 // A line that fails in the alternate syntax is tried once more in the
 // ordinary syntax against the second grammar; the context then describes
 // that second attempt.
@@ -362,13 +445,5 @@ int parser_parse_string(const char *line, parser_config_t *context,
     int status = tokenize_and_parse(line, context, match_only, &refused);
     if (refused || status == PARSER_SUCCESS || context->alt_syntax != 1)
         return status;
-    const parser_tree_t *tree = context->tree;
-    context->alt_syntax = 0;
-    context->tree = context->alt_tree;
-    context->alt_tree = tree;
-    status = tokenize_and_parse(line, context, match_only, &refused);
-    context->alt_tree = context->tree;
-    context->tree = tree;
-    context->alt_syntax = 1;
-    return status;
+    return retry_in_ordinary_syntax(line, context, match_only);
 }

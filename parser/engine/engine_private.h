@@ -25,6 +25,10 @@ void find_best_match(const char *word, const parser_node_t *list,
 template <bool kTraced>
 void find_best_match_as(const char *word, const parser_node_t *list,
                         parser_config_t *context, int *count);
+// What the quiet search does with a subtree answer of the node of a list
+// of one, probed by its caller: the descent, kept on a single match.
+void engine_descend_quietly(const char *word, const parser_node_t *node,
+                            parser_config_t *context, int *count);
 // Pops the latest saved state and returns its subtree node; with drop the
 // descent is undone (its results block released, its entry removed).
 const parser_node_t *restore_state(parser_config_t *context, int drop);
@@ -131,6 +135,22 @@ struct engine_keyword_kind {
 extern std::atomic<const engine_keyword_kind *> engine_keywords;
 inline void engine_describe_keywords(const engine_keyword_kind *kind) {
     engine_keywords.store(kind, std::memory_order_relaxed);
+}
+// A node type whose probe answers exact or none, silently, as its results
+// call stores an entry or explains its refusal (the number types): `judge`
+// answers 0 where the probe answers exact, and then writes the kind and
+// value of the entry the results call would store; otherwise the type's
+// reason for refusing.  The types describe themselves when the library is
+// loaded, all at once; until then (null) every row is probed.
+struct engine_value_kind {
+    parser_parse_fn *parse;
+    int (*judge)(const char *word, const parser_node_t *node,
+                 parser_result_t *entry);
+};
+constexpr int engine_value_kind_count = 3;
+extern std::atomic<const engine_value_kind *> engine_value_kinds;
+inline void engine_describe_values(const engine_value_kind *kinds) {
+    engine_value_kinds.store(kinds, std::memory_order_relaxed);
 }
 // Declares the grammar unchanging (on) or withdraws it (off, which drops
 // every thread's indexes); -1 when no room is left or tree is null.

@@ -518,6 +518,11 @@ template __attribute__((cold)) void find_best_match_as<true>(
 template void find_best_match_as<false>(const char *, const parser_node_t *,
                                         parser_config_t *, int *);
 
+void engine_descend_quietly(const char *word, const parser_node_t *node,
+                            parser_config_t *context, int *count) {
+    descend(word, node, context, count, false);
+}
+
 const parser_node_t *restore_state(parser_config_t *context, int drop) {
     if (context->stack_depth <= 0)
         return nullptr;

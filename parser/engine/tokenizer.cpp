@@ -188,21 +188,32 @@ uint64_t copy_and_mark(const char *line, size_t len, char *buffer,
         }
         return blank;
     }
-    // Up to fifteen bytes, copied and gathered one at a time into two
-    // words of their own size (no wide load of narrow stores).
-    uint64_t half[2] = {0, 0};
-    for (size_t at = 0; at < len; at++) {
-        buffer[at] = line[at];
-        half[at / 8] |=
-            static_cast<uint64_t>(static_cast<unsigned char>(line[at]))
-            << (8 * (at % 8));
+    // Up to fifteen bytes, kept in registers for the masks (a wide load of
+    // narrow stores would wait for them): eight or more read in two pieces
+    // of eight that overlap where they must (no byte past the line) and
+    // stored as read, fewer a byte at a time.
+    uint64_t low = 0;
+    uint64_t high = 0;
+    if (len >= 8) {
+        uint64_t last = 0;
+        memcpy(&low, line, 8);
+        memcpy(&last, line + len - 8, 8);
+        memcpy(buffer, &low, 8);
+        memcpy(buffer + len - 8, &last, 8);
+        high = len > 8 ? last >> (8 * (16 - len)) : 0;
+    } else {
+        for (size_t at = 0; at < len; at++) {
+            buffer[at] = line[at];
+            low |= static_cast<uint64_t>(static_cast<unsigned char>(line[at]))
+                   << (8 * at);
+        }
     }
-    uint64_t blank = mark_bytes(_mm_set_epi64x(static_cast<int64_t>(half[1]),
-                                               static_cast<int64_t>(half[0])),
-                                &special);
-    uint64_t low = (1ULL << len) - 1;
-    *care = special & low;
-    return blank & low;
+    uint64_t blank = mark_bytes(
+        _mm_set_epi64x(static_cast<int64_t>(high), static_cast<int64_t>(low)),
+        &special);
+    uint64_t mask = (1ULL << len) - 1;
+    *care = special & mask;
+    return blank & mask;
 }
 
 constexpr size_t kMarked = 64;

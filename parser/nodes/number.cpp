@@ -24,6 +24,7 @@ struct UnsignedNumber {
         return strtoull(word, end, 0);
     }
     static void store(parser_value_t *value, Value v) { value->u64 = v; }
+    static Value value_of(const parser_value_t &value) { return value.u64; }
     static void report_range(parser_config_t *context, Value min, Value max) {
         parser_error(context, "Valid numbers are from %llu to %llu.\n",
                      static_cast<unsigned long long>(min),
@@ -45,6 +46,7 @@ struct SignedNumber {
         return strtoll(word, end, 0);
     }
     static void store(parser_value_t *value, Value v) { value->s64 = v; }
+    static Value value_of(const parser_value_t &value) { return value.s64; }
     // The only type that also explains the refusal in the error text.
     static void report_range(parser_config_t *context, Value min, Value max) {
         context->error_text = "Number out of range.";
@@ -69,6 +71,7 @@ struct Address {
         return static_cast<Value>(strtoull(word, end, 0));
     }
     static void store(parser_value_t *value, Value v) { value->address = v; }
+    static Value value_of(const parser_value_t &value) { return value.address; }
     static void report_range(parser_config_t *context, Value min, Value max) {
         parser_error(context, "Valid addresses are from %p to %p.\n",
                      reinterpret_cast<void *>(min),
@@ -160,9 +163,9 @@ Verdict judge_word(const char *word, const typename T::Node *node,
     return verdict;
 }
 
-template <typename T>
-void report_refusal(Verdict verdict, const typename T::Node *node,
-                    parser_config_t *context) {
+// The refusals every number type explains alike, in one place.
+__attribute__((noinline)) void report_malformed(Verdict verdict,
+                                                parser_config_t *context) {
     switch (verdict) {
     case Verdict::kNoWord:
         parser_error(context, "Invalid parser setup.");
@@ -174,23 +177,47 @@ void report_refusal(Verdict verdict, const typename T::Node *node,
         parser_error(context, "Malformed number.");
         break;
     case Verdict::kOutOfRange:
-        T::report_range(context, node->min, node->max);
-        break;
     case Verdict::kAccepted:
         break;
     }
+}
+
+template <typename T>
+void report_refusal(Verdict verdict, const typename T::Node *node,
+                    parser_config_t *context) {
+    if (verdict == Verdict::kOutOfRange)
+        T::report_range(context, node->min, node->max);
+    else
+        report_malformed(verdict, context);
+}
+
+// The verdict on the word (0: accepted) and, when it is accepted, the kind
+// and value of the results call's entry: the one conversion of the probe,
+// of the results call and of the quiet driver, which judges the word of a
+// list of one node with it.  Out of line, so the word is converted in one
+// place.
+template <typename T>
+__attribute__((noinline)) int judge(const char *word, const parser_node_t *node,
+                                    parser_result_t *entry) {
+    typename T::Value value = 0;
+    Verdict verdict = judge_word<T>(word, record<T>(node), &value);
+    if (verdict == Verdict::kAccepted) {
+        entry->kind = T::kKind;
+        entry->value.u64 = 0;  // the bytes a narrower value leaves, cleared
+        T::store(&entry->value, value);
+    }
+    return static_cast<int>(verdict);
 }
 
 // Probe: exact or none, silently.  Results call: the entry, or the reason.
 template <typename T>
 int parse(const char *word, const parser_node_t *node, parser_config_t *context,
           parser_results_t *results, int *match) {
-    const typename T::Node *n = record<T>(node);
-    typename T::Value value = 0;
-    Verdict verdict = judge_word<T>(word, n, &value);
+    parser_result_t judged;
+    auto verdict = static_cast<Verdict>(judge<T>(word, node, &judged));
     if (verdict != Verdict::kAccepted) {
         if (results != nullptr)
-            report_refusal<T>(verdict, n, context);
+            report_refusal<T>(verdict, record<T>(node), context);
         *match = PARSER_MATCH_NONE;
         return 0;
     }
@@ -198,7 +225,7 @@ int parse(const char *word, const parser_node_t *node, parser_config_t *context,
     if (results != nullptr) {
         parser_result_t *entry = nodes_append_entry(results, T::kKind);
         if (entry != nullptr)
-            T::store(&entry->value, value);
+            T::store(&entry->value, T::value_of(judged.value));
     }
     return 1;
 }
@@ -252,3 +279,20 @@ CLIPARSE_NUMBER_NODE_OPS(signed_number, SignedNumber)
 CLIPARSE_NUMBER_NODE_OPS(address, Address)
 
 #undef CLIPARSE_NUMBER_NODE_OPS
+
+namespace {
+
+const engine_value_kind kNumberKinds[engine_value_kind_count] = {
+    {parser_sub_parse_unsigned_number,
+     number_nodes::judge<number_nodes::UnsignedNumber>},
+    {parser_sub_parse_signed_number,
+     number_nodes::judge<number_nodes::SignedNumber>},
+    {parser_sub_parse_address, number_nodes::judge<number_nodes::Address>}};
+
+// The number types tell the engine which rows judge their words when the
+// library is loaded: the engine only compares a row's probe with these.
+__attribute__((constructor)) void number_describe_values() {
+    engine_describe_values(kNumberKinds);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "cliparse.h"
 
@@ -120,6 +121,29 @@ INSTANTIATE_TEST_SUITE_P(
         EthCase{"0:1:2:3:4:5:", 1, {0, 1, 2, 3, 4, 5}},
         EthCase{"0:1:2:3:4:5x", 0, {}}, EthCase{":0:1:2:3:4", 0, {}},
         EthCase{"0:1:2:3:4", 0, {}}, EthCase{"0-1:2:3:4:5", 0, {}}));
+
+// Every byte as a group's one digit: exactly the sixteen digits of either
+// case take, with their values.
+TEST(EthAddressDigits, EveryByteAsADigit) {
+    for (int c = 1; c < 256; c++) {
+        const std::string text =
+            std::string(1, static_cast<char>(c)) + ":0:0:0:0:0";
+        int want = -1;
+        if (c >= '0' && c <= '9')
+            want = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            want = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            want = c - 'A' + 10;
+        std::array<uint8_t, 6> out{};
+        ASSERT_EQ(ascii_to_ethaddress(text.c_str(), out.data()),
+                  want >= 0 ? 1 : 0)
+            << "byte " << c;
+        if (want >= 0) {
+            EXPECT_EQ(out[0], want) << "byte " << c;
+        }
+    }
+}
 
 struct UnsignedCase {
     const char *text;

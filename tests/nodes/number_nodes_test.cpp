@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "grammar_parts.h"
 #include "nodes/nodes_support.h"
 #include "support.h"
 
@@ -96,6 +97,80 @@ void expect_case(ParseFn parse, const parser_node_t *node, uint32_t kind,
     EXPECT_EQ(entry.subtree, nullptr);
 }
 
+// Through the driver: the node alone in the root list (its type's row in
+// the table), the end of the line after it.  The quiet path judges the word
+// once and stores the entry itself, the traced one asks the results call;
+// both store what that call does, and a refusal is the probe's: a plain
+// syntax error, nothing printed.
+struct DriverOutcome {
+    int status = 0;
+    std::string error_text, output;
+    bool acted = false;
+    uint32_t count = 0;
+    parser_result_t entry{};
+};
+
+DriverOutcome &driver_outcome() {
+    static DriverOutcome outcome;
+    return outcome;
+}
+
+void keep_first_entry(parser_config_t * /*context*/, parser_results_t *results,
+                      void * /*arg*/) {
+    driver_outcome().acted = true;
+    driver_outcome().count = results->count;
+    driver_outcome().entry = results->entries[0];
+}
+
+const parser_end_of_line_node_t kKeepEntry = {
+    {grammar_parts::kEndOfLine, nullptr, nullptr, "", 0},
+    keep_first_entry,
+    nullptr};
+
+DriverOutcome parse_alone(const parser_node_t *node, const char *word,
+                          const parser_node_ops_t *rows, int32_t trace) {
+    test::IoCapture io;
+    test::Context t;
+    const parser_tree_t tree = {node, rows};
+    t.ctx.tree = &tree;
+    bool blank = *word == '\0' || strpbrk(word, " \t\v\f\r\n") != nullptr;
+    std::string line = blank ? "\"" + std::string(word) + "\"" : word;
+    driver_outcome() = DriverOutcome{};
+    parser_debug_level = trace;
+    int status = parser_parse_string(line.c_str(), &t.ctx, 0);
+    parser_debug_level = 0;
+    DriverOutcome outcome = driver_outcome();
+    outcome.status = status;
+    outcome.error_text = t.ctx.error_text;
+    outcome.output = trace == 0 ? io.take() : "";
+    return outcome;
+}
+
+void expect_driver_case(const parser_node_t *node, uint32_t kind,
+                        const NumberCase &c) {
+    if (c.word == nullptr)
+        return;  // no line has no word
+    for (int32_t trace : {0, 1}) {
+        SCOPED_TRACE(trace != 0 ? "traced" : "quiet");
+        DriverOutcome o = parse_alone(node, c.word, grammar_parts::kOps, trace);
+        if (!c.accepted) {
+            EXPECT_EQ(o.status, PARSER_SYNTAX_ERROR);
+            EXPECT_EQ(o.error_text, "Syntax error");
+            EXPECT_FALSE(o.acted);
+            EXPECT_EQ(o.output, "");
+            continue;
+        }
+        EXPECT_EQ(o.status, PARSER_SUCCESS) << o.error_text;
+        EXPECT_EQ(o.output, trace == 0 ? "\n" : "");
+        ASSERT_TRUE(o.acted);
+        EXPECT_EQ(o.count, 1u);
+        EXPECT_EQ(o.entry.kind, kind);
+        EXPECT_EQ(o.entry.value.u64, c.value);
+        EXPECT_EQ(o.entry.node, node);
+        EXPECT_EQ(o.entry.subtree, nullptr);
+    }
+}
+
 constexpr uint64_t kU64Max = UINT64_MAX;
 constexpr uint64_t bits(int64_t v) { return static_cast<uint64_t>(v); }
 
@@ -107,6 +182,15 @@ TEST_P(UnsignedNumber, ParsesWithinItsRange) {
         {3, nullptr, nullptr, "n", 0}, c.max, c.min};
     expect_case(parser_sub_parse_unsigned_number, &node.node,
                 PARSER_VALUE_UNSIGNED, c);
+}
+
+TEST_P(UnsignedNumber, DriverStoresWhatTheResultsCallStores) {
+    const NumberCase &c = GetParam();
+    parser_unsigned_number_node_t node = {
+        {grammar_parts::kUnsigned, &kKeepEntry.node, nullptr, "n", 0},
+        c.max,
+        c.min};
+    expect_driver_case(&node.node, PARSER_VALUE_UNSIGNED, c);
 }
 
 // The words a device types most, digits alone, around the lengths where
@@ -228,6 +312,15 @@ TEST_P(SignedNumber, ParsesWithinItsRange) {
                 c);
 }
 
+TEST_P(SignedNumber, DriverStoresWhatTheResultsCallStores) {
+    const NumberCase &c = GetParam();
+    parser_signed_number_node_t node = {
+        {grammar_parts::kSigned, &kKeepEntry.node, nullptr, "n", 0},
+        static_cast<int64_t>(c.max),
+        static_cast<int64_t>(c.min)};
+    expect_driver_case(&node.node, PARSER_VALUE_SIGNED, c);
+}
+
 const uint64_t kMinus5 = bits(-5);
 const uint64_t kS64Min = bits(INT64_MIN);
 const uint64_t kS64Max = bits(INT64_MAX);
@@ -267,6 +360,15 @@ TEST_P(AddressNode, ParsesWithinItsRange) {
                                   static_cast<uintptr_t>(c.max),
                                   static_cast<uintptr_t>(c.min)};
     expect_case(parser_sub_parse_address, &node.node, PARSER_VALUE_ADDRESS, c);
+}
+
+TEST_P(AddressNode, DriverStoresWhatTheResultsCallStores) {
+    const NumberCase &c = GetParam();
+    parser_address_node_t node = {
+        {grammar_parts::kAddress, &kKeepEntry.node, nullptr, "a", 0},
+        static_cast<uintptr_t>(c.max),
+        static_cast<uintptr_t>(c.min)};
+    expect_driver_case(&node.node, PARSER_VALUE_ADDRESS, c);
 }
 
 const uint64_t kPtrMax = UINTPTR_MAX;
@@ -426,6 +528,38 @@ TEST_P(EveryNumberType, ExpandTellsAWellFormedNumberWhateverItsRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, EveryNumberType, ::testing::ValuesIn(kTypes));
+
+// The driver judges only the library's own rows, and only nodes the user
+// may see.
+int counted_number_stores = 0;
+int counting_number(const char *word, const parser_node_t *node,
+                    parser_config_t *context, parser_results_t *results,
+                    int *match) {
+    if (results != nullptr)
+        counted_number_stores++;
+    return parser_sub_parse_unsigned_number(word, node, context, results,
+                                            match);
+}
+
+TEST(NumberThroughTheDriver, ClientRowStoresItsOwnEntry) {
+    parser_node_ops_t rows[16] = {GRAMMAR_PARTS_LIBRARY_ROWS};
+    rows[grammar_parts::kUnsigned].parse = counting_number;
+    const parser_unsigned_number_node_t node = {
+        {grammar_parts::kUnsigned, &kKeepEntry.node, nullptr, "n", 0}, 10, 1};
+    counted_number_stores = 0;
+    DriverOutcome o = parse_alone(&node.node, "7", rows, 0);
+    EXPECT_EQ(o.status, PARSER_SUCCESS);
+    EXPECT_EQ(counted_number_stores, 1);
+    EXPECT_EQ(o.entry.value.u64, 7u);
+}
+
+TEST(NumberThroughTheDriver, NodeAboveTheUsersLevelTakesNothing) {
+    const parser_unsigned_number_node_t node = {
+        {grammar_parts::kUnsigned, &kKeepEntry.node, nullptr, "n", 1}, 10, 1};
+    DriverOutcome o = parse_alone(&node.node, "7", grammar_parts::kOps, 0);
+    EXPECT_EQ(o.status, PARSER_SYNTAX_ERROR);
+    EXPECT_FALSE(o.acted);
+}
 
 TEST(NumberNodeLines, HelpShowsThePlaceholderAndTheNodesHelp) {
     test::IoCapture io;
