@@ -39,7 +39,6 @@ constexpr int kMostHits = 48;
 
 std::atomic<const parser_tree_t *> indexed_trees[kTrees];
 
-
 pthread_once_t key_once = PTHREAD_ONCE_INIT;
 pthread_key_t exit_key;
 
@@ -66,7 +65,8 @@ __attribute__((cold)) void make_exit_key() {
 
 __attribute__((cold)) ThreadIndexes *current_indexes() {
     ThreadIndexes *indexes = engine_indexes_of_thread;
-    uint32_t generation = engine_index_generation.load(std::memory_order_acquire);
+    uint32_t generation =
+        engine_index_generation.load(std::memory_order_acquire);
     if (indexes != nullptr) {
         if (indexes->generation != generation) {
             drop_indexes(indexes);
@@ -199,13 +199,12 @@ bool measure(const parser_node_t *list, const parser_node_ops_t *ops,
         }
     }
     shape->spans = shape->others + few_keys + few_buckets * shape->others;
-    size_t span_size = shape->others == 0 ? sizeof(engine_index_key)
-                                          : sizeof(parser_node_t *);
-    shape->bytes = sizeof(engine_list_index) +
-                   (shape->buckets + 1) * sizeof(Bucket) +
-                   shape->spans * span_size +
-                   shape->nodes * sizeof(parser_node_t *) +
-                   shape->keys * sizeof(Key) + shape->others * sizeof(uint32_t);
+    size_t span_size =
+        shape->others == 0 ? sizeof(engine_index_key) : sizeof(parser_node_t *);
+    shape->bytes =
+        sizeof(engine_list_index) + (shape->buckets + 1) * sizeof(Bucket) +
+        shape->spans * span_size + shape->nodes * sizeof(parser_node_t *) +
+        shape->keys * sizeof(Key) + shape->others * sizeof(uint32_t);
     // A narrow list is worth one when the search answers for all its nodes.
     return shape->nodes >= engine_narrow_list ||
            (shape->nodes >= 2 && shape->others == 0);
@@ -216,8 +215,8 @@ void lay_out(engine_list_index *index, const Shape &shape) {
     void *spans = index->buckets + shape.buckets + 1;
     if (shape.others == 0) {
         index->answers = static_cast<engine_index_key *>(spans);
-        index->nodes = reinterpret_cast<const parser_node_t **>(
-            index->answers + shape.spans);
+        index->nodes = reinterpret_cast<const parser_node_t **>(index->answers +
+                                                                shape.spans);
     } else {
         index->spans = static_cast<const parser_node_t **>(spans);
         index->nodes = index->spans + shape.spans;
@@ -360,7 +359,6 @@ __attribute__((cold)) int engine_index_tree(const parser_tree_t *tree, int on) {
 
 namespace {
 
-
 // The look-up that the usual one (the list met before, on a declared
 // grammar) does not need: checks, a new index, a collision.  Seldom:
 // built for size.
@@ -494,6 +492,5 @@ int engine_index_candidates(const parser_node_t *list,
     *nodes = out;
     *keys = nullptr;
     const engine_list_index *index = index_of(list, context);
-    return index != nullptr ? candidates_in(index, word, keys, out, room)
-                            : -1;
+    return index != nullptr ? candidates_in(index, word, keys, out, room) : -1;
 }

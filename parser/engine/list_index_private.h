@@ -81,8 +81,8 @@ constexpr int engine_index_walk = -1, engine_index_look_up = -2;
 // own slot or the next, and their number in *count; null when the full
 // look-up must answer (engine_index_candidates) or the list is walked.
 inline const engine_index_key *engine_index_quick_keys(
-    const parser_node_t *list, const parser_config_t *context,
-    const char *word, int *count) {
+    const parser_node_t *list, const parser_config_t *context, const char *word,
+    int *count) {
     // With generated subtrees recorded no list is indexed (a generated
     // list may take the place of a freed one).
     *count = engine_index_walk;
@@ -105,8 +105,8 @@ inline const engine_index_key *engine_index_quick_keys(
         *count = engine_index_walk;
         return nullptr;
     }
-    if (slot.list != list || index == nullptr ||
-        index->answers == nullptr || index->ops != context->tree->ops ||
+    if (slot.list != list || index == nullptr || index->answers == nullptr ||
+        index->ops != context->tree->ops ||
         static_cast<unsigned char>(c - 1) >= 0x7f)
         return nullptr;  // the empty word, or a byte the locale may fold
     if (c >= 'A' && c <= 'Z')

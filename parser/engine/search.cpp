@@ -300,9 +300,11 @@ int answer_keys(const char *word, const engine_index_key *keys, int n,
 }
 
 // The keywords from one whose probe must answer on.
-__attribute__((noinline)) void answer_keys_probing(
-    const char *word, const engine_index_key *keys, int n,
-    parser_config_t *context, int *count) {
+__attribute__((noinline)) void answer_keys_probing(const char *word,
+                                                   const engine_index_key *keys,
+                                                   int n,
+                                                   parser_config_t *context,
+                                                   int *count) {
     answer_keys<true>(word, keys, n, context, count);
 }
 
@@ -351,8 +353,8 @@ public:
         const parser_node_t *room[kIndexRoom];
         const parser_node_t *const *candidates = nullptr;
         const engine_index_key *keys = nullptr;
-        int n = engine_index_candidates(list, context, word, &candidates,
-                                        &keys, room, kIndexRoom);
+        int n = engine_index_candidates(list, context, word, &candidates, &keys,
+                                        room, kIndexRoom);
         if (keys != nullptr) {
             answer_keys_probing(word, keys, n, context, count);
             return true;
@@ -457,7 +459,7 @@ __attribute__((noinline)) void search_list(const char *word,
             : nullptr;
     if (keys == nullptr)
         return walk_list(word, list, context, count,
-                         n == engine_index_look_up ? ListKind::kDeclared
+                         n == engine_index_look_up     ? ListKind::kDeclared
                          : engine_list_is_narrow(list) ? ListKind::kNarrow
                                                        : ListKind::kWide);
     int at = answer_keys<false>(word, keys, n, context, count);

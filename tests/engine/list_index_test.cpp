@@ -65,9 +65,9 @@ const OpsTables kTables;
 // Pieces of keyword texts and words: shared prefixes, case pairs, a dash
 // and a digit, bytes above ASCII ("İ", which a locale may fold to 'i'),
 // and a long one (texts and words past the 15 bytes an index keeps).
-const char *const kPieces[] = {"a", "ab", "Abc",       "b",
-                               "bA", "x", "-",         "1",
-                               "\xc4\xb0", "i", "\xc3\xa9", "Connection"};
+const char *const kPieces[] = {"a",        "ab", "Abc",      "b",
+                               "bA",       "x",  "-",        "1",
+                               "\xc4\xb0", "i",  "\xc3\xa9", "Connection"};
 
 // Wide levels of keywords (some ignoring case, hidden or privileged) mixed
 // with strings, booleans and subtrees of keywords, and narrow ones below
@@ -291,10 +291,13 @@ public:
                              fixture::record,
                              const_cast<char *>(texts_.back().c_str())});
             bool upper = text[0] >= 'A' && text[0] <= 'Z';
-            keywords_.push_back(
-                {{kKeyword, &eols_.back().node, list, "help",
-                  text == "abc" ? 15 : 0},
-                 texts_.back().c_str(), 0, 0, {0}, upper ? 0 : 1});
+            keywords_.push_back({{kKeyword, &eols_.back().node, list, "help",
+                                  text == "abc" ? 15 : 0},
+                                 texts_.back().c_str(),
+                                 0,
+                                 0,
+                                 {0},
+                                 upper ? 0 : 1});
             list = &keywords_.back().node;
         }
         tree_ = {list, kTables.passed};
@@ -311,13 +314,26 @@ private:
 };
 
 TEST(ListIndex, ExactPartialAndLongKeywordsAnswerAsProbed) {
-    const std::vector<std::string> lines = {
-        "ab",  "abc", "ABC", "abcd", "abcde", "Ab", "b",  "B", "x", "q",
-        "connection-timeout",           "connection-timeout-s",
-        "CONNECTION-TIMEOUT-SECONDS",   "connection-timeout-seconds",
-        "connection-timeout-secondsx",  "connection-timeout-seconds-x",
-        "Upper",                        "upper",
-        "Up",                           "\xc4\xb0"};
+    const std::vector<std::string> lines = {"ab",
+                                            "abc",
+                                            "ABC",
+                                            "abcd",
+                                            "abcde",
+                                            "Ab",
+                                            "b",
+                                            "B",
+                                            "x",
+                                            "q",
+                                            "connection-timeout",
+                                            "connection-timeout-s",
+                                            "CONNECTION-TIMEOUT-SECONDS",
+                                            "connection-timeout-seconds",
+                                            "connection-timeout-secondsx",
+                                            "connection-timeout-seconds-x",
+                                            "Upper",
+                                            "upper",
+                                            "Up",
+                                            "\xc4\xb0"};
     const std::vector<std::vector<std::string>> lists = {
         {"ab", "abc"},
         {"abcd", "ab", "Upper", "b"},
