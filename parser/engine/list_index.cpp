@@ -188,10 +188,11 @@ bool measure(const parser_node_t *list, const parser_node_ops_t *ops,
                 // Buckets of few keywords and theirs (kept with the
                 // other nodes, below).
                 few_buckets += count == 1;
-                few_keys++;
-                if (count == kDirect + 1) {
+                if (count <= kDirect) {
+                    few_keys++;
+                } else if (count == kDirect + 1) {
                     few_buckets--;
-                    few_keys -= count;
+                    few_keys -= kDirect;
                 }
             }
         } else {
