@@ -51,7 +51,10 @@ endif()
 # pass over keywords (a word in a wide level matched at less than half the
 # cost in every grammar not declared unchanging, about 500 bytes) and the
 # help table's batch ('?' and TAB on a wide level sorted in O(n log n),
-# about 4.8 KB), and the driver's search of a list of one with the number
+# about 4.8 KB), the driver's search of a list of one with the number
 # types' single conversion (about 5% more lines a second in the replay
-# with the steps beside it, about 950 bytes).
-set(CLIPARSE_TEXT_BUDGET 112000)
+# with the steps beside it, about 950 bytes), and the search's answers
+# from the keyword index (a list of keywords answered for without reading
+# its nodes, found without a call; about a tenth more lines a second in
+# the replay, 1.5 KB).
+set(CLIPARSE_TEXT_BUDGET 113600)

@@ -166,19 +166,66 @@ inline bool engine_list_is_narrow(const parser_node_t *list) {
             return true;
     return false;
 }
+// Whether a text's byte and a word's byte, different, are never the same
+// letter, tested without the locale: both are ASCII and they differ in
+// more than the ASCII case bit.  With that bit set in both, they differ by
+// 1 to 0x7f then; a byte above ASCII in either sets the high bit (the
+// locale decides).
+inline bool engine_never_same(unsigned char text_byte,
+                              unsigned char word_byte) {
+    auto differ = static_cast<unsigned char>(
+        ((text_byte | 0x20u) ^ (word_byte | 0x20u)) | (word_byte & 0x80u));
+    return static_cast<signed char>(differ) > 0;
+}
+
+// A keyword of the library's own row as an index keeps it for a list of
+// keywords alone, so that a search answers for it without reading the node
+// or its text: the text's first bytes, zero-filled, and its length (a
+// longer text is probed), its privilege and whether it ignores case.
+struct engine_index_key {
+    static constexpr unsigned kInline = 15;
+    const parser_node_t *node;
+    char text[kInline + 1];
+    int32_t level;
+    uint8_t length;  // above kInline: the node is probed
+    uint8_t folds;
+};
+// The keyword probe's answer to a non-empty word for such a keyword (a
+// match kind), or 0 where the probe must answer: a longer text, or a pair
+// of bytes that only the locale can tell apart.  Compared as the probe
+// compares, byte by byte to the first pair that differs; the zero after the
+// text ends every comparison within the copy.
+inline int engine_index_key_answer(const char *word,
+                                   const engine_index_key &key) {
+    if (key.length > engine_index_key::kInline)
+        return 0;
+    size_t i = 0;
+    for (char w = word[0]; w != '\0'; w = word[++i]) {
+        if (w == key.text[i])
+            continue;
+        auto t = static_cast<unsigned char>(key.text[i]);
+        if (t == 0 || key.folds == 0 ||
+            engine_never_same(t, static_cast<unsigned char>(w)))
+            return PARSER_MATCH_NONE;
+        return 0;
+    }
+    return key.text[i] == '\0' ? PARSER_MATCH_EXACT : PARSER_MATCH_PARTIAL;
+}
+
 // The nodes of a list that a word may match, from the list's keyword index
-// under the context's grammar (built at the first search of the list):
-// points *nodes at them, in list order (the keywords the word may be a
-// prefix of, every other node), and returns their number, or -1 when the
-// list must be walked instead (no index, an empty word, a byte above ASCII
-// where it matters, more nodes than room).  They are in out, or in the
-// index itself when the list has no node but keywords: probing a keyword
-// never reaches the index again.  Otherwise nothing of the index is needed
-// afterwards: a search inside one of the nodes may drop it.  The caller
-// has found the list not narrow (a narrow one has no index).
+// under the context's grammar (built at the first search of the list), in
+// list order (the keywords the word may be a prefix of, every other node):
+// returns their number, or -1 when the list must be walked instead (no
+// index, an empty word, a byte above ASCII where it matters, more nodes
+// than room).  For a list of keywords alone *keys points at them inside
+// the index (probing one never reaches the index again); otherwise *keys
+// is null and *nodes points at the nodes, in out: a search inside one of
+// them may drop the index.  The caller has found the list not narrow (a
+// narrow one has no index).
 int engine_index_candidates(const parser_node_t *list,
                             const parser_config_t *context, const char *word,
                             const parser_node_t *const **nodes,
+                            const engine_index_key **keys,
                             const parser_node_t **out, int room);
 
 // Every walk into subtrees (search excepted: its stack bounds it) visits at

@@ -15,73 +15,34 @@
 
 #include "cliparse.h"
 #include "engine/engine_private.h"
-
-// One block: the record, then its arrays.  A word is looked up by its
-// first character without ASCII case: a bucket of few keywords keeps, in
-// list order, the nodes the word is probed against (its keywords and the
-// list's other nodes); a bucket of many is a run of the sorted keywords.
-struct engine_list_index {
-    struct Key {
-        const char *text;
-        uint32_t position;
-    };
-    struct Bucket {
-        uint32_t span_at, span_count;  // few keywords: the nodes to probe
-        uint32_t key_at, key_count;    // its run of keys
-    };
-    const parser_node_t *list;
-    const parser_node_ops_t *ops;
-    size_t bytes;
-    uint32_t other_count;         // nodes every word is probed against
-    uint8_t bucket_of[128];       // 0: no keyword begins so
-    Bucket *buckets;              // [0]: the other nodes alone
-    const parser_node_t **spans;  // the buckets' node lists
-    const parser_node_t **nodes;  // the list, in its order
-    Key *keys;                    // sorted by text without ASCII case
-    uint32_t *others;             // positions of the other nodes, ascending
-};
+#include "engine/list_index_private.h"
 
 std::atomic<int> engine_declared_trees{0};
+std::atomic<uint32_t> engine_index_generation{0};
+__thread engine_thread_indexes *engine_indexes_of_thread;
 std::atomic<const engine_keyword_kind *> engine_keywords{nullptr};
 
 namespace {
 
 using Key = engine_list_index::Key;
 using Bucket = engine_list_index::Bucket;
-// A bucket of more keywords than this is searched in its sorted run.
-constexpr uint32_t kDirect = 24;
+constexpr uint32_t kSlots = engine_thread_indexes::kSlots;
+constexpr uint32_t kDirect = engine_list_index::kDirect;
+using Slot = engine_thread_indexes::Slot;
+using ThreadIndexes = engine_thread_indexes;
 
-// Per thread: the lists remembered and the bytes their indexes may take.
-constexpr uint32_t kSlots = 2048;
+// Per thread: the bytes the indexes may take.
 constexpr size_t kBudget = 2u << 20;
 constexpr int kTrees = 8;
 // The most keywords a word may be a prefix of (more: the list is walked).
 constexpr int kMostHits = 48;
 
 std::atomic<const parser_tree_t *> indexed_trees[kTrees];
-// Bumped when a grammar is withdrawn: every thread's indexes are stale.
-std::atomic<uint32_t> index_generation{0};
-
-// A slot's index is null when the list is walked (a narrow list, one with
-// a dyn_subtree node, or one that found no memory or room).
-struct Slot {
-    const parser_node_t *list;
-    engine_list_index *index;
-};
-struct ThreadIndexes {
-    uint32_t generation;
-    const parser_tree_t *declared;  // last grammar found declared
-    uint32_t used;
-    size_t bytes;
-    Slot slots[kSlots];
-};
-__attribute__((
-    tls_model("initial-exec"))) thread_local ThreadIndexes *thread_indexes;
 
 pthread_once_t key_once = PTHREAD_ONCE_INIT;
 pthread_key_t exit_key;
 
-__attribute__((cold)) void drop_indexes(ThreadIndexes *indexes) {
+__attribute__((cold)) void drop_indexes(engine_thread_indexes *indexes) {
     indexes->declared = nullptr;
     for (Slot &slot : indexes->slots) {
         free(slot.index);
@@ -103,8 +64,9 @@ __attribute__((cold)) void make_exit_key() {
 }
 
 __attribute__((cold)) ThreadIndexes *current_indexes() {
-    ThreadIndexes *indexes = thread_indexes;
-    uint32_t generation = index_generation.load(std::memory_order_acquire);
+    ThreadIndexes *indexes = engine_indexes_of_thread;
+    uint32_t generation =
+        engine_index_generation.load(std::memory_order_acquire);
     if (indexes != nullptr) {
         if (indexes->generation != generation) {
             drop_indexes(indexes);
@@ -124,7 +86,7 @@ __attribute__((cold)) ThreadIndexes *current_indexes() {
         return nullptr;
     }
     indexes->generation = generation;
-    thread_indexes = indexes;
+    engine_indexes_of_thread = indexes;
     return indexes;
 }
 
@@ -211,6 +173,7 @@ struct Shape {
 // replaces it), or too few nodes to be worth a look-up.
 bool measure(const parser_node_t *list, const parser_node_ops_t *ops,
              const engine_keyword_kind *kind, Shape *shape) {
+    uint32_t few_buckets = 0, few_keys = 0;
     for (const parser_node_t *n = list; n != nullptr; n = n->alternative) {
         if (n->type == PARSER_NODE_DYN_SUBTREE || ++shape->nodes > (1u << 24))
             return false;
@@ -219,37 +182,76 @@ bool measure(const parser_node_t *list, const parser_node_ops_t *ops,
             uint8_t c = first_folded(kind->text(n));
             // A keyword beginning above ASCII takes only words that do,
             // which are never looked up; an empty one takes no word.
-            if (c != 0 && c < 128 && shape->per_char[c]++ == 0)
-                shape->buckets++;
+            if (c != 0 && c < 128) {
+                uint32_t count = ++shape->per_char[c];
+                shape->buckets += count == 1;
+                // Buckets of few keywords and theirs (kept with the
+                // other nodes, below).
+                few_buckets += count == 1;
+                if (count <= kDirect) {
+                    few_keys++;
+                } else if (count == kDirect + 1) {
+                    few_buckets--;
+                    few_keys -= kDirect;
+                }
+            }
         } else {
             shape->others++;
         }
     }
-    shape->spans = shape->others;
-    for (uint32_t count : shape->per_char)
-        if (count != 0 && count <= kDirect)
-            shape->spans += count + shape->others;
-    shape->bytes = sizeof(engine_list_index) +
-                   (shape->buckets + 1) * sizeof(Bucket) +
-                   (shape->spans + shape->nodes) * sizeof(parser_node_t *) +
-                   shape->keys * sizeof(Key) + shape->others * sizeof(uint32_t);
-    return shape->nodes >= engine_narrow_list;
+    shape->spans = shape->others + few_keys + few_buckets * shape->others;
+    size_t span_size =
+        shape->others == 0 ? sizeof(engine_index_key) : sizeof(parser_node_t *);
+    shape->bytes =
+        sizeof(engine_list_index) + (shape->buckets + 1) * sizeof(Bucket) +
+        shape->spans * span_size + shape->nodes * sizeof(parser_node_t *) +
+        shape->keys * sizeof(Key) + shape->others * sizeof(uint32_t);
+    // A narrow list is worth one when the search answers for all its nodes.
+    return shape->nodes >= engine_narrow_list ||
+           (shape->nodes >= 2 && shape->others == 0);
 }
 
 void lay_out(engine_list_index *index, const Shape &shape) {
     index->buckets = reinterpret_cast<Bucket *>(index + 1);
-    index->spans = reinterpret_cast<const parser_node_t **>(index->buckets +
-                                                            shape.buckets + 1);
-    index->nodes = index->spans + shape.spans;
+    void *spans = index->buckets + shape.buckets + 1;
+    if (shape.others == 0) {
+        index->answers = static_cast<engine_index_key *>(spans);
+        index->nodes = reinterpret_cast<const parser_node_t **>(index->answers +
+                                                                shape.spans);
+    } else {
+        index->spans = static_cast<const parser_node_t **>(spans);
+        index->nodes = index->spans + shape.spans;
+    }
     index->keys = reinterpret_cast<Key *>(index->nodes + shape.nodes);
     index->others = reinterpret_cast<uint32_t *>(index->keys + shape.keys);
 }
 
+// The keywords at the positions as a search answers for them.
+void fill_answers(const engine_list_index *index, const uint32_t *positions,
+                  uint32_t count, const engine_keyword_kind *kind,
+                  engine_index_key *out) {
+    for (uint32_t i = 0; i < count; i++) {
+        const parser_node_t *node = index->nodes[positions[i]];
+        const char *text = kind->text(node);
+        size_t length = strlen(text);
+        engine_index_key &key = out[i];
+        key.node = node;
+        key.level = node->level;
+        key.folds = kind->ignores_case(node) != 0;
+        key.length = static_cast<uint8_t>(
+            length > engine_index_key::kInline ? 255 : length);
+        if (length <= engine_index_key::kInline)
+            memcpy(key.text, text, length);  // zero-filled after it
+    }
+}
+
 // The buckets from the sorted keys, whose runs follow the first characters.
-void fill_buckets(engine_list_index *index, uint32_t key_count) {
+void fill_buckets(engine_list_index *index, uint32_t key_count,
+                  const engine_keyword_kind *kind) {
     Bucket *others_only = &index->buckets[0];
-    *others_only =
-        Bucket{0, merge_positions(index, nullptr, 0, index->spans), 0, 0};
+    *others_only = Bucket{0, index->other_count, 0, 0};
+    if (index->spans != nullptr)
+        merge_positions(index, nullptr, 0, index->spans);
     uint32_t span_at = others_only->span_count, bucket = 0;
     uint32_t positions[kDirect] = {};
     for (uint32_t k = 0; k < key_count;) {
@@ -265,8 +267,14 @@ void fill_buckets(engine_list_index *index, uint32_t key_count) {
                 for (uint32_t i = k; i < end; i++)
                     positions[i - k] = index->keys[i].position;
                 sort_positions(positions, end - k);
-                b.span_count = merge_positions(index, positions, end - k,
-                                               index->spans + span_at);
+                if (index->answers != nullptr) {
+                    b.span_count = end - k;
+                    fill_answers(index, positions, end - k, kind,
+                                 index->answers + span_at);
+                } else {
+                    b.span_count = merge_positions(index, positions, end - k,
+                                                   index->spans + span_at);
+                }
                 span_at += b.span_count;
             }
         }
@@ -300,8 +308,18 @@ __attribute__((cold)) engine_list_index *build_index(
             index->others[index->other_count++] = position;
         position++;
     }
-    qsort(index->keys, keys, sizeof(Key), compare_keys);
-    fill_buckets(index, keys);
+    if (keys > 8) {
+        qsort(index->keys, keys, sizeof(Key), compare_keys);
+    } else {  // a narrow list's few keys: no call a comparison
+        for (uint32_t i = 1; i < keys; i++) {
+            Key key = index->keys[i];
+            uint32_t at = i;
+            for (; at > 0 && compare_keys(&index->keys[at - 1], &key) > 0; at--)
+                index->keys[at] = index->keys[at - 1];
+            index->keys[at] = key;
+        }
+    }
+    fill_buckets(index, keys, kind);
     return index;
 }
 
@@ -334,18 +352,13 @@ __attribute__((cold)) int engine_index_tree(const parser_tree_t *tree, int on) {
         if (slot.compare_exchange_strong(held, nullptr))
             engine_declared_trees.fetch_sub(1);
     }
-    index_generation.fetch_add(1, std::memory_order_release);
-    if (thread_indexes != nullptr)
-        drop_indexes(thread_indexes);
+    engine_index_generation.fetch_add(1, std::memory_order_release);
+    if (engine_indexes_of_thread != nullptr)
+        drop_indexes(engine_indexes_of_thread);
     return 0;
 }
 
 namespace {
-
-uint32_t slot_of(const parser_node_t *list) {
-    auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(list));
-    return static_cast<uint32_t>((bits * 0x9E3779B97F4A7C15ull) >> 53) % kSlots;
-}
 
 // The look-up that the usual one (the list met before, on a declared
 // grammar) does not need: checks, a new index, a collision.  Seldom:
@@ -361,7 +374,7 @@ __attribute__((noinline, cold)) const engine_list_index *find_or_build(
         indexes->declared = context->tree;
     }
     const parser_node_ops_t *ops = context->tree->ops;
-    uint32_t at = slot_of(list);
+    uint32_t at = engine_index_slot_of(list);
     for (uint32_t probes = 0; probes < kSlots; probes++) {
         Slot &slot = indexes->slots[at];
         if (slot.list == list) {
@@ -390,10 +403,10 @@ const engine_list_index *index_of(const parser_node_t *list,
     if (engine_declared_trees.load(std::memory_order_relaxed) == 0 ||
         context->tree == nullptr || !dyn_subtree_nothing_recorded(context))
         return nullptr;
-    ThreadIndexes *indexes = thread_indexes;
+    ThreadIndexes *indexes = engine_indexes_of_thread;
     if (indexes != nullptr &&
         indexes->generation ==
-            index_generation.load(std::memory_order_acquire)) {
+            engine_index_generation.load(std::memory_order_acquire)) {
         // A client that switches grammars (one per mode) meets another
         // declared one often: the check of the declared table costs less
         // than the full look-up.
@@ -402,7 +415,7 @@ const engine_list_index *index_of(const parser_node_t *list,
                 return nullptr;
             indexes->declared = context->tree;
         }
-        const Slot &slot = indexes->slots[slot_of(list)];
+        const Slot &slot = indexes->slots[engine_index_slot_of(list)];
         if (slot.list == list)
             return slot.index != nullptr &&
                            slot.index->ops == context->tree->ops
@@ -448,7 +461,7 @@ __attribute__((noinline, cold)) int candidates_in_run(
 
 // The candidates of the word in the index (engine_index_candidates).
 int candidates_in(const engine_list_index *index, const char *word,
-                  const parser_node_t *const **nodes, const parser_node_t **out,
+                  const engine_index_key **keys, const parser_node_t **out,
                   int room) {
     auto c = static_cast<unsigned char>(word[0]);
     if (c == '\0' || c >= 0x80)
@@ -457,8 +470,8 @@ int candidates_in(const engine_list_index *index, const char *word,
     const Bucket &b = index->buckets[index->bucket_of[fold(c)]];
     if (b.key_count > kDirect)
         return candidates_in_run(index, b, word, out, room);
-    if (index->other_count == 0) {
-        *nodes = index->spans + b.span_at;
+    if (index->answers != nullptr) {
+        *keys = index->answers + b.span_at;
         return static_cast<int>(b.span_count);
     }
     // Copied out when the list has other nodes: a search inside one (a
@@ -475,8 +488,10 @@ int candidates_in(const engine_list_index *index, const char *word,
 int engine_index_candidates(const parser_node_t *list,
                             const parser_config_t *context, const char *word,
                             const parser_node_t *const **nodes,
+                            const engine_index_key **keys,
                             const parser_node_t **out, int room) {
     *nodes = out;
+    *keys = nullptr;
     const engine_list_index *index = index_of(list, context);
-    return index != nullptr ? candidates_in(index, word, nodes, out, room) : -1;
+    return index != nullptr ? candidates_in(index, word, keys, out, room) : -1;
 }

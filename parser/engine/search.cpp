@@ -10,6 +10,7 @@
 
 #include "cliparse.h"
 #include "engine/engine_private.h"
+#include "engine/list_index_private.h"
 
 namespace {
 
@@ -167,15 +168,18 @@ bool keep_trial(parser_config_t *context, int32_t depth,
 
 // Matches the word inside the subtree: a single match keeps the descent
 // (with a breadcrumb), anything else undoes it completely.  False when the
-// walk of the enclosing list must end.
-template <bool kTraced>
-bool descend(const char *word, const parser_node_t *subtree_node,
-             parser_config_t *context, int *count) {
+// walk of the enclosing list must end.  One body for the quiet and the
+// traced search (whose descents take no trial blocks): a descent costs far
+// more than the test.
+__attribute__((noinline)) bool descend(const char *word,
+                                       const parser_node_t *subtree_node,
+                                       parser_config_t *context, int *count,
+                                       bool traced) {
     int32_t depth = context->stack_depth;
     int32_t crumbs = context->breadcrumbs->count;
     parser_results_t trial_storage;
     parser_results_t *trial = nullptr;
-    if (!kTraced && trial_blocks.count < 4 * PARSER_STACK_DEPTH) {
+    if (!traced && trial_blocks.count < 4 * PARSER_STACK_DEPTH) {
         trial = &trial_storage;
         trial_blocks.block[trial_blocks.count++] = trial;
     }
@@ -192,7 +196,10 @@ bool descend(const char *word, const parser_node_t *subtree_node,
         dyn_subtree_hold(context, subtree_node);
     int inner = 0;
     const parser_subtree_t *subtree = engine_subtree(subtree_node);
-    find_best_match_as<kTraced>(word, subtree->root, context, &inner);
+    if (traced)
+        find_best_match_as<true>(word, subtree->root, context, &inner);
+    else
+        find_best_match_as<false>(word, subtree->root, context, &inner);
     *count += inner;
     bool keep = inner == 1 && context->status != PARSER_RESULT_ERROR;
     bool no_memory =
@@ -248,6 +255,59 @@ void count_partial(const parser_node_t *candidate, parser_config_t *context,
         context->best_match = candidate;
 }
 
+// The probe's answer for a keyword the index cannot answer for.  Seldom
+// (a longer text, or bytes that only the locale can tell apart).
+__attribute__((noinline, cold)) int probe_key(const char *word,
+                                              const parser_node_t *node,
+                                              parser_config_t *context) {
+    int match = PARSER_MATCH_NONE;
+    engine_ops(context, node).parse(word, node, context, nullptr, &match);
+    return match;
+}
+
+// The keywords of a list of keywords alone as its index keeps them: their
+// nodes are read only when the word matches them or their probe must
+// answer.  No keyword descends, and none is a trial's: an exact match
+// leaves no descent of the list to undo.  Without kProbes, the answer
+// stops at a keyword whose probe must answer and returns its place (else
+// -1): the search of the list then needs no frame.
+template <bool kProbes>
+int answer_keys(const char *word, const engine_index_key *keys, int n,
+                parser_config_t *context, int *count) {
+    const int32_t level = context->level;
+    for (int i = 0; i < n; i++) {
+        const engine_index_key &key = keys[i];
+        if (key.level > level)
+            continue;
+        int match = engine_index_key_answer(word, key);
+        if (match == 0) {
+            if (!kProbes)
+                return i;
+            match = probe_key(word, key.node, context);
+        }
+        if (match == PARSER_MATCH_EXACT) {
+            *count = 1;
+            context->best_match = key.node;
+            return -1;
+        }
+        if (match == PARSER_MATCH_PARTIAL) {
+            (*count)++;
+            if (context->best_match == nullptr)
+                context->best_match = key.node;
+        }
+    }
+    return -1;
+}
+
+// The keywords from one whose probe must answer on.
+__attribute__((noinline)) void answer_keys_probing(const char *word,
+                                                   const engine_index_key *keys,
+                                                   int n,
+                                                   parser_config_t *context,
+                                                   int *count) {
+    answer_keys<true>(word, keys, n, context, count);
+}
+
 // The search of one list: the probe of each visible node and what its
 // answer does.  Read once: the probes of one list see one grammar and one
 // level.
@@ -285,14 +345,20 @@ public:
     }
 
     // Probes only the nodes a declared grammar's index leaves, in list
-    // order: the nodes it skips would all have answered no match.  False
-    // when the list must be walked instead.
+    // order: the nodes it skips would all have answered no match.  The
+    // keywords of a list of keywords alone are answered for from the index.
+    // False when the list must be walked instead.
     __attribute__((always_inline)) bool search_indexed(
         const parser_node_t *list) {
         const parser_node_t *room[kIndexRoom];
         const parser_node_t *const *candidates = nullptr;
-        int n = engine_index_candidates(list, context, word, &candidates, room,
-                                        kIndexRoom);
+        const engine_index_key *keys = nullptr;
+        int n = engine_index_candidates(list, context, word, &candidates, &keys,
+                                        room, kIndexRoom);
+        if (keys != nullptr) {
+            answer_keys_probing(word, keys, n, context, count);
+            return true;
+        }
         for (int i = 0; i < n; i++)
             if (!probe(candidates[i]))
                 break;
@@ -334,7 +400,7 @@ private:
             parser_printf("[subtree] ");
         trace_node<kTraced>(candidate, context);
         return match != PARSER_MATCH_SUBTREE ||
-               descend<kTraced>(word, candidate, context, count);
+               descend(word, candidate, context, count, kTraced);
     }
 
     const char *word;
@@ -345,36 +411,98 @@ private:
     int32_t level;
 };
 
+// How a list of several nodes (or none) is searched: every node probed
+// (narrow, or traced), passing over the keywords that refuse the word
+// (wide), or looked up in a declared grammar's index first.
+enum class ListKind { kNarrow, kWide, kDeclared };
+
+// Every visible node probed, or fewer: see ListKind.  (The search writes
+// *count; clang-tidy does not follow a pointer into a constructor.)
+template <bool kTraced>
+__attribute__((always_inline)) inline void walk_list_as(
+    const char *word, const parser_node_t *list,
+    // NOLINTNEXTLINE(readability-non-const-parameter)
+    parser_config_t *context, int *count, ListKind kind) {
+    ListSearch<kTraced> search(word, context, count);
+    if (kind == ListKind::kDeclared) {
+        if (search.search_indexed(list))
+            return;
+        if (engine_list_is_narrow(list))
+            kind = ListKind::kNarrow;
+    }
+    search.walk(list, kind == ListKind::kNarrow
+                          ? nullptr
+                          : engine_keywords.load(std::memory_order_relaxed));
+}
+
+// The quiet one out of line (the traced one is inlined in its cold caller,
+// built for size).
+__attribute__((noinline)) void walk_list(const char *word,
+                                         const parser_node_t *list,
+                                         parser_config_t *context, int *count,
+                                         ListKind kind) {
+    walk_list_as<false>(word, list, context, count, kind);
+}
+
+// A list of several nodes (or none) on the quiet path.  A declared
+// grammar's list of keywords alone, met before, is answered for from its
+// index without a frame: no keyword of it descends, and the one whose
+// answer needs its probe, or any other list, goes on in a call of its own.
+__attribute__((noinline)) void search_list(const char *word,
+                                           const parser_node_t *list,
+                                           parser_config_t *context,
+                                           int *count) {
+    int n = engine_index_walk;
+    const engine_index_key *keys =
+        engine_declared_trees.load(std::memory_order_relaxed) != 0
+            ? engine_index_quick_keys(list, context, word, &n)
+            : nullptr;
+    if (keys == nullptr)
+        return walk_list(word, list, context, count,
+                         n == engine_index_look_up     ? ListKind::kDeclared
+                         : engine_list_is_narrow(list) ? ListKind::kNarrow
+                                                       : ListKind::kWide);
+    int at = answer_keys<false>(word, keys, n, context, count);
+    if (at >= 0)
+        answer_keys_probing(word, keys + at, n - at, context, count);
+}
+
+// A list of one node on the quiet path, the most common (a value, the end
+// of the line): probed at once, with no more state than its answer needs
+// (no descent was made in the list before it).
+void search_one(const char *word, const parser_node_t *node,
+                parser_config_t *context, int *count) {
+    if (node->level > context->level)
+        return;
+    int match = PARSER_MATCH_NONE;
+    engine_ops(context, node).parse(word, node, context, nullptr, &match);
+    if (match == PARSER_MATCH_EXACT) {
+        *count = 1;
+        context->best_match = node;
+    } else if (match == PARSER_MATCH_PARTIAL) {
+        (*count)++;
+        if (context->best_match == nullptr)
+            context->best_match = node;
+    } else if (match == PARSER_MATCH_SUBTREE) {
+        descend(word, node, context, count, false);
+    }
+}
+
 }  // namespace
 
-// One probe per visible node, or fewer on the quiet path: a wide list is
-// looked up in a declared grammar's index or passes over the keywords that
-// refuse the word.
-// (The search writes *count; clang-tidy does not follow a pointer into a
-// constructor.)
 template <bool kTraced>
 void find_best_match_as(const char *word, const parser_node_t *list,
-                        // NOLINTNEXTLINE(readability-non-const-parameter)
                         parser_config_t *context, int *count) {
     if (parser_trace_on<kTraced>(4))
         parser_printf("*** finding best match:  node = %p, word = '%s'\n",
                       static_cast<const void *>(list), word);
-    ListSearch<kTraced> search(word, context, count);
-    // A list of one node, the most common (a value, the end of the line),
-    // is probed at once.
-    if (!kTraced && list != nullptr && list->alternative == nullptr &&
-        list->type != PARSER_NODE_DYN_SUBTREE) {
-        search.probe(list);
-        return;
-    }
-    const engine_keyword_kind *keywords = nullptr;
-    if (!kTraced && !engine_list_is_narrow(list)) {
-        if (engine_declared_trees.load(std::memory_order_relaxed) != 0 &&
-            search.search_indexed(list))
-            return;
-        keywords = engine_keywords.load(std::memory_order_relaxed);
-    }
-    search.walk(list, keywords);
+    if (kTraced)
+        walk_list_as<true>(word, list, context, count, ListKind::kNarrow);
+    else if (list != nullptr && list->alternative == nullptr &&
+             list->type != PARSER_NODE_DYN_SUBTREE)
+        search_one(word, list, context, count);
+    else
+        search_list(word, list, context, count);
 }
 
 void find_best_match(const char *word, const parser_node_t *list,
@@ -394,7 +522,7 @@ template void find_best_match_as<false>(const char *, const parser_node_t *,
 
 void engine_descend_quietly(const char *word, const parser_node_t *node,
                             parser_config_t *context, int *count) {
-    descend<false>(word, node, context, count);
+    descend(word, node, context, count, false);
 }
 
 const parser_node_t *restore_state(parser_config_t *context, int drop) {

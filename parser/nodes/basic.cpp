@@ -326,17 +326,6 @@ int basic_keyword_ignores_case(const parser_node_t *node) {
     return basic_keyword(node)->ignore_case;
 }
 
-// Whether a text's byte and a word's byte, different, are never the same
-// letter, tested without the locale: both are ASCII and they differ in
-// more than the ASCII case bit.  With that bit set in both, they differ by
-// 1 to 0x7f then; a byte above ASCII in either sets the high bit (the
-// locale decides).
-inline bool basic_never_same(unsigned char text_byte, unsigned char word_byte) {
-    auto differ = static_cast<unsigned char>(
-        ((text_byte | 0x20u) ^ (word_byte | 0x20u)) | (word_byte & 0x80u));
-    return static_cast<signed char>(differ) > 0;
-}
-
 // Where the keyword's text goes on after the word, whose first byte it
 // shares; null when it does not take it.  The bytes compared as the
 // probe compares them.
@@ -348,8 +337,8 @@ inline const char *basic_rest_after_first(const parser_keyword_node_t *kw,
         if (w == text[i])
             continue;
         asm("" ::: "memory");  // read the pair again: see the probe
-        if (basic_never_same(static_cast<unsigned char>(text[i]),
-                             static_cast<unsigned char>(word[i])))
+        if (engine_never_same(static_cast<unsigned char>(text[i]),
+                              static_cast<unsigned char>(word[i])))
             return nullptr;
         return basic_keyword_folded_rest(kw, word + i, text + i);
     }
@@ -365,7 +354,7 @@ inline const char *basic_rest_in_pass(const parser_keyword_node_t *kw,
     auto text_first = static_cast<unsigned char>(kw->keyword[0]);
     if (text_first == first)
         return basic_rest_after_first(kw, word);
-    if (basic_never_same(text_first, first))
+    if (engine_never_same(text_first, first))
         return nullptr;
     return basic_keyword_folded_rest(kw, word, kw->keyword);
 }
@@ -417,7 +406,7 @@ const parser_node_t *basic_first_to_expand(const char *word,
         auto text_first = static_cast<unsigned char>(kw->keyword[0]);
         bool refuses =
             kw->hidden != 0 ||
-            (text_first != first && basic_never_same(text_first, first)) ||
+            (text_first != first && engine_never_same(text_first, first)) ||
             !basic_is_prefix(word, kw->keyword, kw->ignore_case != 0);
         if (!refuses) {
             if (!visible)

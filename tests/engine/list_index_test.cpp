@@ -63,13 +63,16 @@ struct OpsTables {
 const OpsTables kTables;
 
 // Pieces of keyword texts and words: shared prefixes, case pairs, a dash
-// and a digit, and bytes above ASCII ("İ", which a locale may fold to 'i').
-const char *const kPieces[] = {"a", "ab", "Abc",      "b", "bA",      "x",
-                               "-", "1",  "\xc4\xb0", "i", "\xc3\xa9"};
+// and a digit, bytes above ASCII ("İ", which a locale may fold to 'i'),
+// and a long one (texts and words past the 15 bytes an index keeps).
+const char *const kPieces[] = {"a",        "ab", "Abc",      "b",
+                               "bA",       "x",  "-",        "1",
+                               "\xc4\xb0", "i",  "\xc3\xa9", "Connection"};
 
 // Wide levels of keywords (some ignoring case, hidden or privileged) mixed
-// with strings, booleans and subtrees of keywords; every keyword either
-// ends the command or leads to another level.
+// with strings, booleans and subtrees of keywords, and narrow ones below
+// the first (an index answers for a narrow list of keywords alone); every
+// keyword either ends the command or leads to another level.
 class RandomGrammar {
 public:
     explicit RandomGrammar(unsigned seed) : random_(seed) {
@@ -138,7 +141,9 @@ private:
 
     const parser_node_t *level(int depth) {
         const parser_node_t *list = nullptr;
-        size_t width = 8 + pick(depth == 0 ? 120 : 30);
+        size_t width = depth > 0 && pick(3) == 0
+                           ? 2 + pick(4)
+                           : 8 + pick(depth == 0 ? 120 : 30);
         for (size_t i = 0; i < width; i++)
             list = pick(12) == 0 ? other(depth, list) : keyword(depth, list);
         return list;
@@ -270,6 +275,80 @@ TEST(ListIndex, ExpansionWalksPassOverKeywordsAsAskingEach) {
                     << "seed " << seed << ", word '" << word << "', level "
                     << level;
         }
+    }
+}
+
+// One list of keywords, each ending its own command: texts that are
+// prefixes of each other, past the 15 bytes an index keeps, with and
+// without letter case, one privileged.
+class KeywordList {
+public:
+    KeywordList(const std::vector<std::string> &texts) {
+        const parser_node_t *list = nullptr;
+        for (const std::string &text : texts) {
+            texts_.push_back(text);
+            eols_.push_back({{kEndOfLine, nullptr, nullptr, "", 0},
+                             fixture::record,
+                             const_cast<char *>(texts_.back().c_str())});
+            bool upper = text[0] >= 'A' && text[0] <= 'Z';
+            keywords_.push_back({{kKeyword, &eols_.back().node, list, "help",
+                                  text == "abc" ? 15 : 0},
+                                 texts_.back().c_str(),
+                                 0,
+                                 0,
+                                 {0},
+                                 upper ? 0 : 1});
+            list = &keywords_.back().node;
+        }
+        tree_ = {list, kTables.passed};
+        probed_ = {list, kTables.probed};
+    }
+    const parser_tree_t *tree() const { return &tree_; }
+    const parser_tree_t *probed() const { return &probed_; }
+
+private:
+    std::deque<std::string> texts_;
+    std::deque<parser_end_of_line_node_t> eols_;
+    std::deque<parser_keyword_node_t> keywords_;
+    parser_tree_t tree_{}, probed_{};
+};
+
+TEST(ListIndex, ExactPartialAndLongKeywordsAnswerAsProbed) {
+    const std::vector<std::string> lines = {"ab",
+                                            "abc",
+                                            "ABC",
+                                            "abcd",
+                                            "abcde",
+                                            "Ab",
+                                            "b",
+                                            "B",
+                                            "x",
+                                            "q",
+                                            "connection-timeout",
+                                            "connection-timeout-s",
+                                            "CONNECTION-TIMEOUT-SECONDS",
+                                            "connection-timeout-seconds",
+                                            "connection-timeout-secondsx",
+                                            "connection-timeout-seconds-x",
+                                            "Upper",
+                                            "upper",
+                                            "Up",
+                                            "\xc4\xb0"};
+    const std::vector<std::vector<std::string>> lists = {
+        {"ab", "abc"},
+        {"abcd", "ab", "Upper", "b"},
+        {"connection-timeout-seconds", "connection-timeout"},
+        {"ab", "abc", "abcd", "b", "Upper", "connection-timeout",
+         "connection-timeout-seconds", "x", "ba"}};
+    for (const auto &texts : lists) {
+        KeywordList list(texts);
+        std::vector<std::string> probed = outcomes(list.probed(), lines);
+        ASSERT_EQ(parser_index_tree(list.tree(), 1), 0);
+        std::vector<std::string> indexed = outcomes(list.tree(), lines);
+        std::vector<std::string> again = outcomes(list.tree(), lines);
+        ASSERT_EQ(parser_index_tree(list.tree(), 0), 0);
+        EXPECT_EQ(indexed, probed) << texts.size() << " keywords";
+        EXPECT_EQ(again, probed) << texts.size() << " keywords";
     }
 }
 

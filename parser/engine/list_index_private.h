@@ -1,0 +1,121 @@
+// What the keyword index and the search share: the records of a thread's
+// indexes, so that the search finds a list met before and its word's
+// bucket inline, without a call.  Nothing here is used outside
+// parser/engine.
+#ifndef CLIPARSE_LIST_INDEX_PRIVATE_H
+#define CLIPARSE_LIST_INDEX_PRIVATE_H
+
+#include <stdint.h>
+
+#include <atomic>
+
+#include "cliparse.h"
+#include "engine/engine_private.h"
+
+// One block: the record, then its arrays.  A word is looked up by its
+// first character without ASCII case: a bucket of few keywords keeps, in
+// list order, the nodes the word is probed against (its keywords and the
+// list's other nodes), or in a list of keywords alone the keywords as the
+// search answers for them; a bucket of many is a run of the sorted
+// keywords.
+struct engine_list_index {
+    // A bucket of more keywords than this is searched in its sorted run.
+    static constexpr uint32_t kDirect = 24;
+    struct Key {
+        const char *text;
+        uint32_t position;
+    };
+    struct Bucket {
+        uint32_t span_at, span_count;  // few keywords: the nodes to probe
+        uint32_t key_at, key_count;    // its run of keys
+    };
+    const parser_node_t *list;
+    const parser_node_ops_t *ops;
+    size_t bytes;
+    uint32_t other_count;         // nodes every word is probed against
+    uint8_t bucket_of[128];       // 0: no keyword begins so
+    Bucket *buckets;              // [0]: the other nodes alone
+    const parser_node_t **spans;  // the buckets' node lists, or null
+    engine_index_key *answers;    // instead in a list of keywords alone
+    const parser_node_t **nodes;  // the list, in its order
+    Key *keys;                    // sorted by text without ASCII case
+    uint32_t *others;             // positions of the other nodes, ascending
+};
+
+// A thread's indexes: the lists remembered, each in its slot or after it.
+// A slot's index is null when the list is walked (one with a dyn_subtree
+// node, or one that found no memory or room).
+struct engine_thread_indexes {
+    static constexpr uint32_t kSlots = 2048;
+    struct Slot {
+        const parser_node_t *list;
+        engine_list_index *index;
+    };
+    uint32_t generation;
+    const parser_tree_t *declared;  // last grammar found declared
+    uint32_t used;
+    size_t bytes;
+    Slot slots[kSlots];
+};
+// (__thread: no dynamic initialisation, so no wrapper call to reach it.)
+extern __thread engine_thread_indexes *engine_indexes_of_thread
+    __attribute__((tls_model("initial-exec")));
+// Bumped when a grammar is withdrawn: every thread's indexes are stale.
+extern std::atomic<uint32_t> engine_index_generation;
+
+inline uint32_t engine_index_slot_of(const parser_node_t *list) {
+    auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(list));
+    return static_cast<uint32_t>((bits * 0x9E3779B97F4A7C15ull) >> 53) %
+           engine_thread_indexes::kSlots;
+}
+
+// What engine_index_quick_keys leaves in *count when it finds no keywords:
+// the list is recorded without an index (walked), or the full look-up must
+// answer.
+constexpr int engine_index_walk = -1, engine_index_look_up = -2;
+
+// The keywords a non-empty word may be a prefix of in a list of keywords
+// alone whose index this thread holds under the context's operations table
+// (built for a grammar declared now: its lists and texts do not change
+// while any grammar holding them is searched), the list met before in its
+// own slot or the next, and their number in *count; null when the full
+// look-up must answer (engine_index_candidates) or the list is walked.
+inline const engine_index_key *engine_index_quick_keys(
+    const parser_node_t *list, const parser_config_t *context, const char *word,
+    int *count) {
+    // With generated subtrees recorded no list is indexed (a generated
+    // list may take the place of a freed one).
+    *count = engine_index_walk;
+    if (!dyn_subtree_nothing_recorded(context))
+        return nullptr;
+    *count = engine_index_look_up;
+    const engine_thread_indexes *indexes = engine_indexes_of_thread;
+    if (indexes == nullptr ||
+        indexes->generation !=
+            engine_index_generation.load(std::memory_order_acquire))
+        return nullptr;
+    // Its own slot or, moved by a collision, the next.
+    uint32_t at = engine_index_slot_of(list);
+    if (indexes->slots[at].list != list)
+        at = (at + 1) % engine_thread_indexes::kSlots;
+    const engine_thread_indexes::Slot &slot = indexes->slots[at];
+    const engine_list_index *index = slot.index;
+    auto c = static_cast<unsigned char>(word[0]);
+    if (slot.list == list && index == nullptr) {
+        *count = engine_index_walk;
+        return nullptr;
+    }
+    if (slot.list != list || index == nullptr || index->answers == nullptr ||
+        index->ops != context->tree->ops ||
+        static_cast<unsigned char>(c - 1) >= 0x7f)
+        return nullptr;  // the empty word, or a byte the locale may fold
+    if (c >= 'A' && c <= 'Z')
+        c |= 0x20;
+    const engine_list_index::Bucket &b = index->buckets[index->bucket_of[c]];
+    if (b.key_count > engine_list_index::kDirect)
+        return nullptr;
+    *count = static_cast<int>(b.span_count);
+    return index->answers + b.span_at;
+}
+
+#endif  // CLIPARSE_LIST_INDEX_PRIVATE_H
