@@ -620,9 +620,10 @@ CLIPARSE_API void parser_cleanup_dyn_subtree_memory(const parser_node_t *node,
 /* Declares a grammar unchanging (on nonzero) until the call that withdraws
  * it (on = 0): none of its nodes, lists, keyword texts or operations table
  * is freed or written meanwhile.  Searches of its lists may then keep, per
- * thread and within a fixed memory bound, an index of each wide list's
- * keywords, so that a word is probed only against the keywords it may be a
- * prefix of and the list's other nodes.  Every outcome, output and trace
+ * thread and within a fixed memory bound, an index of the keywords of each
+ * wide list and of each list of keywords alone, so that a word is probed
+ * only against the keywords it may be a prefix of and the list's other
+ * nodes.  Every outcome, output and trace
  * stays as without it.  Generated subtrees are never indexed.  Withdrawing
  * drops the indexes (other threads drop theirs at their next search, or at
  * their exit).  0 on success; -1 for a null tree or when eight grammars are
