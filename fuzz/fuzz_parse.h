@@ -8,7 +8,9 @@
 // state stack is empty and no listing is left open; the breadcrumbs fit
 // their record; a parse that filled results leaves no generated subtree;
 // the maximal expansion is terminated inside its buffer; the counts are
-// not negative.
+// not negative.  Untraced, the lines run again with the grammar declared
+// unchanging (indexed), twice, and must give the same statuses, stops,
+// counts and output.
 #ifndef CLIPARSE_FUZZ_PARSE_H
 #define CLIPARSE_FUZZ_PARSE_H
 
@@ -25,14 +27,30 @@
 
 namespace fuzz_parse {
 
+// What a run of lines showed: its output and, after each call, its status,
+// stop and counts, compared between the grammar walked and declared.
+inline std::string &seen() {
+    static std::string s;
+    return s;
+}
+inline void note(const char *what, long value) {
+    seen() += what;
+    seen() += std::to_string(value);
+}
+
 inline int sink_getchar() { return -1; }
-inline int sink_putchar(int c) { return c & 0xff; }
+inline int sink_putchar(int c) {
+    seen() += static_cast<char>(c);
+    return c & 0xff;
+}
 // Formats every text as a terminal would see it, so that a bad argument
-// shows, and throws it away.
+// shows, and keeps its start.
 __attribute__((format(printf, 1, 0))) inline int sink_vprintf(
     const char *format, va_list args) {
     char text[256];
-    return vsnprintf(text, sizeof text, format, args);
+    int n = vsnprintf(text, sizeof text, format, args);
+    seen() += text;
+    return n;
 }
 
 // Sends all output to the sink above.
@@ -73,6 +91,8 @@ inline void check_status(const parser_config_t &ctx, int status) {
     FUZZ_CHECK(status >= PARSER_SUCCESS && status <= PARSER_BAD_INPUT);
     FUZZ_CHECK(ctx.status == status);
     FUZZ_CHECK(ctx.error_text != nullptr);
+    note(" status ", status);
+    note(" @", ctx.stop_index);
     FUZZ_CHECK(ctx.breadcrumbs == nullptr ||
                (ctx.breadcrumbs->count >= 0 &&
                 ctx.breadcrumbs->count <= PARSER_MAX_BREADCRUMBS));
@@ -97,6 +117,9 @@ inline void complete_and_list(parser_config_t &ctx, const Shape &shape) {
     int no_match = -1, match = -1, possible = -1;
     parser_count_expansions(word, list, &ctx, &no_match, &match, &possible);
     FUZZ_CHECK(no_match >= 0 && match >= 0 && possible >= 0);
+    note(" counts ", no_match);
+    note(" ", match);
+    note(" ", possible);
     check_settled(ctx);
 
     size_t size = shape.size_param % 40;
@@ -145,10 +168,12 @@ inline void run_line(parser_config_t &ctx, const std::string &line,
 }
 
 // Runs the lines of the input's rest (at most max_lines) on a fresh context
-// over the grammar, then ends the run: trace off, hooks cleared.
-inline void run_lines(const parser_tree_t *tree, const parser_tree_t *alt_tree,
-                      int alt_syntax, int level, const uint8_t *data,
-                      size_t size, size_t max_lines, const Shape &shape) {
+// over the grammar; returns what they showed.
+inline std::string run_lines_once(const parser_tree_t *tree,
+                                  const parser_tree_t *alt_tree, int alt_syntax,
+                                  int level, const uint8_t *data, size_t size,
+                                  size_t max_lines, const Shape &shape) {
+    seen().clear();
     auto *ctx =
         static_cast<parser_config_t *>(calloc(1, sizeof(parser_config_t)));
     FUZZ_CHECK(ctx != nullptr);
@@ -161,6 +186,32 @@ inline void run_lines(const parser_tree_t *tree, const parser_tree_t *alt_tree,
         run_line(*ctx, line, shape);
     });
     free(ctx);
+    return seen();
+}
+
+// Declares the grammars unchanging (on) or withdraws them.
+inline void declare(const parser_tree_t *tree, const parser_tree_t *alt_tree,
+                    int on) {
+    FUZZ_CHECK(parser_index_tree(tree, on) == 0);
+    if (alt_tree != nullptr && alt_tree != tree)
+        FUZZ_CHECK(parser_index_tree(alt_tree, on) == 0);
+}
+
+// Runs the lines; untraced, again with the grammars declared (twice: the
+// second run meets the indexes the first built), which must show the same.
+// Then ends the run: trace off, hooks cleared.
+inline void run_lines(const parser_tree_t *tree, const parser_tree_t *alt_tree,
+                      int alt_syntax, int level, const uint8_t *data,
+                      size_t size, size_t max_lines, const Shape &shape) {
+    std::string walked = run_lines_once(tree, alt_tree, alt_syntax, level, data,
+                                        size, max_lines, shape);
+    if (parser_debug_level == 0) {
+        declare(tree, alt_tree, 1);
+        for (int run = 0; run < 2; run++)
+            FUZZ_CHECK(run_lines_once(tree, alt_tree, alt_syntax, level, data,
+                                      size, max_lines, shape) == walked);
+        declare(tree, alt_tree, 0);
+    }
     parser_debug_level = 0;
     parser_io_vector_set(nullptr);
 }

@@ -7,13 +7,16 @@
 // Checked: a grammar without errors has a tree for every mode, every record
 // of it is a node the front end made, the compiler writes its C and header
 // (both naming every mode's tree), and parsing the lines against every
-// mode (results mode, stand-in callbacks) ends with a status from 1 to 6;
-// a grammar with errors reported at least one finding with a place.
+// mode (results mode, stand-in callbacks) ends with a status from 1 to 6,
+// and with the same status, stop and error text when the modes' grammars
+// are declared unchanging (indexed); a grammar with errors reported at
+// least one finding with a place.
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "cliparse.h"
 #include "emit.h"
@@ -27,6 +30,31 @@ using namespace cligrammar;
 
 int quiet_putchar(int c) { return c & 0xff; }
 int quiet_vprintf(const char *, va_list) { return 0; }
+
+// Parses the lines against every mode (results mode, stand-in callbacks);
+// returns their statuses, stops and error texts.
+std::string parse_lines(const Grammar &g, const uint8_t *data, size_t size) {
+    static char buffer[512];
+    std::string seen;
+    for (const Mode &m : g.modes) {
+        parser_config_t ctx;
+        memset(&ctx, 0, sizeof ctx);
+        parser_init_config(&ctx);
+        ctx.buffer = buffer;
+        ctx.buffer_size = sizeof buffer;
+        ctx.level = 15;
+        ctx.tree = &m.tree;
+        fuzz_for_each_line(data, size, 8, [&](const std::string &line) {
+            int status = parser_parse_string(line.c_str(), &ctx, 0);
+            FUZZ_CHECK(status >= 1 && status <= 6);
+            seen += std::to_string(status) + " @" +
+                    std::to_string(ctx.stop_index) + " " + ctx.error_text +
+                    "\n";
+        });
+        parser_cleanup_dyn_subtree_memory(nullptr, &ctx);
+    }
+    return seen;
+}
 
 }  // namespace
 
@@ -66,23 +94,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     parser_io_vector_t io = {nullptr, quiet_putchar, quiet_vprintf};
     parser_io_vector_set(&io);
-    static char buffer[512];
-    for (const Mode &m : g.modes) {
-        parser_config_t ctx;
-        memset(&ctx, 0, sizeof ctx);
-        parser_init_config(&ctx);
-        ctx.buffer = buffer;
-        ctx.buffer_size = sizeof buffer;
-        ctx.level = 15;
-        ctx.tree = &m.tree;
-        fuzz_for_each_line(data + size - lines.size(), lines.size(), 8,
-                           [&](const std::string &line) {
-                               int status =
-                                   parser_parse_string(line.c_str(), &ctx, 0);
-                               FUZZ_CHECK(status >= 1 && status <= 6);
-                           });
-        parser_cleanup_dyn_subtree_memory(nullptr, &ctx);
-    }
+    std::string walked =
+        parse_lines(g, data + size - lines.size(), lines.size());
+    // Declared unchanging (as many modes as may be), the lines end alike,
+    // twice: the second run meets the indexes the first built.
+    std::vector<const parser_tree_t *> declared;
+    for (const Mode &m : g.modes)
+        if (parser_index_tree(&m.tree, 1) == 0)
+            declared.push_back(&m.tree);
+    for (int run = 0; run < 2; run++)
+        FUZZ_CHECK(parse_lines(g, data + size - lines.size(), lines.size()) ==
+                   walked);
+    for (const parser_tree_t *tree : declared)
+        FUZZ_CHECK(parser_index_tree(tree, 0) == 0);
     parser_io_vector_set(nullptr);
     return 0;
 }
