@@ -122,7 +122,7 @@ int search_single(parser_config_t *context, const parser_node_t *node,
     }
     int count = 0;
     if (match == PARSER_MATCH_SUBTREE)
-        engine_descend_quietly(context->word, node, context, &count);
+        engine_descend(context->word, node, context, &count, false);
     return count;
 }
 

@@ -25,10 +25,17 @@ void find_best_match(const char *word, const parser_node_t *list,
 template <bool kTraced>
 void find_best_match_as(const char *word, const parser_node_t *list,
                         parser_config_t *context, int *count);
-// What the quiet search does with a subtree answer of the node of a list
-// of one, probed by its caller: the descent, kept on a single match.
-void engine_descend_quietly(const char *word, const parser_node_t *node,
-                            parser_config_t *context, int *count);
+// Matches the word inside the subtree of a node that answered with a
+// subtree: a single match keeps the descent (with a breadcrumb), anything
+// else undoes it completely; *count gains the matches inside.  False when
+// the walk of the enclosing list must end.  The traced search's descents
+// take no trial blocks.
+bool engine_descend(const char *word, const parser_node_t *subtree_node,
+                    parser_config_t *context, int *count, bool traced);
+// Undoes every descent made since the stack held `depth` states and the
+// breadcrumbs `crumbs` crumbs.
+void engine_drop_descents_to(parser_config_t *context, int32_t depth,
+                             int32_t crumbs);
 // Pops the latest saved state and returns its subtree node; with drop the
 // descent is undone (its results block released, its entry removed).
 const parser_node_t *restore_state(parser_config_t *context, int drop);
