@@ -76,11 +76,8 @@ bool save_state(parser_config_t *context, const parser_node_t *subtree_node,
         return false;
     }
     parser_results_t *parent = context->results;
-    if (parent->count >= PARSER_MAX_RESULTS) {
-        context->error_text = engine_results_full;
-        context->status = PARSER_RESULT_ERROR;
+    if (engine_block_full(context, parent))
         return false;
-    }
     parser_state_t &state = context->stack[context->stack_depth];
     state.word = context->word;
     state.word_index = context->word_index;

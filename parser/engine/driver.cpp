@@ -10,8 +10,6 @@
 #include "cliparse.h"
 #include "engine/engine_private.h"
 
-std::atomic<const engine_value_kind *> engine_value_kinds{nullptr};
-
 namespace {
 
 const char kEndOfLine[] = "<end of line>";
@@ -92,45 +90,11 @@ void ask_dynamic_head(parser_config_t *context, const parser_node_t *head,
         context->possible_match = head;
 }
 
-// A list of one node, the most common (a value, the end of the line),
-// searched on the quiet path without the search's set-up: the matches the
-// search would count, with best_match set.  A node whose row judges its
-// words (engine_value_kind) is judged once, and *judged then holds the
-// entry its results call would store.
-int search_single(parser_config_t *context, const parser_node_t *node,
-                  parser_result_t *judged, bool *was_judged) {
-    if (node->level > context->level)
-        return 0;
-    parser_parse_fn *parse = engine_ops(context, node).parse;
-    if (const engine_value_kind *kinds =
-            engine_value_kinds.load(std::memory_order_relaxed)) {
-        for (int i = 0; i < engine_value_kind_count; i++) {
-            if (parse != kinds[i].parse)
-                continue;
-            if (kinds[i].judge(context->word, node, judged) != 0)
-                return 0;
-            *was_judged = true;
-            context->best_match = node;
-            return 1;
-        }
-    }
-    int match = PARSER_MATCH_NONE;
-    parse(context->word, node, context, nullptr, &match);
-    if (match == PARSER_MATCH_EXACT || match == PARSER_MATCH_PARTIAL) {
-        context->best_match = node;
-        return 1;
-    }
-    int count = 0;
-    if (match == PARSER_MATCH_SUBTREE)
-        engine_descend(context->word, node, context, &count, false);
-    return count;
-}
-
 // The node the current word selects in the list, or null with the status
 // set when it selects none or several.
 template <bool kTraced>
 const parser_node_t *choose_node(parser_config_t *context,
-                                 parser_result_t *judged, bool *was_judged) {
+                                 parser_result_t *judged) {
     int exact = 0;
     int possible = 0;
     context->best_match = nullptr;
@@ -144,7 +108,7 @@ const parser_node_t *choose_node(parser_config_t *context,
     } else if (list != nullptr) {
         if (!kTraced && list->alternative == nullptr &&
             list->type != PARSER_NODE_DYN_SUBTREE)
-            exact = search_single(context, list, judged, was_judged);
+            engine_search_one(context->word, list, context, &exact, judged);
         else
             find_best_match_as<kTraced>(context->word, list, context, &exact);
         if (context->status == PARSER_RESULT_ERROR)
@@ -187,15 +151,12 @@ template <bool kTraced>
 bool store_result(parser_config_t *context, const parser_node_t *chosen,
                   const parser_result_t *judged) {
     parser_results_t *block = context->results;
-    if (block->count >= PARSER_MAX_RESULTS) {
-        context->error_text = engine_results_full;
-        context->status = PARSER_RESULT_ERROR;
+    if (engine_block_full(context, block))
         return false;
-    }
     parser_result_t &entry = block->entries[block->count];
     entry.node = chosen;
     entry.subtree = nullptr;
-    if (!kTraced && judged != nullptr) {
+    if (!kTraced && judged->node == chosen) {
         entry.kind = judged->kind;
         entry.value = judged->value;
         block->count++;
@@ -288,15 +249,13 @@ bool match_words(parser_config_t *context, int match_only, int32_t unmatched,
             return true;
         if (parser_trace_on<kTraced>(4))
             parser_printf("\n\n");
-        parser_result_t judged;
-        bool was_judged = false;
-        const parser_node_t *chosen =
-            choose_node<kTraced>(context, &judged, &was_judged);
+        parser_result_t judged;  // named by its node once judged
+        judged.node = nullptr;
+        const parser_node_t *chosen = choose_node<kTraced>(context, &judged);
         if (chosen == nullptr)
             return false;
-        stored = match_only == 0 &&
-                 store_result<kTraced>(context, chosen,
-                                       was_judged ? &judged : nullptr);
+        stored =
+            match_only == 0 && store_result<kTraced>(context, chosen, &judged);
         if (match_only == 0 && !stored)
             return false;
         context->word_index++;

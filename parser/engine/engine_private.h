@@ -70,8 +70,16 @@ void list_level_help(const parser_node_t *list, parser_config_t *context,
 void engine_subtree_help(const parser_node_t *node, parser_config_t *context,
                          int depth, parser_display_help_fn *batched = nullptr);
 
-// The error text of a results block that has no room for another entry.
-inline constexpr char engine_results_full[] = "Results memory is full.";
+// Whether the results block has no room for another entry; the parse then
+// fails with status 5 and says so.
+inline bool engine_block_full(parser_config_t *context,
+                              const parser_results_t *block) {
+    if (block->count < PARSER_MAX_RESULTS)
+        return false;
+    context->error_text = "Results memory is full.";
+    context->status = PARSER_RESULT_ERROR;
+    return true;
+}
 
 // The operations-table row of a node under the context's grammar.
 inline const parser_node_ops_t &engine_ops(const parser_config_t *context,
@@ -159,13 +167,76 @@ extern std::atomic<const engine_value_kind *> engine_value_kinds;
 inline void engine_describe_values(const engine_value_kind *kinds) {
     engine_value_kinds.store(kinds, std::memory_order_relaxed);
 }
+
+// An answer where no descent of the list is to be undone (the quiet
+// path): an exact one wins, a partial one counts.  True for an exact one,
+// which ends the search of the list.
+inline bool engine_take_answer(const parser_node_t *node, int match,
+                               parser_config_t *context, int *count) {
+    if (match == PARSER_MATCH_EXACT) {
+        *count = 1;
+        context->best_match = node;
+        return true;
+    }
+    if (match == PARSER_MATCH_PARTIAL) {
+        (*count)++;
+        if (context->best_match == nullptr)
+            context->best_match = node;
+    }
+    return false;
+}
+
+// The answer of a node whose row judges its words (engine_value_kind),
+// with the entry its results call would store in *judged (named by its
+// node when accepted); false for any other row.
+inline bool engine_judge_value(const char *word, const parser_node_t *node,
+                               parser_parse_fn *parse, parser_result_t *judged,
+                               int *match) {
+    const engine_value_kind *kinds =
+        engine_value_kinds.load(std::memory_order_relaxed);
+    if (kinds == nullptr)
+        return false;
+    for (int i = 0; i < engine_value_kind_count; i++) {
+        if (parse != kinds[i].parse)
+            continue;
+        bool accepted = kinds[i].judge(word, node, judged) == 0;
+        if (accepted)
+            judged->node = node;
+        *match = accepted ? PARSER_MATCH_EXACT : PARSER_MATCH_NONE;
+        return true;
+    }
+    return false;
+}
+
+// The quiet search of a list of one node, the most common (a value, the
+// end of the line): probed at once, with no more state than its answer
+// needs (no descent was made in the list before it).  Given `judged`, a
+// node whose row judges its words (engine_value_kind) is judged instead,
+// and when accepted judged->node names it and the entry holds the kind and
+// value its results call would store.
+inline void engine_search_one(const char *word, const parser_node_t *node,
+                              parser_config_t *context, int *count,
+                              parser_result_t *judged) {
+    if (node->level > context->level)
+        return;
+    int match = PARSER_MATCH_NONE;
+    parser_parse_fn *parse = engine_ops(context, node).parse;
+    if (judged == nullptr ||
+        !engine_judge_value(word, node, parse, judged, &match))
+        parse(word, node, context, nullptr, &match);
+    if (match == PARSER_MATCH_SUBTREE)
+        engine_descend(word, node, context, count, false);
+    else
+        engine_take_answer(node, match, context, count);
+}
+
 // Declares the grammar unchanging (on) or withdraws it (off, which drops
 // every thread's indexes); -1 when no room is left or tree is null.
 int engine_index_tree(const parser_tree_t *tree, int on);
 // How many grammars are declared: none, and no search looks for an index.
 extern std::atomic<int> engine_declared_trees;
-// Whether the list has fewer nodes than are worth an index or a pass over
-// its keywords: its walk costs less.
+// Whether the list has fewer nodes than are worth a pass over its keywords
+// or (unless it holds keywords alone) an index: its walk costs less.
 constexpr int engine_narrow_list = 6;
 inline bool engine_list_is_narrow(const parser_node_t *list) {
     for (int n = 0; n < engine_narrow_list; n++, list = list->alternative)
@@ -227,8 +298,7 @@ inline int engine_index_key_answer(const char *word,
 // than room).  For a list of keywords alone *keys points at them inside
 // the index (probing one never reaches the index again); otherwise *keys
 // is null and *nodes points at the nodes, in out: a search inside one of
-// them may drop the index.  The caller has found the list not narrow (a
-// narrow one has no index).
+// them may drop the index.
 int engine_index_candidates(const parser_node_t *list,
                             const parser_config_t *context, const char *word,
                             const parser_node_t *const **nodes,

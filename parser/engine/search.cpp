@@ -43,8 +43,7 @@ void take_exact(const parser_node_t *candidate, parser_config_t *context,
     }
     if (context->stack_depth > depth)
         engine_drop_descents_to(context, depth, crumbs);
-    *count = 1;
-    context->best_match = candidate;
+    engine_take_answer(candidate, PARSER_MATCH_EXACT, context, count);
 }
 
 template <bool kTraced>
@@ -52,9 +51,7 @@ void count_partial(const parser_node_t *candidate, parser_config_t *context,
                    int *count) {
     if (parser_trace_on<kTraced>(5))
         parser_printf("[possible match] ");
-    (*count)++;
-    if (context->best_match == nullptr)
-        context->best_match = candidate;
+    engine_take_answer(candidate, PARSER_MATCH_PARTIAL, context, count);
 }
 
 // The probe's answer for a keyword the index cannot answer for.  Seldom
@@ -87,16 +84,8 @@ int answer_keys(const char *word, const engine_index_key *keys, int n,
                 return i;
             match = probe_key(word, key.node, context);
         }
-        if (match == PARSER_MATCH_EXACT) {
-            *count = 1;
-            context->best_match = key.node;
+        if (engine_take_answer(key.node, match, context, count))
             return -1;
-        }
-        if (match == PARSER_MATCH_PARTIAL) {
-            (*count)++;
-            if (context->best_match == nullptr)
-                context->best_match = key.node;
-        }
     }
     return -1;
 }
@@ -269,28 +258,9 @@ __attribute__((noinline)) void search_list(const char *word,
         answer_keys_probing(word, keys + at, n - at, context, count);
 }
 
-// A list of one node on the quiet path, the most common (a value, the end
-// of the line): probed at once, with no more state than its answer needs
-// (no descent was made in the list before it).
-void search_one(const char *word, const parser_node_t *node,
-                parser_config_t *context, int *count) {
-    if (node->level > context->level)
-        return;
-    int match = PARSER_MATCH_NONE;
-    engine_ops(context, node).parse(word, node, context, nullptr, &match);
-    if (match == PARSER_MATCH_EXACT) {
-        *count = 1;
-        context->best_match = node;
-    } else if (match == PARSER_MATCH_PARTIAL) {
-        (*count)++;
-        if (context->best_match == nullptr)
-            context->best_match = node;
-    } else if (match == PARSER_MATCH_SUBTREE) {
-        engine_descend(word, node, context, count, false);
-    }
-}
-
 }  // namespace
+
+std::atomic<const engine_value_kind *> engine_value_kinds{nullptr};
 
 template <bool kTraced>
 void find_best_match_as(const char *word, const parser_node_t *list,
@@ -302,7 +272,7 @@ void find_best_match_as(const char *word, const parser_node_t *list,
         walk_list_as<true>(word, list, context, count, ListKind::kNarrow);
     else if (list != nullptr && list->alternative == nullptr &&
              list->type != PARSER_NODE_DYN_SUBTREE)
-        search_one(word, list, context, count);
+        engine_search_one(word, list, context, count, nullptr);
     else
         search_list(word, list, context, count);
 }

@@ -401,20 +401,19 @@ const parser_node_t *basic_first_to_expand(const char *word,
         if (node->type != keyword_type &&
             ops[node->type].expand != parser_sub_expand_keyword)
             return node;
+        if (node->level > level)
+            continue;  // invisible: neither visited nor counted
         const parser_keyword_node_t *kw = basic_keyword(node);
-        bool visible = node->level <= level;
         auto text_first = static_cast<unsigned char>(kw->keyword[0]);
-        bool refuses =
-            kw->hidden != 0 ||
-            (text_first != first && engine_never_same(text_first, first)) ||
-            !basic_is_prefix(word, kw->keyword, kw->ignore_case != 0);
-        if (!refuses) {
-            if (!visible)
-                continue;
+        bool takes =
+            kw->hidden == 0 &&
+            (text_first == first || !engine_never_same(text_first, first)) &&
+            basic_is_prefix(word, kw->keyword, kw->ignore_case != 0);
+        if (takes) {
             *match = PARSER_MATCH_EXACT;
             return node;
         }
-        *refused += visible ? 1 : 0;
+        ++*refused;
     }
     return nullptr;
 }
