@@ -56,5 +56,8 @@ endif()
 # with the steps beside it, about 950 bytes), and the search's answers
 # from the keyword index (a list of keywords answered for without reading
 # its nodes, found without a call; about a tenth more lines a second in
-# the replay, 1.5 KB).
-set(CLIPARSE_TEXT_BUDGET 113600)
+# the replay, 1.5 KB).  Raised to the device ceiling of 120,000 bytes for
+# the hardening of hostile input (bounded filter expressions, wiped line
+# text, retried writes, escaped control bytes in messages); bench/README.md
+# gives the measured figure.
+set(CLIPARSE_TEXT_BUDGET 120000)
