@@ -168,6 +168,12 @@ const Case kErrors[] = {
      "1:1: error: cannot read 'no-such-file.cli'"},
     {"include_quotes", "include x\n",
      "1:9: error: expected a file name in quotes"},
+    // A line break in a file name would forge lines of findings, of the
+    // generated C's comments and of make rules.
+    {"include_newline", "include \"a\\n\tx.cli\"\n",
+     "1:9: error: a file name may not hold a control character"},
+    {"include_control", "include \"a\x01.cli\"\n",
+     "1:9: error: a file name may not hold a control character"},
     {"unknown_action", "mode m {\n  a -> h\n}\n",
      "2:8: error: no action named 'h'"},
     {"unknown_dynamic", "dynamic d = nodops\nmode m {\n  a $d -> f\n}\n",

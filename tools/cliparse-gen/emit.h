@@ -53,6 +53,10 @@ private:
 
 // A C string literal of a text.
 std::string c_string(const std::string &text);
+// A /* */ comment of a text: nothing of the text can end it or the line.
+std::string c_comment(const std::string &text);
+// The first line of both outputs.
+std::string generated_from(const std::string &source);
 // The word a node stands for in comments and paths.
 std::string display(const Grammar &g, const Node &n);
 
