@@ -139,6 +139,18 @@ expect 'keyword "go" help ""' 'keyword "from_include" help "Inc"' \
     'keyword "from_trigraph" help ""'
 run -- "$dir/x*/int(pwn_top);/*g.cli" --Werror
 
+# The library's own callbacks, which the output leaves to cliparse.h.
+new library_names
+cat > "$dir/g.cli" << 'EOF'
+nodetype word like WORD { parse = parser_sub_parse_string }
+mode m {
+    debug <0-9> -> parser_debug
+    name $word -> parser_session_exit_action
+}
+EOF
+expect 'keyword "debug" help ""' 'keyword "name" help ""'
+run --Werror
+
 # A subtree defined and never used: a warning, and output that compiles.
 new unused_subtree
 printf 'subtree spare {\n  spare "Unused"\n}\nmode m {\n  show "Show"\n}\n' \
@@ -146,5 +158,5 @@ printf 'subtree spare {\n  spare "Unused"\n}\nmode m {\n  show "Show"\n}\n' \
 expect 'keyword "show" help "Show"'
 run
 
-[ $status = 0 ] && echo "$count hostile grammars compile to data only"
+[ $status = 0 ] && echo "$count grammars compile to data only"
 exit $status

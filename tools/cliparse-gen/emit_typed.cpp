@@ -7,6 +7,7 @@
 #include <set>
 
 #include "emit.h"
+#include "stand_ins.h"
 
 namespace cligen {
 
@@ -212,7 +213,7 @@ void Emitter::typed_structs(std::ostringstream &o) const {
 void Emitter::callbacks(std::ostringstream &o) const {
     std::set<std::string> done;
     auto fresh = [&](const std::string &name) {
-        return name.compare(0, 7, "parser_") != 0 && done.insert(name).second;
+        return !library_name(name) && done.insert(name).second;
     };
     for (const Node &n : g_.nodes)
         if (n.kind == K_END_OF_LINE && n.action.present &&
