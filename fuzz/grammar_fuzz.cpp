@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Grammar g;
     ReadFn refuse = [](const std::string &, std::string *) { return false; };
     bool ok = build_grammar("fuzz.cli", &text, refuse, &diag, &g) &&
-              make_records(&g, StandInSymbols(), &diag);
+              make_records(&g, StandInSymbols(), &diag) &&
+              cligen::check_names(g, "fuzz", &diag);
     if (ok)
         check_grammar(g, &diag);
     if (diag.errors() > 0) {

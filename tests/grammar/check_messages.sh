@@ -34,6 +34,14 @@ for case in \
     grep -qx "${case#*|}" err.txt || fail "unexpected message: $(cat err.txt)"
 done
 
+# Names that begin like the output's own (prefix x_, macros X_).
+printf 'mode m {\n  a WORD:X_NO_FLAG -> x_modes\n}\n' > x.cli
+if "$gen" x.cli -o x.c 2> err.txt; then fail "accepted names of the prefix"; fi
+grep -q "^x.cli:2:23: error: 'x_modes' begins like the names the output defines" err.txt &&
+    grep -q "^x.cli:2:5: error: 'X_NO_FLAG' begins like" err.txt ||
+    fail "unexpected message: $(cat err.txt)"
+"$gen" x.cli -o y.c --prefix y 2> err.txt || fail "another prefix: $(cat err.txt)"
+
 # Header file names that cannot stand in an #include line.
 for header in 'a"b.h' "a'b.h" 'a\b.h' "$(printf 'a\nb.h')"; do
     status=0

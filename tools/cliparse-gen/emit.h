@@ -51,6 +51,11 @@ private:
     std::vector<const Node *> order_;
 };
 
+// Reports (as errors) the grammar's names that would clash with the names
+// the output defines with this prefix; false when there was one.
+bool check_names(const Grammar &g, const std::string &prefix,
+                 cligrammar::Diagnostics *diag);
+
 // A C string literal of a text.
 std::string c_string(const std::string &text);
 // A /* */ comment of a text: nothing of the text can end it or the line.

@@ -239,6 +239,35 @@ void Emitter::callbacks(std::ostringstream &o) const {
     }
 }
 
+// The output's own names begin with prefix_ (functions, records, struct
+// tags) or PREFIX_ (macros, enumerators): a callback named so, or a field
+// named like a macro, would clash with one of them.
+bool check_names(const Grammar &g, const std::string &prefix,
+                 Diagnostics *diag) {
+    const std::string lower = prefix + "_", up = upper(prefix) + "_";
+    std::set<std::string> reported;
+    auto clash = [&](const std::string &name, const Loc &at, bool callback) {
+        bool bad = name.compare(0, up.size(), up) == 0 ||
+                   (callback && name.compare(0, lower.size(), lower) == 0);
+        if (bad && reported.insert(name).second)
+            diag->error(at, "'" + name + "' begins like the names the output " +
+                                "defines (" + lower + ", " + up +
+                                "): rename it or choose another --prefix");
+    };
+    for (const Node &n : g.nodes)
+        if (n.kind == K_END_OF_LINE && n.action.present)
+            clash(n.action.function, n.action.loc, true);
+    for (const Binding &b : g.file.bindings) {
+        clash(b.function, b.loc, true);
+        for (const std::string &slot : b.slots)
+            clash(slot, b.loc, true);
+    }
+    for (const TypedAction &t : g.typed)
+        for (const Field &f : t.fields)
+            clash(f.name, f.loc, false);
+    return reported.empty();
+}
+
 std::string Emitter::header(const std::string &guard) {
     std::ostringstream o;
     o << generated_from(source_) << "#ifndef " << guard << "\n#define " << guard

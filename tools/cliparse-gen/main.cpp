@@ -180,7 +180,8 @@ int main(int argc, char **argv) {
     });
     Grammar g;
     if (build_grammar(opt.input, nullptr, read, &diag, &g) &&
-        make_records(&g, StandInSymbols(), &diag))
+        make_records(&g, StandInSymbols(), &diag) &&
+        cligen::check_names(g, prefix, &diag))
         check_grammar(g, &diag);
     if (diag.errors() > 0 || (opt.werror && diag.warnings() > 0))
         return 1;
