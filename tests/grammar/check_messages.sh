@@ -42,6 +42,15 @@ grep -q "^x.cli:2:23: error: 'x_modes' begins like the names the output defines"
     fail "unexpected message: $(cat err.txt)"
 "$gen" x.cli -o y.c --prefix y 2> err.txt || fail "another prefix: $(cat err.txt)"
 
+# One C name for two kinds of callback: two declarations that conflict.
+for case in \
+    "dynamic d = f\nmode m {\n  a \$d -> f\n}\n|two.cli:1:1: error: 'f' names a dynamic node's callbacks here and an action at two.cli:3:11" \
+    "nodetype t like WORD { parse = f expand = f }\nmode m {\n  a \$t\n}\n|two.cli:1:1: error: 'f' names an expand operation here and a parse operation at two.cli:1:1"; do
+    printf "${case%%|*}" > two.cli
+    if "$gen" two.cli -o two.c 2> err.txt; then fail "accepted: ${case%%|*}"; fi
+    grep -qx "${case#*|}" err.txt || fail "unexpected message: $(cat err.txt)"
+done
+
 # Header file names that cannot stand in an #include line.
 for header in 'a"b.h' "a'b.h" 'a\b.h' "$(printf 'a\nb.h')"; do
     status=0

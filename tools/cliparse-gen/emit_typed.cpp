@@ -4,7 +4,9 @@
 // function with the filled struct.  And the generated header.
 #include <ctype.h>
 
+#include <map>
 #include <set>
+#include <utility>
 
 #include "emit.h"
 #include "stand_ins.h"
@@ -239,33 +241,82 @@ void Emitter::callbacks(std::ostringstream &o) const {
     }
 }
 
-// The output's own names begin with prefix_ (functions, records, struct
-// tags) or PREFIX_ (macros, enumerators): a callback named so, or a field
-// named like a macro, would clash with one of them.
+namespace {
+
+// The grammar's C names as check_names meets them: what each one names
+// first, and the names already reported.
+class NameCheck {
+public:
+    NameCheck(const std::string &prefix, Diagnostics *diag)
+        : lower_(prefix + "_"), up_(upper(prefix) + "_"), diag_(diag) {}
+    bool clean() const { return reported_.empty(); }
+
+    // A callback: one C declaration, so one kind of callback a name.
+    void callback(const std::string &name, const char *kind, const Loc &at) {
+        if (begins_like_output(name, true, at))
+            return;
+        auto seen = kinds_.emplace(name, std::make_pair(kind, at));
+        if (seen.first->second.first != kind)
+            report(name, at,
+                   "'" + name + "' names " + kind + " here and " +
+                       seen.first->second.first + " at " +
+                       Diagnostics::where(seen.first->second.second));
+    }
+    // A typed-argument field: only the output's macros can clash with it.
+    void field(const std::string &name, const Loc &at) {
+        begins_like_output(name, false, at);
+    }
+
+private:
+    // The output's own names begin with prefix_ (functions, records, struct
+    // tags) or PREFIX_ (macros, enumerators).
+    bool begins_like_output(const std::string &name, bool callback,
+                            const Loc &at) {
+        bool clash = name.compare(0, up_.size(), up_) == 0 ||
+                     (callback && name.compare(0, lower_.size(), lower_) == 0);
+        if (clash)
+            report(name, at,
+                   "'" + name + "' begins like the names the output defines (" +
+                       lower_ + ", " + up_ +
+                       "): rename it or choose another --prefix");
+        return clash;
+    }
+    void report(const std::string &name, const Loc &at,
+                const std::string &message) {
+        if (reported_.insert(name).second)
+            diag_->error(at, message);
+    }
+
+    std::string lower_, up_;
+    Diagnostics *diag_;
+    std::map<std::string, std::pair<const char *, Loc>> kinds_;
+    std::set<std::string> reported_;
+};
+
+}  // namespace
+
 bool check_names(const Grammar &g, const std::string &prefix,
                  Diagnostics *diag) {
-    const std::string lower = prefix + "_", up = upper(prefix) + "_";
-    std::set<std::string> reported;
-    auto clash = [&](const std::string &name, const Loc &at, bool callback) {
-        bool bad = name.compare(0, up.size(), up) == 0 ||
-                   (callback && name.compare(0, lower.size(), lower) == 0);
-        if (bad && reported.insert(name).second)
-            diag->error(at, "'" + name + "' begins like the names the output " +
-                                "defines (" + lower + ", " + up +
-                                "): rename it or choose another --prefix");
-    };
+    static const char *const kSlotKind[5] = {
+        "a parse operation", "an expand operation", "a help operation",
+        "a debug operation", "a cleanup operation"};
+    NameCheck names(prefix, diag);
     for (const Node &n : g.nodes)
         if (n.kind == K_END_OF_LINE && n.action.present)
-            clash(n.action.function, n.action.loc, true);
+            names.callback(n.action.function, "an action", n.action.loc);
     for (const Binding &b : g.file.bindings) {
-        clash(b.function, b.loc, true);
-        for (const std::string &slot : b.slots)
-            clash(slot, b.loc, true);
+        if (b.kind == REF_DYNAMIC)
+            names.callback(b.function, "a dynamic node's callbacks", b.loc);
+        if (b.kind == REF_GENERATOR)
+            names.callback(b.function, "a generator", b.loc);
+        for (int s = 0; s < 5; s++)
+            if (!b.slots[s].empty())
+                names.callback(b.slots[s], kSlotKind[s], b.loc);
     }
     for (const TypedAction &t : g.typed)
         for (const Field &f : t.fields)
-            clash(f.name, f.loc, false);
-    return reported.empty();
+            names.field(f.name, f.loc);
+    return names.clean();
 }
 
 std::string Emitter::header(const std::string &guard) {
