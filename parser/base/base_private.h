@@ -85,7 +85,7 @@ public:
     explicit QuotedText(const char *text);
     QuotedText(const QuotedText &) = delete;
     QuotedText &operator=(const QuotedText &) = delete;
-    const char *c_str() const { return text_; }
+    [[nodiscard]] const char *c_str() const { return text_; }
 
 private:
     const char *text_;
