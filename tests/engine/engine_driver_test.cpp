@@ -11,6 +11,8 @@
 
 namespace {
 
+struct FailureCase;
+
 class Router : public ::testing::Test {
 protected:
     Router() {
@@ -21,6 +23,8 @@ protected:
         return parser_parse_string(line, &t.ctx, match_only);
     }
     std::vector<std::string> &actions() { return fixture::actions(); }
+    // In both modes the line stops where the case says, and nothing ran.
+    void expect_failure(const FailureCase &c);
 
     test::IoCapture io;
     test::Context t;
@@ -94,8 +98,7 @@ void PrintTo(const FailureCase &c, std::ostream *os) { *os << c.line; }
 class RouterFailure : public Router,
                       public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(RouterFailure, StopsWithStatusTextAndPlace) {
-    const FailureCase &c = GetParam();
+void Router::expect_failure(const FailureCase &c) {
     for (int match_only = 0; match_only <= 1; match_only++) {
         EXPECT_EQ(parse(c.line, match_only), c.status) << c.line;
         EXPECT_EQ(t.ctx.status, c.status);
@@ -106,6 +109,10 @@ TEST_P(RouterFailure, StopsWithStatusTextAndPlace) {
         EXPECT_TRUE(actions().empty());
         EXPECT_EQ(io.take(), "");
     }
+}
+
+TEST_P(RouterFailure, StopsWithStatusTextAndPlace) {
+    expect_failure(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -158,15 +165,7 @@ class CarriageReturn : public Router,
 TEST_P(CarriageReturn, InsideALineRunsNothing) {
     const FailureCase &c = GetParam();
     t.ctx.tree = &kVlanRouter;
-    for (int match_only = 0; match_only <= 1; match_only++) {
-        EXPECT_EQ(parse(c.line, match_only), c.status);
-        EXPECT_STREQ(t.ctx.error_text, c.error_text);
-        EXPECT_STREQ(t.ctx.word, c.word);
-        EXPECT_EQ(t.ctx.stop_index, c.stop_index);
-        EXPECT_EQ(t.ctx.stop_offset, c.stop_offset);
-        EXPECT_TRUE(actions().empty());
-        EXPECT_EQ(io.take(), "");
-    }
+    expect_failure(c);
     // Split alone, the line is refused the same way: no caller can parse
     // words that end it early.
     if (c.status == PARSER_BAD_INPUT) {
