@@ -222,8 +222,8 @@ constexpr size_t kMarked = 64;
 
 // Copies a line whose text (the line, a blank, a carriage return and a
 // NUL) fits one mask, and stores its words unless it holds a quote, a
-// backslash or a carriage return: then -1, for the character loop.  At most 32
-// words fit: no word limit.
+// backslash or a carriage return: then -1, for the character loop.  At
+// most 32 words fit: no word limit.
 int32_t copy_and_split(const char *line, size_t len, parser_config_t *context) {
     char *buffer = context->buffer;
     uint64_t care = 0;
