@@ -2,6 +2,7 @@
 // escaped (QuotedText, base_private.h).
 // May call: libc only.
 
+#include <stdint.h>
 #include <string.h>
 
 #include "base/base_private.h"
@@ -55,14 +56,38 @@ size_t next_piece(const unsigned char *p, bool *escaped) {
     return 1;
 }
 
+// Whether a word of eight bytes holds one outside printable ASCII (0x20 to
+// 0x7e): a byte below 0x20 or equal to 0x7f borrows into its top bit, and
+// a byte from 0x80 up has it already (the usual tests for a zero byte).
+bool word_not_printable(uint64_t x) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kTops = 0x8080808080808080ULL;
+    uint64_t below_blank = (x - 0x20 * kOnes) & ~x;
+    uint64_t del = x ^ (0x7f * kOnes);
+    return ((x | below_blank | ((del - kOnes) & ~del)) & kTops) != 0;
+}
+
+// Printable ASCII, nearly every text, is passed over eight bytes at a
+// time; the rest is taken piece by piece.
 bool needs_escapes(const unsigned char *p) {
-    bool escaped = false;
-    while (*p != '\0') {
-        p += next_piece(p, &escaped);
-        if (escaped)
-            return true;
+    size_t length = strlen(reinterpret_cast<const char *>(p));
+    size_t at = 0;
+    uint64_t word = 0;
+    for (; at + 8 <= length; at += 8) {
+        memcpy(&word, p + at, 8);
+        if (word_not_printable(word))
+            break;
     }
-    return false;
+    if (at + 8 > length && length >= 8) {  // the last eight bytes, overlapping
+        memcpy(&word, p + length - 8, 8);
+        if (!word_not_printable(word))
+            return false;
+    }
+    p += at;
+    bool escaped = false;
+    while (*p != '\0' && !escaped)
+        p += next_piece(p, &escaped);
+    return escaped;
 }
 
 }  // namespace

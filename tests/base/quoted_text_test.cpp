@@ -69,6 +69,32 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
+// Printable text is passed over eight bytes at a time: a control byte is
+// found at every place of texts of every length around those eight.
+TEST(QuotedText, AControlIsFoundAtEveryPlace) {
+    const char controls[] = {'\x01', '\x1b', '\x1f', '\x7f'};
+    for (size_t length = 1; length <= 20; length++) {
+        std::string printable(length, '~');
+        printable[0] = ' ';  // the bounds of the printable range
+        EXPECT_EQ(QuotedText(printable.c_str()).c_str(),
+                  std::string(printable));
+        for (size_t at = 0; at < length; at++) {
+            for (char c : controls) {
+                std::string text = printable;
+                text[at] = c;
+                std::string shown = printable.substr(0, at) + "\\x" +
+                                    (c == '\x7f'   ? "7f"
+                                     : c == '\x01' ? "01"
+                                     : c == '\x1b' ? "1b"
+                                                   : "1f") +
+                                    printable.substr(at + 1);
+                EXPECT_EQ(QuotedText(text.c_str()).c_str(), shown)
+                    << "length " << length << " at " << at;
+            }
+        }
+    }
+}
+
 TEST(QuotedText, NullReadsAsEmpty) {
     EXPECT_STREQ(QuotedText(nullptr).c_str(), "");
 }
