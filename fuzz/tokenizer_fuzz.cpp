@@ -175,10 +175,9 @@ void tokenize_line(parser_config_t &ctx, const std::string &line,
     if (status == PARSER_BAD_INPUT) {
         bool early_end =
             strcmp(ctx.error_text, "Carriage return inside line.") == 0;
-        FUZZ_CHECK(early_end ||
-                   strcmp(ctx.error_text, "Invalid '' escape.") == 0 ||
-                   strcmp(ctx.error_text, "No closing quote found in line.") ==
-                       0);
+        FUZZ_CHECK(
+            early_end || strcmp(ctx.error_text, "Invalid '' escape.") == 0 ||
+            strcmp(ctx.error_text, "No closing quote found in line.") == 0);
         FUZZ_CHECK(ctx.word >= buffer && ctx.word < buffer + size);
         FUZZ_CHECK(!early_end ||
                    (ctx.word[0] == '\r' && ctx.word != terminator));
