@@ -840,7 +840,12 @@ CLIPARSE_API int editor_read_and_parse_async(parser_config_t *context,
                                 * columns; an invalid sequence rings the bell
                                 * and is dropped; line_max still counts
                                 * bytes */
-#define EDITOR_OPT_ALL    0x7u
+#define EDITOR_OPT_ALL    0x7u /* the three terminal options above */
+/* A line the tokenizer refuses (PARSER_BAD_INPUT: a quote left open, a bad
+ * escape, a line too long) is not stored in the history, as a blank line
+ * is not: Up does not bring back `enable secret "Hunter2` typed with its
+ * quote unclosed.  Not part of EDITOR_OPT_ALL: ask for it by name. */
+#define EDITOR_OPT_FORGET_REFUSED 0x8u
 
 /* Sets the options (replacing earlier ones; 0 turns all off but still
  * readies the record for the calls below).  Returns 0, or -1 when memory
@@ -880,7 +885,10 @@ CLIPARSE_API void editor_print_message(editor_config_t *editor,
 CLIPARSE_API int editor_read_secret(editor_config_t *editor,
                                     const char *prompt, char *buf, int size,
                                     int mask);
-/* Overwrites size bytes with zeros in a way the compiler keeps. */
+/* Overwrites size bytes with zeros in a way the compiler keeps.  The
+ * library wipes its own copies of line text so before it frees them (the
+ * history's entries and the saved line of a history walk, the pager's copy
+ * of a command and its output lines); the client's buffers are its own. */
 CLIPARSE_API void editor_wipe(void *buf, size_t size);
 /* The history from oldest to newest: the entry after `entry` (the oldest
  * when entry is null); null after the newest or without a history. */

@@ -69,7 +69,7 @@ int editor_set_options(editor_config_t *editor, unsigned flags) {
         }
         editor->history = &side->history;
     }
-    side->options = flags & EDITOR_OPT_ALL;
+    side->options = flags & (EDITOR_OPT_ALL | EDITOR_OPT_FORGET_REFUSED);
     side->seq_state = 0;
     side->utf8_len = 0;
     return 0;

@@ -60,7 +60,7 @@ int parse_filters(parser_pager_t *pager, const char *filters, int base,
         editor_show_parse_error(&parse.context);
         pager_clear_filters(pager);
     }
-    free(parse.context.buffer);
+    base_free_wiped(parse.context.buffer, size);  // the filters' words
     return status;
 }
 
@@ -106,7 +106,7 @@ int pager_parse_command_line(const char *line, parser_config_t *context,
     } else {
         context->status = PARSER_RESULT_ERROR;
     }
-    free(command);
+    base_free_text(command);
     return status;
 }
 
