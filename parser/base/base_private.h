@@ -115,6 +115,24 @@ void base_free_text(char *text);  // a NUL-terminated text, or null
 // then stays as it was).
 void *base_grow_wiped(void *block, size_t used, size_t size);
 
+// A system call made again while a signal interrupted it: a handler
+// without SA_RESTART (a client's) makes a blocked write or terminal change
+// fail with EINTR, having done nothing.
+template <typename Call>
+inline auto base_restarting(Call call) -> decltype(call()) {
+    decltype(call()) result;
+    do
+        result = call();
+    while (result < 0 && errno == EINTR);
+    return result;
+}
+
+// Writes all of data, again after an interrupted call and on from where a
+// short write stopped: 0, or -1 with errno.  Async-signal-safe.
+int base_write_all(int fd, const void *data, size_t size);
+// tcsetattr(fd, TCSANOW, attrs), again when interrupted.
+int base_set_tty(int fd, const struct termios *attrs);
+
 // Formatted text: in `small`, or in a heap block when longer (or the first
 // 255 bytes when memory is short); base_release wipes and frees that block.
 struct BaseText {

@@ -1,5 +1,7 @@
 // What every layer shares of the platform's care: line text wiped before
-// its memory goes back to the heap.
+// its memory goes back to the heap, and writes that a signal neither cuts
+// short nor loses.  Everything here is async-signal-safe but the
+// allocating calls (base_grow_wiped, base_format).
 // May call: libc only.
 
 #include <errno.h>
@@ -7,6 +9,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include "base/base_private.h"
 
@@ -31,6 +35,25 @@ void *base_grow_wiped(void *block, size_t used, size_t size) {
         memcpy(grown, block, used);
     base_free_wiped(block, used);
     return grown;
+}
+
+int base_write_all(int fd, const void *data, size_t size) {
+    const char *next = static_cast<const char *>(data);
+    while (size > 0) {
+        ssize_t n = base_restarting([&] { return write(fd, next, size); });
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return -1;
+        }
+        next += n;
+        size -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+int base_set_tty(int fd, const struct termios *attrs) {
+    return base_restarting([&] { return tcsetattr(fd, TCSANOW, attrs); });
 }
 
 void base_format(BaseText *out, const char *format, va_list args) {

@@ -74,11 +74,14 @@ int read_more_key() {
 }
 
 // Waits at --More--: space gives a page, Enter a line, q (or ^C, or the
-// end of the input) ends the output; other keys ring the bell.
+// end of the input) ends the output; other keys ring the bell.  A 0 is no
+// key yet (a hook's wait that timed out, a continue after a stop).
 void more_prompt(parser_pager_t *pager) {
     pager_sink_write(pager, kMore);
     for (;;) {
         int c = read_more_key();
+        if (c == 0)
+            continue;
         if (c == ' ') {
             pager->rows = 0;
             pager->limit = page_lines(pager);
