@@ -772,8 +772,9 @@ CLIPARSE_API int editor_restore_tty_from_signal(const editor_config_t *editor);
  * with SA_RESTART, so a write (the library's or the client's, standard
  * output's buffer included) or a read that a stop or continue interrupts
  * goes on and nothing is lost; the synchronous read waits for a key on
- * standard input (no I/O hook installed) with poll, which a continue still
- * interrupts, and parser_getchar then gives 0, no key yet.  A hook that
+ * standard input (no I/O hook installed; with the GNU C library, whose
+ * stream buffer it can see) with poll, which a continue still interrupts,
+ * and parser_getchar then gives 0, no key yet.  A hook that
  * waits with poll or select is woken so too; one blocked in read is not.
  * Returns 0, or -1 when a handler could not be installed. */
 CLIPARSE_API int editor_catch_signals(editor_config_t *editor);

@@ -65,7 +65,9 @@ void resume_terminal() {
 }
 
 // Characters the stream holds already: a wait on its descriptor would miss
-// them.  Where the stream's buffer cannot be seen, assume there are some.
+// them.  Where the stream's buffer cannot be seen, assume there are some:
+// the read then waits in getc, which SA_RESTART resumes after a continue,
+// and the row comes back before the next key rather than at once.
 bool holds_input(FILE *stream) {
 #ifdef __GLIBC__
     return stream->_IO_read_ptr < stream->_IO_read_end;
