@@ -395,5 +395,5 @@ int editor_restore_tty_state(editor_config_t *editor) {
     // The signal handlers restore descriptor 0 only.
     if (fd == 0)
         tty_note_raw(nullptr);
-    return tcsetattr(fd, TCSANOW, &editor->saved_tty);
+    return base_set_tty(fd, &editor->saved_tty);
 }

@@ -400,6 +400,6 @@ int parser_string_to_argv(const char *line, char ***argv) {
         }
     }
     free(context);
-    free(buffer);
+    base_free_wiped(buffer, size);  // the line's words
     return result;
 }

@@ -60,7 +60,7 @@ int parse_filters(parser_pager_t *pager, const char *filters, int base,
         editor_show_parse_error(&parse.context);
         pager_clear_filters(pager);
     }
-    free(parse.context.buffer);
+    base_free_wiped(parse.context.buffer, size);  // the filters' words
     return status;
 }
 
@@ -109,7 +109,7 @@ int pager_parse_command_line(const char *line, parser_config_t *context,
         context->status = PARSER_RESULT_ERROR;
         context->error_text = pager_filters_refused;
     }
-    free(command);
+    base_free_text(command);
     return status;
 }
 

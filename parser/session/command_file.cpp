@@ -199,8 +199,7 @@ int parser_session_run_file(parser_session_t *session, FILE *stream,
     current_place = place.outer;
     context->error_hook = hook;
     // The lines may have held a secret (enable secret WORD).
-    explicit_bzero(line, limit + 1);
-    free(line);
+    base_free_wiped(line, limit + 1);
     return failed;
 }
 

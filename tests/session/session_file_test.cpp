@@ -256,22 +256,20 @@ TEST(CommandFileReads, AnInterruptedReadIsTriedAgain) {
 }
 
 // The line buffer may have held a secret: it is wiped before it is freed.
-int secret_seen;
-void look_for_secret(const void *block, size_t size) {
-    if (memmem(block, size, "S3cret-word", 11) != nullptr)
-        secret_seen++;
-}
-
 TEST(CommandFileSecrets, TheLineBufferIsWipedBeforeItIsFreed) {
     RouterSession r;
     std::string text = "configure terminal\nenable secret S3cret-word\n";
     FILE *stream = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
-    secret_seen = 0;
-    alloc_fail::inspect_frees(look_for_secret);
-    parser_session_run_file(&r.session, stream, "cfg", 0);
-    alloc_fail::inspect_frees(nullptr);
+    unsigned freed = 0, holding = 0;
+    {
+        alloc_fail::FreeWatch watch("S3cret-word");
+        parser_session_run_file(&r.session, stream, "cfg", 0);
+        freed = watch.freed();
+        holding = watch.holding();
+    }
     fclose(stream);
-    EXPECT_EQ(secret_seen, 0);
+    EXPECT_GT(freed, 0u);
+    EXPECT_EQ(holding, 0u);
 }
 
 // A stop asked for with no file running is not kept for the next file.
