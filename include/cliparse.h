@@ -351,7 +351,9 @@ typedef struct parser_end_of_line_node {
     void *action_arg;
 } parser_end_of_line_node_t;
 
-/* Numbers in any base (strtoull/strtoll, base 0), bounds inclusive. */
+/* Numbers in any base (strtoull/strtoll, base 0), bounds inclusive; text
+ * beyond the type's range, and a minus sign on an unsigned number or an
+ * address, are out of range. */
 typedef struct parser_unsigned_number_node {
     parser_node_t node;
     uint64_t max;
