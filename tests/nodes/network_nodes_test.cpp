@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         ok(Type::kMask, "33", ip(33, 0, 0, 0)),
         ok(Type::kMask, "255.255.255.0", ip(255, 255, 255, 0)),
         ok(Type::kMask, "255.0.255.0", ip(255, 0, 255, 0)),
-        ok(Type::kMask, "0x", 0),
+        bad(Type::kMask, "0x", "Malformed IP mask."),  // was 0.0.0.0
         ok(Type::kMask, "0xffffff00", ip(255, 255, 255, 0)),
         // Only the probe refuses upper case; a direct call converts.
         ok(Type::kMask, "0xFFFFFF00", ip(255, 255, 255, 0)),
@@ -200,7 +200,10 @@ INSTANTIATE_TEST_SUITE_P(
         bad(Type::kMask, "1..2", "Malformed IP mask."),
         bad(Type::kMask, "", "Malformed IP mask."),
         ok_eth("0:1:2:3:4:5", {0, 1, 2, 3, 4, 5}),
-        ok_eth("00:11:22:33:44:55:66", {0x00, 0x11, 0x22, 0x33, 0x44, 0x55}),
+        // Nothing may follow the sixth group (these were cut to six).
+        bad(Type::kEth, "00:11:22:33:44:55:66", "Malformed Ethernet address."),
+        bad(Type::kEth, "00:11:22:33:44:556", "Malformed Ethernet address."),
+        bad(Type::kEth, "00:11:22:33:44:55:", "Malformed Ethernet address."),
         ok_eth("00:11:22:33:44:5", {0x00, 0x11, 0x22, 0x33, 0x44, 0x05}),
         ok_eth("aA:bB:cC:dD:eE:fF", {0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff}),
         bad(Type::kEth, "00:11:22:33:44", "Malformed Ethernet address."),
