@@ -27,6 +27,7 @@ constexpr CharSet char_set(const char *chars) {
 
 constexpr CharSet kDottedDecimal = char_set("0123456789.");
 constexpr CharSet kMaskChars = char_set("0123456789abcdefx.");
+constexpr CharSet kHexDigits = char_set("0123456789abcdefABCDEF");
 constexpr CharSet kEthernetChars = char_set("0123456789abcdefABCDEF:");
 
 // True when every character of the word is in the set (the empty word is).
@@ -72,8 +73,12 @@ struct IpAddress {
 struct IpMask {
     using Value = uint32_t;
     static constexpr uint32_t kKind = PARSER_VALUE_IPMASK;
+    // The characters of every form, and the hexadecimal form whole with
+    // its digits in either case, as the converter reads it.
     static bool screen(const char *word, const parser_node_t * /*node*/) {
-        return only_chars_of(word, kMaskChars);
+        return only_chars_of(word, kMaskChars) ||
+               (word != nullptr && word[0] == '0' && word[1] == 'x' &&
+                only_chars_of(word + 2, kHexDigits));
     }
     static bool convert(const char *word, Value *value) {
         return ascii_to_ipmask(word, value) != 0;
