@@ -61,6 +61,18 @@ const Case kErrors[] = {
      "2:5: error: a range is written <LOW-HIGH>"},
     {"signed_overflow", "mode m {\n  a SIGNED<0-9223372036854775808> -> f\n}\n",
      "2:11: error: bad bound"},
+    // A typed 010 is octal to the number nodes: a bound written so is
+    // refused, not read as ten.
+    {"leading_zero_high", "mode m {\n  a <00-010> -> f\n}\n",
+     "2:5: error: the bound '00' in <00-010> has a leading zero"},
+    {"leading_zero_low", "mode m {\n  a <07-9> -> f\n}\n",
+     "2:5: error: the bound '07' in <07-9> has a leading zero"},
+    {"leading_zero_attached", "mode m {\n  a UNSIGNED<0-08> -> f\n}\n",
+     "2:13: error: the bound '08' in <0-08> has a leading zero"},
+    {"leading_zero_signed", "mode m {\n  a <-010-5> -> f\n}\n",
+     "2:5: error: the bound '-010' in <-010-5> has a leading zero"},
+    {"leading_zero_address", "mode m {\n  a ADDRESS<0-0777> -> f\n}\n",
+     "2:12: error: the bound '0777' in <0-0777> has a leading zero"},
     {"unknown_type", "mode m {\n  a FOO -> f\n}\n",
      "2:5: error: unknown value type 'FOO'"},
     {"bool_texts", "mode m {\n  a BOOL<on|on> -> f\n}\n",
