@@ -43,6 +43,13 @@ bool only_chars_of(const char *word, const CharSet &set) {
     return true;
 }
 
+// The mask's hexadecimal form whole, with its digits in either case, as the
+// converter reads it; only a word the lower-case screen refused gets here.
+__attribute__((noinline, cold)) bool hex_mask_form(const char *word) {
+    return word != nullptr && word[0] == '0' && word[1] == 'x' &&
+           only_chars_of(word + 2, kHexDigits);
+}
+
 // What one type contributes: the probe's character screen, the converter,
 // the refusal message and the result entry.
 struct IpAddress {
@@ -73,12 +80,10 @@ struct IpAddress {
 struct IpMask {
     using Value = uint32_t;
     static constexpr uint32_t kKind = PARSER_VALUE_IPMASK;
-    // The characters of every form, and the hexadecimal form whole with
-    // its digits in either case, as the converter reads it.
+    // The characters of every form, or the hexadecimal form with upper-case
+    // digits.
     static bool screen(const char *word, const parser_node_t * /*node*/) {
-        return only_chars_of(word, kMaskChars) ||
-               (word != nullptr && word[0] == '0' && word[1] == 'x' &&
-                only_chars_of(word + 2, kHexDigits));
+        return only_chars_of(word, kMaskChars) || hex_mask_form(word);
     }
     static bool convert(const char *word, Value *value) {
         return ascii_to_ipmask(word, value) != 0;

@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <type_traits>
+
 #include "cliparse.h"
 #include "nodes/nodes_private.h"
 
@@ -121,54 +123,71 @@ bool starts_without_digits(const char *word) {
            c != ' ' && !(c >= '\t' && c <= '\r');
 }
 
+// The conversion at 64 bits that a type's words take: signed for signed
+// numbers, unsigned for unsigned numbers and addresses (which share it).
+template <bool kSigned>
+using Wide = typename std::conditional<kSigned, int64_t, uint64_t>::type;
+
 // The platform's conversion with base 0 of the number the word begins
-// with.  False when that number is no value of the type: text beyond the
-// 64-bit range (which the platform saturates), an address above the
-// pointer width, or a minus sign on an unsigned type (which the platform
-// would negate modulo 2^64; "-0" too, one rule for every minus).  The
-// caller's errno is kept.
-template <typename T>
-bool platform_convert(const char *word, char **end, typename T::Value *value) {
+// with.  False when that number is no 64-bit value of the kind: text
+// beyond the range (which the platform saturates) or, unsigned, a minus
+// sign (which the platform negates modulo 2^64; "-0" too, one rule for
+// every minus).  The caller's errno is kept.  Out of line and cold: the
+// plain decimal words, most of what a device types, never come here, and
+// their path keeps its registers and its place in the code.
+template <bool kSigned>
+__attribute__((noinline, cold)) bool platform_convert(const char *word,
+                                                      char **end,
+                                                      Wide<kSigned> *value) {
     int saved = errno;
     errno = 0;
     bool inside = true;
-    if constexpr (T::kSigned) {
+    if constexpr (kSigned) {
         *value = strtoll(word, end, 0);
     } else {
-        uint64_t wide = strtoull(word, end, 0);
-        *value = static_cast<typename T::Value>(wide);
-        inside = *value == wide &&
-                 memchr(word, '-', static_cast<size_t>(*end - word)) == nullptr;
+        *value = strtoull(word, end, 0);
+        inside = memchr(word, '-', static_cast<size_t>(*end - word)) == nullptr;
     }
     inside = inside && errno != ERANGE;
     errno = saved;
     return inside;
 }
 
-// Converts the whole word with base 0 (0x hexadecimal, leading 0 octal);
-// a number that is no value of the type is out of range, like one outside
-// the node's bounds.
-template <typename T>
-Verdict convert_word(const char *word, typename T::Value *value) {
+// Converts the whole word with base 0 (0x hexadecimal, leading 0 octal) at
+// 64 bits; a number that is no value of the kind is out of range, like one
+// outside the node's bounds.
+template <bool kSigned>
+Verdict convert_wide(const char *word, Wide<kSigned> *value) {
     if (word == nullptr || word[0] == '\0')
         return Verdict::kNoWord;
     uint64_t plain = 0;
     Verdict verdict = Verdict::kNoWord;
     if (plain_decimal(word, &plain, &verdict)) {
-        *value = static_cast<typename T::Value>(plain);
-        // Eighteen digits fit every type but an address narrower than that.
-        return static_cast<uint64_t>(*value) == plain ? verdict
-                                                      : Verdict::kOutOfRange;
+        *value = static_cast<Wide<kSigned>>(plain);  // 18 digits always fit
+        return verdict;
     }
     if (starts_without_digits(word))
         return Verdict::kNoDigits;
     char *end = nullptr;
-    bool inside = platform_convert<T>(word, &end, value);
+    bool inside = platform_convert<kSigned>(word, &end, value);
     if (end == word)
         return Verdict::kNoDigits;
     if (*end != '\0')
         return Verdict::kMalformed;
     return inside ? Verdict::kAccepted : Verdict::kOutOfRange;
+}
+
+// The word at the type's width: an address narrower than 64 bits refuses
+// the bits above it as out of range instead of dropping them.
+template <typename T>
+Verdict convert_word(const char *word, typename T::Value *value) {
+    Wide<T::kSigned> wide = 0;
+    Verdict verdict = convert_wide<T::kSigned>(word, &wide);
+    *value = static_cast<typename T::Value>(wide);
+    if (verdict == Verdict::kAccepted &&
+        static_cast<Wide<T::kSigned>>(*value) != wide)
+        return Verdict::kOutOfRange;
+    return verdict;
 }
 
 // The same verdict for the probe and the results call; bounds inclusive.
