@@ -115,10 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
         EthCase{"00:11:22:33:44:556", 0, {}},
         EthCase{"00:11:22:33:44:55:", 0, {}},
         EthCase{"00:11:22:33:44:55xyz", 0, {}},
-        EthCase{"00:11:22:33:44:55 ", 0, {}},
-        EthCase{"00:11:22:33:44", 0, {}}, EthCase{"00::22:33:44:55", 0, {}},
-        EthCase{"001:1:2:3:4:5", 0, {}}, EthCase{"0g:1:2:3:4:5", 0, {}},
-        EthCase{"00:11:22:33:44:", 0, {}}, EthCase{"", 0, {}},
+        EthCase{"00:11:22:33:44:55 ", 0, {}}, EthCase{"00:11:22:33:44", 0, {}},
+        EthCase{"00::22:33:44:55", 0, {}}, EthCase{"001:1:2:3:4:5", 0, {}},
+        EthCase{"0g:1:2:3:4:5", 0, {}}, EthCase{"00:11:22:33:44:", 0, {}},
+        EthCase{"", 0, {}},
         // The character after a group's first digit is its second digit
         // unless it ends the group, in the sixth group too.
         EthCase{"0:1:2:3:4:5f", 1, {0, 1, 2, 3, 4, 0x5f}},
@@ -165,26 +165,24 @@ TEST_P(Unsigned, Converts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Unsigned,
-    ::testing::Values(UnsignedCase{"0", 0, 10}, UnsignedCase{"010", 10, 10},
-                      UnsignedCase{"4294967295", 4294967295u, 10},
-                      // Beyond 32 bits: refused, not wrapped.
-                      UnsignedCase{"4294967296", 0, 0},
-                      UnsignedCase{"0x100000000", 0, 0},
-                      UnsignedCase{"0xffffffff0", 0, 0},
-                      UnsignedCase{"00000000004294967295", 4294967295u, 10},
-                      UnsignedCase{"0x1F", 31, 16},
-                      UnsignedCase{"0X1f", 31, 16},
-                      UnsignedCase{"0x100000001", 0, 0},
-                      UnsignedCase{"0X", 0, 0}, UnsignedCase{"0x", 0, 0},
-                      UnsignedCase{"12a", 0, 0}, UnsignedCase{"-1", 0, 0},
-                      UnsignedCase{"", 0, 0}, UnsignedCase{"0xg", 0, 0},
-                      UnsignedCase{"00", 0, 10}, UnsignedCase{"0x0", 0, 16},
-                      UnsignedCase{"0xFfFf", 65535, 16},
-                      UnsignedCase{"0xffffffff", 4294967295u, 16},
-                      UnsignedCase{"99999999999", 0, 0},
-                      UnsignedCase{"ffff", 0, 0}, UnsignedCase{"x1", 0, 0},
-                      UnsignedCase{" 1", 0, 0}, UnsignedCase{"1 ", 0, 0},
-                      UnsignedCase{"0x-1", 0, 0}, UnsignedCase{"+1", 0, 0}));
+    ::testing::Values(
+        UnsignedCase{"0", 0, 10}, UnsignedCase{"010", 10, 10},
+        UnsignedCase{"4294967295", 4294967295u, 10},
+        // Beyond 32 bits: refused, not wrapped.
+        UnsignedCase{"4294967296", 0, 0}, UnsignedCase{"0x100000000", 0, 0},
+        UnsignedCase{"0xffffffff0", 0, 0},
+        UnsignedCase{"00000000004294967295", 4294967295u, 10},
+        UnsignedCase{"0x1F", 31, 16}, UnsignedCase{"0X1f", 31, 16},
+        UnsignedCase{"0x100000001", 0, 0}, UnsignedCase{"0X", 0, 0},
+        UnsignedCase{"0x", 0, 0}, UnsignedCase{"12a", 0, 0},
+        UnsignedCase{"-1", 0, 0}, UnsignedCase{"", 0, 0},
+        UnsignedCase{"0xg", 0, 0}, UnsignedCase{"00", 0, 10},
+        UnsignedCase{"0x0", 0, 16}, UnsignedCase{"0xFfFf", 65535, 16},
+        UnsignedCase{"0xffffffff", 4294967295u, 16},
+        UnsignedCase{"99999999999", 0, 0}, UnsignedCase{"ffff", 0, 0},
+        UnsignedCase{"x1", 0, 0}, UnsignedCase{" 1", 0, 0},
+        UnsignedCase{"1 ", 0, 0}, UnsignedCase{"0x-1", 0, 0},
+        UnsignedCase{"+1", 0, 0}));
 
 // A null text is refused like a malformed one, outputs untouched.
 TEST(Converters, NullTextIsRefused) {

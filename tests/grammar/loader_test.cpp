@@ -278,12 +278,18 @@ TEST(LoaderRanges, BoundsReadAsTheNodeReadsTypedWords) {
         const char *line;
         bool accepted;
         uint64_t value;
-    } lines[] = {{"n 8", true, 8},        {"n 010", true, 8},
-                 {"n 0x10", true, 16},    {"n 020", true, 16},
-                 {"n 16", true, 16},      {"n 021", false, 0},
-                 {"n 08", false, 0},      {"n 7", false, 0},
-                 {"s -010", true, bits(-8)}, {"s -0x10", true, bits(-16)},
-                 {"s -020", true, bits(-16)}, {"s -021", false, 0}};
+    } lines[] = {{"n 8", true, 8},
+                 {"n 010", true, 8},
+                 {"n 0x10", true, 16},
+                 {"n 020", true, 16},
+                 {"n 16", true, 16},
+                 {"n 021", false, 0},
+                 {"n 08", false, 0},
+                 {"n 7", false, 0},
+                 {"s -010", true, bits(-8)},
+                 {"s -0x10", true, bits(-16)},
+                 {"s -020", true, bits(-16)},
+                 {"s -021", false, 0}};
     for (const auto &c : lines) {
         seen = Seen();
         EXPECT_EQ(parser_parse_string(c.line, &ctx, 0),

@@ -248,12 +248,11 @@ TEST(NumberConversion, DecimalWordsConvertAsThePlatformDoes) {
         unsigned long long uv = strtoull(word, &end, 0);
         bool whole = *end == '\0';
         bool u_inside = errno != ERANGE && strchr(word, '-') == nullptr;
-        const char *u_refusal =
-            end == word ? "No digits found.\n"
-            : !whole    ? "Malformed number.\n"
-            : u_inside  ? ""
-                        : "Valid numbers are from 0 to "
-                          "18446744073709551615.\n\n";
+        const char *u_refusal = end == word ? "No digits found.\n"
+                                : !whole    ? "Malformed number.\n"
+                                : u_inside  ? ""
+                                            : "Valid numbers are from 0 to "
+                                              "18446744073709551615.\n\n";
         errno = 0;
         long long sv = strtoll(word, &end, 0);
         bool s_inside = errno != ERANGE;
@@ -427,8 +426,7 @@ INSTANTIATE_TEST_SUITE_P(
         // range, as they do for the unsigned node.
         refuse("-1", 0, kPtrMax, pointer_range(0, kPtrMax)),
         refuse("-0x1000", 0x1000, 0xffff, pointer_range(0x1000, 0xffff)),
-        refuse("0x1ffffffffffffffffff", 0, kPtrMax,
-               pointer_range(0, kPtrMax)),
+        refuse("0x1ffffffffffffffffff", 0, kPtrMax, pointer_range(0, kPtrMax)),
         refuse("18446744073709551616", 0, kPtrMax, pointer_range(0, kPtrMax)),
         // Bits above the pointer width are out of range, not dropped.
         UINTPTR_MAX == UINT64_MAX
@@ -559,11 +557,16 @@ TEST_P(EveryNumberType, ExpandTellsAWellFormedNumberWhateverItsRange) {
         const char *word;
         int match;
     } const cases[] = {
-        {"99", PARSER_MATCH_PARTIAL}, {"0x63", PARSER_MATCH_PARTIAL},
-        {"0", PARSER_MATCH_PARTIAL},  {"+3", PARSER_MATCH_PARTIAL},
-        {"", PARSER_MATCH_NONE},      {nullptr, PARSER_MATCH_NONE},
-        {"abc", PARSER_MATCH_NONE},   {"9x", PARSER_MATCH_NONE},
-        {"0x", PARSER_MATCH_NONE},    {"-", PARSER_MATCH_NONE},
+        {"99", PARSER_MATCH_PARTIAL},
+        {"0x63", PARSER_MATCH_PARTIAL},
+        {"0", PARSER_MATCH_PARTIAL},
+        {"+3", PARSER_MATCH_PARTIAL},
+        {"", PARSER_MATCH_NONE},
+        {nullptr, PARSER_MATCH_NONE},
+        {"abc", PARSER_MATCH_NONE},
+        {"9x", PARSER_MATCH_NONE},
+        {"0x", PARSER_MATCH_NONE},
+        {"-", PARSER_MATCH_NONE},
         // No value of any of the types, whatever the node's bounds.
         {"99999999999999999999", PARSER_MATCH_NONE},
         {"0x10000000000000000", PARSER_MATCH_NONE},
@@ -600,8 +603,7 @@ const parser_keyword_node_t kAllVlans = {
     {0},
     0};
 const parser_unsigned_number_node_t kVlanId = {
-    {grammar_parts::kUnsigned, &kKeepEntry.node, &kAllVlans.node, "VLAN id",
-     0},
+    {grammar_parts::kUnsigned, &kKeepEntry.node, &kAllVlans.node, "VLAN id", 0},
     4094,
     1};
 const parser_signed_number_node_t kOffset = {
