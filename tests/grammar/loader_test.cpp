@@ -214,6 +214,19 @@ TEST_F(Loader, RepeatedWordsLevelsCaseAndHidden) {
     io_.take();
 }
 
+// A parse context at level 0 in one mode of a loaded grammar.
+struct ModeContext {
+    ModeContext(const cliparse_grammar_t *grammar, const char *mode) {
+        parser_init_config(&ctx);
+        ctx.buffer = buffer;
+        ctx.buffer_size = sizeof buffer;
+        ctx.level = 0;
+        ctx.tree = cliparse_grammar_tree(grammar, mode);
+    }
+    parser_config_t ctx;
+    char buffer[128];
+};
+
 // Commands taking the same repetition, or the same option set, share its
 // loop; each keeps its own end.
 TEST(LoaderLoops, CommandsShareTheSameRepetitionAndOptionSet) {
@@ -228,13 +241,8 @@ TEST(LoaderLoops, CommandsShareTheSameRepetitionAndOptionSet) {
          "  opt {$t | $u} -> words\n  opt {$t | $u} end -> ping\n}\n",
          symbols, 2);
     ASSERT_NE(l.grammar, nullptr) << l.all();
-    parser_config_t ctx;
-    char buffer[128];
-    parser_init_config(&ctx);
-    ctx.buffer = buffer;
-    ctx.buffer_size = sizeof buffer;
-    ctx.level = 0;
-    ctx.tree = cliparse_grammar_tree(l.grammar, "m");
+    ModeContext mode(l.grammar, "m");
+    parser_config_t &ctx = mode.ctx;
     test::IoCapture io;
     const struct {
         const char *line;
@@ -266,13 +274,8 @@ TEST(LoaderRanges, BoundsReadAsTheNodeReadsTypedWords) {
     load(&l, "mode m {\n  n <8-0x10> -> words\n  s <-0x10--8> -> words\n}\n",
          symbols, 1);
     ASSERT_NE(l.grammar, nullptr) << l.all();
-    parser_config_t ctx;
-    char buffer[128];
-    parser_init_config(&ctx);
-    ctx.buffer = buffer;
-    ctx.buffer_size = sizeof buffer;
-    ctx.level = 0;
-    ctx.tree = cliparse_grammar_tree(l.grammar, "m");
+    ModeContext mode(l.grammar, "m");
+    parser_config_t &ctx = mode.ctx;
     test::IoCapture io;
     const struct {
         const char *line;

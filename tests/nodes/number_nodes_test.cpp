@@ -595,13 +595,20 @@ struct LineCase {
     uint64_t value;
 };
 
-const parser_keyword_node_t kAllVlans = {
-    {grammar_parts::kKeyword, &kKeepEntry.node, nullptr, "Every VLAN", 0},
-    "all",
-    0,
-    1,
-    {0},
-    0};
+constexpr parser_keyword_node_t keyword(const char *text,
+                                        const parser_node_t *next,
+                                        const parser_node_t *alternative,
+                                        int32_t save) {
+    return {{grammar_parts::kKeyword, next, alternative, "", 0},
+            text,
+            0,
+            save,
+            {0},
+            0};
+}
+
+const parser_keyword_node_t kAllVlans =
+    keyword("all", &kKeepEntry.node, nullptr, 1);
 const parser_unsigned_number_node_t kVlanId = {
     {grammar_parts::kUnsigned, &kKeepEntry.node, &kAllVlans.node, "VLAN id", 0},
     4094,
@@ -610,20 +617,10 @@ const parser_signed_number_node_t kOffset = {
     {grammar_parts::kSigned, &kKeepEntry.node, nullptr, "Offset", 0},
     INT64_MAX,
     INT64_MIN};
-const parser_keyword_node_t kOffsetKw = {
-    {grammar_parts::kKeyword, &kOffset.node, nullptr, "Set an offset", 0},
-    "offset",
-    0,
-    0,
-    {0},
-    0};
-const parser_keyword_node_t kVlanKw = {
-    {grammar_parts::kKeyword, &kVlanId.node, &kOffsetKw.node, "A VLAN", 0},
-    "vlan",
-    0,
-    0,
-    {0},
-    0};
+const parser_keyword_node_t kOffsetKw =
+    keyword("offset", &kOffset.node, nullptr, 0);
+const parser_keyword_node_t kVlanKw =
+    keyword("vlan", &kVlanId.node, &kOffsetKw.node, 0);
 const parser_tree_t kLineTree = {&kVlanKw.node, grammar_parts::kOps};
 
 class NumberInALine : public ::testing::TestWithParam<LineCase> {};
