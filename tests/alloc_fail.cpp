@@ -2,6 +2,7 @@
 // fixed table so that the wrappers never allocate themselves.
 #include "alloc_fail.h"
 
+#include <malloc.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -117,6 +118,20 @@ Plan::Plan(Kind kind, unsigned n) {
     }
 }
 
+namespace {
+void (*free_inspector)(const void *block, size_t size);
+}  // namespace
+
+void inspect_frees(void (*inspect)(const void *block, size_t size)) {
+    free_inspector = inspect;
+}
+
+// The block about to be freed, to the inspector when there is one.
+void before_free(void *block) {
+    if (free_inspector != nullptr && block != nullptr)
+        free_inspector(block, malloc_usable_size(block));
+}
+
 }  // namespace alloc_fail
 
 extern "C" {
@@ -157,6 +172,7 @@ char *__wrap_strdup(const char *text) {
 }
 
 void __wrap_free(void *block) {
+    alloc_fail::before_free(block);
     alloc_fail::untrack(block);
     __real_free(block);
 }

@@ -30,6 +30,11 @@ size_t live();        // blocks allocated while armed and not yet freed
 // Size asked for by the i-th counted allocation (1-based; 0 if unknown).
 size_t size_of_call(unsigned i);
 
+// Shows each block about to be freed (with its usable size) to inspect,
+// until it is set back to null: a test can tell whether memory that held a
+// secret was wiped first.  Independent of any plan.
+void inspect_frees(void (*inspect)(const void *block, size_t size));
+
 // Arms a plan for one scope.
 class Plan {
 public:

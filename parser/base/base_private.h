@@ -70,6 +70,28 @@ inline const char *text_or_empty(const char *text) {
     return text != nullptr ? text : "";
 }
 
+// Outside text quoted in a message or a help line (a word, an error text a
+// node set, a command file's name or line, a filter's expression, a
+// generated keyword): a control byte in it would steer the operator's
+// terminal (retitle, clear or recolour it), so each is shown as \xHH, two
+// lower-case hex digits: the bytes below 0x20, DEL, and 0x80 to 0x9f where
+// they do not continue a UTF-8 character, and the two bytes of a UTF-8
+// encoded C1 control (U+0080 to U+009F).  Other UTF-8 characters stay
+// whole, and printable text is passed on as it is, without a copy.  An
+// escaped text too long for the room is cut, ending in "...".  Null reads
+// as the empty text.
+class QuotedText {
+public:
+    explicit QuotedText(const char *text);
+    QuotedText(const QuotedText &) = delete;
+    QuotedText &operator=(const QuotedText &) = delete;
+    [[nodiscard]] const char *c_str() const { return text_; }
+
+private:
+    const char *text_;
+    char room_[256];
+};
+
 // The console-command logging switch in force.
 inline int32_t base_log_cmds() {
     const parser_session_settings_t *settings = base_current_settings;

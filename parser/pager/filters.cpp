@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/base_private.h"
 #include "cliparse.h"
 #include "pager/pager_private.h"
 
@@ -136,7 +137,7 @@ bool pager_add_filter(parser_pager_t *pager, parser_config_t *context, int kind,
             char reason[128];
             regerror(failed, &filter.expression, reason, sizeof reason);
             parser_error(context, "Bad regular expression '%s': %s.\n",
-                         expression, reason);
+                         QuotedText(expression).c_str(), reason);
             return false;
         }
     }

@@ -76,6 +76,8 @@ size_t command_length(const char *line, parser_config_t *context) {
 
 }  // namespace
 
+const char pager_filters_refused[] = "Output filters refused";
+
 // The command with its output through the pager; a failed filter parse
 // runs nothing and leaves the context's status 5, which the reporting that
 // follows shows no message for (the filter parse showed its own).
@@ -105,6 +107,7 @@ int pager_parse_command_line(const char *line, parser_config_t *context,
         parser_pager_end(pager);
     } else {
         context->status = PARSER_RESULT_ERROR;
+        context->error_text = pager_filters_refused;
     }
     free(command);
     return status;
