@@ -73,6 +73,8 @@ const Case kErrors[] = {
      "2:5: error: the bound '-010' in <-010-5> has a leading zero"},
     {"leading_zero_address", "mode m {\n  a ADDRESS<0-0777> -> f\n}\n",
      "2:12: error: the bound '0777' in <0-0777> has a leading zero"},
+    {"leading_zero_control_byte", "mode m {\n  a <0\x1b-5> -> f\n}\n",
+     "2:5: error: the bound '0\\x1b' in <0\\x1b-5> has a leading zero"},
     {"unknown_type", "mode m {\n  a FOO -> f\n}\n",
      "2:5: error: unknown value type 'FOO'"},
     {"bool_texts", "mode m {\n  a BOOL<on|on> -> f\n}\n",

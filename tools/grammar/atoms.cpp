@@ -131,7 +131,8 @@ bool Reader::range(const std::string &body, Kind kind, Atom *a) {
     a->kind = kind;
     for (const std::string *b : {&lo, &hi})
         if (leading_zero(*b))
-            return fail("the bound '" + *b + "' in <" + body +
+            return fail("the bound '" + diag_->shown(tok_.loc, *b) + "' in <" +
+                        diag_->shown(tok_.loc, body) +
                         "> has a leading zero, which a typed number reads "
                         "as octal: write it in decimal without the zero or "
                         "in 0x hexadecimal");
