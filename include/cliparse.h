@@ -351,7 +351,9 @@ typedef struct parser_end_of_line_node {
     void *action_arg;
 } parser_end_of_line_node_t;
 
-/* Numbers in any base (strtoull/strtoll, base 0), bounds inclusive. */
+/* Numbers in any base (strtoull/strtoll, base 0), bounds inclusive; text
+ * beyond the type's range, and a minus sign on an unsigned number or an
+ * address, are out of range. */
 typedef struct parser_unsigned_number_node {
     parser_node_t node;
     uint64_t max;
@@ -680,12 +682,12 @@ CLIPARSE_API int parser_check_tree(const parser_tree_t *tree,
 
 /* Dotted decimal, one to four octets, missing ones zero. */
 CLIPARSE_API int ascii_to_ipaddress(const char *text, uint32_t *address);
-/* "0x" and up to 8 hex digits, dotted, or a prefix length 0..32. */
+/* "0x" and one to 8 hex digits, dotted, or a prefix length 0..32. */
 CLIPARSE_API int ascii_to_ipmask(const char *text, uint32_t *mask);
-/* Six colon-separated groups of one or two hex digits. */
+/* Exactly six colon-separated groups of one or two hex digits. */
 CLIPARSE_API int ascii_to_ethaddress(const char *text, uint8_t address[6]);
-/* Decimal or 0x/0X hexadecimal, modulo 2^32; *base is 10 or 16 on success
- * and 0 on failure (then the result is 0). */
+/* Decimal or 0x/0X hexadecimal, at most 2^32-1 (a larger value fails);
+ * *base is 10 or 16 on success and 0 on failure (then the result is 0). */
 CLIPARSE_API uint32_t ascii_to_unsigned(const char *text, uint32_t *base);
 
 /* ------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "reader.h"
 
@@ -81,6 +82,15 @@ bool all_upper(const std::string &s) {
            isupper(static_cast<unsigned char>(s[0]));
 }
 
+// A bound written with a leading zero ("010", "-07", "00"): a typed word
+// with one is octal to the number nodes, so such a bound is refused rather
+// than read as decimal.
+bool leading_zero(const std::string &s) {
+    size_t at = !s.empty() && s[0] == '-' ? 1 : 0;
+    return s.size() > at + 1 && s[at] == '0' && s[at + 1] != 'x' &&
+           s[at + 1] != 'X';
+}
+
 // A bound: a number, or MIN / MAX of the kind.
 bool bound(const std::string &s, Kind kind, uint64_t *out) {
     if (s == "MAX") {
@@ -119,6 +129,13 @@ bool Reader::range(const std::string &body, Kind kind, Atom *a) {
                     diag_->shown(tok_.loc, body) + ">");
     std::string lo = body.substr(0, dash), hi = body.substr(dash + 1);
     a->kind = kind;
+    for (const std::string *b : {&lo, &hi})
+        if (leading_zero(*b))
+            return fail("the bound '" + diag_->shown(tok_.loc, *b) + "' in <" +
+                        diag_->shown(tok_.loc, body) +
+                        "> has a leading zero, which a typed number reads "
+                        "as octal: write it in decimal without the zero or "
+                        "in 0x hexadecimal");
     if (!bound(lo, kind, &a->lo) || !bound(hi, kind, &a->hi))
         return fail("bad bound in <" + diag_->shown(tok_.loc, body) +
                     "> (numbers in decimal or 0x hexadecimal, "
