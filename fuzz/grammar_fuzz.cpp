@@ -24,6 +24,7 @@
 #include "emit_compile.h"
 #include "fuzz_check.h"
 #include "grammar.h"
+#include "sources.h"
 #include "stand_ins.h"
 
 namespace {
@@ -74,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         placed = placed && at.file != nullptr;
     });
     Grammar g;
-    ReadFn refuse = [](const std::string &, std::string *) { return false; };
-    bool ok = build_grammar("fuzz.cli", &text, refuse, &diag, &g) &&
+    NoSources refuse;
+    bool ok = build_grammar("fuzz.cli", &text, &refuse, &diag, &g) &&
               make_records(&g, StandInSymbols(), &diag) &&
               cligen::check_names(g, "fuzz", &diag);
     if (ok)

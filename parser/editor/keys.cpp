@@ -140,7 +140,7 @@ void end_line(parser_config_t *context, editor_config_t *editor,
     EditorSide *side = editor_side(editor);
     if (side != nullptr)
         side->line_active = false;
-    free(editor->saved_line);
+    base_free_text(editor->saved_line);
     editor->saved_line = nullptr;
     if (input_ended)
         editor->eof = 1;
@@ -150,7 +150,7 @@ void end_line(parser_config_t *context, editor_config_t *editor,
 // The line typed so far is given up for a fresh prompt, as a router does.
 void abandon_line(editor_config_t *editor, const char *mark) {
     parser_printf("%s\n", mark);
-    free(editor->saved_line);
+    base_free_text(editor->saved_line);
     editor->saved_line = nullptr;
     editor->history_pos = nullptr;
     editor_start_line(editor);

@@ -476,8 +476,17 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{PARSER_BAD_INPUT, "Line too long.", "w",
                    "Line too long.\n\n"},
         ReportCase{PARSER_BAD_INPUT, "Odd input", "w", "Odd input.\n\n"},
-        ReportCase{9, "Unspecified Error", "w",
-                   "Unspecified Error at 'w'\n\n"}));
+        ReportCase{9, "Unspecified Error", "w", "Unspecified Error at 'w'\n\n"},
+        // The word (and a text a client's node set) is outside text: a
+        // line passed in by a client may hold control bytes, shown escaped.
+        ReportCase{PARSER_SYNTAX_ERROR, "x", "a\x1b]0;owned\x07",
+                   "Syntax error at `a\\x1b]0;owned\\x07'.\n\n"},
+        ReportCase{PARSER_AMBIGUOUS, "x", "s\x1b[2J",
+                   "'s\\x1b[2J' is ambiguous.  Possible choices:\n"},
+        ReportCase{PARSER_INCOMPLETE, "Host \x1b[31mred\x1b[0m unknown", "w",
+                   "Host \\x1b[31mred\\x1b[0m unknown.\n\n"},
+        ReportCase{9, "Unspecified Error", "w\x7f\xc3\xa9",
+                   "Unspecified Error at 'w\\x7f\xc3\xa9'\n\n"}));
 
 struct WordCase {
     const char *line;

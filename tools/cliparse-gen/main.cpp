@@ -1,21 +1,25 @@
 // cliparse-gen: compiles a grammar (.cli) into C tables.
 //
 //   cliparse-gen GRAMMAR.cli -o GRAMMAR.c [--header GRAMMAR.h] [--prefix NAME]
-//                [--depfile FILE] [--Werror]
+//                [--depfile FILE] [--confine-includes DIR | --no-includes]
+//                [--Werror]
 //
 // Findings are printed as "file:line:column: error: ..." on standard
 // error; the exit status is 1 when there was an error (or, with --Werror,
-// a warning), 2 for a bad command line.  Nothing is written on failure.
+// a warning), 2 for a bad command line.  Nothing is written on failure,
+// and no exception leaves main (memory running short is a message too).
 #include <ctype.h>
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
+#include <exception>
 #include <string>
 
 #include "emit.h"
 #include "grammar.h"
 #include "reader.h"
+#include "sources.h"
 #include "stand_ins.h"
 
 namespace {
@@ -23,14 +27,16 @@ namespace {
 using namespace cligrammar;
 
 struct Options {
-    std::string input, output, header, prefix, depfile;
+    std::string input, output, header, prefix, depfile, confine;
+    FileSources::Includes includes = FileSources::ANYWHERE;
     bool werror = false;
     bool help = false;
 };
 
 const char kSynopsis[] =
     "GRAMMAR.cli -o OUT.c [--header OUT.h] "
-    "[--prefix NAME] [--depfile FILE] [--Werror]";
+    "[--prefix NAME] [--depfile FILE] "
+    "[--confine-includes DIR | --no-includes] [--Werror]";
 // What --help adds to the usage line; docs/cliparse-gen.1 says it at length.
 const char kOptions[] =
     "Compiles a cliparse grammar into C tables.\n"
@@ -40,6 +46,8 @@ const char kOptions[] =
     "                      (default: the grammar file's base name)\n"
     "  --depfile FILE      a make rule: OUT.c depends on the grammar and the\n"
     "                      files it includes\n"
+    "  --confine-includes DIR  included files must lie in DIR\n"
+    "  --no-includes       an include statement is an error\n"
     "  --Werror            a warning fails the run too\n"
     "  -h, --help          this text\n";
 
@@ -57,6 +65,12 @@ bool parse_options(int argc, char **argv, Options *o) {
             o->prefix = argv[++i];
         else if (a == "--depfile" && has_value)
             o->depfile = argv[++i];
+        else if (a == "--confine-includes" && has_value &&
+                 o->includes == FileSources::ANYWHERE) {
+            o->includes = FileSources::CONFINED;
+            o->confine = argv[++i];
+        } else if (a == "--no-includes" && o->includes == FileSources::ANYWHERE)
+            o->includes = FileSources::OFF;
         else if (a == "--Werror")
             o->werror = true;
         else if (!a.empty() && a[0] != '-' && o->input.empty())
@@ -139,9 +153,7 @@ bool write_outputs(const Options &opt, const Grammar &g,
     return ok;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int compile(int argc, char **argv) {
     Options opt;
     if (!parse_options(argc, argv, &opt)) {
         fprintf(stderr, "usage: %s %s\n", argv[0], kSynopsis);
@@ -169,26 +181,33 @@ int main(int argc, char **argv) {
                 argv[0]);
         return 2;
     }
-    std::vector<std::string> read_files;
-    ReadFn read = [&](const std::string &path, std::string *text) {
-        read_files.push_back(path);
-        return read_file_text(path, text);
-    };
+    FileSources sources(opt.includes, opt.confine);
     Diagnostics diag([](Severity s, const Loc &at, const std::string &message) {
         fprintf(stderr, "%s: %s: %s\n", Diagnostics::where(at).c_str(),
                 s == SEV_ERROR ? "error" : "warning", message.c_str());
     });
     Grammar g;
-    if (build_grammar(opt.input, nullptr, read, &diag, &g) &&
+    if (build_grammar(opt.input, nullptr, &sources, &diag, &g) &&
         make_records(&g, StandInSymbols(), &diag) &&
         cligen::check_names(g, prefix, &diag))
         check_grammar(g, &diag);
     if (diag.errors() > 0 || (opt.werror && diag.warnings() > 0))
         return 1;
-    if (!write_outputs(opt, g, prefix, header, read_files)) {
+    if (!write_outputs(opt, g, prefix, header, sources.paths())) {
         fprintf(stderr, "%s: cannot write the output: %s\n", argv[0],
                 strerror(errno));
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    try {
+        return compile(argc, argv);
+    } catch (const std::exception &) {
+        fputs("cliparse-gen: memory ran short\n", stderr);
+        return 1;
+    }
 }

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "reader.h"
 
@@ -180,6 +181,15 @@ bool all_upper(const std::string &s) {
            isupper(static_cast<unsigned char>(s[0]));
 }
 
+// A bound written with a leading zero ("010", "-07", "00"): a typed word
+// with one is octal to the number nodes, so such a bound is refused rather
+// than read as decimal.
+bool leading_zero(const std::string &s) {
+    size_t at = !s.empty() && s[0] == '-' ? 1 : 0;
+    return s.size() > at + 1 && s[at] == '0' && s[at + 1] != 'x' &&
+           s[at + 1] != 'X';
+}
+
 // A bound: a number, or MIN / MAX of the kind.
 bool bound(const std::string &s, Kind kind, uint64_t *out) {
     if (s == "MAX") {
@@ -214,18 +224,26 @@ const struct {
 bool Reader::range(const std::string &body, Kind kind, Atom *a) {
     size_t dash = body.find('-', 1);
     if (dash == std::string::npos)
-        return fail("a range is written <LOW-HIGH>, not <" + body + ">");
+        return fail("a range is written <LOW-HIGH>, not <" +
+                    diag_->shown(tok_.loc, body) + ">");
     std::string lo = body.substr(0, dash), hi = body.substr(dash + 1);
     a->kind = kind;
+    for (const std::string *b : {&lo, &hi})
+        if (leading_zero(*b))
+            return fail("the bound '" + diag_->shown(tok_.loc, *b) + "' in <" +
+                        diag_->shown(tok_.loc, body) +
+                        "> has a leading zero, which a typed number reads "
+                        "as octal: write it in decimal without the zero or "
+                        "in 0x hexadecimal");
     if (!bound(lo, kind, &a->lo) || !bound(hi, kind, &a->hi))
-        return fail("bad bound in <" + body +
+        return fail("bad bound in <" + diag_->shown(tok_.loc, body) +
                     "> (numbers in decimal or 0x hexadecimal, "
                     "or MIN and MAX)");
     bool empty = kind == K_SIGNED
                      ? static_cast<int64_t>(a->lo) > static_cast<int64_t>(a->hi)
                      : a->lo > a->hi;
     if (empty)
-        return fail("the range <" + body +
+        return fail("the range <" + diag_->shown(tok_.loc, body) +
                     "> is empty: its low bound is above its high bound");
     return true;
 }
@@ -255,16 +273,18 @@ bool Reader::atom_base(Atom *a) {
         return true;
     }
     if (tok_.kind != T_WORD)
-        return fail("expected a word, not " + describe(tok_));
+        return fail("expected a word, not " + describe(tok_, *diag_));
     std::string w = tok_.text;
     advance();
     for (const auto &r : kReserved)
         if (w == r.word)
             return value_type(r.kind, w == "HOST", a);
-    if (all_upper(w))
-        return fail_at(a->loc, "unknown value type '" + w + "' (write '" + w +
-                                   "' in single quotes for "
-                                   "the keyword)");
+    if (all_upper(w)) {
+        std::string shown = diag_->shown(a->loc, w);
+        return fail_at(a->loc, "unknown value type '" + shown + "' (write '" +
+                                   shown +
+                                   "' in single quotes for the keyword)");
+    }
     a->kind = K_KEYWORD;
     a->text = w;
     return true;
@@ -320,7 +340,7 @@ bool Reader::attribute(Atom *a) {
             return fail("'%" + n + "' needs a number from 0 to 2147483647");
         (n == "level" ? a->level : a->id) = static_cast<int32_t>(v);
     } else {
-        return fail("unknown attribute '%" + n + "'");
+        return fail("unknown attribute '%" + diag_->shown(tok_.loc, n) + "'");
     }
     advance();
     return true;
@@ -397,7 +417,8 @@ void Reader::nodetype(const Loc &at) {
                 static_cast<int>(std::find(kSlots, kSlots + 5, slot) - kSlots);
             if (i == 5) {
                 diag_->error(slot_at,
-                             "unknown operation '" + slot +
+                             "unknown operation '" +
+                                 diag_->shown(slot_at, slot) +
                                  "' (parse, expand, help, debug or cleanup)");
                 return;
             }
@@ -413,7 +434,7 @@ void Reader::nodetype(const Loc &at) {
         return;
     for (int i = 0; i < 5 && !b.has_like; i++)
         if (b.slots[i].empty()) {
-            diag_->error(at, "node type '" + b.name +
+            diag_->error(at, "node type '" + diag_->shown(at, b.name) +
                                  "' needs 'like TYPE' or all five "
                                  "operations (missing '" +
                                  kSlots[i] + "')");

@@ -275,7 +275,8 @@ Context Builder::command_context(const Command &c, int number) const {
 void Builder::build_subtrees() {
     for (const Body &body : g_->file.subtrees) {
         if (subtree_index_.count(body.name) || bindings_.count(body.name)) {
-            diag_->error(body.loc, "'" + body.name + "' is defined twice");
+            diag_->error(body.loc, "'" + diag_->shown(body.loc, body.name) +
+                                       "' is defined twice");
             continue;
         }
         Subtree s;
@@ -312,7 +313,9 @@ void Builder::build_modes() {
     int command = 0;
     for (const Body &body : g_->file.modes) {
         if (!seen.insert(body.name).second) {
-            diag_->error(body.loc, "mode '" + body.name + "' is defined twice");
+            diag_->error(body.loc, "mode '" +
+                                       diag_->shown(body.loc, body.name) +
+                                       "' is defined twice");
             continue;
         }
         Mode m;
@@ -339,7 +342,8 @@ void Builder::build_modes() {
 void Builder::run() {
     for (const Binding &b : g_->file.bindings) {
         if (bindings_.count(b.name))
-            diag_->error(b.loc, "'" + b.name + "' is defined twice");
+            diag_->error(b.loc, "'" + diag_->shown(b.loc, b.name) +
+                                    "' is defined twice");
         bindings_[b.name] = &b;
     }
     build_subtrees();

@@ -161,7 +161,7 @@ struct Grammar {
 // Reads, merges and checks; false when any error was reported.  With
 // `symbols` null no records are made.
 bool build_grammar(const std::string &path, const std::string *text,
-                   const ReadFn &read, Diagnostics *diag, Grammar *g);
+                   Sources *sources, Diagnostics *diag, Grammar *g);
 // Numbers the node types, makes the records and the operations table.
 bool make_records(Grammar *g, const Symbols &symbols, Diagnostics *diag);
 // Runs the tree checker on every mode and reports its findings at the

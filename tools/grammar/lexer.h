@@ -39,10 +39,19 @@ public:
     Lexer(const std::string &text, const std::string *file, Diagnostics *diag)
         : text_(text), file_(file), diag_(diag) {}
     Token next();
+    // Ends the text here: the next token is the end of the file.
+    void stop() { pos_ = text_.size(); }
 
 private:
     char peek(size_t ahead = 0) const {
         return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0';
+    }
+    // A NUL byte is in no grammar: it is reported at its place and the
+    // text ends there (peek() answers '\0' at the real end as well).
+    bool at_nul() const { return pos_ < text_.size() && text_[pos_] == '\0'; }
+    void nul_error() {
+        diag_->error(here(), "a NUL byte, which no grammar file holds");
+        stop();
     }
     void advance();
     Loc here() const { return Loc{file_, line_, column_}; }
