@@ -5,6 +5,7 @@
 // grammar text that became code would define one of its own).  A failure
 // prints the compiler's messages and the source, and aborts: a finding.
 //
+// Outputs over a megabyte are passed over (their compiling takes seconds).
 // CLIPARSE_FUZZ_COMPILE=N compiles one input in N, picked by a hash of the
 // input so that a replay compiles the same ones (1: every input, 0: none);
 // by default one in kEmitCompileEvery.  Without a compiler the check is off.
@@ -46,6 +47,9 @@ extern char **environ;
 namespace emit_compile {
 
 const unsigned long kEmitCompileEvery = 256;
+// A larger output (a few kilobytes of option sets make megabytes of
+// records) takes the compilers seconds: past libFuzzer's -timeout.
+const size_t kMaxSource = 1 << 20;
 
 EMIT_COMPILE_UNCOVERED inline unsigned long every_from_environment() {
     const char *v = getenv("CLIPARSE_FUZZ_COMPILE");
@@ -201,7 +205,7 @@ EMIT_COMPILE_UNCOVERED inline void check(const uint8_t *data, size_t size,
                                          const std::string &header,
                                          const std::string &prefix) {
     State &s = state();
-    if (s.no_compiler || !sampled(data, size))
+    if (s.no_compiler || source.size() > kMaxSource || !sampled(data, size))
         return;
     double start = now();
     write_text(work_dir() + "/fuzz.c", source);
