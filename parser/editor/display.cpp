@@ -89,26 +89,25 @@ int window_showing_cursor(const editor_config_t *editor, int start,
     return want > 3 ? want : 0;
 }
 
-// The quote flag flips as a typed '"' does.
-
-// Flags for characters about to be removed, judged in the line as it is.
-void note_removed(editor_config_t *editor, int from, int count) {
+// Removes count characters at index from, terminator kept, and updates
+// the flags: in dot mode a removed parenthesis flips the group flag; a
+// removed quote or backslash may change what every quote after it means,
+// so the quote flag is then read from the line again.
+void remove_chars(editor_config_t *editor, int from, int count) {
+    bool quoting = false;
     for (int i = from; i < from + count; i++) {
         char c = editor->line[i];
-        if (c == '"' && (i == 0 || editor->line[i - 1] != '\\'))
-            editor_flip_quotes(editor);
+        quoting = quoting || engine_escapes(c);
         if (editor->dot_mode == 1 && c == '(')
             editor->in_parens = 0;
         if (editor->dot_mode == 1 && c == ')')
             editor->in_parens = 1;
     }
-}
-
-// Removes count characters at index from, terminator kept.
-void remove_chars(editor_config_t *editor, int from, int count) {
     memmove(editor->line + from, editor->line + from + count,
             static_cast<size_t>(editor->line_len - from - count + 1));
     editor->line_len -= count;
+    if (quoting)
+        editor_recompute_quotes(editor);
 }
 
 }  // namespace
@@ -260,7 +259,6 @@ void editor_erase_before(int count, editor_config_t *editor) {
     if (count > editor->cursor)
         count = editor->cursor;
     bool had_hidden_tail = tail_hidden(editor);
-    note_removed(editor, editor->cursor - count, count);
     editor->cursor -= count;
     remove_chars(editor, editor->cursor, count);
     if (editor_utf8(editor)) {
@@ -299,12 +297,10 @@ void editor_delete_under_cursor(editor_config_t *editor) {
     }
     if (editor_utf8(editor)) {
         int count = editor_next_char(editor, editor->cursor) - editor->cursor;
-        note_removed(editor, editor->cursor, count);
         remove_chars(editor, editor->cursor, count);
         editor_utf8_redraw(editor);
         return;
     }
-    note_removed(editor, editor->cursor, 1);
     remove_chars(editor, editor->cursor, 1);
     int shift = editor_scroll_needed(editor->cursor + 1, editor);
     if (shift != 0) {
@@ -435,20 +431,23 @@ void editor_start_line(editor_config_t *editor) {
     editor->spare = 0;
 }
 
-// A '"' not preceded by a backslash opens or closes quotes; in dot mode the
-// last parenthesis decides whether a group is open.
+void editor_recompute_quotes(editor_config_t *editor) {
+    bool quoted = false;
+    for (int i = 0; i < editor->line_len;)
+        i += engine_quote_step(editor->line + i, &quoted);
+    editor->in_quotes = quoted ? 1 : 0;
+}
+
+// In dot mode the last parenthesis decides whether a group is open.
 void editor_recompute_flags(editor_config_t *editor) {
-    int quotes = 0;
+    editor_recompute_quotes(editor);
     int parens = 0;
-    for (int i = 0; i < editor->line_len; i++) {
+    for (int i = 0; editor->dot_mode == 1 && i < editor->line_len; i++) {
         char c = editor->line[i];
-        if (c == '"' && (i == 0 || editor->line[i - 1] != '\\'))
-            quotes = !quotes;
-        if (editor->dot_mode == 1 && c == '(')
+        if (c == '(')
             parens = 1;
-        if (editor->dot_mode == 1 && c == ')')
+        if (c == ')')
             parens = 0;
     }
-    editor->in_quotes = quotes;
     editor->in_parens = parens;
 }

@@ -80,10 +80,10 @@ const char *editor_shown_prompt(const editor_config_t *editor);
 // The columns of the shown prompt (0 without one).
 int editor_prompt_length(const editor_config_t *editor);
 
-// A quote typed or removed flips the quote flag.
-inline void editor_flip_quotes(editor_config_t *editor) {
-    editor->in_quotes = editor->in_quotes == 1 ? 0 : 1;
-}
+// The quote flag from the text of the line: set when the line ends inside
+// quotes as the tokenizer reads them (engine_quote_step); there '?' and
+// TAB are ordinary characters.
+void editor_recompute_quotes(editor_config_t *editor);
 
 // Moves the cursor to target: with backspaces or by rewriting the
 // characters passed over, or by a redraw when the step would leave the

@@ -33,10 +33,14 @@ void cut_line(editor_config_t *editor, int at) {
     editor_move_to(at, editor);
 }
 
-// A '"' typed right after a backslash is an ordinary character.
-void note_typed_quote(editor_config_t *editor) {
-    if (!(editor->cursor > 0 && editor->line[editor->cursor - 1] == '\\'))
-        editor_flip_quotes(editor);
+// Inserts a typed character.  A quote or a backslash may change what
+// every quote after it means (a backslash typed before a quote escapes it,
+// one typed after a backslash ends that escape), so the quote flag is then
+// read from the line again.
+void insert_typed(int c, editor_config_t *editor) {
+    editor_insert_char(c, editor);
+    if (engine_escapes(static_cast<char>(c)))
+        editor_recompute_quotes(editor);
 }
 
 // In dot mode a parenthesis opens or closes a group before it is handled.
@@ -103,14 +107,13 @@ bool dispatch_char(int c, parser_config_t *context, editor_config_t *editor) {
         binding.handle(c, context, editor);
         return false;
     }
-    if (c == '"') {
-        note_typed_quote(editor);
-        editor_insert_char(c, editor);
+    if (c == engine_quote) {
+        insert_typed(c, editor);
     } else if (c == '\r' || c == '\n') {
         return true;
     } else if (isprint(static_cast<unsigned char>(c))) {
         // A hook may hand back any int: only its byte value is a character.
-        editor_insert_char(c, editor);
+        insert_typed(c, editor);
     }
     return false;
 }
