@@ -89,15 +89,25 @@ int window_showing_cursor(const editor_config_t *editor, int start,
     return want > 3 ? want : 0;
 }
 
+// Whether putting count bytes of text into the line at index `at`, or
+// taking them out of it there, may change the quote flag: a quote is
+// escaped exactly when an odd run of backslashes stands right before it,
+// so only text with a quote or a backslash, or a backslash just before the
+// edit (which the edit parts from, or joins to, what follows), can.
+bool moves_quotes(const editor_config_t *editor, int at, const char *text,
+                  int count) {
+    bool moves = at > 0 && editor->line[at - 1] == engine_escape;
+    for (int i = 0; i < count; i++)
+        moves = moves || engine_escapes(text[i]);
+    return moves;
+}
+
 // Removes count characters at index from, terminator kept, and updates
-// the flags: in dot mode a removed parenthesis flips the group flag; a
-// removed quote or backslash may change what every quote after it means,
-// so the quote flag is then read from the line again.
+// the flags: in dot mode a removed parenthesis flips the group flag.
 void remove_chars(editor_config_t *editor, int from, int count) {
-    bool quoting = false;
+    const bool quotes = moves_quotes(editor, from, editor->line + from, count);
     for (int i = from; i < from + count; i++) {
         char c = editor->line[i];
-        quoting = quoting || engine_escapes(c);
         if (editor->dot_mode == 1 && c == '(')
             editor->in_parens = 0;
         if (editor->dot_mode == 1 && c == ')')
@@ -106,13 +116,25 @@ void remove_chars(editor_config_t *editor, int from, int count) {
     memmove(editor->line + from, editor->line + from + count,
             static_cast<size_t>(editor->line_len - from - count + 1));
     editor->line_len -= count;
-    if (quoting)
+    if (quotes)
         editor_recompute_quotes(editor);
 }
 
 }  // namespace
 
 int editor_beep(int /*unused*/) { return parser_putchar(7); }
+
+void editor_put_in_line(const char *bytes, int count, editor_config_t *editor) {
+    const bool quotes = moves_quotes(editor, editor->cursor, bytes, count);
+    memmove(editor->line + editor->cursor + count,
+            editor->line + editor->cursor,
+            static_cast<size_t>(editor->line_len - editor->cursor + 1));
+    memcpy(editor->line + editor->cursor, bytes, static_cast<size_t>(count));
+    editor->line_len += count;
+    editor->cursor += count;
+    if (quotes)
+        editor_recompute_quotes(editor);
+}
 
 const char *editor_shown_prompt(const editor_config_t *editor) {
     const char *prompt = editor->prompt;
@@ -218,11 +240,8 @@ void editor_insert_char(int c, editor_config_t *editor) {
         editor_beep(0);
         return;
     }
-    memmove(editor->line + editor->cursor + 1, editor->line + editor->cursor,
-            static_cast<size_t>(editor->line_len - editor->cursor + 1));
-    editor->line[editor->cursor] = static_cast<char>(c);
-    editor->line_len++;
-    editor->cursor++;
+    char byte = static_cast<char>(c);
+    editor_put_in_line(&byte, 1, editor);
     int old_col = editor->cursor_col;
     if (editor->cursor != editor->line_len) {
         int shift = editor_scroll_needed(editor->cursor, editor);

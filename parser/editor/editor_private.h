@@ -17,6 +17,9 @@ int editor_pos_visible(int pos, const editor_config_t *editor);
 int editor_scroll_needed(int pos, const editor_config_t *editor);
 void editor_move_to(int pos, editor_config_t *editor);
 void editor_insert_char(int c, editor_config_t *editor);
+// Puts count bytes into the line at the cursor, the cursor after them (the
+// caller has checked the room and redraws); the quote flag follows.
+void editor_put_in_line(const char *bytes, int count, editor_config_t *editor);
 void editor_erase_before(int count, editor_config_t *editor);
 void editor_delete_under_cursor(editor_config_t *editor);
 

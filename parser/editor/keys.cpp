@@ -33,16 +33,6 @@ void cut_line(editor_config_t *editor, int at) {
     editor_move_to(at, editor);
 }
 
-// Inserts a typed character.  A quote or a backslash may change what
-// every quote after it means (a backslash typed before a quote escapes it,
-// one typed after a backslash ends that escape), so the quote flag is then
-// read from the line again.
-void insert_typed(int c, editor_config_t *editor) {
-    editor_insert_char(c, editor);
-    if (engine_escapes(static_cast<char>(c)))
-        editor_recompute_quotes(editor);
-}
-
 // In dot mode a parenthesis opens or closes a group before it is handled.
 void track_parens(int c, editor_config_t *editor) {
     if (editor->dot_mode != 1)
@@ -107,13 +97,14 @@ bool dispatch_char(int c, parser_config_t *context, editor_config_t *editor) {
         binding.handle(c, context, editor);
         return false;
     }
+    // The quote flag follows the line as it is edited (editor_put_in_line).
     if (c == engine_quote) {
-        insert_typed(c, editor);
+        editor_insert_char(c, editor);
     } else if (c == '\r' || c == '\n') {
         return true;
     } else if (isprint(static_cast<unsigned char>(c))) {
         // A hook may hand back any int: only its byte value is a character.
-        insert_typed(c, editor);
+        editor_insert_char(c, editor);
     }
     return false;
 }

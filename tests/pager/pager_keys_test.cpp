@@ -77,6 +77,82 @@ TEST(PagerKeys, PipeInQuotesIsText) {
     EXPECT_EQ(out.substr(out.size() - 7), "a | b\n\n");
 }
 
+// The three readers of a line's quotes agree: the tokenizer (an open
+// quote refused at Enter, and the "|" that starts the filters there), the
+// editor's quote flag ('?' an ordinary character inside quotes) and the
+// key hook's scan for "|" ('?' then lists the filters).
+struct QuotingCase {
+    const char *line;  // typed, then '?'
+    bool open;         // the line ends inside quotes
+    bool pipe;         // a "|" starts filters
+};
+
+class Quoting : public testing::TestWithParam<QuotingCase> {};
+
+TEST_P(Quoting, TheTokenizerTheEditorAndThePipeScanAgree) {
+    const QuotingCase &q = GetParam();
+    test::Context words;
+    int status = parser_convert_to_words(q.line, &words.ctx);
+    if (q.open) {
+        EXPECT_EQ(status, PARSER_BAD_INPUT);
+        EXPECT_STREQ(words.ctx.error_text, "No closing quote found in line.");
+    } else {
+        ASSERT_EQ(status, PARSER_SUCCESS) << words.ctx.error_text;
+        EXPECT_EQ(pager_pipe_word(&words.ctx, q.line) >= 0, q.pipe);
+    }
+
+    KeysBench bench;
+    std::string out = bench.type(std::string(q.line) + "?\r");
+    EXPECT_EQ(bench.editor.in_quotes, q.open ? 1 : 0);
+    std::string line(bench.editor.line, bench.editor.line_len);
+    EXPECT_EQ(line.back() == '?', q.open) << line;
+    const bool filters_listed =
+        out.find(" Count the lines of the output\n") != std::string::npos;
+    EXPECT_EQ(filters_listed, q.pipe && !q.open) << out;
+    const bool command_listed = out.find("\n" + kPipeLine) != std::string::npos;
+    EXPECT_EQ(command_listed, !q.pipe && !q.open) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Quoting,
+    testing::Values(QuotingCase{R"(say "a\"b" | )", false, true},
+                    QuotingCase{R"(say a\\ | )", false, true},
+                    QuotingCase{R"(say "unclosed | )", true, false},
+                    QuotingCase{R"(say "a\\" | )", false, true},
+                    QuotingCase{R"(say a\" | )", false, true},
+                    QuotingCase{R"(say \\\" | )", false, true},
+                    QuotingCase{R"(say "a\\\"" | )", false, true},
+                    QuotingCase{R"(say "" | )", false, true},
+                    QuotingCase{R"(say "a | b" )", false, false},
+                    QuotingCase{R"(say "a\"|b" )", false, false},
+                    QuotingCase{R"(say "a\" | b" )", false, false},
+                    QuotingCase{R"(say a\\"b | c" )", false, false},
+                    QuotingCase{R"(say a\\"b | c )", true, false},
+                    QuotingCase{R"(say |"" )", false, false},
+                    QuotingCase{R"(say ""| )", false, false}));
+
+// A "|" after an escaped quote, inside the quotes, is text; the lone one
+// after them starts the filters, at the keys and at Enter alike.
+TEST(PagerKeys, APipeAfterAnEscapedQuoteInsideQuotesIsText) {
+    KeysBench bench;
+    std::string out = bench.type("say \"a\\\"|b\" | inc\tb\r");
+    EXPECT_STREQ(bench.editor.line, "say \"a\\\"|b\" | include b");
+    EXPECT_EQ(bench.status, PARSER_SUCCESS);
+    EXPECT_EQ(out.substr(out.size() - 8), "b\na\"|b\n\n");
+    out = bench.type("say \"a\\\"|b\" | include x\r");
+    EXPECT_EQ(bench.status, PARSER_SUCCESS);
+    EXPECT_EQ(out, "> say \"a\\\"|b\" | include x\n\n");
+}
+
+// After "a\\" the quotes are closed: TAB after the "|" completes a filter.
+TEST(PagerKeys, AnEscapedBackslashClosesTheQuotesBeforeThePipe) {
+    KeysBench bench;
+    std::string out = bench.type("say \"a\\\\\" | inc\ta\r");
+    EXPECT_STREQ(bench.editor.line, "say \"a\\\\\" | include a");
+    EXPECT_EQ(bench.status, PARSER_SUCCESS);
+    EXPECT_EQ(out.substr(out.size() - 6), "a\na\\\n\n");
+}
+
 TEST(PagerKeys, ErrorsInTheFiltersAreMarkedInTheLine) {
     KeysBench bench;
     EXPECT_EQ(bench.type("lines 3 | grep x\r"),
