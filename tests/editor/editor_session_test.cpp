@@ -298,6 +298,10 @@ struct ClosedQuoteCase {
     Rows rows;  // the screen after the key and Enter
 };
 
+void PrintTo(const ClosedQuoteCase &k, std::ostream *os) {
+    *os << "[" << k.line << "] then " << (k.key[0] == '\t' ? "TAB" : k.key);
+}
+
 class KeysAfterClosedQuotes
     : public Session,
       public testing::WithParamInterface<ClosedQuoteCase> {};

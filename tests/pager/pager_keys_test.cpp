@@ -87,6 +87,10 @@ struct QuotingCase {
     bool pipe;         // a "|" starts filters
 };
 
+void PrintTo(const QuotingCase &q, std::ostream *os) {
+    *os << "[" << q.line << "]";
+}
+
 class Quoting : public testing::TestWithParam<QuotingCase> {};
 
 TEST_P(Quoting, TheTokenizerTheEditorAndThePipeScanAgree) {
