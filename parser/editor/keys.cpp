@@ -97,15 +97,13 @@ bool dispatch_char(int c, parser_config_t *context, editor_config_t *editor) {
         binding.handle(c, context, editor);
         return false;
     }
-    // The quote flag follows the line as it is edited (editor_put_in_line).
-    if (c == engine_quote) {
-        editor_insert_char(c, editor);
-    } else if (c == '\r' || c == '\n') {
+    if (c == '\r' || c == '\n')
         return true;
-    } else if (isprint(static_cast<unsigned char>(c))) {
-        // A hook may hand back any int: only its byte value is a character.
+    // A hook may hand back any int: only its byte value is a character (a
+    // quote is one whatever the locale).  The quote flag follows the line
+    // as it is edited (editor_put_in_line).
+    if (c == engine_quote || isprint(static_cast<unsigned char>(c)))
         editor_insert_char(c, editor);
-    }
     return false;
 }
 
