@@ -347,17 +347,22 @@ int tokenizer_quotes(const std::string &line) {
                : -1;
 }
 
+// Every string of up to `longest` characters of the alphabet.
+std::vector<std::string> every_string(const std::string &alphabet,
+                                      size_t longest) {
+    std::vector<std::string> strings{""};
+    for (size_t at = 0; at < strings.size(); at++)
+        if (strings[at].size() < longest)
+            for (char c : alphabet)
+                strings.push_back(strings[at] + c);
+    return strings;
+}
+
 // Every line of up to six characters made of quotes, backslashes, a letter
 // and a blank, typed: the quote flag is the tokenizer's open quote.
 TEST_F(Session, TheQuoteFlagOfEveryTypedLineIsTheTokenizers) {
-    const char alphabet[] = {'"', '\\', 'a', ' '};
     int compared[2] = {0, 0};
-    std::vector<std::string> lines{""};
-    for (size_t at = 0; at < lines.size(); at++) {
-        const std::string line = lines[at];
-        if (line.size() < 6)
-            for (char c : alphabet)
-                lines.push_back(line + c);
+    for (const std::string &line : every_string("\"\\a ", 6)) {
         ASSERT_EQ(read(line + "\r"), line);
         int open = tokenizer_quotes(line);
         if (open < 0)
@@ -374,14 +379,8 @@ TEST_F(Session, TheQuoteFlagOfEveryTypedLineIsTheTokenizers) {
 // backslashes pairs them anew.  Every sequence of up to five of these keys
 // leaves the tokenizer's quote flag.
 TEST_F(Session, TheQuoteFlagFollowsEveryEdit) {
-    const char keys[] = {'"', '\\', 'a', ' ', '\x02', '\x7f', '\x04', '\x17'};
     int compared = 0;
-    std::vector<std::string> sequences{""};
-    for (size_t at = 0; at < sequences.size(); at++) {
-        const std::string typed = sequences[at];
-        if (typed.size() < 5)
-            for (char c : keys)
-                sequences.push_back(typed + c);
+    for (const std::string &typed : every_string("\"\\a \x02\x7f\x04\x17", 5)) {
         std::string line = read(typed + "\r");
         int open = tokenizer_quotes(line);
         if (open < 0)

@@ -135,27 +135,40 @@ INSTANTIATE_TEST_SUITE_P(
                     QuotingCase{R"(say |"" )", false, false},
                     QuotingCase{R"(say ""| )", false, false}));
 
-// A "|" after an escaped quote, inside the quotes, is text; the lone one
-// after them starts the filters, at the keys and at Enter alike.
-TEST(PagerKeys, APipeAfterAnEscapedQuoteInsideQuotesIsText) {
-    KeysBench bench;
-    std::string out = bench.type("say \"a\\\"|b\" | inc\tb\r");
-    EXPECT_STREQ(bench.editor.line, "say \"a\\\"|b\" | include b");
-    EXPECT_EQ(bench.status, PARSER_SUCCESS);
-    EXPECT_EQ(out.substr(out.size() - 8), "b\na\"|b\n\n");
-    out = bench.type("say \"a\\\"|b\" | include x\r");
-    EXPECT_EQ(bench.status, PARSER_SUCCESS);
-    EXPECT_EQ(out, "> say \"a\\\"|b\" | include x\n\n");
+// A "|" after an escaped quote, inside the quotes, is text, and after
+// "a\\" the quotes are closed: the lone "|" after them starts the filters,
+// for TAB at the keys and at Enter alike.
+struct PipeCase {
+    const char *keys;
+    const char *line;  // as the editor returns it
+    const char *tail;  // the end of the output
+};
+
+void PrintTo(const PipeCase &p, std::ostream *os) {
+    *os << "[" << p.line << "]";
 }
 
-// After "a\\" the quotes are closed: TAB after the "|" completes a filter.
-TEST(PagerKeys, AnEscapedBackslashClosesTheQuotesBeforeThePipe) {
+class PipesAfterEscapes : public testing::TestWithParam<PipeCase> {};
+
+TEST_P(PipesAfterEscapes, StartTheFiltersOnlyOutsideQuotes) {
+    const PipeCase &p = GetParam();
     KeysBench bench;
-    std::string out = bench.type("say \"a\\\\\" | inc\ta\r");
-    EXPECT_STREQ(bench.editor.line, "say \"a\\\\\" | include a");
+    std::string out = bench.type(p.keys);
+    EXPECT_STREQ(bench.editor.line, p.line);
     EXPECT_EQ(bench.status, PARSER_SUCCESS);
-    EXPECT_EQ(out.substr(out.size() - 6), "a\na\\\n\n");
+    const std::string tail = p.tail;
+    ASSERT_GE(out.size(), tail.size());
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, PipesAfterEscapes,
+    testing::Values(PipeCase{"say \"a\\\"|b\" | inc\tb\r",
+                             "say \"a\\\"|b\" | include b", "b\na\"|b\n\n"},
+                    PipeCase{"say \"a\\\"|b\" | include x\r",
+                             "say \"a\\\"|b\" | include x", "include x\n\n"},
+                    PipeCase{"say \"a\\\\\" | inc\ta\r",
+                             "say \"a\\\\\" | include a", "a\na\\\n\n"}));
 
 TEST(PagerKeys, ErrorsInTheFiltersAreMarkedInTheLine) {
     KeysBench bench;
