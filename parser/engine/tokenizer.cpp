@@ -89,10 +89,11 @@ char *scan_plain_word(const parser_config_t *context, bool alternate,
 }
 
 // Reads one word starting at *scan (blanks already skipped), resolving
-// quotes and escapes in place: the quoting rule's steps (engine_quote_step),
-// with the word copied as they go.  On success the word is terminated, *scan is
-// the next scan position (null at the end of the text) and 0 is returned;
-// otherwise the tokenizer's status.
+// quotes and escapes in place.  It steps through the quoting rule as
+// engine_quote_step does, in a loop of its own that copies the word as it
+// goes and refuses a bad escape.  On success the word is terminated, *scan
+// is the next scan position (null at the end of the text) and 0 is
+// returned; otherwise the tokenizer's status.
 int read_word(parser_config_t *context, bool alternate, char **scan,
               const char *scan_start, size_t line_len) {
     bool ended = false;

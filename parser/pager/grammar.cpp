@@ -2,8 +2,8 @@
 // and a filter (include, exclude or begin with an expression, or count),
 // again and again.  Its end node compiles the filters of a parsed line onto
 // the pager.
-// May call: the node types' operations, the filter stage and the output
-// services.
+// May call: the node types' operations, the filter stage, the output
+// services and the engine's quoting rule.
 
 #include <string.h>
 
