@@ -51,8 +51,9 @@ private:
     std::vector<const Node *> order_;
 };
 
-// Reports (as errors) the grammar's names that would clash with the names
-// the output defines with this prefix; false when there was one.
+// Reports (as errors) the grammar's C names the output could not hold: one
+// that begins like the names it defines with this prefix, or one name for
+// two kinds of callback; false when there was one.
 bool check_names(const Grammar &g, const std::string &prefix,
                  cligrammar::Diagnostics *diag);
 

@@ -3,6 +3,7 @@
 // blocks (nested ones included) and a wrapper that calls the user's
 // function with the filled struct.  And the generated header.
 #include <ctype.h>
+#include <string.h>
 
 #include <map>
 #include <set>
@@ -256,7 +257,7 @@ public:
         if (begins_like_output(name, true, at))
             return;
         auto seen = kinds_.emplace(name, std::make_pair(kind, at));
-        if (seen.first->second.first != kind)
+        if (strcmp(seen.first->second.first, kind) != 0)
             report(name, at,
                    "'" + name + "' names " + kind + " here and " +
                        seen.first->second.first + " at " +
