@@ -1,7 +1,8 @@
 // Typed arguments: a struct per action that has captures, a table of the
 // nodes whose values fill it, one shared routine that walks the result
 // blocks (nested ones included) and a wrapper that calls the user's
-// function with the filled struct.  And the generated header.
+// function with the filled struct.  And the generated header, and the
+// check of the grammar's C names against what the output declares.
 #include <ctype.h>
 #include <string.h>
 
