@@ -153,6 +153,18 @@ const Case kErrors[] = {
      "1:6: error: expected a mode name (letters, digits and '_')"},
     {"field_is_c_keyword", "mode m {\n  a WORD:int -> f\n}\n",
      "2:10: error: expected a field name"},
+    // Keywords of C++ only, and names reserved to the compiler, which may
+    // be predefined macros: the output would not compile.
+    {"field_is_cxx_keyword", "mode m {\n  a WORD:try -> f\n}\n",
+     "2:10: error: expected a field name"},
+    {"action_is_cxx_keyword", "mode m {\n  a -> namespace\n}\n",
+     "2:8: error: expected the name of a C function"},
+    {"action_is_alternative_token", "mode m {\n  a -> xor\n}\n",
+     "2:8: error: expected the name of a C function"},
+    {"action_is_predefined_macro", "mode m {\n  a -> __LINE__\n}\n",
+     "2:8: error: expected the name of a C function"},
+    {"binding_is_reserved", "dynamic d = _Ops\n",
+     "1:13: error: expected a C name"},
     {"binding_not_c_name", "dynamic d = host-ops\n",
      "1:13: error: expected a C name"},
     {"prompt_text", "mode m prompt x {\n}\n",
@@ -182,6 +194,12 @@ const Case kErrors[] = {
      "1:1: error: cannot read 'no-such-file.cli'"},
     {"include_quotes", "include x\n",
      "1:9: error: expected a file name in quotes"},
+    // A line break in a file name would forge lines of findings, of the
+    // generated C's comments and of make rules.
+    {"include_newline", "include \"a\\n\tx.cli\"\n",
+     "1:9: error: a file name may not hold a control character"},
+    {"include_control", "include \"a\x01.cli\"\n",
+     "1:9: error: a file name may not hold a control character"},
     {"unknown_action", "mode m {\n  a -> h\n}\n",
      "2:8: error: no action named 'h'"},
     {"unknown_dynamic", "dynamic d = nodops\nmode m {\n  a $d -> f\n}\n",

@@ -51,8 +51,18 @@ private:
     std::vector<const Node *> order_;
 };
 
+// Reports (as errors) the grammar's C names the output could not hold: one
+// that begins like the names it defines with this prefix, or one name for
+// two kinds of callback; false when there was one.
+bool check_names(const Grammar &g, const std::string &prefix,
+                 cligrammar::Diagnostics *diag);
+
 // A C string literal of a text.
 std::string c_string(const std::string &text);
+// A /* */ comment of a text: nothing of the text can end it or the line.
+std::string c_comment(const std::string &text);
+// The first line of both outputs.
+std::string generated_from(const std::string &source);
 // The word a node stands for in comments and paths.
 std::string display(const Grammar &g, const Node &n);
 

@@ -100,12 +100,57 @@ std::string identifier(const std::string &s) {
     return out;
 }
 
+// The source names the header in an #include line, where a quote, an
+// apostrophe, a backslash or a control byte has no meaning it can rely on.
+bool include_name(const std::string &s) {
+    for (char c : s) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 32 || u >= 127 || strchr("\"'\\", c) != nullptr)
+            return false;
+    }
+    return !s.empty();
+}
+
+// A file name in a make rule: blanks, '#' and '$' escaped (a control byte
+// never reaches here: the front end refuses it in an include name).
+std::string make_path(const std::string &path) {
+    std::string out;
+    for (char c : path) {
+        if (c == '$')
+            out += '$';
+        else if (c == ' ' || c == '\t' || c == '#')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
 bool write_file(const std::string &path, const std::string &text) {
     FILE *f = fopen(path.c_str(), "wb");
     if (f == nullptr)
         return false;
     bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
     return fclose(f) == 0 && ok;
+}
+
+// The source, the header and the depfile; false when one cannot be written.
+bool write_outputs(const Options &opt, const Grammar &g,
+                   const std::string &prefix, const std::string &header,
+                   const std::vector<std::string> &read_files) {
+    std::string header_base = header.substr(header.rfind('/') + 1);
+    cligen::Emitter emit(g, prefix, opt.input.substr(opt.input.rfind('/') + 1));
+    std::string guard = identifier(header_base);
+    for (char &c : guard)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    bool ok = write_file(opt.output, emit.source(header_base)) &&
+              write_file(header, emit.header(guard + "_INCLUDED"));
+    if (ok && !opt.depfile.empty()) {
+        std::string dep = make_path(opt.output) + ":";
+        for (const std::string &f : read_files)
+            dep += " " + make_path(f);
+        ok = write_file(opt.depfile, dep + "\n");
+    }
+    return ok;
 }
 
 int compile(int argc, char **argv) {
@@ -126,6 +171,16 @@ int compile(int argc, char **argv) {
                 argv[0], prefix.c_str());
         return 2;
     }
+    std::string header =
+        opt.header.empty() ? opt.output.substr(0, opt.output.rfind('.')) + ".h"
+                           : opt.header;
+    if (!include_name(header.substr(header.rfind('/') + 1))) {
+        fprintf(stderr,
+                "%s: the header's file name cannot stand in an "
+                "#include line (use --header)\n",
+                argv[0]);
+        return 2;
+    }
     FileSources sources(opt.includes, opt.confine);
     Diagnostics diag([](Severity s, const Loc &at, const std::string &message) {
         fprintf(stderr, "%s: %s: %s\n", Diagnostics::where(at).c_str(),
@@ -133,28 +188,12 @@ int compile(int argc, char **argv) {
     });
     Grammar g;
     if (build_grammar(opt.input, nullptr, &sources, &diag, &g) &&
-        make_records(&g, StandInSymbols(), &diag))
+        make_records(&g, StandInSymbols(), &diag) &&
+        cligen::check_names(g, prefix, &diag))
         check_grammar(g, &diag);
     if (diag.errors() > 0 || (opt.werror && diag.warnings() > 0))
         return 1;
-
-    std::string header =
-        opt.header.empty() ? opt.output.substr(0, opt.output.rfind('.')) + ".h"
-                           : opt.header;
-    std::string header_base = header.substr(header.rfind('/') + 1);
-    cligen::Emitter emit(g, prefix, opt.input.substr(opt.input.rfind('/') + 1));
-    std::string guard = identifier(header_base);
-    for (char &c : guard)
-        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    bool ok = write_file(opt.output, emit.source(header_base)) &&
-              write_file(header, emit.header(guard + "_INCLUDED"));
-    if (ok && !opt.depfile.empty()) {
-        std::string dep = opt.output + ":";
-        for (const std::string &f : sources.paths())
-            dep += " " + f;
-        ok = write_file(opt.depfile, dep + "\n");
-    }
-    if (!ok) {
+    if (!write_outputs(opt, g, prefix, header, sources.paths())) {
         fprintf(stderr, "%s: cannot write the output: %s\n", argv[0],
                 strerror(errno));
         return 1;

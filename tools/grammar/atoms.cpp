@@ -2,6 +2,7 @@
 // suffixes (capture, help, level, attributes); and `nodetype` statements.
 #include <ctype.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 #include <initializer_list>
@@ -50,23 +51,31 @@ bool is_identifier(const std::string &s) {
 }
 
 // A name the generated C can use as is: an identifier that is no keyword
-// of C or C++.
+// or alternative token of C (to C11) or C++ (to C++20), and no name that
+// C reserves to the compiler (an underscore and a capital letter, or two
+// underscores: predefined macros among them).
 bool is_c_name(const std::string &s) {
-    static const char *const kReserved[] = {
-        "auto",     "bool",     "break",    "case",     "char",     "class",
-        "const",    "continue", "default",  "delete",   "do",       "double",
-        "else",     "enum",     "extern",   "false",    "float",    "for",
-        "goto",     "if",       "inline",   "int",      "long",     "new",
-        "operator", "private",  "public",   "register", "restrict", "return",
-        "short",    "signed",   "sizeof",   "static",   "struct",   "switch",
-        "template", "this",     "true",     "typedef",  "union",    "unsigned",
-        "virtual",  "void",     "volatile", "while"};
+    // Every one between blanks, for one search (C's _Bool and the like
+    // fall under the underscore rule below).
+    static const char kReserved[] =
+        " alignas alignof and and_eq "
+        "asm auto bitand bitor bool break case catch char char16_t "
+        "char32_t char8_t class co_await co_return co_yield compl concept "
+        "const const_cast consteval constexpr constinit continue decltype "
+        "default delete do double dynamic_cast else enum explicit export "
+        "extern false float for friend goto if inline int long mutable "
+        "namespace new noexcept not not_eq nullptr operator or or_eq "
+        "private protected public register reinterpret_cast requires "
+        "restrict return short signed sizeof static static_assert "
+        "static_cast struct switch template this thread_local throw true "
+        "try typedef typeid typename union unsigned using virtual void "
+        "volatile wchar_t while xor xor_eq ";
     if (!is_identifier(s))
         return false;
-    for (const char *r : kReserved)
-        if (s == r)
-            return false;
-    return true;
+    if (s[0] == '_' && s.size() > 1 &&
+        (s[1] == '_' || isupper(static_cast<unsigned char>(s[1]))))
+        return false;
+    return strstr(kReserved, (" " + s + " ").c_str()) == nullptr;
 }
 
 namespace {

@@ -188,6 +188,15 @@ void Reader::statement() {
             return;
         }
         std::string path = tok_.text;
+        // A file name goes into findings, comments of the generated C and
+        // make rules, where a line break or a control byte would forge lines.
+        bool plain = std::none_of(path.begin(), path.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 32 || c == 127;
+        });
+        if (!plain) {
+            fail("a file name may not hold a control character");
+            return;
+        }
         advance();
         if (end_of_statement())
             include(path, at);
