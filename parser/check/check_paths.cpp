@@ -8,6 +8,8 @@
 // node table; the lists inherit them from their nodes and later alternatives.
 // May call: the output services; it names the node types' operations only
 // to recognise their rows.
+#include <stdlib.h>
+
 #include "check/check_private.h"
 
 namespace check {
@@ -15,7 +17,7 @@ namespace check {
 namespace {
 
 // The node's own two flags from the lists it leads to.
-uint16_t own_flags(const Checker &c, const Node &n) {
+uint32_t own_flags(const Checker &c, const Node &n) {
     bool completes = false;
     bool returns = false;
     int32_t m = n.next;
@@ -38,7 +40,8 @@ uint16_t own_flags(const Checker &c, const Node &n) {
         completes = has(c, m, kListCompletes);
         returns = has(c, m, kListReturns);
     }
-    uint16_t f = (completes ? kCompletes : 0) | (returns ? kReturns : 0);
+    uint32_t f = (completes ? uint32_t{kCompletes} : 0u) |
+                 (returns ? uint32_t{kReturns} : 0u);
     if (completes || has(c, n.alt, kListCompletes))
         f |= kListCompletes;
     if (returns || has(c, n.alt, kListReturns))
@@ -46,38 +49,153 @@ uint16_t own_flags(const Checker &c, const Node &n) {
     return f;
 }
 
-// Lowers the entry level and the subtree depth of the list at index.
-bool lower(Checker &c, int32_t index, int32_t level, int depth) {
-    if (index == kNone)
-        return false;
-    Node &m = c.nodes[index];
-    bool changed = false;
-    if (m.entry > level) {
-        m.entry = level;
-        changed = true;
-    }
-    if (m.depth > depth) {
-        m.depth = static_cast<uint8_t>(depth);
-        changed = true;
-    }
-    return changed;
+// Puts node j on the work list unless it is there already.
+void queue(Checker &c, int32_t *stack, int32_t *top, int32_t j) {
+    if (j == kNone || (c.nodes[j].flags & kQueued) != 0)
+        return;
+    c.nodes[j].flags |= kQueued;
+    stack[(*top)++] = j;
 }
 
-// Lowers the entry level of the lists the node leads to, and the number of
-// subtrees a path is inside there: one more in its subtree's list, where
-// the search keeps one descent more in force (none past its stack), and as
-// many in its next list when a path gets past it (never past an empty
-// subtree).
-bool spread_level(Checker &c, const Node &n) {
-    if (n.entry == kNoLevel)
+int32_t take(Checker &c, const int32_t *stack, int32_t *top) {
+    int32_t i = stack[--*top];
+    c.nodes[i].flags &= ~kQueued;
+    return i;
+}
+
+// The flags of every node, as a work list: a node whose flags grow puts
+// the nodes that read them (its users) back on the list.  The flags only
+// grow, four bits a node, so each node is taken a few times at most.
+bool spread_flags(Checker &c) {
+    int32_t n = c.count;
+    // from[i] .. from[i + 1]: where node i's users are in `users`.
+    auto *from = static_cast<int32_t *>(
+        calloc(static_cast<size_t>(n) + 2, sizeof(int32_t)));
+    auto *users = static_cast<int32_t *>(
+        malloc((3 * static_cast<size_t>(n) + 1) * sizeof(int32_t)));
+    bool ok = from != nullptr && users != nullptr;
+    for (int pass = 0; ok && pass < 2; pass++) {
+        for (int32_t i = 0; i < n; i++) {
+            const int32_t lead[] = {c.nodes[i].next, c.nodes[i].inner,
+                                    c.nodes[i].alt};
+            for (int32_t to : lead)
+                if (to != kNone && pass == 0)
+                    from[to + 2]++;
+                else if (to != kNone)
+                    users[from[to + 1]++] = i;
+        }
+        for (int32_t i = 0; pass == 0 && i < n; i++)
+            from[i + 2] += from[i + 1];
+    }
+    int32_t *stack = c.work;
+    int32_t top = 0;
+    // Later nodes first: a list's flags come from its later alternatives.
+    for (int32_t i = 0; ok && i < n; i++)
+        queue(c, stack, &top, i);
+    const uint32_t mask = kCompletes | kReturns | kListCompletes | kListReturns;
+    while (top > 0) {
+        int32_t i = take(c, stack, &top);
+        Node &m = c.nodes[i];
+        uint32_t f = own_flags(c, m);
+        if (f == (m.flags & mask))
+            continue;
+        m.flags = (m.flags & ~mask) | f;
+        for (int32_t k = from[i]; k < from[i + 1]; k++)
+            queue(c, stack, &top, users[k]);
+    }
+    free(from);
+    free(users);
+    return ok;
+}
+
+// A binary heap of (entry level, node) pairs, lowest level on top.
+struct Heap {
+    int64_t *items = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+};
+
+bool heap_push(Heap &h, int32_t level, int32_t index) {
+    if (!grow(reinterpret_cast<void **>(&h.items), &h.capacity, h.count + 1,
+              sizeof(int64_t)))
         return false;
-    int32_t need = n.node->level > n.entry ? n.node->level : n.entry;
-    bool past = n.kind != kSubtree || has(c, n.inner, kListReturns);
-    int inside = n.depth < PARSER_STACK_DEPTH ? n.depth + 1 : kUnset;
-    bool changed = lower(c, n.alt, n.entry, n.depth);
-    changed |= lower(c, n.next, need, past ? n.depth : kUnset);
-    changed |= lower(c, n.inner, need, inside);
-    return changed;
+    int64_t item = static_cast<int64_t>(level) * (int64_t{1} << 32) + index;
+    int32_t k = h.count++;
+    for (; k > 0 && h.items[(k - 1) / 2] > item; k = (k - 1) / 2)
+        h.items[k] = h.items[(k - 1) / 2];
+    h.items[k] = item;
+    return true;
+}
+
+int64_t heap_pop(Heap &h) {
+    int64_t top = h.items[0];
+    int64_t last = h.items[--h.count];
+    int32_t k = 0;
+    for (int32_t child; (child = 2 * k + 1) < h.count; k = child) {
+        if (child + 1 < h.count && h.items[child + 1] < h.items[child])
+            child++;
+        if (h.items[child] >= last)
+            break;
+        h.items[k] = h.items[child];
+    }
+    h.items[k] = last;
+    return top;
+}
+
+// Lowers the entry level of node j to level (false when memory ran out).
+bool lower_entry(Checker &c, Heap &h, int32_t j, int32_t level) {
+    if (j == kNone || c.nodes[j].entry <= level)
+        return true;
+    c.nodes[j].entry = level;
+    return heap_push(h, level, j);
+}
+
+// The lowest level at which a path arrives at each node: the level a path
+// needs only grows along it, so the nodes are settled lowest level first
+// (each node's entry is final when it is taken).
+bool spread_entry(Checker &c) {
+    Heap h;
+    bool ok = lower_entry(c, h, 0, INT32_MIN);  // the root list: no word
+    while (ok && h.count > 0) {
+        int64_t item = heap_pop(h);
+        int32_t i = static_cast<int32_t>(item & 0xffffffff);
+        const Node &n = c.nodes[i];
+        if (item >> 32 != n.entry)
+            continue;  // lowered again since
+        int32_t need = n.node->level > n.entry ? n.node->level : n.entry;
+        ok = lower_entry(c, h, n.alt, n.entry) &&
+             lower_entry(c, h, n.next, need) &&
+             lower_entry(c, h, n.inner, need);
+    }
+    free(h.items);
+    return ok;
+}
+
+void lower_depth(Checker &c, int32_t *stack, int32_t *top, int32_t j,
+                 int depth) {
+    if (j == kNone || c.nodes[j].depth <= depth)
+        return;
+    c.nodes[j].depth = static_cast<uint8_t>(depth);
+    queue(c, stack, top, j);
+}
+
+// The fewest subtrees a path is inside at each node: one more in a
+// subtree's list, where the search keeps one descent more in force (none
+// past its stack), and as many in its next list when a path gets past it
+// (never past an empty subtree).  A depth is lowered at most
+// PARSER_STACK_DEPTH + 1 times.
+void spread_depth(Checker &c) {
+    int32_t *stack = c.work;
+    int32_t top = 0;
+    lower_depth(c, stack, &top, 0, 0);
+    while (top > 0) {
+        const Node &n = c.nodes[take(c, stack, &top)];
+        bool past = n.kind != kSubtree || has(c, n.inner, kListReturns);
+        int inside = n.depth < PARSER_STACK_DEPTH ? n.depth + 1 : kUnset;
+        lower_depth(c, stack, &top, n.alt, n.depth);
+        lower_depth(c, stack, &top, n.next, past ? n.depth : kUnset);
+        lower_depth(c, stack, &top, n.inner, inside);
+    }
 }
 
 // What follows a path that leaves the lists being walked: nothing (the
@@ -86,7 +204,7 @@ enum After { kNothing, kDeadEnd, kGoesOn };
 
 void push_state(Checker &c, int32_t *queue, int32_t *tail, int32_t head,
                 After after) {
-    uint16_t flag = static_cast<uint16_t>(kWalked << after);
+    uint32_t flag = kWalked << after;
     if (head == kNone || (c.nodes[head].flags & flag) != 0)
         return;
     c.nodes[head].flags |= flag;
@@ -96,26 +214,11 @@ void push_state(Checker &c, int32_t *queue, int32_t *tail, int32_t head,
 }  // namespace
 
 void summarise(Checker &c) {
-    const uint16_t mask = kCompletes | kReturns | kListCompletes | kListReturns;
-    for (bool changed = true; changed;) {
-        changed = false;
-        // Later nodes first: a list's flags come from its later alternatives.
-        for (int32_t i = c.count - 1; i >= 0; i--) {
-            Node &n = c.nodes[i];
-            uint16_t f = own_flags(c, n);
-            if (f != (n.flags & mask)) {
-                n.flags = static_cast<uint16_t>((n.flags & ~mask) | f);
-                changed = true;
-            }
-        }
+    if (!spread_flags(c) || !spread_entry(c)) {
+        out_of_memory(c);
+        return;
     }
-    c.nodes[0].entry = INT32_MIN;  // the root list: no word before it
-    c.nodes[0].depth = 0;
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (int32_t i = 0; i < c.count; i++)
-            changed |= spread_level(c, c.nodes[i]);
-    }
+    spread_depth(c);
 }
 
 namespace {
