@@ -17,29 +17,30 @@ struct Key {
     const char *text;
     int32_t position;  // in the flattened level
     int32_t index;
+    int32_t first;  // the first earlier keyword accepting its words
 };
 
+int compare(int32_t a, int32_t b) { return (a > b) - (a < b); }
+
+// By text without case, then with it, then by position.
 int by_text(const void *a, const void *b) {
     const Key *x = static_cast<const Key *>(a);
     const Key *y = static_cast<const Key *>(b);
     int d = strcasecmp(x->text, y->text);
-    return d != 0 ? d
-                  : (x->position > y->position) - (x->position < y->position);
+    if (d == 0)
+        d = strcmp(x->text, y->text);
+    return d != 0 ? d : compare(x->position, y->position);
+}
+
+int by_first(const void *a, const void *b) {
+    const Key *x = static_cast<const Key *>(a);
+    const Key *y = static_cast<const Key *>(b);
+    int d = compare(x->first, y->first);
+    return d != 0 ? d : compare(x->position, y->position);
 }
 
 const parser_keyword_node_t *keyword(const Checker &c, int32_t index) {
     return reinterpret_cast<const parser_keyword_node_t *>(c.nodes[index].node);
-}
-
-// Two keywords accept the same words when their texts are equal, or equal
-// but for letter case while either ignores case (then every word of one is
-// a word of the other).
-bool same_words(const parser_keyword_node_t *a,
-                const parser_keyword_node_t *b) {
-    if (strcmp(a->keyword, b->keyword) == 0)
-        return true;
-    return (a->ignore_case || b->ignore_case) &&
-           strcasecmp(a->keyword, b->keyword) == 0;
 }
 
 void finding(Checker &c, int severity, int32_t index, const char *sentence) {
@@ -78,74 +79,221 @@ int32_t flatten(const Checker &c, int32_t head, int32_t *out, int32_t room) {
     }
 }
 
-void compare_keywords(Checker &c, const int32_t *level, int32_t count,
-                      Key *keys) {
+// A number's range, in one unsigned order for all three kinds.
+struct Range {
+    uint64_t min;
+    uint64_t max;
+    int32_t position;
+    int32_t rank;  // of max, from the highest
+};
+
+// Scratch arrays of one level, grown to the widest.
+struct Scratch {
+    Key *keys = nullptr;
+    int32_t key_room = 0;
+    Range *ranges = nullptr;
+    int32_t range_room = 0;
+    int32_t *cells = nullptr;
+    int32_t cell_room = 0;
+};
+
+// Two keywords accept the same words when their texts are equal, or equal
+// but for letter case while either ignores case (then every word of one is
+// a word of the other).  Among keywords whose texts differ only in case,
+// one is reported at the first earlier one accepting its words: with its
+// own text, any that ignores case or, when it ignores case, any.  Reports
+// come in the order of the pairs (earlier, later) of such keywords.
+void report_same_words(Checker &c, Key *group, int32_t n) {
+    int32_t lowest = INT32_MAX;
+    int32_t lowest_ignoring = INT32_MAX;
+    for (int32_t k = 0; k < n; k++) {
+        if (group[k].position < lowest)
+            lowest = group[k].position;
+        if (keyword(c, group[k].index)->ignore_case &&
+            group[k].position < lowest_ignoring)
+            lowest_ignoring = group[k].position;
+    }
+    int32_t same_text = 0;  // the first of the keywords with this text
+    for (int32_t k = 0; k < n; k++) {
+        Key &key = group[k];
+        if (strcmp(key.text, group[same_text].text) != 0)
+            same_text = k;
+        int32_t first = keyword(c, key.index)->ignore_case
+                            ? lowest
+                            : (group[same_text].position < lowest_ignoring
+                                   ? group[same_text].position
+                                   : lowest_ignoring);
+        key.first = first < key.position ? first : INT32_MAX;
+    }
+    qsort(group, static_cast<size_t>(n), sizeof(Key), by_first);
+    for (int32_t k = 0; k < n && group[k].first != INT32_MAX; k++)
+        finding(c, PARSER_CHECK_ERROR, group[k].index,
+                "Another keyword at this level accepts the same words, so "
+                "typed in full only the first is chosen and abbreviated "
+                "neither is.");
+}
+
+bool compare_keywords(Checker &c, const int32_t *level, int32_t count,
+                      Scratch &s) {
     int32_t n = 0;
-    for (int32_t p = 0; p < count; p++)
-        if (usable(c.nodes[level[p]], kKeyword))
-            keys[n++] = Key{keyword(c, level[p])->keyword, p, level[p]};
-    qsort(keys, static_cast<size_t>(n), sizeof(Key), by_text);
-    for (int32_t a = 0; a < n; a++)
-        for (int32_t b = a + 1;
-             b < n && strcasecmp(keys[a].text, keys[b].text) == 0; b++)
-            if (same_words(keyword(c, keys[a].index),
-                           keyword(c, keys[b].index)))
-                finding(c, PARSER_CHECK_ERROR, keys[b].index,
-                        "Another keyword at this level accepts the same "
-                        "words, so typed in full only the first is chosen "
-                        "and abbreviated neither is.");
+    for (int32_t p = 0; p < count; p++) {
+        if (!usable(c.nodes[level[p]], kKeyword))
+            continue;
+        if (!grow(reinterpret_cast<void **>(&s.keys), &s.key_room, n + 1,
+                  sizeof(Key)))
+            return false;
+        s.keys[n++] = Key{keyword(c, level[p])->keyword, p, level[p], 0};
+    }
+    qsort(s.keys, static_cast<size_t>(n), sizeof(Key), by_text);
+    for (int32_t a = 0, b; a < n; a = b) {
+        for (b = a + 1; b < n && strcasecmp(s.keys[a].text, s.keys[b].text) == 0;)
+            b++;
+        if (b - a > 1)
+            report_same_words(c, s.keys + a, b - a);
+    }
+    return true;
+}
+
+int by_max(const void *a, const void *b) {
+    uint64_t x = static_cast<const Range *>(a)->max;
+    uint64_t y = static_cast<const Range *>(b)->max;
+    return (x < y) - (x > y);
+}
+
+int by_min(const void *a, const void *b) {
+    uint64_t x = static_cast<const Range *>(a)->min;
+    uint64_t y = static_cast<const Range *>(b)->min;
+    return (x > y) - (x < y);
+}
+
+// The node at a position of the level (a reported one is stored inverted).
+int32_t at(const int32_t *level, int32_t position) {
+    return level[position] < 0 ? ~level[position] : level[position];
+}
+
+// Adds position p to a pair of positions: the lowest, and the lowest of
+// another node (INT32_MAX: none).
+void keep_lowest(const int32_t *level, int32_t *pair, int32_t p) {
+    if (p == INT32_MAX)
+        return;
+    bool same = pair[0] != INT32_MAX && at(level, pair[0]) == at(level, p);
+    if (p < pair[0]) {
+        if (!same)
+            pair[1] = pair[0];
+        pair[0] = p;
+    } else if (!same && p < pair[1]) {
+        pair[1] = p;
+    }
 }
 
 template <typename T>
-bool covers(const parser_node_t *outer, const parser_node_t *inner) {
-    const T *o = reinterpret_cast<const T *>(outer);
-    const T *i = reinterpret_cast<const T *>(inner);
-    return o->min <= o->max && i->min <= i->max && o->min <= i->min &&
-           i->max <= o->max;
+bool range_of(const parser_node_t *node, uint64_t bias, Range *r) {
+    const T *n = reinterpret_cast<const T *>(node);
+    if (n->min > n->max)
+        return false;  // covers nothing and is covered by nothing
+    r->min = static_cast<uint64_t>(n->min) ^ bias;
+    r->max = static_cast<uint64_t>(n->max) ^ bias;
+    return true;
+}
+
+bool range_of(const Node &n, Kind kind, Range *r) {
+    if (!usable(n, kind))
+        return false;
+    switch (kind) {
+    case kUnsigned:
+        return range_of<parser_unsigned_number_node_t>(n.node, 0, r);
+    case kSigned:
+        return range_of<parser_signed_number_node_t>(n.node, uint64_t{1} << 63,
+                                                     r);
+    default:
+        return range_of<parser_address_node_t>(n.node, 0, r);
+    }
+}
+
+// Marks (inverts) each number of the kind whose whole range an earlier
+// number of another node covers: the numbers from the lowest min up, those
+// with one min entered together into a tree by the rank of their max that
+// keeps the lowest two positions of different nodes at or above a max.
+bool mark_hidden(Checker &c, int32_t *level, int32_t count, Kind kind,
+                 Scratch &s) {
+    int32_t n = 0;
+    for (int32_t p = 0; p < count; p++) {
+        if (!grow(reinterpret_cast<void **>(&s.ranges), &s.range_room, n + 1,
+                  sizeof(Range)))
+            return false;
+        if (range_of(c.nodes[at(level, p)], kind, &s.ranges[n]))
+            s.ranges[n++].position = p;
+    }
+    if (!grow(reinterpret_cast<void **>(&s.cells), &s.cell_room, 2 * n + 2,
+              sizeof(int32_t)))
+        return false;
+    Range *r = s.ranges;
+    qsort(r, static_cast<size_t>(n), sizeof(Range), by_max);
+    for (int32_t k = 0; k < n; k++)
+        r[k].rank = k > 0 && r[k].max == r[k - 1].max ? r[k - 1].rank : k;
+    qsort(r, static_cast<size_t>(n), sizeof(Range), by_min);
+    for (int32_t k = 0; k < 2 * n + 2; k++)
+        s.cells[k] = INT32_MAX;
+    for (int32_t a = 0, b = 0; a < n; a = b) {
+        for (; b < n && r[b].min == r[a].min; b++)
+            for (int32_t i = r[b].rank + 1; i <= n; i += i & -i)
+                keep_lowest(level, &s.cells[2 * i], r[b].position);
+        for (int32_t k = a; k < b; k++) {
+            int32_t lowest[2] = {INT32_MAX, INT32_MAX};
+            for (int32_t i = r[k].rank + 1; i > 0; i -= i & -i) {
+                keep_lowest(level, lowest, s.cells[2 * i]);
+                keep_lowest(level, lowest, s.cells[2 * i + 1]);
+            }
+            int32_t p = r[k].position;
+            int32_t other = lowest[0] != INT32_MAX &&
+                                    at(level, lowest[0]) != at(level, p)
+                                ? lowest[0]
+                                : lowest[1];
+            if (other < p)
+                level[p] = ~at(level, p);
+        }
+    }
+    return true;
 }
 
 // A number whose whole range an earlier number of the same kind accepts is
 // never chosen (the first exact match wins); two strings make every word
-// ambiguous.
-void compare_values(Checker &c, const int32_t *level, int32_t count) {
-    for (int32_t b = 1; b < count; b++) {
-        const Node &later = c.nodes[level[b]];
-        for (int32_t a = 0; a < b; a++) {
-            const Node &earlier = c.nodes[level[a]];
-            if (earlier.kind != later.kind || earlier.node == later.node ||
-                ((earlier.flags | later.flags) & kBroken) != 0)
-                continue;
-            bool hidden =
-                (later.kind == kUnsigned &&
-                 covers<parser_unsigned_number_node_t>(earlier.node,
-                                                       later.node)) ||
-                (later.kind == kSigned && covers<parser_signed_number_node_t>(
-                                              earlier.node, later.node)) ||
-                (later.kind == kAddress &&
-                 covers<parser_address_node_t>(earlier.node, later.node));
-            if (hidden)
-                finding(c, PARSER_CHECK_WARNING, level[b],
-                        "An earlier number at this level accepts every value "
-                        "of this one, so it is never chosen.");
-            else if (later.kind == kString)
-                finding(c, PARSER_CHECK_WARNING, level[b],
-                        "Another <word> at this level takes every word as "
-                        "well, so each word is ambiguous.");
+// ambiguous.  Reported in the order of the level.
+bool compare_values(Checker &c, int32_t *level, int32_t count, Scratch &s) {
+    static const Kind kNumbers[] = {kUnsigned, kSigned, kAddress};
+    for (Kind kind : kNumbers)
+        if (!mark_hidden(c, level, count, kind, s))
+            return false;
+    int32_t first_string = kNone;
+    bool other_string = false;
+    for (int32_t p = 0; p < count; p++) {
+        int32_t i = at(level, p);
+        if (level[p] < 0) {
+            finding(c, PARSER_CHECK_WARNING, i,
+                    "An earlier number at this level accepts every value of "
+                    "this one, so it is never chosen.");
+            continue;
         }
+        if (!usable(c.nodes[i], kString))
+            continue;
+        if (first_string != kNone && (i != first_string || other_string))
+            finding(c, PARSER_CHECK_WARNING, i,
+                    "Another <word> at this level takes every word as "
+                    "well, so each word is ambiguous.");
+        if (first_string == kNone)
+            first_string = i;
+        other_string |= i != first_string;
     }
+    return true;
 }
 
 }  // namespace
 
 void check_siblings(Checker &c) {
     int32_t room = 2 * c.count + 2;
-    Key *keys =
-        static_cast<Key *>(malloc(static_cast<size_t>(room) * sizeof(Key)));
-    if (keys == nullptr) {
-        out_of_memory(c);
-        return;
-    }
-    for (int32_t h = 0; h < c.count; h++) {
+    Scratch s;
+    bool ok = true;
+    for (int32_t h = 0; ok && h < c.count; h++) {
         const Node &n = c.nodes[h];
         if ((n.flags & kDriverList) == 0)
             continue;
@@ -158,10 +306,14 @@ void check_siblings(Checker &c) {
             continue;
         }
         int32_t count = flatten(c, h, c.work, room);
-        compare_keywords(c, c.work, count, keys);
-        compare_values(c, c.work, count);
+        ok = compare_keywords(c, c.work, count, s) &&
+             compare_values(c, c.work, count, s);
     }
-    free(keys);
+    free(s.keys);
+    free(s.ranges);
+    free(s.cells);
+    if (!ok)
+        out_of_memory(c);
 }
 
 namespace {
