@@ -318,34 +318,106 @@ void check_siblings(Checker &c) {
 
 namespace {
 
+constexpr int32_t kMany = -2;  // more than one subtree node leads there
+
+// The lists a search enters before a word matches: from each node its
+// alternative and, from a subtree node (with `plain` only one without a
+// loop check), its subtree's list, returned here.
+int32_t entered(const Checker &c, int32_t i, bool plain) {
+    const Node &n = c.nodes[i];
+    const auto *sub = reinterpret_cast<const parser_subtree_node_t *>(n.node);
+    if (n.kind != kSubtree || n.inner == kNone ||
+        (plain && sub->loop_check != 0))
+        return kNone;
+    return n.inner;
+}
+
+// The strongly connected parts of that graph, once with every subtree node
+// ([0]) and once with those without a loop check ([1]); a list leads back
+// into itself only inside its part, so each search below stays in it.
+struct Cycles {
+    int32_t *part[2];  // first node of each node's part that was finished
+    int32_t *into[2];  // for a list: the one subtree node of its part that
+                       // leads into it, kNone or kMany
+    int32_t *memo;     // scratch: what a node's alternatives hold
+};
+
+// Tarjan's search without recursion; `calls` holds a node and its next
+// edge for each open call.  num (the order met, INT32_MAX once its part is
+// finished) and calls are scratch of count and 2 * count entries.
+void find_parts(Checker &c, bool plain, int32_t *part, int32_t *num,
+                int32_t *calls, int32_t *stack) {
+    int32_t met = 0;
+    int32_t open = 0;  // entries in stack
+    memset(num, 0, static_cast<size_t>(c.count) * sizeof(int32_t));
+    for (int32_t r = 0; r < c.count; r++) {
+        int32_t cp = 0;
+        for (int32_t v = num[r] == 0 ? r : kNone;;) {
+            if (v != kNone) {  // enter v
+                num[v] = part[v] = ++met;
+                stack[open++] = v;
+                calls[2 * cp] = v;
+                calls[2 * cp + 1] = 0;
+                cp++;
+            }
+            if (cp == 0)
+                break;
+            int32_t u = calls[2 * cp - 2];
+            int32_t edge = calls[2 * cp - 1]++;
+            v = kNone;
+            if (edge < 2) {
+                int32_t w = edge == 0 ? c.nodes[u].alt : entered(c, u, plain);
+                if (w != kNone && num[w] == 0)
+                    v = w;
+                else if (w != kNone && num[w] < part[u])
+                    part[u] = num[w];  // on the stack: u's part goes on
+                continue;
+            }
+            cp--;
+            if (part[u] != num[u]) {  // the part is finished further up
+                int32_t &up = part[calls[2 * cp - 2]];
+                up = part[u] < up ? part[u] : up;
+                continue;
+            }
+            int32_t x;
+            do {
+                x = stack[--open];
+                part[x] = u;
+                num[x] = INT32_MAX;
+            } while (x != u);
+        }
+    }
+}
+
 // Calls visit(node, inner) for each subtree node (loop-checked ones only
-// with checked_too) met in the lists that the list of `head` leads into
-// through subtree nodes alone, each list once; visit returns true to stop,
-// and then so does the walk (true).  `stack` has room for every list.
+// without plain) met in the lists of head's part that the list of `head`
+// leads into through subtree nodes alone, each list once, in the order of
+// a search of the whole grammar; visit returns true to stop, and then so
+// does the walk (true).  `stack` has room for every list.
 template <typename Visit>
-bool for_each_entry(Checker &c, int32_t head, bool checked_too, int32_t *stack,
-                    Visit visit) {
+bool for_each_entry(Checker &c, int32_t head, bool plain, const int32_t *part,
+                    int32_t *stack, Visit visit) {
     uint32_t stamp = ++c.stamp;
     int32_t depth = 0;
     stack[depth++] = head;
     c.nodes[head].stamp = stamp;
     while (depth > 0) {
         int32_t first = stack[--depth];
-        for (int32_t i = first; i != kNone; i = c.nodes[i].alt) {
+        // A list or node outside the part leads nowhere back into it.
+        for (int32_t i = first; i != kNone && part[i] == part[head];
+             i = c.nodes[i].alt) {
             Node &n = c.nodes[i];
             if (i != first && n.stamp == stamp)
                 break;  // the rest of this list was walked
             n.stamp = stamp;
-            const auto *sub =
-                reinterpret_cast<const parser_subtree_node_t *>(n.node);
-            if (n.kind != kSubtree || n.inner == kNone ||
-                (sub->loop_check != 0 && !checked_too))
+            int32_t inner = entered(c, i, plain);
+            if (inner == kNone || part[inner] != part[head])
                 continue;
-            if (visit(i, n.inner))
+            if (visit(i, inner))
                 return true;
-            if (c.nodes[n.inner].stamp != stamp) {
-                c.nodes[n.inner].stamp = stamp;
-                stack[depth++] = n.inner;
+            if (c.nodes[inner].stamp != stamp) {
+                c.nodes[inner].stamp = stamp;
+                stack[depth++] = inner;
             }
         }
     }
@@ -353,62 +425,77 @@ bool for_each_entry(Checker &c, int32_t head, bool checked_too, int32_t *stack,
 }
 
 // The subtree node through which the list of `head` leads back into it,
-// through subtree nodes alone (with checked_too, loop-checked ones
-// included), or kNone.
-int32_t find_reentry(Checker &c, int32_t head, bool checked_too) {
-    int32_t found = kNone;
-    for_each_entry(c, head, checked_too, c.work, [&](int32_t i, int32_t inner) {
-        found = inner == head ? i : kNone;
-        return found != kNone;
-    });
+// through subtree nodes alone (without plain, loop-checked ones included),
+// or kNone: the first one a search meets, which only a search finds when
+// more than one leads there.
+int32_t find_reentry(Checker &c, const Cycles &cy, int32_t head, bool plain) {
+    int32_t found = cy.into[plain][head];
+    if (found != kMany)
+        return found;
+    for_each_entry(c, head, plain, cy.part[plain], c.work,
+                   [&](int32_t i, int32_t inner) {
+                       found = inner == head ? i : kNone;
+                       return found != kNone;
+                   });
     return found;
 }
 
 // The lists that lead back into the list of `head` and that it leads into
 // (its cycles, `head` included) are marked kInCycle and stored in `out`;
-// returns how many.
-int32_t mark_cycle(Checker &c, int32_t head, int32_t *out) {
-    int32_t *stack = c.work + c.count + 1;
+// returns how many.  A list first met as the rest of another is not one.
+int32_t mark_cycle(Checker &c, const Cycles &cy, int32_t head, int32_t *out) {
     int32_t count = 0;
     out[count++] = head;
-    for_each_entry(c, head, true, stack, [&](int32_t, int32_t inner) {
-        if (c.nodes[inner].stamp != c.stamp)  // not met before in this walk
-            out[count++] = inner;
-        return false;
-    });
-    int32_t kept = 0;
-    for (int32_t k = 0; k < count; k++) {
-        int32_t list = out[k];
-        if (list == head ||
-            for_each_entry(c, list, true, stack, [&](int32_t, int32_t inner) {
-                return inner == head;
-            })) {
-            c.nodes[list].flags |= kInCycle;
-            out[kept++] = list;
-        }
-    }
-    return kept;
+    for_each_entry(c, head, false, cy.part[0], c.work + c.count + 1,
+                   [&](int32_t, int32_t inner) {
+                       if (c.nodes[inner].stamp != c.stamp)  // not met yet
+                           out[count++] = inner;
+                       return false;
+                   });
+    for (int32_t k = 0; k < count; k++)
+        c.nodes[out[k]].flags |= kInCycle;
+    return count;
 }
 
 // When the lists of a cycle hold more subtree nodes leading around it than
 // there are lists, the ways around it multiply with every turn: a walk
 // down to the depth limit, or a search down to the full stack, then takes
-// time that grows exponentially.  The first such node is reported.
-void check_branching(Checker &c, int32_t head) {
+// time that grows exponentially.  The first such node is reported.  Each
+// list's nodes are counted once for every list that they end, as the rest
+// of its alternatives, through the count of what follows each node.
+void check_branching(Checker &c, const Cycles &cy, int32_t head) {
+    int32_t part = cy.part[0][head];
+    if ((c.nodes[part].flags & kCycleChecked) != 0)
+        return;  // the answer of another list of the part
+    if ((c.nodes[part].flags & kBranchy) == 0)
+        c.nodes[part].flags |= kCycleChecked;
     int32_t *lists = c.work + 2 * static_cast<ptrdiff_t>(c.count) + 2;
-    int32_t count = mark_cycle(c, head, lists);
-    int32_t ways = 0;
+    int32_t count = mark_cycle(c, cy, head, lists);
+    int32_t *path = c.work + c.count + 1;  // the search's stack, done
+    uint32_t stamp = ++c.stamp;
+    int64_t ways = 0;
     int32_t first = kNone;
-    for (int32_t k = 0; k < count; k++)
-        for (int32_t i = lists[k]; i != kNone; i = c.nodes[i].alt)
-            if (c.nodes[i].kind == kSubtree && c.nodes[i].inner != kNone &&
-                (c.nodes[c.nodes[i].inner].flags & kInCycle) != 0) {
-                ways++;
-                if (first == kNone || i < first)
-                    first = i;
+    for (int32_t k = 0; k < count; k++) {
+        int32_t depth = 0;
+        int32_t i = lists[k];
+        for (; i != kNone && cy.part[0][i] == part && c.nodes[i].stamp != stamp;
+             i = c.nodes[i].alt)
+            path[depth++] = i;
+        int32_t ahead =
+            i != kNone && c.nodes[i].stamp == stamp ? cy.memo[i] : 0;
+        while (depth > 0) {
+            int32_t j = path[--depth];
+            if (has(c, entered(c, j, false), kInCycle)) {
+                ahead++;
+                first = first == kNone || j < first ? j : first;
             }
+            cy.memo[j] = ahead;
+            c.nodes[j].stamp = stamp;
+        }
+        ways += ahead;
+    }
     for (int32_t k = 0; k < count; k++)
-        c.nodes[lists[k]].flags &= static_cast<uint16_t>(~kInCycle);
+        c.nodes[lists[k]].flags &= ~kInCycle;
     if (ways <= count || (c.nodes[first].flags & kBranchReported) != 0)
         return;
     c.nodes[first].flags |= kBranchReported;
@@ -418,32 +505,69 @@ void check_branching(Checker &c, int32_t head) {
            "listing the level take time that grows exponentially.");
 }
 
+// The parts of both graphs, the subtree nodes leading into each list from
+// inside its part, and the parts where a list of a cycle is also the rest
+// of another list's alternatives (so which lists count as its cycle's
+// depends on where the search starts).
+void find_cycles(Checker &c, Cycles &cy) {
+    for (int plain = 0; plain < 2; plain++)
+        find_parts(c, plain != 0, cy.part[plain], cy.memo, cy.into[0],
+                   c.work);
+    for (int plain = 0; plain < 2; plain++)
+        for (int32_t i = 0; i < c.count; i++)
+            cy.into[plain][i] = kNone;
+    for (int32_t i = 0; i < c.count; i++) {
+        for (int plain = 0; plain < 2; plain++) {
+            int32_t h = entered(c, i, plain != 0);
+            int32_t &into = cy.into[plain][h == kNone ? 0 : h];
+            if (h != kNone && cy.part[plain][i] == cy.part[plain][h])
+                into = into == kNone ? i : kMany;
+        }
+    }
+    for (int32_t i = 0; i < c.count; i++) {
+        int32_t a = c.nodes[i].alt;
+        if (a != kNone && cy.part[0][a] == cy.part[0][i] &&
+            cy.into[0][a] != kNone)
+            c.nodes[cy.part[0][i]].flags |= kBranchy;
+    }
+}
+
 }  // namespace
 
 // A subtree whose list leads back into itself through subtree nodes alone
 // is entered again for the same word, until the descent stack is full.  A
-// loop check refuses it only once an earlier word has entered the subtree.
+// loop check refuses it only once an earlier word has entered it.
 void check_left_recursion(Checker &c) {
+    size_t n = static_cast<size_t>(c.count);
+    auto *block = static_cast<int32_t *>(malloc(5 * n * sizeof(int32_t)));
+    if (block == nullptr) {
+        out_of_memory(c);
+        return;
+    }
+    Cycles cy = {{block, block + n}, {block + 2 * n, block + 3 * n},
+                 block + 4 * n};
+    find_cycles(c, cy);
     for (int32_t s = 0; s < c.count; s++) {
         int32_t head = c.nodes[s].inner;
         if (head == kNone || (c.nodes[head].flags & kRecursionChecked) != 0)
             continue;
         c.nodes[head].flags |= kRecursionChecked;
-        int32_t found = find_reentry(c, head, false);
+        int32_t found = find_reentry(c, cy, head, true);
         if (found != kNone) {
             report(c, PARSER_CHECK_ERROR, found,
                    "This subtree can be entered again before a word is "
                    "matched, and no loop check stops it.");
             continue;
         }
-        found = find_reentry(c, head, true);
+        found = find_reentry(c, cy, head, false);
         if (found == kNone)
             continue;
         report(c, PARSER_CHECK_WARNING, found,
                "This subtree can be entered again before a word is "
                "matched; its loop check stops that only on later words.");
-        check_branching(c, head);
+        check_branching(c, cy, head);
     }
+    free(block);
 }
 
 }  // namespace check
