@@ -28,7 +28,7 @@ inline const char *name_of(Shape shape) {
 }
 
 // A grammar of about n nodes.  With `fault`: the nested subtrees' last list
-// leads back to the first through a subtree node without a loop check, the
+// leads back to the first through a loop-checked subtree node, the
 // last alternative's range is the first one's, the last keyword's text is
 // the first one's, and the chain's last word has no end of line after it.
 class Grammar {
@@ -56,6 +56,8 @@ public:
     const parser_tree_t *tree() const { return &tree_; }
     // The node the fault is reported on.
     const parser_node_t *faulty() const { return faulty_; }
+    // The nested shape's subtree node k (0: the one after "nest").
+    const parser_node_t *subtree(int k) const { return &subtrees_[k].node; }
 
 private:
     void nested(int n, bool fault) {
@@ -75,7 +77,7 @@ private:
         if (fault) {  // a way back to the first list beside "deep"
             back_ = {{grammar_parts::kSubtree, nullptr, nullptr, "", 0},
                      &records_[0],
-                     0};
+                     1};
             words_[1].node.alternative = &back_.node;
             faulty_ = &back_.node;
         }
