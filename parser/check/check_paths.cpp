@@ -142,61 +142,64 @@ int64_t heap_pop(Heap &h) {
     return top;
 }
 
-// Lowers the entry level of node j to level (false when memory ran out).
-bool lower_entry(Checker &c, Heap &h, int32_t j, int32_t level) {
-    if (j == kNone || c.nodes[j].entry <= level)
+// Lowers the entry level and the subtree depth of the list at index and
+// queues it when either went down (false when memory ran out).
+bool lower(Checker &c, Heap &h, int32_t index, int32_t level, int depth) {
+    if (index == kNone)
         return true;
-    c.nodes[j].entry = level;
-    return heap_push(h, level, j);
+    Node &m = c.nodes[index];
+    bool changed = false;
+    if (m.entry > level) {
+        m.entry = level;
+        changed = true;
+    }
+    if (m.depth > depth) {
+        m.depth = static_cast<uint8_t>(depth);
+        changed = true;
+    }
+    return !changed || heap_push(h, m.entry, index);
 }
 
-// The lowest level at which a path arrives at each node: the level a path
-// needs only grows along it, so the nodes are settled lowest level first
-// (each node's entry is final when it is taken).
-bool spread_entry(Checker &c) {
+// Lowers the entry level of the lists the node leads to, and the number of
+// subtrees a path is inside there: one more in its subtree's list, where
+// the search keeps one descent more in force (none past its stack), and as
+// many in its next list when a path gets past it (never past an empty
+// subtree).
+bool spread_level(Checker &c, Heap &h, const Node &n) {
+    int32_t need = n.node->level > n.entry ? n.node->level : n.entry;
+    bool past = n.kind != kSubtree || has(c, n.inner, kListReturns);
+    int inside = n.depth < PARSER_STACK_DEPTH ? n.depth + 1 : kUnset;
+    return lower(c, h, n.alt, n.entry, n.depth) &&
+           lower(c, h, n.next, need, past ? n.depth : kUnset) &&
+           lower(c, h, n.inner, need, inside);
+}
+
+// The levels and depths, spread from the nodes taken lowest entry level
+// first: the level a path needs only grows along it, so a node's level is
+// final when it is taken, and it is queued again only when its depth went
+// down, at most PARSER_STACK_DEPTH + 1 times.
+bool spread_levels(Checker &c) {
     Heap h;
-    bool ok = lower_entry(c, h, 0, INT32_MIN);  // the root list: no word
+    // The root list: no word before it.
+    bool ok = lower(c, h, 0, INT32_MIN, 0);
     while (ok && h.count > 0) {
         int64_t item = heap_pop(h);
-        int32_t i = static_cast<int32_t>(item & 0xffffffff);
-        const Node &n = c.nodes[i];
-        if (item >> 32 != n.entry)
-            continue;  // lowered again since
-        int32_t need = n.node->level > n.entry ? n.node->level : n.entry;
-        ok = lower_entry(c, h, n.alt, n.entry) &&
-             lower_entry(c, h, n.next, need) &&
-             lower_entry(c, h, n.inner, need);
+        const Node &n = c.nodes[item & 0xffffffff];
+        if (item >> 32 == n.entry)  // else queued again with a lower one
+            ok = spread_level(c, h, n);
     }
     free(h.items);
     return ok;
 }
 
-void lower_depth(Checker &c, int32_t *stack, int32_t *top, int32_t j,
-                 int depth) {
-    if (j == kNone || c.nodes[j].depth <= depth)
-        return;
-    c.nodes[j].depth = static_cast<uint8_t>(depth);
-    queue(c, stack, top, j);
+}  // namespace
+
+void summarise(Checker &c) {
+    if (!spread_flags(c) || !spread_levels(c))
+        out_of_memory(c);
 }
 
-// The fewest subtrees a path is inside at each node: one more in a
-// subtree's list, where the search keeps one descent more in force (none
-// past its stack), and as many in its next list when a path gets past it
-// (never past an empty subtree).  A depth is lowered at most
-// PARSER_STACK_DEPTH + 1 times.
-void spread_depth(Checker &c) {
-    int32_t *stack = c.work;
-    int32_t top = 0;
-    lower_depth(c, stack, &top, 0, 0);
-    while (top > 0) {
-        const Node &n = c.nodes[take(c, stack, &top)];
-        bool past = n.kind != kSubtree || has(c, n.inner, kListReturns);
-        int inside = n.depth < PARSER_STACK_DEPTH ? n.depth + 1 : kUnset;
-        lower_depth(c, stack, &top, n.alt, n.depth);
-        lower_depth(c, stack, &top, n.next, past ? n.depth : kUnset);
-        lower_depth(c, stack, &top, n.inner, inside);
-    }
-}
+namespace {
 
 // What follows a path that leaves the lists being walked: nothing (the
 // top level), only paths that cannot complete, or a path that can.
@@ -210,18 +213,6 @@ void push_state(Checker &c, int32_t *queue, int32_t *tail, int32_t head,
     c.nodes[head].flags |= flag;
     queue[(*tail)++] = head * 3 + after;
 }
-
-}  // namespace
-
-void summarise(Checker &c) {
-    if (!spread_flags(c) || !spread_entry(c)) {
-        out_of_memory(c);
-        return;
-    }
-    spread_depth(c);
-}
-
-namespace {
 
 // Follows one node of a list reached with `after`: reports a dead path
 // where it ends and queues the lists the node leads to.

@@ -81,10 +81,10 @@ int32_t flatten(const Checker &c, int32_t head, int32_t *out, int32_t room) {
 
 // A number's range, in one unsigned order for all three kinds.
 struct Range {
+    uint64_t key;  // sorted by: its highest value inverted, then its lowest
     uint64_t min;
-    uint64_t max;
     int32_t position;
-    int32_t rank;  // of max, from the highest
+    int32_t rank;  // of the highest value, from the highest
 };
 
 // Scratch arrays of one level, grown to the widest.
@@ -154,15 +154,9 @@ bool compare_keywords(Checker &c, const int32_t *level, int32_t count,
     return true;
 }
 
-int by_max(const void *a, const void *b) {
-    uint64_t x = static_cast<const Range *>(a)->max;
-    uint64_t y = static_cast<const Range *>(b)->max;
-    return (x < y) - (x > y);
-}
-
-int by_min(const void *a, const void *b) {
-    uint64_t x = static_cast<const Range *>(a)->min;
-    uint64_t y = static_cast<const Range *>(b)->min;
+int by_key(const void *a, const void *b) {
+    uint64_t x = static_cast<const Range *>(a)->key;
+    uint64_t y = static_cast<const Range *>(b)->key;
     return (x > y) - (x < y);
 }
 
@@ -192,7 +186,7 @@ bool range_of(const parser_node_t *node, uint64_t bias, Range *r) {
     if (n->min > n->max)
         return false;  // covers nothing and is covered by nothing
     r->min = static_cast<uint64_t>(n->min) ^ bias;
-    r->max = static_cast<uint64_t>(n->max) ^ bias;
+    r->key = ~(static_cast<uint64_t>(n->max) ^ bias);
     return true;
 }
 
@@ -228,14 +222,16 @@ bool mark_hidden(Checker &c, int32_t *level, int32_t count, Kind kind,
               sizeof(int32_t)))
         return false;
     Range *r = s.ranges;
-    qsort(r, static_cast<size_t>(n), sizeof(Range), by_max);
+    qsort(r, static_cast<size_t>(n), sizeof(Range), by_key);
     for (int32_t k = 0; k < n; k++)
-        r[k].rank = k > 0 && r[k].max == r[k - 1].max ? r[k - 1].rank : k;
-    qsort(r, static_cast<size_t>(n), sizeof(Range), by_min);
+        r[k].rank = k > 0 && r[k].key == r[k - 1].key ? r[k - 1].rank : k;
+    for (int32_t k = 0; k < n; k++)
+        r[k].key = r[k].min;
+    qsort(r, static_cast<size_t>(n), sizeof(Range), by_key);
     for (int32_t k = 0; k < 2 * n + 2; k++)
         s.cells[k] = INT32_MAX;
     for (int32_t a = 0, b = 0; a < n; a = b) {
-        for (; b < n && r[b].min == r[a].min; b++)
+        for (; b < n && r[b].key == r[a].key; b++)
             for (int32_t i = r[b].rank + 1; i <= n; i += i & -i)
                 keep_lowest(level, &s.cells[2 * i], r[b].position);
         for (int32_t k = a; k < b; k++) {
@@ -389,18 +385,23 @@ void find_parts(Checker &c, bool plain, int32_t *part, int32_t *num,
     }
 }
 
-// Calls visit(node, inner) for each subtree node (loop-checked ones only
-// without plain) met in the lists of head's part that the list of `head`
-// leads into through subtree nodes alone, each list once, in the order of
-// a search of the whole grammar; visit returns true to stop, and then so
-// does the walk (true).  `stack` has room for every list.
-template <typename Visit>
-bool for_each_entry(Checker &c, int32_t head, bool plain, const int32_t *part,
-                    int32_t *stack, Visit visit) {
+// Walks the lists of head's part that the list of `head` leads into
+// through subtree nodes (with `plain`, those without a loop check), each
+// list once, in the order of a search of the whole grammar.  With `out`,
+// stores there `head` and every list met first as a subtree's list (not
+// as the rest of another one) and returns how many; without, returns the
+// first subtree node met that leads back into `head`, or kNone.
+int32_t search(Checker &c, const Cycles &cy, int32_t head, bool plain,
+               int32_t *out) {
+    const int32_t *part = cy.part[plain];
+    int32_t *stack = out != nullptr ? c.work + c.count + 1 : c.work;
     uint32_t stamp = ++c.stamp;
     int32_t depth = 0;
+    int32_t count = 0;
     stack[depth++] = head;
     c.nodes[head].stamp = stamp;
+    if (out != nullptr)
+        out[count++] = head;
     while (depth > 0) {
         int32_t first = stack[--depth];
         // A list or node outside the part leads nowhere back into it.
@@ -413,15 +414,17 @@ bool for_each_entry(Checker &c, int32_t head, bool plain, const int32_t *part,
             int32_t inner = entered(c, i, plain);
             if (inner == kNone || part[inner] != part[head])
                 continue;
-            if (visit(i, inner))
-                return true;
+            if (out == nullptr && inner == head)
+                return i;
             if (c.nodes[inner].stamp != stamp) {
                 c.nodes[inner].stamp = stamp;
                 stack[depth++] = inner;
+                if (out != nullptr)
+                    out[count++] = inner;
             }
         }
     }
-    return false;
+    return out != nullptr ? count : kNone;
 }
 
 // The subtree node through which the list of `head` leads back into it,
@@ -430,31 +433,7 @@ bool for_each_entry(Checker &c, int32_t head, bool plain, const int32_t *part,
 // more than one leads there.
 int32_t find_reentry(Checker &c, const Cycles &cy, int32_t head, bool plain) {
     int32_t found = cy.into[plain][head];
-    if (found != kMany)
-        return found;
-    for_each_entry(c, head, plain, cy.part[plain], c.work,
-                   [&](int32_t i, int32_t inner) {
-                       found = inner == head ? i : kNone;
-                       return found != kNone;
-                   });
-    return found;
-}
-
-// The lists that lead back into the list of `head` and that it leads into
-// (its cycles, `head` included) are marked kInCycle and stored in `out`;
-// returns how many.  A list first met as the rest of another is not one.
-int32_t mark_cycle(Checker &c, const Cycles &cy, int32_t head, int32_t *out) {
-    int32_t count = 0;
-    out[count++] = head;
-    for_each_entry(c, head, false, cy.part[0], c.work + c.count + 1,
-                   [&](int32_t, int32_t inner) {
-                       if (c.nodes[inner].stamp != c.stamp)  // not met yet
-                           out[count++] = inner;
-                       return false;
-                   });
-    for (int32_t k = 0; k < count; k++)
-        c.nodes[out[k]].flags |= kInCycle;
-    return count;
+    return found != kMany ? found : search(c, cy, head, plain, nullptr);
 }
 
 // When the lists of a cycle hold more subtree nodes leading around it than
@@ -469,8 +448,12 @@ void check_branching(Checker &c, const Cycles &cy, int32_t head) {
         return;  // the answer of another list of the part
     if ((c.nodes[part].flags & kBranchy) == 0)
         c.nodes[part].flags |= kCycleChecked;
+    // The lists that lead back into the list of `head` and that it leads
+    // into: its part's.
     int32_t *lists = c.work + 2 * static_cast<ptrdiff_t>(c.count) + 2;
-    int32_t count = mark_cycle(c, cy, head, lists);
+    int32_t count = search(c, cy, head, false, lists);
+    for (int32_t k = 0; k < count; k++)
+        c.nodes[lists[k]].flags |= kInCycle;
     int32_t *path = c.work + c.count + 1;  // the search's stack, done
     uint32_t stamp = ++c.stamp;
     int64_t ways = 0;
