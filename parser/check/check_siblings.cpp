@@ -144,6 +144,8 @@ bool compare_keywords(Checker &c, const int32_t *level, int32_t count,
             return false;
         s.keys[n++] = Key{keyword(c, level[p])->keyword, p, level[p], 0};
     }
+    if (n < 2)
+        return true;
     qsort(s.keys, static_cast<size_t>(n), sizeof(Key), by_text);
     for (int32_t a = 0, b; a < n; a = b) {
         for (b = a + 1; b < n && strcasecmp(s.keys[a].text, s.keys[b].text) == 0;)
@@ -218,6 +220,8 @@ bool mark_hidden(Checker &c, int32_t *level, int32_t count, Kind kind,
         if (range_of(c.nodes[at(level, p)], kind, &s.ranges[n]))
             s.ranges[n++].position = p;
     }
+    if (n < 2)
+        return true;  // one number hides none
     if (!grow(reinterpret_cast<void **>(&s.cells), &s.cell_room, 2 * n + 2,
               sizeof(int32_t)))
         return false;
