@@ -9,6 +9,7 @@
 // May call: the output services; it names the node types' operations only
 // to recognise their rows.
 #include <stdlib.h>
+#include <string.h>
 
 #include "check/check_private.h"
 
@@ -68,29 +69,28 @@ int32_t take(Checker &c, const int32_t *stack, int32_t *top) {
 // grow, four bits a node, so each node is taken a few times at most.
 bool spread_flags(Checker &c) {
     int32_t n = c.count;
-    // from[i] .. from[i + 1]: where node i's users are in `users`.
-    auto *from = static_cast<int32_t *>(
-        calloc(static_cast<size_t>(n) + 2, sizeof(int32_t)));
-    auto *users = static_cast<int32_t *>(
-        malloc((3 * static_cast<size_t>(n) + 1) * sizeof(int32_t)));
-    bool ok = from != nullptr && users != nullptr;
-    for (int pass = 0; ok && pass < 2; pass++) {
-        for (int32_t i = 0; i < n; i++) {
-            const int32_t lead[] = {c.nodes[i].next, c.nodes[i].inner,
-                                    c.nodes[i].alt};
-            for (int32_t to : lead)
-                if (to != kNone && pass == 0)
-                    from[to + 2]++;
-                else if (to != kNone)
-                    users[from[to + 1]++] = i;
-        }
-        for (int32_t i = 0; pass == 0 && i < n; i++)
-            from[i + 2] += from[i + 1];
+    // Node i's users as a chain of links: last[i] is the last link to it,
+    // link 3 * u + k (from user u's next, subtree list or alternative)
+    // holds the one before it (kNone: none).
+    auto *last = static_cast<int32_t *>(
+        malloc(4 * static_cast<size_t>(n) * sizeof(int32_t)));
+    if (last == nullptr)
+        return false;
+    int32_t *before = last + n;
+    memset(last, 0xff, static_cast<size_t>(n) * sizeof(int32_t));
+    for (int32_t u = 0; u < n; u++) {
+        const int32_t lead[] = {c.nodes[u].next, c.nodes[u].inner,
+                                c.nodes[u].alt};
+        for (int k = 0; k < 3; k++)
+            if (lead[k] != kNone) {
+                before[3 * u + k] = last[lead[k]];
+                last[lead[k]] = 3 * u + k;
+            }
     }
     int32_t *stack = c.work;
     int32_t top = 0;
     // Later nodes first: a list's flags come from its later alternatives.
-    for (int32_t i = 0; ok && i < n; i++)
+    for (int32_t i = 0; i < n; i++)
         queue(c, stack, &top, i);
     const uint32_t mask = kCompletes | kReturns | kListCompletes | kListReturns;
     while (top > 0) {
@@ -100,12 +100,11 @@ bool spread_flags(Checker &c) {
         if (f == (m.flags & mask))
             continue;
         m.flags = (m.flags & ~mask) | f;
-        for (int32_t k = from[i]; k < from[i + 1]; k++)
-            queue(c, stack, &top, users[k]);
+        for (int32_t k = last[i]; k != kNone; k = before[k])
+            queue(c, stack, &top, k / 3);
     }
-    free(from);
-    free(users);
-    return ok;
+    free(last);
+    return true;
 }
 
 // A binary heap of (entry level, node) pairs, lowest level on top.
@@ -131,12 +130,13 @@ int64_t heap_pop(Heap &h) {
     int64_t top = h.items[0];
     int64_t last = h.items[--h.count];
     int32_t k = 0;
-    for (int32_t child; (child = 2 * k + 1) < h.count; k = child) {
+    for (int32_t child = 1; child < h.count; child = 2 * k + 1) {
         if (child + 1 < h.count && h.items[child + 1] < h.items[child])
             child++;
         if (h.items[child] >= last)
             break;
         h.items[k] = h.items[child];
+        k = child;
     }
     h.items[k] = last;
     return top;

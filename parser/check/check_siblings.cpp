@@ -93,7 +93,7 @@ struct Scratch {
     int32_t key_room = 0;
     Range *ranges = nullptr;
     int32_t range_room = 0;
-    int32_t *cells = nullptr;
+    struct Lowest *cells = nullptr;
     int32_t cell_room = 0;
 };
 
@@ -147,8 +147,9 @@ bool compare_keywords(Checker &c, const int32_t *level, int32_t count,
     if (n < 2)
         return true;
     qsort(s.keys, static_cast<size_t>(n), sizeof(Key), by_text);
-    for (int32_t a = 0, b; a < n; a = b) {
-        for (b = a + 1; b < n && strcasecmp(s.keys[a].text, s.keys[b].text) == 0;)
+    for (int32_t a = 0, b = 0; a < n; a = b) {
+        for (b = a + 1;
+             b < n && strcasecmp(s.keys[a].text, s.keys[b].text) == 0;)
             b++;
         if (b - a > 1)
             report_same_words(c, s.keys + a, b - a);
@@ -167,19 +168,44 @@ int32_t at(const int32_t *level, int32_t position) {
     return level[position] < 0 ? ~level[position] : level[position];
 }
 
-// Adds position p to a pair of positions: the lowest, and the lowest of
-// another node (INT32_MAX: none).
-void keep_lowest(const int32_t *level, int32_t *pair, int32_t p) {
+// The lowest position of a set, and the lowest of another node than its
+// (INT32_MAX: none).
+struct Lowest {
+    int32_t first = INT32_MAX;
+    int32_t other = INT32_MAX;
+};
+
+void keep_lowest(const int32_t *level, Lowest &l, int32_t p) {
     if (p == INT32_MAX)
         return;
-    bool same = pair[0] != INT32_MAX && at(level, pair[0]) == at(level, p);
-    if (p < pair[0]) {
+    bool same = l.first != INT32_MAX && at(level, l.first) == at(level, p);
+    if (p < l.first) {
         if (!same)
-            pair[1] = pair[0];
-        pair[0] = p;
-    } else if (!same && p < pair[1]) {
-        pair[1] = p;
+            l.other = l.first;
+        l.first = p;
+    } else if (!same && p < l.other) {
+        l.other = p;
     }
+}
+
+// A tree over the ranks of the numbers' highest values (rank 0 the
+// highest), each entry the Lowest of the positions entered at its ranks.
+void tree_add(const int32_t *level, Lowest *tree, int32_t n, const Range &r) {
+    for (int32_t i = r.rank + 1; i <= n; i += i & -i)
+        keep_lowest(level, tree[i], r.position);
+}
+
+// Whether a position below r's of another node was entered at a rank up to
+// r's (a highest value at or above r's).
+bool tree_covers(const int32_t *level, const Lowest *tree, const Range &r) {
+    Lowest l;
+    for (int32_t i = r.rank + 1; i > 0; i -= i & -i) {
+        keep_lowest(level, l, tree[i].first);
+        keep_lowest(level, l, tree[i].other);
+    }
+    int32_t p = r.position;
+    bool mine = l.first != INT32_MAX && at(level, l.first) == at(level, p);
+    return (mine ? l.other : l.first) < p;
 }
 
 template <typename T>
@@ -222,8 +248,8 @@ bool mark_hidden(Checker &c, int32_t *level, int32_t count, Kind kind,
     }
     if (n < 2)
         return true;  // one number hides none
-    if (!grow(reinterpret_cast<void **>(&s.cells), &s.cell_room, 2 * n + 2,
-              sizeof(int32_t)))
+    if (!grow(reinterpret_cast<void **>(&s.cells), &s.cell_room, n + 1,
+              sizeof(Lowest)))
         return false;
     Range *r = s.ranges;
     qsort(r, static_cast<size_t>(n), sizeof(Range), by_key);
@@ -232,26 +258,14 @@ bool mark_hidden(Checker &c, int32_t *level, int32_t count, Kind kind,
     for (int32_t k = 0; k < n; k++)
         r[k].key = r[k].min;
     qsort(r, static_cast<size_t>(n), sizeof(Range), by_key);
-    for (int32_t k = 0; k < 2 * n + 2; k++)
-        s.cells[k] = INT32_MAX;
+    for (int32_t k = 0; k <= n; k++)
+        s.cells[k] = Lowest{};
     for (int32_t a = 0, b = 0; a < n; a = b) {
         for (; b < n && r[b].key == r[a].key; b++)
-            for (int32_t i = r[b].rank + 1; i <= n; i += i & -i)
-                keep_lowest(level, &s.cells[2 * i], r[b].position);
-        for (int32_t k = a; k < b; k++) {
-            int32_t lowest[2] = {INT32_MAX, INT32_MAX};
-            for (int32_t i = r[k].rank + 1; i > 0; i -= i & -i) {
-                keep_lowest(level, lowest, s.cells[2 * i]);
-                keep_lowest(level, lowest, s.cells[2 * i + 1]);
-            }
-            int32_t p = r[k].position;
-            int32_t other = lowest[0] != INT32_MAX &&
-                                    at(level, lowest[0]) != at(level, p)
-                                ? lowest[0]
-                                : lowest[1];
-            if (other < p)
-                level[p] = ~at(level, p);
-        }
+            tree_add(level, s.cells, n, r[b]);
+        for (int32_t k = a; k < b; k++)
+            if (tree_covers(level, s.cells, r[k]))
+                level[r[k].position] = ~at(level, r[k].position);
     }
     return true;
 }
@@ -340,51 +354,68 @@ struct Cycles {
     int32_t *into[2];  // for a list: the one subtree node of its part that
                        // leads into it, kNone or kMany
     int32_t *memo;     // scratch: what a node's alternatives hold
+    int32_t *work;     // the checker's scratch array
 };
 
-// Tarjan's search without recursion; `calls` holds a node and its next
-// edge for each open call.  num (the order met, INT32_MAX once its part is
-// finished) and calls are scratch of count and 2 * count entries.
-void find_parts(Checker &c, bool plain, int32_t *part, int32_t *num,
-                int32_t *calls, int32_t *stack) {
-    int32_t met = 0;
-    int32_t open = 0;  // entries in stack
-    memset(num, 0, static_cast<size_t>(c.count) * sizeof(int32_t));
+// Tarjan's search without recursion: for each open call its node and the
+// edge it tries next (0 the alternative, 1 the subtree's list).  num holds
+// the order in which nodes were met (INT32_MAX once their part is
+// finished), part a node's lowest reach while it is open.
+struct Call {
+    int32_t node;
+    int32_t edge;
+};
+
+struct Parts {
+    int32_t *part;
+    int32_t *num;
+    Call *calls;
+    int32_t *stack;
+    int32_t met;
+    int32_t open;   // entries in stack
+    int32_t depth;  // open calls
+};
+
+void enter(Parts &t, int32_t v) {
+    t.num[v] = t.part[v] = ++t.met;
+    t.stack[t.open++] = v;
+    t.calls[t.depth++] = Call{v, 0};
+}
+
+// Closes the call of u: its part is finished at the part's first node,
+// else the node that called it reaches as low.
+void leave(Parts &t, int32_t u) {
+    t.depth--;
+    if (t.part[u] != t.num[u]) {
+        int32_t &up = t.part[t.calls[t.depth - 1].node];
+        up = t.part[u] < up ? t.part[u] : up;
+        return;
+    }
+    for (int32_t x = kNone; x != u;) {
+        x = t.stack[--t.open];
+        t.part[x] = u;
+        t.num[x] = INT32_MAX;
+    }
+}
+
+void find_parts(Checker &c, bool plain, Parts &t) {
+    memset(t.num, 0, static_cast<size_t>(c.count) * sizeof(int32_t));
     for (int32_t r = 0; r < c.count; r++) {
-        int32_t cp = 0;
-        for (int32_t v = num[r] == 0 ? r : kNone;;) {
-            if (v != kNone) {  // enter v
-                num[v] = part[v] = ++met;
-                stack[open++] = v;
-                calls[2 * cp] = v;
-                calls[2 * cp + 1] = 0;
-                cp++;
-            }
-            if (cp == 0)
-                break;
-            int32_t u = calls[2 * cp - 2];
-            int32_t edge = calls[2 * cp - 1]++;
-            v = kNone;
-            if (edge < 2) {
-                int32_t w = edge == 0 ? c.nodes[u].alt : entered(c, u, plain);
-                if (w != kNone && num[w] == 0)
-                    v = w;
-                else if (w != kNone && num[w] < part[u])
-                    part[u] = num[w];  // on the stack: u's part goes on
+        if (t.num[r] == 0)
+            enter(t, r);
+        while (t.depth > 0) {
+            Call &call = t.calls[t.depth - 1];
+            int32_t u = call.node;
+            if (call.edge == 2) {
+                leave(t, u);
                 continue;
             }
-            cp--;
-            if (part[u] != num[u]) {  // the part is finished further up
-                int32_t &up = part[calls[2 * cp - 2]];
-                up = part[u] < up ? part[u] : up;
-                continue;
-            }
-            int32_t x;
-            do {
-                x = stack[--open];
-                part[x] = u;
-                num[x] = INT32_MAX;
-            } while (x != u);
+            int32_t w =
+                call.edge++ == 0 ? c.nodes[u].alt : entered(c, u, plain);
+            if (w != kNone && t.num[w] == 0)
+                enter(t, w);
+            else if (w != kNone && t.num[w] < t.part[u])
+                t.part[u] = t.num[w];  // on the stack: u's part goes on
         }
     }
 }
@@ -398,7 +429,7 @@ void find_parts(Checker &c, bool plain, int32_t *part, int32_t *num,
 int32_t search(Checker &c, const Cycles &cy, int32_t head, bool plain,
                int32_t *out) {
     const int32_t *part = cy.part[plain];
-    int32_t *stack = out != nullptr ? c.work + c.count + 1 : c.work;
+    int32_t *stack = out != nullptr ? cy.work + c.count + 1 : cy.work;
     uint32_t stamp = ++c.stamp;
     int32_t depth = 0;
     int32_t count = 0;
@@ -454,11 +485,11 @@ void check_branching(Checker &c, const Cycles &cy, int32_t head) {
         c.nodes[part].flags |= kCycleChecked;
     // The lists that lead back into the list of `head` and that it leads
     // into: its part's.
-    int32_t *lists = c.work + 2 * static_cast<ptrdiff_t>(c.count) + 2;
+    int32_t *lists = cy.work + 2 * static_cast<ptrdiff_t>(c.count) + 2;
     int32_t count = search(c, cy, head, false, lists);
     for (int32_t k = 0; k < count; k++)
         c.nodes[lists[k]].flags |= kInCycle;
-    int32_t *path = c.work + c.count + 1;  // the search's stack, done
+    int32_t *path = cy.work + c.count + 1;  // the search's stack, done
     uint32_t stamp = ++c.stamp;
     int64_t ways = 0;
     int32_t first = kNone;
@@ -497,12 +528,20 @@ void check_branching(Checker &c, const Cycles &cy, int32_t head) {
 // of another list's alternatives (so which lists count as its cycle's
 // depends on where the search starts).
 void find_cycles(Checker &c, Cycles &cy) {
-    for (int plain = 0; plain < 2; plain++)
-        find_parts(c, plain != 0, cy.part[plain], cy.memo, cy.into[0],
-                   c.work);
-    for (int plain = 0; plain < 2; plain++)
-        for (int32_t i = 0; i < c.count; i++)
-            cy.into[plain][i] = kNone;
+    for (int plain = 0; plain < 2; plain++) {
+        // Scratch: the memo, both `into` arrays (one after the other), work.
+        Parts t = {cy.part[plain],
+                   cy.memo,
+                   reinterpret_cast<Call *>(cy.into[0]),
+                   cy.work,
+                   0,
+                   0,
+                   0};
+        find_parts(c, plain != 0, t);
+    }
+    // kNone in both (they lie one after the other).
+    memset(cy.into[0], 0xff,
+           2 * static_cast<size_t>(c.count) * sizeof(int32_t));
     for (int32_t i = 0; i < c.count; i++) {
         for (int plain = 0; plain < 2; plain++) {
             int32_t h = entered(c, i, plain != 0);
@@ -525,14 +564,18 @@ void find_cycles(Checker &c, Cycles &cy) {
 // is entered again for the same word, until the descent stack is full.  A
 // loop check refuses it only once an earlier word has entered it.
 void check_left_recursion(Checker &c) {
+    if (c.work == nullptr)
+        return;  // (never: the passes before it had it)
     size_t n = static_cast<size_t>(c.count);
     auto *block = static_cast<int32_t *>(malloc(5 * n * sizeof(int32_t)));
     if (block == nullptr) {
         out_of_memory(c);
         return;
     }
-    Cycles cy = {{block, block + n}, {block + 2 * n, block + 3 * n},
-                 block + 4 * n};
+    Cycles cy = {{block, block + n},
+                 {block + 2 * n, block + 3 * n},
+                 block + 4 * n,
+                 c.work};
     find_cycles(c, cy);
     for (int32_t s = 0; s < c.count; s++) {
         int32_t head = c.nodes[s].inner;

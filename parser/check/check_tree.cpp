@@ -80,9 +80,13 @@ int32_t find(const Checker &c, const parser_node_t *node) {
 }
 
 bool make_work(Checker &c) {
-    // Room for the path walk's three states of each list head.
-    c.work = static_cast<int32_t *>(
-        malloc((3 * static_cast<size_t>(c.count) + 3) * sizeof(int32_t)));
+    // Room for the path walk's three states of each list head (numbered
+    // 3 * index + state, as the links to a node's users are).
+    c.work =
+        c.count > INT32_MAX / 4
+            ? nullptr
+            : static_cast<int32_t *>(malloc(
+                  (3 * static_cast<size_t>(c.count) + 3) * sizeof(int32_t)));
     if (c.work == nullptr)
         out_of_memory(c);
     return c.work != nullptr;
