@@ -1,10 +1,11 @@
 // The grammar checker's time on large grammars of one shape each (the
 // shapes of tests/check/check_shapes.h: nested subtrees, alternatives of
-// one list, keywords of one list, a chain through next), at 10^4 to 10^7
+// one list, keywords of one list, a chain through next, one subtree list
+// entered from many commands), at 10^4 to 10^7
 // nodes: check_bench [-m MAX_NODES] [-l LIMIT_SECONDS] [-f] [-s SHAPE].
 // A size is skipped when the size before it, grown as fast as the sizes
 // before it grew, would take more than the limit (default 60 s).  -f
-// builds each shape with its fault; -s runs one shape (0 to 3).
+// builds each shape with its fault; -s runs one shape (0 to 4).
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -25,7 +26,8 @@ void count(int, const parser_node_t *, const char *, void *arg) {
 double now() {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+    return static_cast<double>(t.tv_sec) +
+           1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 }  // namespace
@@ -54,7 +56,7 @@ int main(int argc, char **argv) {
     }
     printf("%-22s %10s %12s %10s %10s\n", "shape", "nodes", "seconds",
            "ns a node", "findings");
-    for (int s = 0; s < 4; s++) {
+    for (int s = 0; s < 5; s++) {
         if (only >= 0 && s != only)
             continue;
         auto shape = static_cast<check_shapes::Shape>(s);

@@ -46,10 +46,12 @@ enum : uint32_t {
     kInCycle = 1 << 12,           // (during one search) on a subtree cycle
     kBranchReported = 1 << 13,    // a cycle branching here was reported
     kQueued = 1 << 14,            // (during one pass) on its work list
-    kBranchy = 1 << 15,       // first node of a part of the entry graph whose
-                              // lists in a cycle depend on where it is entered
-    kCycleChecked = 1 << 16,  // first node of a part whose branching
-                              // was sought (and does not depend on that)
+    kBranchy = 1 << 15,        // first node of a part of the entry graph whose
+                               // lists in a cycle depend on where it is entered
+    kCycleChecked = 1 << 16,   // first node of a part whose branching
+                               // was sought (and does not depend on that)
+    kLevelCompared = 1 << 17,  // a list compared as the level of a list of
+                               // one subtree node alone
 };
 
 constexpr int32_t kNone = -1;

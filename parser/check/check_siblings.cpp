@@ -319,6 +319,13 @@ void check_siblings(Checker &c) {
                         "the ones after it are never tried.");
             continue;
         }
+        // A level of one subtree node alone is its subtree's list: the
+        // same nodes for every such node of that list, compared once.
+        if (n.kind == kSubtree && n.alt == kNone && n.inner != kNone) {
+            if (has(c, n.inner, kLevelCompared))
+                continue;
+            c.nodes[n.inner].flags |= kLevelCompared;
+        }
         int32_t count = flatten(c, h, c.work, room);
         ok = compare_keywords(c, c.work, count, s) &&
              compare_values(c, c.work, count, s);

@@ -39,8 +39,8 @@ inline const parser_node_ops_t kOps[kRows] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
-inline const parser_dynamic_ops_t kCallbacks = {client_parse, nullptr,
-                                                nullptr, nullptr};
+inline const parser_dynamic_ops_t kCallbacks = {client_parse, nullptr, nullptr,
+                                                nullptr};
 
 union Record {
     parser_node_t node;
@@ -117,20 +117,32 @@ private:
                     .node;
     }
     void make(Record &r) {
-        static const uint32_t kTypes[] = {
-            grammar_parts::kKeyword,   grammar_parts::kKeyword,
-            grammar_parts::kKeyword,   grammar_parts::kKeyword,
-            grammar_parts::kSubtree,   grammar_parts::kSubtree,
-            grammar_parts::kSubtree,   grammar_parts::kSubtree,
-            grammar_parts::kUnsigned,  grammar_parts::kString,
-            grammar_parts::kEndOfLine, grammar_parts::kEndOfLine,
-            grammar_parts::kString,    grammar_parts::kUnsigned,
-            grammar_parts::kUnsigned,  grammar_parts::kSigned,
-            grammar_parts::kAddress,   grammar_parts::kDynamic,
-            grammar_parts::kDynSubtree, grammar_parts::kBoolean,
-            grammar_parts::kIpAddress, kClient,
-            kNoParse,                  17,
-            grammar_parts::kEndOfLine, grammar_parts::kEndOfLine};
+        static const uint32_t kTypes[] = {grammar_parts::kKeyword,
+                                          grammar_parts::kKeyword,
+                                          grammar_parts::kKeyword,
+                                          grammar_parts::kKeyword,
+                                          grammar_parts::kSubtree,
+                                          grammar_parts::kSubtree,
+                                          grammar_parts::kSubtree,
+                                          grammar_parts::kSubtree,
+                                          grammar_parts::kUnsigned,
+                                          grammar_parts::kString,
+                                          grammar_parts::kEndOfLine,
+                                          grammar_parts::kEndOfLine,
+                                          grammar_parts::kString,
+                                          grammar_parts::kUnsigned,
+                                          grammar_parts::kUnsigned,
+                                          grammar_parts::kSigned,
+                                          grammar_parts::kAddress,
+                                          grammar_parts::kDynamic,
+                                          grammar_parts::kDynSubtree,
+                                          grammar_parts::kBoolean,
+                                          grammar_parts::kIpAddress,
+                                          kClient,
+                                          kNoParse,
+                                          17,
+                                          grammar_parts::kEndOfLine,
+                                          grammar_parts::kEndOfLine};
         static const char *const kTexts[] = {"a",  "ab",   "show", "SHOW",
                                              "sh", "Show", "a",    nullptr};
         static const uint64_t kBounds[] = {0, 1, 5, 10, 100};
@@ -194,8 +206,8 @@ inline void mix(uint64_t *h, const void *data, size_t size) {
 inline void mix(uint64_t *h, int32_t value) {
     unsigned char bytes[4];
     for (int i = 0; i < 4; i++)
-        bytes[i] = static_cast<unsigned char>(static_cast<uint32_t>(value) >>
-                                              (8 * i));
+        bytes[i] =
+            static_cast<unsigned char>(static_cast<uint32_t>(value) >> (8 * i));
     mix(h, bytes, sizeof bytes);
 }
 

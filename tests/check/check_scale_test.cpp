@@ -39,9 +39,9 @@ struct ScaleCase {
     const char *name;
     Shape shape;
     bool fault;
-    size_t count;     // findings
+    size_t count;  // findings
     int errors;
-    int severity;     // of the last finding
+    int severity;      // of the last finding
     std::string last;  // its text
 };
 
@@ -60,6 +60,11 @@ const ScaleCase kScaleCases[] = {
      "k0: Another keyword at this level accepts the same words, so typed in "
      "full only the first is chosen and abbreviated neither is."},
     {"chain", Shape::kChain, false, 0, 0, 0, ""},
+    {"shared", Shape::kShared, false, 0, 0, 0, ""},
+    // Compared once, though every command's level holds it.
+    {"shared_duplicate", Shape::kShared, true, 1, 1, E,
+     "c0 k0: Another keyword at this level accepts the same words, so typed "
+     "in full only the first is chosen and abbreviated neither is."},
     {"chain_dead_end", Shape::kChain, true, 1, 0, W,
      chain_path() + ": The path ends here without an end of line, so the "
                     "command can never be completed."},
@@ -115,11 +120,11 @@ TEST(CheckRandom, FindingsAreThoseOfTheFirstAlgorithms) {
     constexpr int kBlock = 250;
     int block = 0;
     for (uint64_t expected : kDigests) {
-        uint64_t got = check_random::digest(
-            static_cast<uint64_t>(block) * kBlock, kBlock,
-            14695981039346656037ull);
-        EXPECT_EQ(got, expected) << "block " << block << ": 0x" << std::hex
-                                 << got << "ull";
+        uint64_t got =
+            check_random::digest(static_cast<uint64_t>(block) * kBlock, kBlock,
+                                 14695981039346656037ull);
+        EXPECT_EQ(got, expected)
+            << "block " << block << ": 0x" << std::hex << got << "ull";
         block++;
     }
 }
@@ -148,7 +153,8 @@ TEST(CheckRandom, FailedAllocationsEndTheCheckOnce) {
         }
         failed += calls;
         for (unsigned k = 1; k <= calls; k++) {
-            SCOPED_TRACE(testing::Message() << "seed " << seed << " call " << k);
+            SCOPED_TRACE(testing::Message()
+                         << "seed " << seed << " call " << k);
             Findings f;
             {
                 alloc_fail::Plan plan(alloc_fail::Plan::kNth, k);

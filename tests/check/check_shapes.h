@@ -18,19 +18,22 @@ enum class Shape {
     kAlternatives,  // set <n numbers of three kinds, disjoint ranges>
     kKeywords,      // k0 | k1 | ... : one list of n commands
     kChain,         // k0 k1 ... k(n-1): one command of n words
+    kShared,        // c0 $list | c1 $list | ...: n/2 commands, each a
+                    // subtree node of one list of n/2 keywords
 };
 
 inline const char *name_of(Shape shape) {
     static const char *const kNames[] = {"nested subtrees", "alternatives",
-                                         "keywords in one list",
-                                         "next chain"};
+                                         "keywords in one list", "next chain",
+                                         "shared subtree"};
     return kNames[static_cast<int>(shape)];
 }
 
 // A grammar of about n nodes.  With `fault`: the nested subtrees' last list
 // leads back to the first through a loop-checked subtree node, the
 // last alternative's range is the first one's, the last keyword's text is
-// the first one's, and the chain's last word has no end of line after it.
+// the first one's (in the shared subtree too), and the chain's last word
+// has no end of line after it.
 class Grammar {
 public:
     Grammar(Shape shape, int n, bool fault)
@@ -47,6 +50,9 @@ public:
         case Shape::kKeywords:
         case Shape::kChain:
             keywords(n, fault, shape == Shape::kChain);
+            break;
+        case Shape::kShared:
+            shared(n / 2, fault);
             break;
         }
     }
@@ -69,10 +75,9 @@ private:
             const parser_node_t *inner =
                 k + 1 < n ? &subtrees_[k + 1].node : &words_[1].node;
             records_[k] = {inner, k + 1};
-            subtrees_[k] = {
-                {grammar_parts::kSubtree, nullptr, nullptr, "", 0},
-                &records_[k],
-                0};
+            subtrees_[k] = {{grammar_parts::kSubtree, nullptr, nullptr, "", 0},
+                            &records_[k],
+                            0};
         }
         if (fault) {  // a way back to the first list beside "deep"
             back_ = {{grammar_parts::kSubtree, nullptr, nullptr, "", 0},
@@ -99,24 +104,24 @@ private:
             parser_node_t *node = nullptr;
             switch (k % 3) {
             case 0:
-                unsigned_[k / 3] = {{grammar_parts::kUnsigned, &eol_.node,
-                                     next, "", 0},
-                                    high,
-                                    low};
+                unsigned_[k / 3] = {
+                    {grammar_parts::kUnsigned, &eol_.node, next, "", 0},
+                    high,
+                    low};
                 node = &unsigned_[k / 3].node;
                 break;
             case 1:
-                signed_[k / 3] = {{grammar_parts::kSigned, &eol_.node, next,
-                                   "", 0},
-                                  static_cast<int64_t>(high),
-                                  static_cast<int64_t>(low)};
+                signed_[k / 3] = {
+                    {grammar_parts::kSigned, &eol_.node, next, "", 0},
+                    static_cast<int64_t>(high),
+                    static_cast<int64_t>(low)};
                 node = &signed_[k / 3].node;
                 break;
             default:
-                addresses_[k / 3] = {{grammar_parts::kAddress, &eol_.node,
-                                      next, "", 0},
-                                     static_cast<uintptr_t>(high),
-                                     static_cast<uintptr_t>(low)};
+                addresses_[k / 3] = {
+                    {grammar_parts::kAddress, &eol_.node, next, "", 0},
+                    static_cast<uintptr_t>(high),
+                    static_cast<uintptr_t>(low)};
                 node = &addresses_[k / 3].node;
                 break;
             }
@@ -148,15 +153,30 @@ private:
         tree_ = {&words_[0].node, grammar_parts::kOps};
     }
 
+    void shared(int m, bool fault) {
+        keywords(m, fault, false);  // the subtree's list
+        records_.assign(1, {&words_[0].node, 1});
+        subtrees_.resize(m);
+        commands_.resize(m);
+        command_texts_.resize(static_cast<size_t>(m) * kText);
+        for (int k = m - 1; k >= 0; k--) {
+            snprintf(&command_texts_[k * kText], kText, "c%d", k);
+            subtrees_[k] = {
+                {grammar_parts::kSubtree, &eol_.node, nullptr, "", 0},
+                &records_[0],
+                0};
+            commands_[k] =
+                keyword(&command_texts_[k * kText], &subtrees_[k].node,
+                        k + 1 < m ? &commands_[k + 1].node : nullptr);
+        }
+        tree_ = {&commands_[0].node, grammar_parts::kOps};
+    }
+
     static parser_keyword_node_t keyword(const char *text,
                                          const parser_node_t *next,
                                          const parser_node_t *alt) {
-        return {{grammar_parts::kKeyword, next, alt, "", 0},
-                text,
-                0,
-                0,
-                {0},
-                0};
+        return {
+            {grammar_parts::kKeyword, next, alt, "", 0}, text, 0, 0, {0}, 0};
     }
 
     parser_end_of_line_node_t eol_;
@@ -164,6 +184,8 @@ private:
     std::vector<parser_keyword_node_t> words_;
     static constexpr size_t kText = 12;  // "k" and up to ten digits
     std::vector<char> texts_;
+    std::vector<parser_keyword_node_t> commands_;
+    std::vector<char> command_texts_;
     std::vector<parser_subtree_node_t> subtrees_;
     std::vector<parser_subtree_t> records_;
     std::vector<parser_unsigned_number_node_t> unsigned_;
