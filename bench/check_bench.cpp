@@ -4,7 +4,8 @@
 // entered from many commands), at 10^4 to 10^7
 // nodes: check_bench [-m MAX_NODES] [-l LIMIT_SECONDS] [-f] [-s SHAPE].
 // A size is skipped when the size before it, grown as fast as the sizes
-// before it grew, would take more than the limit (default 60 s).  -f
+// before it grew (at least tenfold), would take more than the limit
+// (default 60 s).  -f
 // builds each shape with its fault; -s runs one shape (0 to 4).
 #include <stdio.h>
 #include <stdlib.h>
@@ -60,7 +61,7 @@ int main(int argc, char **argv) {
         if (only >= 0 && s != only)
             continue;
         auto shape = static_cast<check_shapes::Shape>(s);
-        double before = 0, growth = 1;
+        double before = 0, growth = 10;  // at least linear
         for (long n = 10000; n <= max_nodes; n *= 10) {
             if (before * growth > limit) {
                 printf("%-22s %10ld %12s\n", check_shapes::name_of(shape), n,
@@ -76,7 +77,7 @@ int main(int argc, char **argv) {
                    check_shapes::name_of(shape), n, took,
                    took * 1e9 / static_cast<double>(n), c.findings);
             fflush(stdout);
-            if (before > 0)
+            if (before > 0 && took / before > 10)
                 growth = took / before;
             before = took;
         }

@@ -571,8 +571,11 @@ void find_cycles(Checker &c, Cycles &cy) {
 // is entered again for the same word, until the descent stack is full.  A
 // loop check refuses it only once an earlier word has entered it.
 void check_left_recursion(Checker &c) {
-    if (c.work == nullptr)
-        return;  // (never: the passes before it had it)
+    int32_t subtrees = 0;
+    for (int32_t s = 0; s < c.count; s++)
+        subtrees += c.nodes[s].inner != kNone;
+    if (subtrees == 0 || c.work == nullptr)
+        return;  // nothing to enter (and c.work was there before)
     size_t n = static_cast<size_t>(c.count);
     auto *block = static_cast<int32_t *>(malloc(5 * n * sizeof(int32_t)));
     if (block == nullptr) {
