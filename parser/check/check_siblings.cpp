@@ -1,6 +1,8 @@
 // The grammar checker's level passes: the nodes one word is matched against
 // (a list with its subtrees flattened, as the search sees it), compared with
-// each other; and subtrees that can be entered again before a word matched.
+// each other by sorting, not in pairs; and subtrees that can be entered
+// again before a word matched, sought inside the strongly connected parts
+// of the lists a search enters before a word, not below every list.
 // May call: the output services; it names the node types' operations only
 // to recognise their rows.
 #include <stdlib.h>
