@@ -5,8 +5,6 @@
 
 namespace cligen {
 
-using namespace cligrammar;
-
 std::string c_string(const std::string &text) {
     std::string out = "\"";
     char prev = 0;
@@ -158,7 +156,7 @@ std::string Emitter::list(const Level *level) const {
                                                     : ref(level->nodes[0]);
 }
 
-std::string Emitter::record_type(const Node &n) const {
+std::string Emitter::record_type(const Node &n) {
     switch (n.layout) {
     case K_END_OF_LINE:
         return "parser_end_of_line_node_t";

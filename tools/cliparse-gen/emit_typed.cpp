@@ -10,8 +10,6 @@
 
 namespace cligen {
 
-using namespace cligrammar;
-
 namespace {
 
 std::string upper(const std::string &s) {
