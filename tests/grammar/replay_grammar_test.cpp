@@ -47,7 +47,7 @@ struct End {
     bench::Outcome outcome;
     bool operator==(const End &o) const {
         return status == o.status && stop == o.stop && missing == o.missing &&
-               mode == o.mode;
+               mode == o.mode && outcome == o.outcome;
     }
 };
 
