@@ -49,7 +49,7 @@ struct SpecialCharacters {
 
 constexpr SpecialCharacters special_characters() {
     SpecialCharacters special{};
-    const char plain[] = " \t\"\\";
+    const char plain[] = {' ', '\t', engine_quote, engine_escape, '\0'};
     special.table[0] = true;
     for (const char *c = plain; *c != '\0'; c++)
         special.table[static_cast<unsigned char>(*c)] = true;
@@ -89,9 +89,11 @@ char *scan_plain_word(const parser_config_t *context, bool alternate,
 }
 
 // Reads one word starting at *scan (blanks already skipped), resolving
-// quotes and escapes in place.  On success the word is terminated, *scan is
-// the next scan position (null at the end of the text) and 0 is returned;
-// otherwise the tokenizer's status.
+// quotes and escapes in place.  It steps through the quoting rule as
+// engine_quote_step does, in a loop of its own that copies the word as it
+// goes and refuses a bad escape.  On success the word is terminated, *scan
+// is the next scan position (null at the end of the text) and 0 is
+// returned; otherwise the tokenizer's status.
 int read_word(parser_config_t *context, bool alternate, char **scan,
               const char *scan_start, size_t line_len) {
     bool ended = false;
@@ -121,14 +123,14 @@ int read_word(parser_config_t *context, bool alternate, char **scan,
             break;
         }
         p++;
-        if (c == '"') {
+        if (c == engine_quote) {
             quoted = !quoted;
         } else if (c == ')' && context->alt_syntax != 0 &&
                    context->in_parens == 1) {
             context->in_parens = 0;
             *out++ = c;
-        } else if (c == '\\') {
-            if (*p != '"' && *p != '\\') {
+        } else if (c == engine_escape) {
+            if (!engine_escapes(*p)) {
                 *out = '\0';  // the word reads as resolved so far
                 context->word = scan_start;
                 return refuse_line(context, "Invalid '' escape.");
@@ -157,10 +159,10 @@ int read_word(parser_config_t *context, bool alternate, char **scan,
 uint64_t mark_bytes(__m128i v, uint64_t *care) {
     __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
-    __m128i special =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
-                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
-                     _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+    __m128i special = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(engine_quote)),
+                     _mm_cmpeq_epi8(v, _mm_set1_epi8(engine_escape))),
+        _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
     *care = static_cast<uint32_t>(_mm_movemask_epi8(special));
     return static_cast<uint32_t>(_mm_movemask_epi8(blank));
 }

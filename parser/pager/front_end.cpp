@@ -126,21 +126,16 @@ struct line_read {
 };
 PAGER_THREAD_LOCAL line_read *current_read;  // the hooks take no argument
 
-// Whether a lone, unquoted "|" stands before the cursor (the tokenizer's
-// quoting: double quotes, and a backslash taking the next character).
+// Whether a lone "|", outside quotes as the tokenizer reads them, stands
+// before the cursor: the word pager_pipe_word takes for the first filter.
 bool pipe_before_cursor(const editor_config_t *editor) {
     const char *line = editor->line;
     bool quoted = false;
-    for (int i = 0; i < editor->cursor; i++) {
-        if (line[i] == '\\') {
-            i++;
-        } else if (line[i] == '"') {
-            quoted = !quoted;
-        } else if (line[i] == '|' && !quoted &&
-                   (i == 0 || line[i - 1] == ' ') &&
-                   (i + 1 >= editor->line_len || line[i + 1] == ' ')) {
+    for (int i = 0; i < editor->cursor;) {
+        if (line[i] == '|' && !quoted && (i == 0 || line[i - 1] == ' ') &&
+            (i + 1 >= editor->line_len || line[i + 1] == ' '))
             return true;
-        }
+        i += engine_quote_step(line + i, &quoted);
     }
     return false;
 }

@@ -60,6 +60,14 @@ std::string listing(Path path) {
 
 void on_client_signal(int) {}
 
+// The end of a pipe on which a handler tells that it ran.
+int handled_fd = -1;
+void on_client_signal_told(int) {
+    char ran = '!';
+    if (write(handled_fd, &ran, 1) != 1)
+        _exit(3);
+}
+
 [[noreturn]] void write_listing(int fd, const StormCase &c) {
     parser_io_vector_set(nullptr);
     static editor_config_t ed;
@@ -204,14 +212,17 @@ INSTANTIATE_TEST_SUITE_P(
 // A session's read of its terminal that a client's signal interrupts is
 // no key yet (0), not the end of the session's input.
 TEST(InputUnderSignals, AnInterruptedSessionReadIsNoKeyYet) {
-    int fds[2];
+    int fds[2], told[2];
     ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(pipe(told), 0);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         close(fds[1]);
+        close(told[0]);
+        handled_fd = told[1];
         struct sigaction client = {};
-        client.sa_handler = on_client_signal;  // no SA_RESTART
+        client.sa_handler = on_client_signal_told;  // no SA_RESTART
         sigaction(SIGUSR1, &client, nullptr);
         static parser_config_t context;
         parser_init_config(&context);
@@ -228,9 +239,14 @@ TEST(InputUnderSignals, AnInterruptedSessionReadIsNoKeyYet) {
         _exit(c == 'x' && interrupted > 0 ? 0 : 1);
     }
     close(fds[0]);
+    close(told[1]);
     wait_until_in(child, SYS_read);
     kill(child, SIGUSR1);
-    wait_until_in(child, SYS_read);  // back in the read, or ended
+    // The key is written only once the handler has run, so the read it
+    // interrupted cannot be the one that takes the key.
+    char ran = 0;
+    ASSERT_EQ(read(told[0], &ran, 1), 1);
+    close(told[0]);
     ASSERT_EQ(write(fds[1], "x", 1), 1);
     close(fds[1]);
     int status = 0;
