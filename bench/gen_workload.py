@@ -596,9 +596,9 @@ def unique_length(word, siblings):
 
 
 class Lines:
-    def __init__(self, rng, commands, model, abbreviate, wrong):
+    def __init__(self, rng, commands, model, abbreviate):
         self.rng, self.model = rng, model
-        self.abbreviate, self.wrong = abbreviate, wrong
+        self.abbreviate = abbreviate
         self.keywords = self.abbreviated = 0
         self.by_mode = {m: [c for c in commands if c.mode == m and not c.builtin]
                         for m in MODES}
@@ -730,7 +730,7 @@ class Lines:
 
 def make_lines(rng, commands, count, abbreviate=0.35, wrong=0.07):
     model = Model(commands)
-    gen = Lines(rng, commands, model, abbreviate, wrong)
+    gen = Lines(rng, commands, model, abbreviate)
     config = gen.by_mode["config"]
     enter = [c for c in config if c.enters]
     stay = [c for c in config if not c.enters]
