@@ -5,8 +5,6 @@
 
 namespace cligen {
 
-using namespace cligrammar;
-
 namespace {
 
 // The one escape of every grammar-supplied text the output holds: control
@@ -181,7 +179,7 @@ std::string Emitter::list(const Level *level) const {
                                                     : ref(level->nodes[0]);
 }
 
-std::string Emitter::record_type(const Node &n) const {
+std::string Emitter::record_type(const Node &n) {
     switch (n.layout) {
     case K_END_OF_LINE:
         return "parser_end_of_line_node_t";

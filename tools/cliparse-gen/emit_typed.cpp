@@ -15,7 +15,7 @@
 
 namespace cligen {
 
-using namespace cligrammar;
+using cligrammar::library_name;
 
 namespace {
 
@@ -251,7 +251,7 @@ class NameCheck {
 public:
     NameCheck(const std::string &prefix, Diagnostics *diag)
         : lower_(prefix + "_"), up_(upper(prefix) + "_"), diag_(diag) {}
-    bool clean() const { return reported_.empty(); }
+    [[nodiscard]] bool clean() const { return reported_.empty(); }
 
     // A callback: one C declaration, so one kind of callback a name.
     void callback(const std::string &name, const char *kind, const Loc &at) {

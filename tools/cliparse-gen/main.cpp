@@ -24,7 +24,17 @@
 
 namespace {
 
-using namespace cligrammar;
+using cligrammar::build_grammar;
+using cligrammar::check_grammar;
+using cligrammar::Diagnostics;
+using cligrammar::FileSources;
+using cligrammar::Grammar;
+using cligrammar::is_c_name;
+using cligrammar::Loc;
+using cligrammar::make_records;
+using cligrammar::SEV_ERROR;
+using cligrammar::Severity;
+using cligrammar::StandInSymbols;
 
 struct Options {
     std::string input, output, header, prefix, depfile, confine;

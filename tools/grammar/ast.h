@@ -37,8 +37,8 @@ public:
         report(SEV_WARNING, at, message);
     }
     void report(Severity severity, const Loc &at, const std::string &message);
-    int errors() const { return errors_; }
-    int warnings() const { return warnings_; }
+    [[nodiscard]] int errors() const { return errors_; }
+    [[nodiscard]] int warnings() const { return warnings_; }
     const std::string *intern(const std::string &file_name);
     // "file:line:column" of a place.
     static std::string where(const Loc &at);
@@ -47,7 +47,8 @@ public:
     // Source text written at `from` as a finding quotes it: control bytes
     // escaped, and from an included file (which may be any file, not a
     // grammar) at most kShownBytes of it.
-    std::string shown(const Loc &from, const std::string &text) const;
+    [[nodiscard]] std::string shown(const Loc &from,
+                                    const std::string &text) const;
     static constexpr size_t kShownBytes = 32;
 
 private:

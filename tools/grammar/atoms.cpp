@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 
 #include "reader.h"
 
@@ -32,7 +33,7 @@ bool parse_uint(const std::string &s, uint64_t *out) {
 
 bool parse_int(const std::string &s, int64_t *out) {
     bool negative = !s.empty() && s[0] == '-';
-    uint64_t magnitude;
+    uint64_t magnitude = 0;
     if (!parse_uint(negative ? s.substr(1) : s, &magnitude))
         return false;
     if (magnitude >
@@ -112,7 +113,7 @@ bool bound(const std::string &s, Kind kind, uint64_t *out) {
     }
     if (kind != K_SIGNED)
         return parse_uint(s, out);
-    int64_t v;
+    int64_t v = 0;
     if (!parse_int(s, &v))
         return false;
     *out = static_cast<uint64_t>(v);
@@ -289,10 +290,42 @@ bool Reader::atom_suffixes(Atom *a) {
 
 bool Reader::atom(Atom *a) { return atom_base(a) && atom_suffixes(a); }
 
+namespace {
+
+const char *const kSlots[5] = {"parse", "expand", "help", "debug", "cleanup"};
+
+}  // namespace
+
+// '{' slot = function ... '}' of a node type, into its slots.
+bool Reader::nodetype_slots(Binding *b) {
+    advance();
+    for (;;) {
+        while (tok_.kind == T_NEWLINE)
+            advance();
+        if (is_punct('}') || tok_.kind == T_EOF)
+            break;
+        std::string slot, function;
+        Loc slot_at = tok_.loc;
+        if (!name(&slot,
+                  "an operation (parse, expand, help, debug or cleanup)"))
+            return false;
+        int i = static_cast<int>(std::find(kSlots, kSlots + 5, slot) - kSlots);
+        if (i == 5) {
+            diag_->error(slot_at,
+                         "unknown operation '" + diag_->shown(slot_at, slot) +
+                             "' (parse, expand, help, debug or cleanup)");
+            return false;
+        }
+        if (!expect_punct('=', "after the operation") ||
+            !c_name(&function, "a C name"))
+            return false;
+        b->slots[i] = function;
+    }
+    return expect_punct('}', "to close the node type");
+}
+
 // nodetype NAME [like TYPE] [ '{' slot = function ... '}' ]
 void Reader::nodetype(const Loc &at) {
-    static const char *const kSlots[5] = {"parse", "expand", "help", "debug",
-                                          "cleanup"};
     Binding b;
     b.kind = REF_NODETYPE;
     b.loc = at;
@@ -311,35 +344,8 @@ void Reader::nodetype(const Loc &at) {
             return;
         }
     }
-    if (is_punct('{')) {
-        advance();
-        for (;;) {
-            while (tok_.kind == T_NEWLINE)
-                advance();
-            if (is_punct('}') || tok_.kind == T_EOF)
-                break;
-            std::string slot, function;
-            Loc slot_at = tok_.loc;
-            if (!name(&slot,
-                      "an operation (parse, expand, help, debug or cleanup)"))
-                return;
-            int i =
-                static_cast<int>(std::find(kSlots, kSlots + 5, slot) - kSlots);
-            if (i == 5) {
-                diag_->error(slot_at,
-                             "unknown operation '" +
-                                 diag_->shown(slot_at, slot) +
-                                 "' (parse, expand, help, debug or cleanup)");
-                return;
-            }
-            if (!expect_punct('=', "after the operation") ||
-                !c_name(&function, "a C name"))
-                return;
-            b.slots[i] = function;
-        }
-        if (!expect_punct('}', "to close the node type"))
-            return;
-    }
+    if (is_punct('{') && !nodetype_slots(&b))
+        return;
     if (!end_of_statement())
         return;
     for (int i = 0; i < 5 && !b.has_like; i++)

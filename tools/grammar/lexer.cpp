@@ -117,6 +117,21 @@ void Lexer::angle(Token *t) {
         advance();
 }
 
+// $name, @level, %attr or %attr=value.
+void Lexer::marked(Token *t) {
+    char c = peek();
+    advance();
+    t->kind = c == '$' ? T_REF : c == '@' ? T_LEVEL : T_ATTR;
+    t->text = run_of(is_name_char);
+    if (t->kind == T_ATTR && peek() == '=') {
+        advance();
+        t->has_value = true;
+        t->value = run_of(is_word_char);
+    }
+    if (t->text.empty())
+        diag_->error(t->loc, std::string("a name must follow '") + c + "'");
+}
+
 Token Lexer::next() {
     size_t before = pos_;
     skip_blanks();
@@ -144,16 +159,7 @@ Token Lexer::next() {
         advance(), advance(), advance();
         t.kind = T_ELLIPSIS;
     } else if (c == '$' || c == '@' || c == '%') {
-        advance();
-        t.kind = c == '$' ? T_REF : c == '@' ? T_LEVEL : T_ATTR;
-        t.text = run_of(is_name_char);
-        if (t.kind == T_ATTR && peek() == '=') {
-            advance();
-            t.has_value = true;
-            t.value = run_of(is_word_char);
-        }
-        if (t.text.empty())
-            diag_->error(t.loc, std::string("a name must follow '") + c + "'");
+        marked(&t);
     } else if (is_word_char(c)) {
         t.kind = T_WORD;
         t.text = run_of(is_word_char);

@@ -10,7 +10,18 @@
 #include "grammar.h"
 #include "sources.h"
 
-using namespace cligrammar;
+using cligrammar::build_grammar;
+using cligrammar::check_grammar;
+using cligrammar::Diagnostics;
+using cligrammar::FileSources;
+using cligrammar::Grammar;
+using cligrammar::Loc;
+using cligrammar::make_records;
+using cligrammar::Mode;
+using cligrammar::set_operation;
+using cligrammar::SEV_ERROR;
+using cligrammar::Severity;
+using cligrammar::Symbols;
 
 struct cliparse_grammar {
     Grammar grammar;
@@ -22,7 +33,7 @@ class TableSymbols : public Symbols {
 public:
     TableSymbols(const cliparse_symbol_t *table, size_t count)
         : table_(table), count_(count) {}
-    const cliparse_symbol_t *find(const std::string &name) const {
+    [[nodiscard]] const cliparse_symbol_t *find(const std::string &name) const {
         for (size_t i = 0; i < count_; i++)
             if (table_[i].name != nullptr && name == table_[i].name)
                 return &table_[i];

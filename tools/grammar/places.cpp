@@ -109,7 +109,7 @@ bool Builder::resolve(const Atom &atom, Node *key) {
     return true;
 }
 
-Node *Builder::find(Level *level, const Node &key) const {
+Node *Builder::find(Level *level, const Node &key) {
     for (Node *n : level->nodes)
         if (same_key(*n, key))
             return n;
@@ -274,8 +274,8 @@ void Builder::spread_subtree_fields() {
             const std::vector<std::pair<const Node *, Field>> inner =
                 subtree_fields_[edge.first];
             for (const auto &field : inner)
-                changed |= add_subtree_field(edge.second, field.first,
-                                             field.second);
+                changed |=
+                    add_subtree_field(edge.second, field.first, field.second);
         }
     }
     for (const auto &edge : action_edges_) {

@@ -263,7 +263,7 @@ bool Reader::block_header(bool mode, Body *body) {
 }
 
 bool Reader::subtree_id(int32_t *id) {
-    int64_t v;
+    int64_t v = 0;
     if (!tok_.has_value || !parse_int(tok_.value, &v) || v < 0 || v > INT32_MAX)
         return fail("'%id' needs a number from 0 to 2147483647");
     *id = static_cast<int32_t>(v);
@@ -312,7 +312,7 @@ bool Reader::command(Command *c) {
 }
 
 bool Reader::level(int *out) {
-    int64_t v;
+    int64_t v = 0;
     if (!parse_int(tok_.text, &v) || v < 0 || v > INT32_MAX)
         return fail("a privilege level is a number from 0 to 2147483647");
     *out = static_cast<int>(v);
@@ -364,7 +364,7 @@ bool Reader::sequence(Seq *seq, int depth) {
             return true;
         Item item;
         item.loc = tok_.loc;
-        char open = tok_.kind == T_PUNCT ? tok_.punct : 0;
+        char open = tok_.kind == T_PUNCT ? tok_.punct : '\0';
         if (open == '(' || open == '[' || open == '{') {
             // A bound on nesting keeps the reader's recursion small.
             if (depth >= 32)

@@ -34,13 +34,13 @@ public:
 private:
     void advance();
     bool is_word(const char *w) const;
-    bool is_punct(char c) const;
+    [[nodiscard]] bool is_punct(char c) const;
     bool fail(const std::string &message);
     bool fail_at(const Loc &at, const std::string &message);
     bool expect_punct(char c, const char *what);
     bool end_of_statement();
     bool name(std::string *out, const char *what);
-    bool is_name_token() const;
+    [[nodiscard]] bool is_name_token() const;
     void skip_block();
     bool c_name(std::string *out, const char *what);
 
@@ -48,6 +48,7 @@ private:
     void include(const std::string &path, const Loc &at);
     void include_again(const Includes::Unit &unit);
     void nodetype(const Loc &at);
+    bool nodetype_slots(Binding *b);
     bool subtree_id(int32_t *id);
     bool block_header(bool mode, Body *body);
     bool block(Body *body);

@@ -24,7 +24,7 @@ public:
     const char *text(const std::string &s) {
         char *p = static_cast<char *>(take(s.size() + 1));
         if (p != nullptr)
-            memcpy(p, s.data(), s.size());
+            memcpy(p, s.c_str(), s.size() + 1);
         return p;
     }
 

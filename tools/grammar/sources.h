@@ -61,7 +61,9 @@ public:
               std::string *why) override;
     bool identify(const std::string &path, FileId *out) override;
     // Every file read, in order, by the path it was first read under.
-    const std::vector<std::string> &paths() const { return paths_; }
+    [[nodiscard]] const std::vector<std::string> &paths() const {
+        return paths_;
+    }
 
 private:
     bool allowed(const std::string &path, std::string *opened,

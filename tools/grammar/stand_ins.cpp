@@ -1,6 +1,9 @@
 // Stand-in callbacks (stand_ins.h).
 #include "stand_ins.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace cligrammar {
 
 namespace {
@@ -36,10 +39,8 @@ bool library_action(const std::string &name) {
     static const char *const kActions[] = {
         "parser_debug", "parser_session_enter_action",
         "parser_session_exit_action", "parser_session_end_action"};
-    for (const char *a : kActions)
-        if (name == a)
-            return true;
-    return false;
+    return std::any_of(std::begin(kActions), std::end(kActions),
+                       [&name](const char *a) { return name == a; });
 }
 
 bool library_operation(const std::string &name, int slot) {
