@@ -120,6 +120,16 @@ void parse_declared(const Grammar &g, const uint8_t *data, size_t size,
 
 }  // namespace
 
+// AddressSanitizer keeps every distinct stack that allocated or freed for
+// the life of the process, and the front end's recursive builder makes new
+// ones for as long as the fuzzer finds new shapes: at 30 frames (the
+// default) they took 200 MB in two million executions and went on
+// growing; at 12, 31 MB, which still name the caller of every allocation.
+// ASAN_OPTIONS in the environment override it.
+extern "C" const char *__asan_default_options() {  // NOLINT
+    return "malloc_context_size=12";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string all(reinterpret_cast<const char *>(data), size);
     size_t split = all.find("\n%%\n");
