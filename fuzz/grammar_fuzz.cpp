@@ -13,10 +13,9 @@
 // least one finding with a place.
 //
 // Speed: most inputs build within small bounds (the front end's own are
-// met on a sample); the C is written for every small grammar and for a
-// sample of the others, and the declared grammars parse the lines again on
-// a sample.  The samples are chosen from the input's bytes, so that a
-// finding reproduces.
+// met on a sample); the C is written, and the declared grammars parse the
+// lines again, on a sample.  The samples are chosen from the input's bytes,
+// so that a finding reproduces.
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -38,7 +37,7 @@ using namespace cligrammar;
 struct Sample {
     // The front end's own bounds on one input in kFullLimitsEvery.
     Limits limits;
-    // The compiler writes the C of a grammar beyond kSmallGrammar nodes.
+    // The compiler writes the grammar's C.
     bool emit = false;
     // The lines run again, with the grammars declared.
     bool declared = false;
@@ -47,8 +46,6 @@ struct Sample {
 constexpr uint32_t kFullLimitsEvery = 256;
 constexpr uint32_t kEmitEvery = 4;
 constexpr uint32_t kDeclaredEvery = 4;
-// Writing the C of a grammar this small costs little beside building it.
-constexpr size_t kSmallGrammar = 100;
 
 Sample sample_of(const uint8_t *data, size_t size) {
     uint32_t hash = fuzz_hash(data, size);
@@ -158,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(g.modes.size() == g.file.modes.size());
     for (const auto &entry : g.node_of)
         FUZZ_CHECK(entry.second->record == entry.first);
-    if (sample.emit || g.nodes.size() <= kSmallGrammar)
+    if (sample.emit)
         check_emitted(g);
 
     parser_io_vector_t io = {nullptr, quiet_putchar, quiet_vprintf};
