@@ -30,6 +30,15 @@ inline uint32_t fuzz_hash(const unsigned char *data, size_t size) {
     return hash;
 }
 
+// The replay programs (the corpora as tests) run each input once, so they
+// make every sampled check on every input; what the fuzzer found still
+// fails there.
+#ifdef CLIPARSE_FUZZ_REPLAY
+constexpr bool fuzz_replay = true;
+#else
+constexpr bool fuzz_replay = false;
+#endif
+
 // Splits fuzz input into at most max_lines lines at '\n' and hands each to
 // take(line) as the C text it would be (cut at its first NUL).
 template <typename Take>

@@ -14,8 +14,8 @@
 //
 // Speed: most inputs build within small bounds (the front end's own are
 // met on a sample); the C is written, and the declared grammars parse the
-// lines again, on a sample.  The samples are chosen from the input's bytes,
-// so that a finding reproduces.
+// lines again, on a sample (on every input in a replay).  The samples are
+// chosen from the input's bytes, so that a finding reproduces.
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -56,8 +56,8 @@ Sample sample_of(const uint8_t *data, size_t size) {
         s.limits.nodes = 2000;
         s.limits.paths = 256;
     }
-    s.emit = (hash >> 8) % kEmitEvery == 0;
-    s.declared = (hash >> 16) % kDeclaredEvery == 0;
+    s.emit = fuzz_replay || (hash >> 8) % kEmitEvery == 0;
+    s.declared = fuzz_replay || (hash >> 16) % kDeclaredEvery == 0;
     return s;
 }
 
