@@ -4,6 +4,7 @@
 #define CLIPARSE_FUZZ_CHECK_H
 
 #include <stddef.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,6 +19,25 @@
             abort();                                                   \
         }                                                              \
     } while (0)
+
+// A hash of the input's bytes (FNV-1a), from which a target chooses the
+// inputs that get a check too costly for all of them: chosen so, a finding
+// reproduces from its input alone.
+inline uint32_t fuzz_hash(const unsigned char *data, size_t size) {
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < size; i++)
+        hash = (hash ^ data[i]) * 16777619u;
+    return hash;
+}
+
+// The replay programs (the corpora as tests) run each input once, so they
+// make every sampled check on every input; what the fuzzer found still
+// fails there.
+#ifdef CLIPARSE_FUZZ_REPLAY
+constexpr bool fuzz_replay = true;
+#else
+constexpr bool fuzz_replay = false;
+#endif
 
 // Splits fuzz input into at most max_lines lines at '\n' and hands each to
 // take(line) as the C text it would be (cut at its first NUL).

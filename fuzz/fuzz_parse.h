@@ -10,7 +10,7 @@
 // the maximal expansion is terminated inside its buffer; the counts are
 // not negative.  Untraced, the lines run again with the grammar declared
 // unchanging (indexed), twice, and must give the same statuses, stops,
-// counts and output.
+// counts and output (on every input, or on the sample a target chooses).
 #ifndef CLIPARSE_FUZZ_PARSE_H
 #define CLIPARSE_FUZZ_PARSE_H
 
@@ -66,6 +66,9 @@ struct Shape {
                              // 3: tiny
     unsigned size_param = 0;
     int verbose = 0;
+    // The lines again with the grammars declared (a target may compare so
+    // on a sample of its inputs only).
+    bool declared = true;
 };
 
 inline uint32_t buffer_size_for(size_t len, const Shape &shape) {
@@ -197,15 +200,16 @@ inline void declare(const parser_tree_t *tree, const parser_tree_t *alt_tree,
         FUZZ_CHECK(parser_index_tree(alt_tree, on) == 0);
 }
 
-// Runs the lines; untraced, again with the grammars declared (twice: the
-// second run meets the indexes the first built), which must show the same.
-// Then ends the run: trace off, hooks cleared.
+// Runs the lines; untraced (and unless the shape says not), again with the
+// grammars declared (twice: the second run meets the indexes the first
+// built), which must show the same.  Then ends the run: trace off, hooks
+// cleared.
 inline void run_lines(const parser_tree_t *tree, const parser_tree_t *alt_tree,
                       int alt_syntax, int level, const uint8_t *data,
                       size_t size, size_t max_lines, const Shape &shape) {
     std::string walked = run_lines_once(tree, alt_tree, alt_syntax, level, data,
                                         size, max_lines, shape);
-    if (parser_debug_level == 0) {
+    if (parser_debug_level == 0 && shape.declared) {
         declare(tree, alt_tree, 1);
         for (int run = 0; run < 2; run++)
             FUZZ_CHECK(run_lines_once(tree, alt_tree, alt_syntax, level, data,

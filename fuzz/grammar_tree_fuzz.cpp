@@ -5,8 +5,10 @@
 // generators whose answers the input scripts.  The checker looks at each
 // grammar first; every grammar it accepts (no error) then parses, completes,
 // lists and shows help over the input's lines in both modes, with the
-// checks of fuzz_parse.h.  Nothing may crash, hang, leak or read outside a
-// record: every node is its own allocation of its record's size.
+// checks of fuzz_parse.h; the lines run again on the grammar declared
+// unchanging on one input in four (chosen from its bytes; every input in
+// a replay).  Nothing may crash, hang, leak or read outside a record:
+// every node is its own allocation of its record's size.
 //
 // Input: byte 0 the node count (1 to 24), byte 1 flags (bit 0 alternate
 // syntax, bits 1-2 the user's level, bit 3 verbose, bit 4 full trace, bit 5
@@ -33,6 +35,9 @@ constexpr int kMaxNodes = 24;
 constexpr int kRecords = 4;
 constexpr size_t kHeaderSize = 6 + 2 * kRecords;
 constexpr size_t kNodeSize = 8;
+// The lines run again on the grammar declared on one input in this many:
+// two runs more, on every input, took two thirds of the time.
+constexpr uint32_t kDeclaredEvery = 4;
 
 // Row 0 has no parse operation; 1 to 13 are the library's types in the
 // rows of grammar_parts.h.
@@ -373,6 +378,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     shape.word_limit = data[2] % 64;
     shape.size_mode = data[3] & 3;
     shape.size_param = data[3] >> 2;
+    shape.declared = fuzz_replay || fuzz_hash(data, size) % kDeclaredEvery == 0;
     parser_debug_level = (flags & 0x10) != 0 ? 9 : 0;
 
     fuzz_parse::run_lines(&g.tree, &g.alt_tree, flags & 1,

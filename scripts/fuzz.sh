@@ -11,7 +11,8 @@
 #                                   committed corpus fuzz/corpus/<target>/
 #                                   becomes the fewest of its inputs and the
 #                                   run's that reach every edge either did
-# FUZZ_TARGETS="engine grammar" runs only the targets named.
+# FUZZ_TARGETS="engine grammar" runs only the targets named.  A target's
+# MAX_LEN in fuzz/CMakeLists.txt caps the inputs libFuzzer makes for it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -61,7 +62,7 @@ merge_corpus() {
 findings='ERROR: (Address|Leak)Sanitizer|runtime error:|invariant failed'
 failed=0
 summary=()
-while read -r name corpus; do
+while read -r name corpus max_len; do
     [ -n "$name" ] || continue
     [ -z "${FUZZ_TARGETS:-}" ] || [[ " $FUZZ_TARGETS " == *" $name "* ]] ||
         continue
@@ -71,6 +72,7 @@ while read -r name corpus; do
     mkdir -p "$work"
     options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048
              -print_final_stats=1 -artifact_prefix="build-fuzz/$name-")
+    [ -z "$max_len" ] || options+=(-max_len="$max_len")
     [ "$long" -eq 0 ] || options+=(-fork="$jobs" -ignore_crashes=0)
     echo "== fuzz $name for ${seconds}s"
     status=0

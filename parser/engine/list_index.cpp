@@ -44,11 +44,16 @@ pthread_key_t exit_key;
 
 __attribute__((cold)) void drop_indexes(engine_thread_indexes *indexes) {
     indexes->declared = nullptr;
-    for (Slot &slot : indexes->slots) {
+    // Only up to the last slot in use: a client that switches grammars
+    // often withdraws with few lists met, or none.
+    for (uint32_t at = 0; indexes->used > 0 && at < kSlots; at++) {
+        Slot &slot = indexes->slots[at];
+        if (slot.list == nullptr)
+            continue;
         free(slot.index);
         slot = Slot{nullptr, nullptr};
+        indexes->used--;
     }
-    indexes->used = 0;
     indexes->bytes = 0;
 }
 

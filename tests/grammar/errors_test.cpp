@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "grammar.h"
+#include "sources.h"
 #include "grammar_support.h"
 
 namespace {
@@ -335,6 +337,43 @@ TEST(GrammarBounds, NodesPastTheBudgetAreOneError) {
     ASSERT_EQ(l.findings.size(), 1u) << l.findings[0];
     EXPECT_EQ(l.findings[0],
               "9092:82: error: the grammar has more than 100000 nodes");
+}
+
+// Within smaller bounds (the grammar fuzz target's), each is met at its
+// own count, with the same error.
+TEST(GrammarBounds, SmallerBoundsAreMetAtTheirOwnCounts) {
+    struct Bound {
+        cligrammar::Limits limits;
+        const char *text;
+        const char *finding;
+    };
+    const Bound kBounds[] = {
+        {{5, 4096},
+         "mode m {\n  a b c -> f\n  d e -> f\n}\n",
+         "3:5: error: the grammar has more than 5 nodes"},
+        {{100000, 4},
+         "mode m {\n  a [b] [c] [d] -> f\n}\n",
+         "2:17: error: this command has more than 4 paths; write its "
+         "optional parts as an option set {a | b}"},
+    };
+    for (const Bound &b : kBounds) {
+        std::vector<std::string> findings;
+        cligrammar::Diagnostics diag([&findings](cligrammar::Severity,
+                                                 const cligrammar::Loc &at,
+                                                 const std::string &message) {
+            findings.push_back(std::to_string(at.line) + ":" +
+                               std::to_string(at.column) +
+                               ": error: " + message);
+        });
+        cligrammar::Grammar g;
+        g.limits = b.limits;
+        std::string text = b.text;
+        cligrammar::NoSources refuse;
+        EXPECT_FALSE(
+            cligrammar::build_grammar("test.cli", &text, &refuse, &diag, &g));
+        ASSERT_EQ(findings.size(), 1u) << b.text;
+        EXPECT_EQ(findings[0], b.finding);
+    }
 }
 
 // Included files: their findings name the included file; a file that

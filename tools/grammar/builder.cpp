@@ -12,11 +12,6 @@ namespace cligrammar {
 
 namespace {
 
-const int kMaxPaths = 4096;
-// Far beyond any command language (a large router's has a few thousand),
-// and small enough that building and writing the tables stays quick.
-const size_t kMaxNodes = 100000;
-
 Items concat(const Seq &head, const Items &rest, size_t from) {
     Items out;
     for (const Item &i : head)
@@ -95,10 +90,10 @@ void Builder::insert(Level *level, const Items &items, size_t at, Context &cx) {
 }
 
 void Builder::end_path(Level *level, Context &cx) {
-    if (++cx.paths > kMaxPaths) {
+    if (++cx.paths > g_->limits.paths) {
         diag_->error(
             cx.end,
-            "this command has more than " + std::to_string(kMaxPaths) +
+            "this command has more than " + std::to_string(g_->limits.paths) +
                 " paths; write its optional parts as an option set {a | b}");
         cx.too_many = true;
         return;
@@ -252,11 +247,11 @@ void Builder::repeat(Level *level, const Atom &atom, const Items &rest,
 
 // Whether another node may be made; the first one too many is an error.
 bool Builder::room(const Loc &at) {
-    if (g_->nodes.size() < kMaxNodes)
+    if (g_->nodes.size() < g_->limits.nodes)
         return true;
     if (!full_)
         diag_->error(at, "the grammar has more than " +
-                             std::to_string(kMaxNodes) + " nodes");
+                             std::to_string(g_->limits.nodes) + " nodes");
     full_ = true;
     return false;
 }

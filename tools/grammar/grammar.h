@@ -138,6 +138,15 @@ bool set_operation(const parser_node_ops_t &from, int slot,
 
 class Arena;
 
+// What one grammar may make: the compiler's and the loader's bounds, far
+// beyond any command language (a large router's has a few thousand nodes)
+// and small enough that building and writing the tables stays quick.  The
+// grammar fuzz target sets smaller ones on most inputs.
+struct Limits {
+    size_t nodes = 100000;
+    int paths = 4096;  // per command
+};
+
 struct Grammar {
     Grammar();
     ~Grammar();
@@ -154,6 +163,7 @@ struct Grammar {
     std::vector<parser_node_ops_t> ops;
     std::unique_ptr<Arena> arena;
     std::map<const parser_node_t *, const Node *> node_of;
+    Limits limits;
 
     [[nodiscard]] const TypedAction *typed_action(
         const std::string &function) const;
