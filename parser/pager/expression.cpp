@@ -65,59 +65,6 @@ struct Level {
 
 constexpr Level kEmptyLevel = {{0, 0, 1}, {0, 0, 1}, 0, 1};
 
-struct Scan {
-    Level levels[kMaxDepth + 1];
-    int depth;
-    uint32_t worst;  // the most ways through a run
-    char *out;       // the expression as compiled
-
-    Level &top() { return levels[depth]; }
-    void commit() {
-        Level &level = top();
-        level.run =
-            level.last.paths == 0 ? 1 : times(level.run, level.last.paths);
-        worst = level.run > worst ? level.run : worst;
-        level.done = then(level.done, level.last);
-    }
-    void item(Cost cost) {
-        commit();
-        top().last = cost;
-    }
-    // The last item taken as counted, each copy with the node that joins
-    // it; the ways through multiply, one more through each optional copy.
-    // False for a loop through what may match nothing: glibc goes round
-    // such a loop again for every anchor that reaches it.  (With no item
-    // before it, glibc refuses the repetition.)
-    bool repeat(Count count) {
-        Cost &last = top().last;
-        if (count.loop && last.paths > 0 && last.nodes > 0)
-            return false;
-        uint32_t paths = 1;
-        for (uint32_t i = 0; i < count.copies; i++)
-            paths = times(paths, last.paths + (i < count.needed ? 0 : 1));
-        last = {times(count.copies, last.nodes + 1),
-                times(count.copies, last.anchors), paths};
-        return true;
-    }
-    // The group so far, with the nodes that join it.
-    Cost close(uint32_t nodes) {
-        commit();
-        Cost all = top().done;
-        all.nodes = cap(all.nodes + nodes);
-        all.paths = cap(all.paths + top().paths);
-        return all;
-    }
-    void open() {
-        depth++;
-        top() = kEmptyLevel;
-    }
-    void end_group() {
-        Cost group = close(2);
-        depth--;
-        item(group);
-    }
-};
-
 // Past the bracket expression at s, the way glibc reads one: a ']' first is
 // a member, "[:", "[." and "[=" open a name that ends at ":]", ".]" or
 // "=]", a backslash is itself.  At the NUL when it is not closed.
@@ -172,81 +119,150 @@ Count count_at(const char *s, const char **end) {
 Cost escape_cost(char c) {
     if (c == 'b' || c == 'B')
         return {3, 2, 2};
-    if (memchr("<>`'", c, 4) != nullptr)
+    if (c != '\0' && strchr("<>`'", c) != nullptr)
         return {1, 1, 1};
-    return {memchr("wWsS", c, 4) != nullptr ? 3u : 1u, 0, 0};
+    return {c != '\0' && strchr("wWsS", c) != nullptr ? 3u : 1u, 0, 0};
 }
 
-// The item at s into the scan; its end, or null (and the error) when the
-// expression is refused.
-const char *scan_item(Scan &scan, const char *s, int *error) {
-    char c = *s;
-    const char *end = s + 1;
-    if (c == '\\') {
-        c = s[1];
+// The expression read item by item into its estimate, and copied into the
+// form it is compiled in.
+class Scan {
+public:
+    explicit Scan(char *pattern) : out_(pattern + 4) {
+        memcpy(pattern, "^.*(", 5);
+        levels_[0] = kEmptyLevel;
+    }
+
+    // The item at s; its end, or null (and the error) when the expression
+    // is refused.
+    const char *step(const char *s, int *error) {
+        char c = *s;
+        const char *end = s + 1;
+        if (c == '\\') {
+            end = escape(s, error);
+        } else if (c == '[') {
+            end = past_bracket(s);
+            item({3, 0, 0});  // a bracket and its multibyte half
+        } else if (c == '(') {
+            if (depth_ == kMaxDepth)
+                return nullptr;
+            levels_[++depth_] = kEmptyLevel;
+        } else if (c == ')' && depth_ > 0) {
+            end_group();
+        } else if (c == '|') {
+            Cost before = close(1);
+            top() = {
+                {before.nodes, before.anchors, 1}, {0, 0, 1}, before.paths, 1};
+        } else if (c == '*' || c == '?' || c == '+') {
+            if (!repeat({c == '+' ? 2u : 1u, c == '+' ? 1u : 0u, c != '?'}))
+                return nullptr;
+        } else if (c == '{') {
+            Count count = count_at(s, &end);
+            if (count.copies >= kSaturated || !repeat(count))
+                return nullptr;
+        } else {
+            if (c == ')')
+                *out_++ = '\\';  // a lone ')' is a character
+            uint32_t anchor = c == '^' || c == '$' ? 1 : 0;
+            item({1, anchor, anchor});
+        }
+        if (end != nullptr) {
+            memcpy(out_, s, static_cast<size_t>(end - s));
+            out_ += end - s;
+        }
+        return end;
+    }
+
+    // The whole expression's estimate against the bounds: 0, or the error.
+    int finish() {
+        // Groups left open cost what they hold (regcomp refuses them).
+        while (depth_ > 0)
+            end_group();
+        Cost all = close(0);
+        memcpy(out_, ")", 2);
+        if (all.nodes > kMaxNodes || worst_ > kMaxPaths)
+            return REG_ESIZE;
+        // The sets of nodes reached without input: about the square of the
+        // nodes, and again for each anchor (the form compiled adds one)
+        // along each way through.
+        uint64_t square = uint64_t{all.nodes} * all.nodes;
+        uint64_t sets = square * (1 + uint64_t{all.anchors + 1} * worst_);
+        return sets <= kMaxSets ? 0 : REG_ESIZE;
+    }
+
+private:
+    Level levels_[kMaxDepth + 1];
+    int depth_ = 0;
+    uint32_t worst_ = 0;  // the most ways through a run
+    char *out_;           // the expression as compiled
+
+    Level &top() { return levels_[depth_]; }
+
+    // A backslash and what it escapes; null for a back-reference, which
+    // glibc matches by backtracking, in exponential time.
+    const char *escape(const char *s, int *error) {
+        char c = s[1];
         if (c >= '1' && c <= '9') {
-            *error = REG_ESUBREG;  // back-references can take exponential time
+            *error = REG_ESUBREG;
             return nullptr;
         }
-        end = c == '\0' ? s + 1 : s + 2;
-        scan.item(escape_cost(c));
-    } else if (c == '[') {
-        end = past_bracket(s);
-        scan.item({3, 0, 0});  // a bracket and its multibyte half
-    } else if (c == '(') {
-        if (scan.depth == kMaxDepth)
-            return nullptr;
-        scan.open();
-    } else if (c == ')' && scan.depth > 0) {
-        scan.end_group();
-    } else if (c == '|') {
-        Cost before = scan.close(1);
-        scan.top() = {
-            {before.nodes, before.anchors, 1}, {0, 0, 1}, before.paths, 1};
-    } else if (c == '*' || c == '?' || c == '+') {
-        if (!scan.repeat({c == '+' ? 2u : 1u, c == '+' ? 1u : 0u, c != '?'}))
-            return nullptr;
-    } else if (c == '{') {
-        Count count = count_at(s, &end);
-        if (count.copies >= kSaturated || !scan.repeat(count))
-            return nullptr;
-    } else {
-        if (c == ')')
-            *scan.out++ = '\\';  // a lone ')' is a character
-        uint32_t anchor = c == '^' || c == '$' ? 1 : 0;
-        scan.item({1, anchor, anchor});
+        item(escape_cost(c));
+        return c == '\0' ? s + 1 : s + 2;
     }
-    memcpy(scan.out, s, static_cast<size_t>(end - s));
-    scan.out += end - s;
-    return end;
-}
+
+    void commit() {
+        Level &level = top();
+        level.run =
+            level.last.paths == 0 ? 1 : times(level.run, level.last.paths);
+        worst_ = level.run > worst_ ? level.run : worst_;
+        level.done = then(level.done, level.last);
+    }
+    void item(Cost cost) {
+        commit();
+        top().last = cost;
+    }
+    // The last item taken as counted, each copy with the node that joins
+    // it; the ways through multiply, one more through each optional copy.
+    // False for a loop through what may match nothing: glibc goes round
+    // such a loop again for every anchor that reaches it.  (With no item
+    // before it, glibc refuses the repetition.)
+    bool repeat(Count count) {
+        Cost &last = top().last;
+        if (count.loop && last.paths > 0 && last.nodes > 0)
+            return false;
+        uint32_t paths = 1;
+        for (uint32_t i = 0; i < count.copies; i++)
+            paths = times(paths, last.paths + (i < count.needed ? 0 : 1));
+        last = {times(count.copies, last.nodes + 1),
+                times(count.copies, last.anchors), paths};
+        return true;
+    }
+    // The group so far, with the nodes that join it.
+    Cost close(uint32_t nodes) {
+        commit();
+        Cost all = top().done;
+        all.nodes = cap(all.nodes + nodes);
+        all.paths = cap(all.paths + top().paths);
+        return all;
+    }
+    void end_group() {
+        Cost group = close(2);
+        depth_--;
+        item(group);
+    }
+};
 
 }  // namespace
 
 int pager_check_expression(const char *expression, char *pattern) {
     if (strlen(expression) > kPagerMaxExpression)
         return REG_ESIZE;
-    Scan scan{};
-    scan.top() = kEmptyLevel;
-    scan.out = pattern + 4;
-    memcpy(pattern, "^.*(", 4);
+    Scan scan(pattern);
     int error = REG_ESIZE;
     for (const char *s = expression; *s != '\0';) {
-        s = scan_item(scan, s, &error);
+        s = scan.step(s, &error);
         if (s == nullptr)
             return error;
     }
-    // Groups left open cost what they hold (regcomp refuses them).
-    while (scan.depth > 0)
-        scan.end_group();
-    Cost all = scan.close(0);
-    memcpy(scan.out, ")", 2);
-    if (all.nodes > kMaxNodes || scan.worst > kMaxPaths)
-        return REG_ESIZE;
-    // The sets of nodes reached without input: about the square of the
-    // nodes, and again for each anchor (the form compiled adds one) along
-    // each way through.
-    uint64_t square = uint64_t{all.nodes} * all.nodes;
-    uint64_t sets = square * (1 + uint64_t{all.anchors + 1} * scan.worst);
-    return sets <= kMaxSets ? 0 : REG_ESIZE;
+    return scan.finish();
 }
