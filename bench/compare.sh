@@ -1,35 +1,38 @@
 #!/bin/bash
 # Replays the device configuration through cliparse (bench/replay, with
-# the grammar loaded from grammar.txt and with the one compiled from
-# bench/replay.cli, -g) and through the libcli peer harness on the same
-# files, alternately, pinned to one core, and prints the medians and the
-# cliparse/libcli and compiled/loaded ratios; then the instructions per line
-# under callgrind.
+# the grammar loaded from grammar.txt and with the one compiled from its
+# conversion, -g) and, where DATA_DIR/libcli or ../shared/bench/replay/libcli
+# holds it, through the libcli peer harness on the same files, alternately, pinned to one
+# core, and prints the medians and the cliparse/libcli and compiled/loaded
+# ratios; then the instructions per line under callgrind.
 #
 # usage: bench/compare.sh [-r RUNS] [-c CORE] [-n CALLGRIND_LINES] [-d DATA_DIR]
 #   RUNS             replays per harness (default 5)
 #   CORE             the core both harnesses are pinned to (default: the last)
 #   CALLGRIND_LINES  lines replayed under callgrind (default 10000)
-#   DATA_DIR         grammar.txt, lines.txt and libcli/ (default ../shared/bench/replay)
+#   DATA_DIR         grammar.txt, lines.txt and lines.txt.expect (default: the
+#                    workload the build generates, build-bench/replay), such
+#                    as ../shared/bench/replay
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=5
 core=$(( $(nproc) - 1 ))
 cg_lines=10000
-data="$root/../shared/bench/replay"
+data=""
+peer_src="$root/../shared/bench/replay/libcli"
 while getopts "r:c:n:d:" opt; do
     case $opt in
         r) runs=$OPTARG ;;
         c) core=$OPTARG ;;
         n) cg_lines=$OPTARG ;;
         d) data=$OPTARG ;;
-        *) sed -n '9,13p' "$0" >&2; exit 2 ;;
+        *) sed -n '9,15p' "$0" >&2; exit 2 ;;
     esac
 done
-data=$(cd "$data" && pwd)
-grammar="$data/grammar.txt"
-lines="$data/lines.txt"
+[ -z "$data" ] || data=$(cd "$data" && pwd)
+# The peer harness beside the workload, else beside the repository.
+[ -z "$data" ] || [ ! -f "$data/libcli/bench.c" ] || peer_src="$data/libcli"
 build="$root/build-bench"
 peer_dir="$build/libcli-peer"
 out="$build/compare"
@@ -40,22 +43,34 @@ need taskset
 need awk
 
 # ---- build both harnesses
+# The build compiles the conversion of the workload's grammar (-g): it is
+# configured for the workload replayed.
 echo "== building cliparse's replay (Release, $build)"
-(cd "$root" && cmake --preset bench >/dev/null &&
+(cd "$root" && cmake --preset bench -DCLIPARSE_REPLAY_WORKLOAD="$data" >/dev/null &&
     cmake --build --preset bench --target replay >/dev/null)
 ours="$build/bench/replay"
+[ -n "$data" ] || data="$build/replay"
+grammar="$data/grammar.txt"
+lines="$data/lines.txt"
+echo "== workload: $data"
+mkdir -p "$out"
 
-if ! dpkg -s libcli-dev >/dev/null 2>&1; then
-    echo "== installing libcli-dev"
-    sudo_cmd=""
-    [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
-    $sudo_cmd apt-get install -y libcli-dev >/dev/null
+peer=""
+if [ -f "$peer_src/bench.c" ]; then
+    if ! dpkg -s libcli-dev >/dev/null 2>&1; then
+        echo "== installing libcli-dev"
+        sudo_cmd=""
+        [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+        $sudo_cmd apt-get install -y libcli-dev >/dev/null
+    fi
+    echo "== building the libcli peer harness ($peer_dir)"
+    mkdir -p "$peer_dir"
+    cp "$peer_src/bench.c" "$peer_src/Makefile" "$peer_dir/"
+    make -s -C "$peer_dir" bench bench_count >/dev/null
+    peer="$peer_dir/bench"
+else
+    echo "== no libcli peer harness at $peer_src: cliparse alone"
 fi
-echo "== building the libcli peer harness ($peer_dir)"
-mkdir -p "$peer_dir" "$out"
-cp "$data/libcli/bench.c" "$data/libcli/Makefile" "$peer_dir/"
-make -s -C "$peer_dir" bench bench_count >/dev/null
-peer="$peer_dir/bench"
 
 # ---- timed replays, alternating, pinned
 field() { # field FILE PATTERN INDEX: word INDEX of the first line matching PATTERN
@@ -69,7 +84,11 @@ echo "== $runs replays each of $(wc -l < "$lines") lines, alternating, pinned to
 : > "$out/ours.load"; : > "$out/peer.load"; : > "$out/gen.lps"
 for i in $(seq 1 "$runs"); do
     taskset -c "$core" "$ours" "$grammar" "$lines" > "$out/ours.$i" 2> "$out/ours.$i.err"
-    taskset -c "$core" "$peer" "$grammar" "$lines" > "$out/peer.$i" 2> "$out/peer.$i.err"
+    if [ -n "$peer" ]; then
+        taskset -c "$core" "$peer" "$grammar" "$lines" > "$out/peer.$i" 2> "$out/peer.$i.err"
+    else
+        echo "time - - - - -" > "$out/peer.$i"
+    fi
     taskset -c "$core" "$ours" "$grammar" "$lines" -g > "$out/gen.$i" 2> "$out/gen.$i.err"
     field "$out/gen.$i" '^time ' 4 >> "$out/gen.lps"
     for who in ours peer; do
@@ -87,9 +106,14 @@ gen_lps=$(median < "$out/gen.lps")
 ours_lps=$(median < "$out/ours.lps"); peer_lps=$(median < "$out/peer.lps")
 ours_wps=$(median < "$out/ours.wps"); peer_wps=$(median < "$out/peer.wps")
 ours_load=$(median < "$out/ours.load"); peer_load=$(median < "$out/peer.load")
+[ -n "$peer" ] || { peer_lps=-; peer_wps=-; peer_load=-; }
 
 # Heap calls: ours counts in every run; the peer has a counting build.
-taskset -c "$core" "$peer_dir/bench_count" "$grammar" "$lines" > "$out/peer.count" 2>/dev/null
+if [ -n "$peer" ]; then
+    taskset -c "$core" "$peer_dir/bench_count" "$grammar" "$lines" > "$out/peer.count" 2>/dev/null
+else
+    echo "heap: - allocs/line" > "$out/peer.count"
+fi
 ours_heap=$(field "$out/ours.1" '^heap: .*allocs/line' 2)
 peer_heap=$(field "$out/peer.count" '^heap: .*allocs/line' 2)
 
@@ -97,8 +121,10 @@ echo
 echo "== outcomes (first run)"
 grep -E '^(grammar|replayed|outcomes|mismatch|mode changes|heap)' "$out/ours.1" | sed 's/^/   cliparse: /'
 grep -E '^(replayed|outcomes|mismatch)' "$out/gen.1" | sed 's/^/   cliparse -g: /'
-grep -E '^(grammar|replayed|mode changes)' "$out/peer.1" | sed 's/^/   libcli:   /'
-grep -E '^heap' "$out/peer.count" | sed 's/^/   libcli:   /'
+if [ -n "$peer" ]; then
+    grep -E '^(grammar|replayed|mode changes)' "$out/peer.1" | sed 's/^/   libcli:   /'
+    grep -E '^heap' "$out/peer.count" | sed 's/^/   libcli:   /'
+fi
 
 # The same replay with exact <ipv4> and <onoff> types: the outcomes the
 # grammar's format defines, without the library nodes' leniency; and once
@@ -158,16 +184,20 @@ if command -v valgrind >/dev/null; then
     valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.ours" \
              --toggle-collect=parser_parse_string \
              "$ours" "$grammar" "$lines" -n "$cg_lines" > /dev/null 2> "$out/callgrind.ours.log"
-    valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.peer" \
-             --toggle-collect=cli_run_command \
-             "$peer" "$grammar" "$lines" -n "$cg_lines" > /dev/null 2> "$out/callgrind.peer.log"
+    if [ -n "$peer" ]; then
+        valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.peer" \
+                 --toggle-collect=cli_run_command \
+                 "$peer" "$grammar" "$lines" -n "$cg_lines" > /dev/null 2> "$out/callgrind.peer.log"
+    fi
     valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.gen" \
              --toggle-collect=parser_parse_string \
              "$ours" "$grammar" "$lines" -n "$cg_lines" -g > /dev/null 2> "$out/callgrind.gen.log"
     cg_ours=$(awk -v n="$(collected "$out/callgrind.ours.log")" -v l="$cg_lines" 'BEGIN { printf "%.0f", n / l }')
     cg_gen=$(awk -v n="$(collected "$out/callgrind.gen.log")" -v l="$cg_lines" 'BEGIN { printf "%.0f", n / l }')
-    cg_peer=$(awk -v n="$(collected "$out/callgrind.peer.log")" -v l="$cg_lines" 'BEGIN { printf "%.0f", n / l }')
-    echo "   profiles: $out/callgrind.ours, $out/callgrind.peer (callgrind_annotate)"
+    cg_peer=-
+    [ -z "$peer" ] ||
+        cg_peer=$(awk -v n="$(collected "$out/callgrind.peer.log")" -v l="$cg_lines" 'BEGIN { printf "%.0f", n / l }')
+    echo "   profiles: $out/callgrind.ours${peer:+, $out/callgrind.peer} (callgrind_annotate)"
     split_by_function "$out/callgrind.ours" "$cg_lines"
 else
     echo "compare.sh: valgrind not found, no instruction counts" >&2
@@ -175,11 +205,12 @@ fi
 
 # ---- summary
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "-" }'; }
+whole() { awk -v v="$1" 'BEGIN { if (v == "-") print v; else printf "%.0f", v }'; }
 echo
 echo "== medians of $runs runs, pinned to core $core of $(nproc)"
 printf '   %-26s %14s %14s %10s\n' figure cliparse libcli "ours/peer"
-printf '   %-26s %14.0f %14.0f %10s\n' "lines per second" "$ours_lps" "$peer_lps" "$(ratio "$ours_lps" "$peer_lps")"
-printf '   %-26s %14.0f %14.0f %10s\n' "words per second" "$ours_wps" "$peer_wps" "$(ratio "$ours_wps" "$peer_wps")"
+printf '   %-26s %14s %14s %10s\n' "lines per second" "$(whole "$ours_lps")" "$(whole "$peer_lps")" "$(ratio "$ours_lps" "$peer_lps")"
+printf '   %-26s %14s %14s %10s\n' "words per second" "$(whole "$ours_wps")" "$(whole "$peer_wps")" "$(ratio "$ours_wps" "$peer_wps")"
 printf '   %-26s %14s %14s %10s\n' "heap allocations per line" "$ours_heap" "$peer_heap" "$(ratio "$ours_heap" "$peer_heap")"
 printf '   %-26s %14s %14s %10s\n' "grammar load (ms)" "$ours_load" "$peer_load" "$(ratio "$ours_load" "$peer_load")"
 printf '   %-26s %14.0f %14s %10s\n' "lines/s, compiled (-g)" "$gen_lps" "" \

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Rewrites the replay grammar (../shared/bench/replay/grammar.txt) in the
-cliparse grammar language, with the same trees as bench/grammar_loader.cpp
+"""Rewrites the replay grammar (grammar.txt of the replay workload, see
+bench/README.md) in the cliparse grammar language, with the same trees as bench/grammar_loader.cpp
 builds from it.
 
 Usage: convert_grammar.py GRAMMAR.txt OUT.cli [--exact]

@@ -1,5 +1,5 @@
 // Loads the router-like replay grammar (the text format of
-// ../shared/bench/replay/gen_grammar.py) into cliparse node records: one
+// bench/gen_workload.py) into cliparse node records: one
 // tree per mode, built in an arena owned by the Grammar.
 #ifndef CLIPARSE_BENCH_GRAMMAR_LOADER_H
 #define CLIPARSE_BENCH_GRAMMAR_LOADER_H

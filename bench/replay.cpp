@@ -8,8 +8,9 @@
 // grammar's load time.  -n replays only the first N lines, -r repeats the
 // replay, -v lists every mismatch instead of the first ten, -x builds
 // <ipv4> and <onoff> as exact client types instead of the library's
-// lenient nodes, -g replays the grammar compiled from bench/replay.cli
-// (bench/replay_exact.cli with -x) by cliparse-gen instead of the loaded one.
+// lenient nodes, -g replays the grammar compiled by cliparse-gen from the
+// build's conversion of the workload's grammar (replay.cli, replay_exact.cli
+// with -x) instead of the loaded one.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -27,26 +28,13 @@
 
 namespace {
 
-enum Outcome {
-    OUT_OK,
-    OUT_UNKNOWN,
-    OUT_AMBIGUOUS,
-    OUT_INCOMPLETE,
-    OUT_BADVALUE,
-    OUT_BADINPUT,
-    OUT_NONE,
-    OUT_COUNT
-};
-
-const char *const kOutcomeNames[OUT_COUNT] = {
-    "ok", "unknown", "ambiguous", "incomplete", "badvalue", "badinput", "?"};
-
-Outcome outcome_named(const char *name) {
-    for (int i = 0; i < OUT_NONE; i++)
-        if (strcmp(name, kOutcomeNames[i]) == 0)
-            return static_cast<Outcome>(i);
-    return OUT_NONE;
-}
+using bench::classify;
+using bench::kOutcomeNames;
+using bench::OUT_COUNT;
+using bench::OUT_NONE;
+using bench::OUT_OK;
+using bench::Outcome;
+using bench::outcome_named;
 
 struct Options {
     const char *grammar = nullptr;
@@ -171,36 +159,6 @@ bool load_workload(const Options &o, Workload *w) {
 int null_putchar(int c) { return c & 0xff; }
 int null_vprintf(const char *, va_list) { return 0; }
 int null_getchar() { return -1; }
-
-// True when the node list takes a typed value and no keyword, so that a
-// word refused there is a bad value rather than an unknown word.
-bool expects_value(const parser_node_t *list, const parser_node_ops_t *ops) {
-    bool value = false;
-    for (const parser_node_t *n = list; n != nullptr; n = n->alternative) {
-        if (bench::is_keyword_row(ops[n->type]))
-            return false;
-        value = value || bench::is_argument_row(ops[n->type]);
-    }
-    return value;
-}
-
-Outcome classify(const parser_config_t &ctx, int status) {
-    switch (status) {
-    case PARSER_SUCCESS:
-        return bench::Grammar::missing_required ? OUT_INCOMPLETE : OUT_OK;
-    case PARSER_AMBIGUOUS:
-        return OUT_AMBIGUOUS;
-    case PARSER_INCOMPLETE:
-        return OUT_INCOMPLETE;
-    case PARSER_RESULT_ERROR:
-        return OUT_BADVALUE;
-    case PARSER_SYNTAX_ERROR:
-        return expects_value(ctx.stop_level, ctx.tree->ops) ? OUT_BADVALUE
-                                                            : OUT_UNKNOWN;
-    default:
-        return OUT_BADINPUT;
-    }
-}
 
 struct Tally {
     long outcomes[OUT_COUNT] = {};

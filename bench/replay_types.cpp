@@ -114,4 +114,48 @@ bool is_argument_row(const parser_node_ops_t &row) {
     return false;
 }
 
+const char *const kOutcomeNames[OUT_COUNT] = {
+    "ok", "unknown", "ambiguous", "incomplete", "badvalue", "badinput", "?"};
+
+Outcome outcome_named(const char *name) {
+    for (int i = 0; i < OUT_NONE; i++)
+        if (strcmp(name, kOutcomeNames[i]) == 0)
+            return static_cast<Outcome>(i);
+    return OUT_NONE;
+}
+
+namespace {
+
+// True when the node list takes a typed value and no keyword, so that a
+// word refused there is a bad value rather than an unknown word.
+bool expects_value(const parser_node_t *list, const parser_node_ops_t *ops) {
+    bool value = false;
+    for (const parser_node_t *n = list; n != nullptr; n = n->alternative) {
+        if (is_keyword_row(ops[n->type]))
+            return false;
+        value = value || is_argument_row(ops[n->type]);
+    }
+    return value;
+}
+
+}  // namespace
+
+Outcome classify(const parser_config_t &ctx, int status) {
+    switch (status) {
+    case PARSER_SUCCESS:
+        return Grammar::missing_required ? OUT_INCOMPLETE : OUT_OK;
+    case PARSER_AMBIGUOUS:
+        return OUT_AMBIGUOUS;
+    case PARSER_INCOMPLETE:
+        return OUT_INCOMPLETE;
+    case PARSER_RESULT_ERROR:
+        return OUT_BADVALUE;
+    case PARSER_SYNTAX_ERROR:
+        return expects_value(ctx.stop_level, ctx.tree->ops) ? OUT_BADVALUE
+                                                            : OUT_UNKNOWN;
+    default:
+        return OUT_BADINPUT;
+    }
+}
+
 }  // namespace bench

@@ -34,6 +34,25 @@ bool is_argument_row(const parser_node_ops_t &row);
 void run_converted_command(parser_config_t *context, parser_results_t *results,
                            uintptr_t code, const parser_tree_t *const *trees);
 
+// How a replayed line ends, as the workload's LINES.expect names it.
+enum Outcome {
+    OUT_OK,
+    OUT_UNKNOWN,
+    OUT_AMBIGUOUS,
+    OUT_INCOMPLETE,
+    OUT_BADVALUE,
+    OUT_BADINPUT,
+    OUT_NONE,
+    OUT_COUNT
+};
+
+extern const char *const kOutcomeNames[OUT_COUNT];
+// The outcome of a name of LINES.expect; OUT_NONE for another text.
+Outcome outcome_named(const char *name);
+// The outcome of a parse that returned `status`, from where it stopped and
+// Grammar::missing_required.
+Outcome classify(const parser_config_t &ctx, int status);
+
 }  // namespace bench
 
 #endif

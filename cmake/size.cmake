@@ -9,7 +9,7 @@
 # help listing and the completion key (editor/completion.cpp) stay fast.
 set(CLIPARSE_SMALL_SOURCES ${CLIPARSE_SOURCES})
 list(FILTER CLIPARSE_SMALL_SOURCES INCLUDE REGEX
-     "parser/(check|pager|session|editor)/|parser/base/(tty_signals|log_sender)[.]")
+     "parser/(check|pager|session|editor)/|parser/base/(tty_signals|log_sender|quoted_text|platform)[.]")
 list(FILTER CLIPARSE_SMALL_SOURCES EXCLUDE REGEX "parser/editor/completion[.]")
 set_source_files_properties(${CLIPARSE_SMALL_SOURCES}
     PROPERTIES COMPILE_OPTIONS -Os)

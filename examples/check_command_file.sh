@@ -89,4 +89,22 @@ run secret
 grep -q "word = 'edge'" "$work/output" || fail "secret: the trace did not come back"
 grep -q '^logging console-commands$' "$work/output" ||
     fail "secret: the logging switch changed"
+# A carriage return inside a line: the line runs nothing and is one
+# failure, so the configuration keeps the old host name.  Control bytes in a
+# failing word are shown escaped, never sent to the terminal.
+printf 'enable\nconfigure terminal\nhostname changed \r junk\nbogus\033]0;owned\007\nend\nshow running-config\n' \
+    > "$work/control"
+run control
+[ "$status" = 1 ] || fail "control: status $status, expected 1"
+grep -q "^$work/control:3: Carriage return inside line at '\\\\x0d'\$" "$work/output" ||
+    fail "control: no refusal of the carriage return"
+! grep -q '^hostname changed' "$work/output" || fail "control: the refused line ran"
+grep -qF "control:4: Syntax error at 'bogus\x1b]0;owned\x07'" "$work/output" ||
+    fail "control: the word's control bytes not escaped"
+! grep -q "$(printf '\033')" "$work/output" || fail "control: an escape reached the output"
+# A file that cannot be read is a failure with its place, not an empty file.
+if "$shell" -f "$work" > "$work/output"; then
+    fail "directory: status 0"
+fi
+grep -q "^$work:1: Read error: " "$work/output" || fail "directory: no read error"
 echo "command files ok"

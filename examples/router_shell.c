@@ -187,10 +187,13 @@ static void on_window_change(int number) {
 }
 
 /* Control-Z is the session's end character: it runs the line and returns
- * to exec mode, as `end` does. */
+ * to exec mode, as `end` does.  A line the tokenizer refuses stays out of
+ * the history: `enable secret "WORD` with its quote left open never runs,
+ * so nothing else would take it out. */
 static void setup_terminal(void) {
     session.settings.io.io_getchar = read_key;
-    if (editor_set_options(&editor, EDITOR_OPT_ALL) != 0)
+    if (editor_set_options(&editor,
+                           EDITOR_OPT_ALL | EDITOR_OPT_FORGET_REFUSED) != 0)
         return;
     struct sigaction winch = { .sa_handler = on_window_change };
     winch.sa_flags = SA_RESTART; /* the wait for a key still ends */

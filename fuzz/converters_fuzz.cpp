@@ -8,10 +8,13 @@
 //   - a mask not in the 0x form reads the text as an address does, and is
 //     that address or the prefix length it stands for; a mask prints back
 //     in the 0x form to the same value;
-//   - an Ethernet address prints back with colons to the same six bytes;
+//   - a mask in the 0x form has one to eight digits after the 0x;
+//   - an Ethernet address prints back with colons to the same six bytes,
+//     and its text is nothing but the six groups and their five colons;
 //   - ascii_to_unsigned gives base 0 with the value 0, or base 10 or 16
 //     with a value that prints back in that base to the same value and
-//     base, and for short decimal texts the platform's strtoul value.
+//     base and is the platform's strtoull value of the digits; a text of
+//     nothing but digits of its base is refused only beyond 32 bits.
 #include <inttypes.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -69,6 +72,10 @@ void check_ipmask(const char *text) {
             FUZZ_CHECK(*out == (prefix ? prefix_mask(address >> 24) : address));
         }
     }
+    if (ok != 0 && is_hex_form(text)) {
+        size_t digits = strlen(text) - 2;
+        FUZZ_CHECK(digits >= 1 && digits <= 8);
+    }
     if (ok == 0) {
         FUZZ_CHECK(*out == before);
     } else {
@@ -93,26 +100,48 @@ void check_ethaddress(const char *text) {
         uint8_t again[6] = {0};
         FUZZ_CHECK(ascii_to_ethaddress(colons, again) == 1);
         FUZZ_CHECK(memcmp(again, out, 6) == 0);
+        size_t length = strlen(text);
+        FUZZ_CHECK(length >= 11 && length <= 17);
+        FUZZ_CHECK(strspn(text, "0123456789abcdefABCDEF:") == length);
+        int colons_seen = 0;
+        for (const char *p = text; *p != '\0'; p++)
+            colons_seen += *p == ':';
+        FUZZ_CHECK(colons_seen == 5);
     }
     free(out);
+}
+
+// The digits after a 0x or 0X prefix (hexadecimal), or the whole text.
+const char *digits_of(const char *text, int *radix) {
+    bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    *radix = hex ? 16 : 10;
+    return hex ? text + 2 : text;
 }
 
 void check_unsigned(const char *text) {
     uint32_t base = kUntouched;
     uint32_t value = ascii_to_unsigned(text, &base);
     FUZZ_CHECK(base == 0 || base == 10 || base == 16);
+    int radix = 10;
+    const char *digits = digits_of(text, &radix);
+    bool all_digits =
+        *digits != '\0' &&
+        strspn(digits, radix == 16 ? "0123456789abcdefABCDEF" : "0123456789") ==
+            strlen(digits);
     if (base == 0) {
         FUZZ_CHECK(value == 0);
+        if (all_digits)  // refused for its size alone
+            FUZZ_CHECK(strtoull(digits, nullptr, radix) > UINT32_MAX);
         return;
     }
+    FUZZ_CHECK(all_digits && static_cast<int>(base) == radix);
+    FUZZ_CHECK(value == strtoull(digits, nullptr, radix));
     char printed[16];
     snprintf(printed, sizeof printed, base == 16 ? "0x%" PRIx32 : "%" PRIu32,
              value);
     uint32_t again_base = kUntouched;
     FUZZ_CHECK(ascii_to_unsigned(printed, &again_base) == value);
     FUZZ_CHECK(again_base == base);
-    if (base == 10 && strlen(text) <= 9)  // too short to wrap around
-        FUZZ_CHECK(value == strtoul(text, nullptr, 10));
 }
 
 }  // namespace

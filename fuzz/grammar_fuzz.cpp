@@ -6,7 +6,8 @@
 //
 // Checked: a grammar without errors has a tree for every mode, every record
 // of it is a node the front end made, the compiler writes its C and header
-// (both naming every mode's tree), and parsing the lines against every
+// (both naming every mode's tree; on a sample of the inputs compiled as
+// C99 and C++17, emit_compile.h), and parsing the lines against every
 // mode (results mode, stand-in callbacks) ends with a status from 1 to 6,
 // and with the same status, stop and error text when the modes' grammars
 // are declared unchanging (indexed); a grammar with errors reported at
@@ -20,8 +21,10 @@
 
 #include "cliparse.h"
 #include "emit.h"
+#include "emit_compile.h"
 #include "fuzz_check.h"
 #include "grammar.h"
+#include "sources.h"
 #include "stand_ins.h"
 
 namespace {
@@ -72,9 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         placed = placed && at.file != nullptr;
     });
     Grammar g;
-    ReadFn refuse = [](const std::string &, std::string *) { return false; };
-    bool ok = build_grammar("fuzz.cli", &text, refuse, &diag, &g) &&
-              make_records(&g, StandInSymbols(), &diag);
+    NoSources refuse;
+    bool ok = build_grammar("fuzz.cli", &text, &refuse, &diag, &g) &&
+              make_records(&g, StandInSymbols(), &diag) &&
+              cligen::check_names(g, "fuzz", &diag);
     if (ok)
         check_grammar(g, &diag);
     if (diag.errors() > 0) {
@@ -91,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(source.find(tree) != std::string::npos &&
                    header.find(tree) != std::string::npos);
     }
+    emit_compile::check(data, size, source, header, "fuzz");
 
     parser_io_vector_t io = {nullptr, quiet_putchar, quiet_vprintf};
     parser_io_vector_set(&io);

@@ -13,7 +13,9 @@
 // its offset points at it; at most 50 words; the word kind is one of -1,
 // 2 to 5 and stays -1 outside the alternate syntax; chassis_line never
 // falls back to 0; for plain lines the words are the blank-separated ones;
-// and parser_string_to_argv gives the same words as copies.
+// only the terminator word begins with a carriage return (a line with
+// another such word is refused, pointing at it); and parser_string_to_argv
+// gives the same words as copies.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -169,13 +171,20 @@ void tokenize_line(parser_config_t &ctx, const std::string &line,
     FUZZ_CHECK(
         ctx.word_kind == -1 ||
         (ctx.alt_syntax == 1 && ctx.word_kind >= 2 && ctx.word_kind <= 5));
+    const char *terminator = buffer + line.size() + 1;
     if (status == PARSER_BAD_INPUT) {
-        FUZZ_CHECK(strcmp(ctx.error_text, "Invalid '' escape.") == 0 ||
-                   strcmp(ctx.error_text, "No closing quote found in line.") ==
-                       0);
+        bool early_end =
+            strcmp(ctx.error_text, "Carriage return inside line.") == 0;
+        FUZZ_CHECK(
+            early_end || strcmp(ctx.error_text, "Invalid '' escape.") == 0 ||
+            strcmp(ctx.error_text, "No closing quote found in line.") == 0);
         FUZZ_CHECK(ctx.word >= buffer && ctx.word < buffer + size);
+        FUZZ_CHECK(!early_end ||
+                   (ctx.word[0] == '\r' && ctx.word != terminator));
     } else {
         FUZZ_CHECK(ctx.word_count >= 1);
+        for (int i = 0; i < ctx.word_count; i++)
+            FUZZ_CHECK(ctx.words[i][0] != '\r' || ctx.words[i] == terminator);
         if (is_plain(line, ctx.alt_syntax)) {
             std::vector<std::string> words =
                 plain_words(line, ctx.alt_syntax != 0);

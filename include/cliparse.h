@@ -351,7 +351,9 @@ typedef struct parser_end_of_line_node {
     void *action_arg;
 } parser_end_of_line_node_t;
 
-/* Numbers in any base (strtoull/strtoll, base 0), bounds inclusive. */
+/* Numbers in any base (strtoull/strtoll, base 0), bounds inclusive; text
+ * beyond the type's range, and a minus sign on an unsigned number or an
+ * address, are out of range. */
 typedef struct parser_unsigned_number_node {
     parser_node_t node;
     uint64_t max;
@@ -489,7 +491,11 @@ CLIPARSE_API void parser_io_vector_set(const parser_io_vector_t *vector);
  * EPIPE (or EBADF, ECONNRESET) before answering EOF: the editor then ends
  * its read as at the end of input (eof set, the terminal restored).
  * parser_output_error reads the error (0: none); parser_clear_output_error
- * returns it and clears it. */
+ * returns it and clears it.  A write to a session's tty_fd that a signal
+ * interrupts, or that writes less, is completed, never lost; standard
+ * output is the C library's stream, which drops its buffer when a handler
+ * without SA_RESTART interrupts its write (the library's own handlers
+ * restart it: editor_catch_signals). */
 CLIPARSE_API int parser_output_error(void);
 CLIPARSE_API int parser_clear_output_error(void);
 
@@ -676,12 +682,12 @@ CLIPARSE_API int parser_check_tree(const parser_tree_t *tree,
 
 /* Dotted decimal, one to four octets, missing ones zero. */
 CLIPARSE_API int ascii_to_ipaddress(const char *text, uint32_t *address);
-/* "0x" and up to 8 hex digits, dotted, or a prefix length 0..32. */
+/* "0x" and one to 8 hex digits, dotted, or a prefix length 0..32. */
 CLIPARSE_API int ascii_to_ipmask(const char *text, uint32_t *mask);
-/* Six colon-separated groups of one or two hex digits. */
+/* Exactly six colon-separated groups of one or two hex digits. */
 CLIPARSE_API int ascii_to_ethaddress(const char *text, uint8_t address[6]);
-/* Decimal or 0x/0X hexadecimal, modulo 2^32; *base is 10 or 16 on success
- * and 0 on failure (then the result is 0). */
+/* Decimal or 0x/0X hexadecimal, at most 2^32-1 (a larger value fails);
+ * *base is 10 or 16 on success and 0 on failure (then the result is 0). */
 CLIPARSE_API uint32_t ascii_to_unsigned(const char *text, uint32_t *base);
 
 /* ------------------------------------------------------------------------
@@ -765,10 +771,14 @@ CLIPARSE_API int editor_restore_tty_from_signal(const editor_config_t *editor);
  * the foreground, and the read loops redraw the row before the next key
  * (the synchronous read at once: its wait for a key is interrupted).
  * Signals the process ignores stay ignored.  The handlers are installed
- * without SA_RESTART, so a client's own blocking call may return EINTR
- * after a stop; a read of standard input interrupted so (no I/O hook
- * installed) gives parser_getchar 0, no key yet, rather than the end of
- * input.  Returns 0, or -1 when a handler could not be installed. */
+ * with SA_RESTART, so a write (the library's or the client's, standard
+ * output's buffer included) or a read that a stop or continue interrupts
+ * goes on and nothing is lost; the synchronous read waits for a key on
+ * standard input (no I/O hook installed; with the GNU C library, whose
+ * stream buffer it can see) with poll, which a continue still interrupts,
+ * and parser_getchar then gives 0, no key yet.  A hook that
+ * waits with poll or select is woken so too; one blocked in read is not.
+ * Returns 0, or -1 when a handler could not be installed. */
 CLIPARSE_API int editor_catch_signals(editor_config_t *editor);
 
 /* Terminal queries; they always act on descriptor 0. */
@@ -840,7 +850,12 @@ CLIPARSE_API int editor_read_and_parse_async(parser_config_t *context,
                                 * columns; an invalid sequence rings the bell
                                 * and is dropped; line_max still counts
                                 * bytes */
-#define EDITOR_OPT_ALL    0x7u
+#define EDITOR_OPT_ALL    0x7u /* the three terminal options above */
+/* A line the tokenizer refuses (PARSER_BAD_INPUT: a quote left open, a bad
+ * escape, a line too long) is not stored in the history, as a blank line
+ * is not: Up does not bring back `enable secret "Hunter2` typed with its
+ * quote unclosed.  Not part of EDITOR_OPT_ALL: ask for it by name. */
+#define EDITOR_OPT_FORGET_REFUSED 0x8u
 
 /* Sets the options (replacing earlier ones; 0 turns all off but still
  * readies the record for the calls below).  Returns 0, or -1 when memory
@@ -880,7 +895,10 @@ CLIPARSE_API void editor_print_message(editor_config_t *editor,
 CLIPARSE_API int editor_read_secret(editor_config_t *editor,
                                     const char *prompt, char *buf, int size,
                                     int mask);
-/* Overwrites size bytes with zeros in a way the compiler keeps. */
+/* Overwrites size bytes with zeros in a way the compiler keeps.  The
+ * library wipes its own copies of line text so before it frees them (the
+ * history's entries and the saved line of a history walk, the pager's copy
+ * of a command and its output lines); the client's buffers are its own. */
 CLIPARSE_API void editor_wipe(void *buf, size_t size);
 /* The history from oldest to newest: the entry after `entry` (the oldest
  * when entry is null); null after the newest or without a history. */
@@ -982,7 +1000,9 @@ typedef struct parser_session_settings {
     parser_io_vector_t io; /* null hook: tty_fd if set, else stdin/stdout */
     int32_t debug_level;   /* the session's trace level */
     int32_t log_cmds;      /* the session's console-command logging */
-    int32_t tty_fd;        /* the session's terminal; -1: none */
+    int32_t tty_fd;        /* the session's terminal; -1: none.  A read of
+                            * it that a signal interrupts gives 0, no key
+                            * yet */
     int32_t end_char;      /* ends the line and returns to the base mode
                             * (26, Control-Z, by default; 0: off) */
     int32_t end_seen;      /* library: end_char ended the last line */

@@ -62,14 +62,26 @@ typedef void cliparse_grammar_report_fn(int severity, const char *file, int line
 
 /* Reads a grammar, from `text` (length bytes) when text is not null and
  * otherwise from the file at `path`; `path` names the text in messages and
- * `include` statements are read relative to it.  Findings go to `report`,
- * or, when it is null, to standard error as "file:line:column: error: ...".
- * Returns the grammar, or null when there was any error (an unknown
- * callback name included) or memory ran short. */
+ * `include` statements are read relative to it.  Included files must lie
+ * in the folder of `path` (the current folder when it names none) or
+ * below it, by their real paths (symbolic links resolved); an include
+ * elsewhere is an error.  Findings go to `report`, or, when it is null, to
+ * standard error as "file:line:column: error: ...".  Returns the grammar,
+ * or null when there was any error (an unknown callback name included) or
+ * memory ran short. */
 CLIPARSE_GRAMMAR_API cliparse_grammar_t *cliparse_grammar_load(
     const char *path, const char *text, size_t length,
     const cliparse_symbol_t *symbols, size_t symbol_count,
     cliparse_grammar_report_fn *report, void *arg);
+/* cliparse_grammar_load with the includes' folder named: every included
+ * file's real path must lie inside `include_folder` ("/" lets them come
+ * from anywhere; a folder that does not exist admits none), and with
+ * `include_folder` null every `include` statement is an error, so that a
+ * grammar from outside reads nothing but itself. */
+CLIPARSE_GRAMMAR_API cliparse_grammar_t *cliparse_grammar_load_confined(
+    const char *path, const char *text, size_t length,
+    const cliparse_symbol_t *symbols, size_t symbol_count,
+    cliparse_grammar_report_fn *report, void *arg, const char *include_folder);
 
 /* The tree of a mode, or null when the grammar has no such mode. */
 CLIPARSE_GRAMMAR_API const parser_tree_t *cliparse_grammar_tree(

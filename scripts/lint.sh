@@ -1,7 +1,8 @@
 #!/bin/bash
 # Checks that every C and C++ source keeps the layout of .clang-format, then
-# runs clang-tidy (the checks of .clang-tidy) on the library's sources with
-# the compile commands of a build tree configured from a preset.
+# runs clang-tidy (the checks of .clang-tidy) on the library's sources and
+# the grammar tools' (tools/: the compiler, the checker, the loader) with the
+# compile commands of a build tree configured from a preset.
 #   scripts/lint.sh [BUILD_DIR]     (default build-release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,14 +15,15 @@ tidy=$(command -v clang-tidy-14 || command -v clang-tidy || true)
 format=$(command -v clang-format-14 || command -v clang-format || true)
 [ -n "$format" ] || { echo "lint: clang-format is missing (scripts/deps.sh test)" >&2; exit 1; }
 echo "== clang-format"
-find include parser tests fuzz bench examples -name '*.[ch]' -o -name '*.cpp' |
+find include parser tools tests fuzz bench examples -name '*.[ch]' -o -name '*.cpp' |
     sort | xargs "$format" --dry-run --Werror
 
-echo "== clang-tidy on the library"
+echo "== clang-tidy on the library and the grammar tools"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-if ! ls parser/*/*.cpp | xargs -P 8 -n 1 "$tidy" -p "$build" --quiet >"$log" 2>&1; then
+sources=$(ls parser/*/*.cpp tools/*/*.cpp)
+if ! echo "$sources" | xargs -P 8 -n 1 "$tidy" -p "$build" --quiet >"$log" 2>&1; then
     grep -E 'warning:|error:' -A 3 "$log" >&2 || cat "$log" >&2
     exit 1
 fi
-echo "clang-tidy: $(ls parser/*/*.cpp | wc -l) sources clean"
+echo "clang-tidy: $(echo "$sources" | wc -l) sources clean"

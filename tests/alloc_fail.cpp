@@ -2,6 +2,7 @@
 // fixed table so that the wrappers never allocate themselves.
 #include "alloc_fail.h"
 
+#include <malloc.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -27,8 +28,12 @@ struct State {
     unsigned calls = 0;
     unsigned failures = 0;
     void *blocks[kTracked] = {};
+    size_t block_sizes[kTracked] = {};
     size_t live = 0;
     size_t sizes[kSizesKept] = {};
+    const char *watched = nullptr;  // FreeWatch's text, or null
+    unsigned freed = 0;
+    unsigned holding = 0;
 };
 
 State &state() {
@@ -60,29 +65,65 @@ bool next_fails(size_t size) {
     return fail;
 }
 
-void track(void *block) {
+// Tracks a block whose first `kept` bytes hold what the caller wrote.
+void track(void *block, size_t size, size_t kept = 0) {
     State &s = state();
     if (block == nullptr || s.mode == kOff)
         return;
-    for (void *&slot : s.blocks)
-        if (slot == nullptr) {
-            slot = block;
+    // While a watch is on, the rest of the block comes cleared: the search
+    // then reads no byte that was never written (valgrind would take that
+    // for a fault).
+    if (s.watched != nullptr && kept < size)
+        memset(static_cast<char *>(block) + kept, 0, size - kept);
+    for (size_t i = 0; i < kTracked; i++)
+        if (s.blocks[i] == nullptr) {
+            s.blocks[i] = block;
+            s.block_sizes[i] = size;
             s.live++;
             return;
         }
     abort();  // more live blocks than a test should ever need
 }
 
-void untrack(void *block) {
+// The tracked block's slot, or kTracked.
+size_t slot_of(const void *block) {
     State &s = state();
     if (block == nullptr || s.live == 0)
+        return kTracked;
+    for (size_t i = 0; i < kTracked; i++)
+        if (s.blocks[i] == block)
+            return i;
+    return kTracked;
+}
+
+void untrack(void *block) {
+    State &s = state();
+    size_t i = slot_of(block);
+    if (i == kTracked)
         return;
-    for (void *&slot : s.blocks)
-        if (slot == block) {
-            slot = nullptr;
-            s.live--;
-            return;
-        }
+    s.blocks[i] = nullptr;
+    s.live--;
+}
+
+// Whether a tracked block about to go back to the heap holds the watched
+// text (false when nothing is watched).
+bool holds_watched(const void *block) {
+    State &s = state();
+    size_t i = slot_of(block);
+    if (s.watched == nullptr || i == kTracked)
+        return false;
+    return memmem(block, s.block_sizes[i], s.watched, strlen(s.watched)) !=
+           nullptr;
+}
+
+// A tracked block goes back to the heap.
+void note_freed(bool held) {
+    State &s = state();
+    if (s.watched == nullptr)
+        return;
+    s.freed++;
+    if (held)
+        s.holding++;
 }
 
 }  // namespace
@@ -99,6 +140,19 @@ size_t live() { return state().live; }
 size_t size_of_call(unsigned i) {
     return i >= 1 && i <= kSizesKept ? state().sizes[i - 1] : 0;
 }
+
+FreeWatch::FreeWatch(const char *text) {
+    count_only();
+    state().watched = text;
+    state().freed = 0;
+    state().holding = 0;
+}
+FreeWatch::~FreeWatch() {
+    state().watched = nullptr;
+    disarm();
+}
+unsigned FreeWatch::freed() const { return state().freed; }
+unsigned FreeWatch::holding() const { return state().holding; }
 
 Plan::Plan(Kind kind, unsigned n) {
     switch (kind) {
@@ -125,7 +179,7 @@ void *__wrap_malloc(size_t size) {
     if (alloc_fail::next_fails(size))
         return nullptr;
     void *block = __real_malloc(size);
-    alloc_fail::track(block);
+    alloc_fail::track(block, size);
     return block;
 }
 
@@ -133,17 +187,23 @@ void *__wrap_calloc(size_t count, size_t size) {
     if (alloc_fail::next_fails(count * size))
         return nullptr;
     void *block = __real_calloc(count, size);
-    alloc_fail::track(block);
+    alloc_fail::track(block, count * size);
     return block;
 }
 
 void *__wrap_realloc(void *block, size_t size) {
     if (alloc_fail::next_fails(size))
         return nullptr;  // the old block stays as it was
+    size_t slot = alloc_fail::slot_of(block);
+    bool tracked = slot < alloc_fail::kTracked;
+    size_t old_size = tracked ? alloc_fail::state().block_sizes[slot] : size;
+    bool held = alloc_fail::holds_watched(block);
     void *moved = __real_realloc(block, size);
     if (moved != nullptr) {
+        if (tracked && moved != block)
+            alloc_fail::note_freed(held);  // the old block went back
         alloc_fail::untrack(block);
-        alloc_fail::track(moved);
+        alloc_fail::track(moved, size, old_size < size ? old_size : size);
     }
     return moved;
 }
@@ -152,11 +212,13 @@ char *__wrap_strdup(const char *text) {
     if (alloc_fail::next_fails(strlen(text) + 1))
         return nullptr;
     char *copy = __real_strdup(text);
-    alloc_fail::track(copy);
+    alloc_fail::track(copy, strlen(text) + 1);
     return copy;
 }
 
 void __wrap_free(void *block) {
+    if (alloc_fail::slot_of(block) < alloc_fail::kTracked)
+        alloc_fail::note_freed(alloc_fail::holds_watched(block));
     alloc_fail::untrack(block);
     __real_free(block);
 }

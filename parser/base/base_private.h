@@ -3,7 +3,10 @@
 #ifndef CLIPARSE_BASE_PRIVATE_H
 #define CLIPARSE_BASE_PRIVATE_H
 
+#include <errno.h>
+#include <stdarg.h>
 #include <stdio.h>
+#include <string.h>
 #include <termios.h>
 
 #include "cliparse.h"
@@ -70,6 +73,28 @@ inline const char *text_or_empty(const char *text) {
     return text != nullptr ? text : "";
 }
 
+// Outside text quoted in a message or a help line (a word, an error text a
+// node set, a command file's name or line, a filter's expression, a
+// generated keyword): a control byte in it would steer the operator's
+// terminal (retitle, clear or recolour it), so each is shown as \xHH, two
+// lower-case hex digits: the bytes below 0x20, DEL, and 0x80 to 0x9f where
+// they do not continue a UTF-8 character, and the two bytes of a UTF-8
+// encoded C1 control (U+0080 to U+009F).  Other UTF-8 characters stay
+// whole, and printable text is passed on as it is, without a copy.  An
+// escaped text too long for the room is cut, ending in "...".  Null reads
+// as the empty text.
+class QuotedText {
+public:
+    explicit QuotedText(const char *text);
+    QuotedText(const QuotedText &) = delete;
+    QuotedText &operator=(const QuotedText &) = delete;
+    [[nodiscard]] const char *c_str() const { return text_; }
+
+private:
+    const char *text_;
+    char room_[256];
+};
+
 // The console-command logging switch in force.
 inline int32_t base_log_cmds() {
     const parser_session_settings_t *settings = base_current_settings;
@@ -91,5 +116,54 @@ int base_tty_winsize(int fd, int *rows, int *columns);
 // closed pipe or socket, a closed descriptor): the editor then ends its
 // read as at the end of input.
 bool base_output_closed();
+
+// Line text (a typed line, a copy of it, output that may echo it) is
+// wiped before its memory is freed, so that a secret on the line does not
+// stay readable in the heap; the wipe is one the compiler cannot drop.
+inline void base_wipe(void *data, size_t size) {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 25)
+    explicit_bzero(data, size);
+#else
+    // Stores through a volatile pointer are never dropped as dead.
+    volatile unsigned char *p = static_cast<volatile unsigned char *>(data);
+    while (size-- > 0)
+        *p++ = 0;
+#endif
+}
+void base_free_wiped(void *block, size_t size);  // null: nothing
+void base_free_text(char *text);  // a NUL-terminated text, or null
+// A block holding `used` bytes of text moved to a new one of `size` bytes,
+// the old one wiped and freed; null when memory is short (the old block
+// then stays as it was).
+void *base_grow_wiped(void *block, size_t used, size_t size);
+
+// A system call made again while a signal interrupted it: a handler
+// without SA_RESTART (a client's) makes a blocked write or terminal change
+// fail with EINTR, having done nothing.
+template <typename Call>
+inline auto base_restarting(Call call) -> decltype(call()) {
+    decltype(call()) result;
+    do
+        result = call();
+    while (result < 0 && errno == EINTR);
+    return result;
+}
+
+// Writes all of data, again after an interrupted call and on from where a
+// short write stopped: 0, or -1 with errno.  Async-signal-safe.
+int base_write_all(int fd, const void *data, size_t size);
+// tcsetattr(fd, TCSANOW, attrs), again when interrupted.
+int base_set_tty(int fd, const struct termios *attrs);
+
+// Formatted text: in `small`, or in a heap block when longer (or the first
+// 255 bytes when memory is short); base_release wipes and frees that block.
+struct BaseText {
+    char small[256];
+    char *text;
+    int length;  // negative when the format failed
+};
+CLIPARSE_PRINTF(2, 0)
+void base_format(BaseText *out, const char *format, va_list args);
+void base_release(BaseText *out);
 
 #endif  // CLIPARSE_BASE_PRIVATE_H

@@ -272,8 +272,11 @@ void help_forget_index(const parser_config_t *context) {
 
 namespace {
 
+// A line's texts may be a client's outside data (a generated keyword, a
+// name a dynamic node lists): shown with their control bytes escaped.
 void print_help_line(const char *syntax, const char *help) {
-    parser_printf("    %-19s   %s\n", syntax, help);
+    parser_printf("    %-19s   %s\n", QuotedText(syntax).c_str(),
+                  QuotedText(help).c_str());
 }
 
 // Releases collected lines without printing them.

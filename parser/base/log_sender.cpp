@@ -98,10 +98,11 @@ bool send_record(struct msghdr *message) {
     for (int attempt = 0; attempt < 2; attempt++) {
         if (sender.fd < 0 && !connect_to_logger())
             return false;
-        if (sendmsg(sender.fd, message, MSG_DONTWAIT | MSG_NOSIGNAL) >= 0)
+        if (base_restarting([&] {
+                return sendmsg(sender.fd, message, MSG_DONTWAIT | MSG_NOSIGNAL);
+            }) >= 0)
             return true;
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS ||
-            errno == EINTR)
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS)
             return false;
         disconnect();
     }

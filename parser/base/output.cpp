@@ -1,5 +1,6 @@
 // Output services: the one error-message routine, through which every
-// message passes (the help text table is help_table.cpp).
+// message passes (the help text table is help_table.cpp, the escaping of
+// outside text that messages quote quoted_text.cpp).
 // May call: the I/O vector and libc.
 
 #include <stdarg.h>

@@ -255,7 +255,9 @@ int ascii_to_ipmask(const char *text, uint32_t *mask) {
             value = (value << 4) | static_cast<uint32_t>(d);
             digits++;
         }
-        *mask = digits == 0 ? 0 : value << (4 * (8 - digits));
+        if (digits == 0)
+            return 0;  // "0x" alone is no mask
+        *mask = value << (4 * (8 - digits));
         return 1;
     }
     if (!parse_dotted(text, &value))
@@ -292,6 +294,8 @@ int ascii_to_ethaddress(const char *text, uint8_t address[6]) {
             p++;
         }
     }
+    if (*p != '\0')
+        return 0;  // a seventh group, a third digit, a trailing colon
     memcpy(address, bytes, sizeof bytes);
     return 1;
 }
@@ -318,7 +322,12 @@ uint32_t ascii_to_unsigned(const char *text, uint32_t *base) {
             *base = 0;
             return 0;
         }
-        value = value * radix + static_cast<uint32_t>(d);  // wraps mod 2^32
+        uint64_t next = uint64_t{value} * radix + static_cast<uint32_t>(d);
+        if (next > UINT32_MAX) {
+            *base = 0;  // beyond 32 bits: refused, not wrapped
+            return 0;
+        }
+        value = static_cast<uint32_t>(next);
     }
     *base = radix;
     return value;
@@ -395,5 +404,5 @@ int editor_restore_tty_state(editor_config_t *editor) {
     // The signal handlers restore descriptor 0 only.
     if (fd == 0)
         tty_note_raw(nullptr);
-    return tcsetattr(fd, TCSANOW, &editor->saved_tty);
+    return base_set_tty(fd, &editor->saved_tty);
 }

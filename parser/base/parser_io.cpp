@@ -71,15 +71,31 @@ void parser_io_vector_set(const parser_io_vector_t *vector) {
 
 namespace {
 
-// A session's null hooks fall back to its terminal descriptor.
+// A session's null hooks fall back to its terminal descriptor.  A read
+// that a signal interrupted is no key yet (as on standard input), not the
+// end of the session's input; the writes are retried whole.
 int fd_getchar(int fd) {
     unsigned char c = 0;
-    return read(fd, &c, 1) == 1 ? c : EOF;
+    ssize_t n = read(fd, &c, 1);
+    if (n == 1)
+        return c;
+    return n < 0 && errno == EINTR ? 0 : EOF;
 }
 
 int fd_putchar(int fd, int c) {
     unsigned char byte = static_cast<unsigned char>(c);
-    return write(fd, &byte, 1) == 1 ? byte : EOF;
+    return base_write_all(fd, &byte, 1) == 0 ? byte : EOF;
+}
+
+CLIPARSE_PRINTF(2, 0)
+int fd_vprintf(int fd, const char *format, va_list args) {
+    BaseText out;
+    base_format(&out, format, args);
+    int n = out.length;
+    if (n > 0 && base_write_all(fd, out.text, static_cast<size_t>(n)) != 0)
+        n = -1;
+    base_release(&out);
+    return n;
 }
 
 int session_getchar(parser_session_settings_t *settings) {
@@ -112,7 +128,7 @@ int session_vprintf(const parser_session_settings_t *settings,
     if (settings->io.io_vprintf != nullptr)
         return settings->io.io_vprintf(format, args);
     if (settings->tty_fd >= 0)
-        return vdprintf(settings->tty_fd, format, args);
+        return fd_vprintf(settings->tty_fd, format, args);
     return vprintf(format, args);
 }
 
@@ -175,6 +191,10 @@ int parser_getchar(void) {
     return c;
 }
 
+// Standard output keeps its own buffer, which the C library drops when a
+// signal interrupts its write: no retry here could bring it back, so the
+// library's own handlers restart the write instead (SA_RESTART,
+// tty_signals.cpp).
 int parser_putchar(int c) {
     return noted_write([c]() {
         if (base_current_settings != nullptr)

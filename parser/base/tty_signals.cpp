@@ -2,8 +2,9 @@
 // call, and handlers that leave the terminal as it was saved when the
 // process ends or stops, and put raw mode back when it continues.
 // Everything a handler reaches here is async-signal-safe: tcgetattr,
-// tcsetattr, tcgetpgrp, getpgrp, sigaction, sigprocmask, raise and write,
-// and plain words of type sig_atomic_t.
+// tcsetattr, tcgetpgrp, getpgrp, sigaction, sigprocmask, raise and write
+// (tcsetattr and write through base/platform.cpp, which makes them again
+// when interrupted), and plain words of type sig_atomic_t.
 // May call: libc only.
 
 #include <errno.h>
@@ -32,11 +33,15 @@ int wake_pipe[2] = {-1, -1};
 
 const int kEndingSignals[] = {SIGHUP, SIGPIPE, SIGTERM, SIGQUIT, SIGINT};
 
+// SA_RESTART: a write interrupted by a stop or a continue goes on, where
+// without it standard output's buffer (and the client's own output) would
+// be lost.  The wait for a key is a poll, which a handler interrupts all
+// the same, so a continue still wakes it.
 bool set_action(int number, void (*handler)(int)) {
     struct sigaction action;
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a continue wakes the read
+    action.sa_flags = SA_RESTART;
     return sigaction(number, &action, nullptr) == 0;
 }
 
@@ -51,17 +56,18 @@ void unblock(int number) {
 // process continued in the background would be stopped by the change).
 void resume_terminal() {
     if (raw_wanted != 0 && tcgetpgrp(0) == getpgrp())
-        tcsetattr(0, TCSANOW, &raw_attrs);
+        base_set_tty(0, &raw_attrs);
     resumed = 1;
     if (wake_pipe[1] >= 0) {
         char byte = 1;
-        ssize_t n = write(wake_pipe[1], &byte, 1);  // a full pipe: awake anyway
-        (void)n;
+        base_write_all(wake_pipe[1], &byte, 1);  // a full pipe: awake anyway
     }
 }
 
 // Characters the stream holds already: a wait on its descriptor would miss
-// them.  Where the stream's buffer cannot be seen, assume there are some.
+// them.  Where the stream's buffer cannot be seen, assume there are some:
+// the read then waits in getc, which SA_RESTART resumes after a continue,
+// and the row comes back before the next key rather than at once.
 bool holds_input(FILE *stream) {
 #ifdef __GLIBC__
     return stream->_IO_read_ptr < stream->_IO_read_end;
@@ -162,7 +168,7 @@ int editor_restore_tty_from_signal(const editor_config_t *editor) {
     struct termios now;
     int rc = 0;
     if (tcgetattr(0, &now) == 0)  // descriptor 0 is a terminal
-        rc = tcsetattr(0, TCSANOW, &editor->saved_tty);
+        rc = base_set_tty(0, &editor->saved_tty);
     errno = saved_errno;
     return rc;
 }

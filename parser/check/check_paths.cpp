@@ -8,6 +8,9 @@
 // node table; the lists inherit them from their nodes and later alternatives.
 // May call: the output services; it names the node types' operations only
 // to recognise their rows.
+#include <stdlib.h>
+#include <string.h>
+
 #include "check/check_private.h"
 
 namespace check {
@@ -15,7 +18,7 @@ namespace check {
 namespace {
 
 // The node's own two flags from the lists it leads to.
-uint16_t own_flags(const Checker &c, const Node &n) {
+uint32_t own_flags(const Checker &c, const Node &n) {
     bool completes = false;
     bool returns = false;
     int32_t m = n.next;
@@ -38,7 +41,8 @@ uint16_t own_flags(const Checker &c, const Node &n) {
         completes = has(c, m, kListCompletes);
         returns = has(c, m, kListReturns);
     }
-    uint16_t f = (completes ? kCompletes : 0) | (returns ? kReturns : 0);
+    uint32_t f = (completes ? uint32_t{kCompletes} : 0u) |
+                 (returns ? uint32_t{kReturns} : 0u);
     if (completes || has(c, n.alt, kListCompletes))
         f |= kListCompletes;
     if (returns || has(c, n.alt, kListReturns))
@@ -46,10 +50,103 @@ uint16_t own_flags(const Checker &c, const Node &n) {
     return f;
 }
 
-// Lowers the entry level and the subtree depth of the list at index.
-bool lower(Checker &c, int32_t index, int32_t level, int depth) {
-    if (index == kNone)
+// Puts node j on the work list unless it is there already.
+void queue(Checker &c, int32_t *stack, int32_t *top, int32_t j) {
+    if (j == kNone || (c.nodes[j].flags & kQueued) != 0)
+        return;
+    c.nodes[j].flags |= kQueued;
+    stack[(*top)++] = j;
+}
+
+int32_t take(Checker &c, const int32_t *stack, int32_t *top) {
+    int32_t i = stack[--*top];
+    c.nodes[i].flags &= ~kQueued;
+    return i;
+}
+
+// The flags of every node, as a work list: a node whose flags grow puts
+// the nodes that read them (its users) back on the list.  The flags only
+// grow, four bits a node, so each node is taken a few times at most.
+bool spread_flags(Checker &c) {
+    int32_t n = c.count;
+    // Node i's users as a chain of links: last[i] is the last link to it,
+    // link 3 * u + k (from user u's next, subtree list or alternative)
+    // holds the one before it (kNone: none).
+    auto *last = static_cast<int32_t *>(
+        malloc(4 * static_cast<size_t>(n) * sizeof(int32_t)));
+    if (last == nullptr)
         return false;
+    int32_t *before = last + n;
+    memset(last, 0xff, static_cast<size_t>(n) * sizeof(int32_t));
+    for (int32_t u = 0; u < n; u++) {
+        const int32_t lead[] = {c.nodes[u].next, c.nodes[u].inner,
+                                c.nodes[u].alt};
+        for (int k = 0; k < 3; k++)
+            if (lead[k] != kNone) {
+                before[3 * u + k] = last[lead[k]];
+                last[lead[k]] = 3 * u + k;
+            }
+    }
+    int32_t *stack = c.work;
+    int32_t top = 0;
+    // Later nodes first: a list's flags come from its later alternatives.
+    for (int32_t i = 0; i < n; i++)
+        queue(c, stack, &top, i);
+    const uint32_t mask = kCompletes | kReturns | kListCompletes | kListReturns;
+    while (top > 0) {
+        int32_t i = take(c, stack, &top);
+        Node &m = c.nodes[i];
+        uint32_t f = own_flags(c, m);
+        if (f == (m.flags & mask))
+            continue;
+        m.flags = (m.flags & ~mask) | f;
+        for (int32_t k = last[i]; k != kNone; k = before[k])
+            queue(c, stack, &top, k / 3);
+    }
+    free(last);
+    return true;
+}
+
+// A binary heap of (entry level, node) pairs, lowest level on top.
+struct Heap {
+    int64_t *items = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+};
+
+bool heap_push(Heap &h, int32_t level, int32_t index) {
+    if (!grow(reinterpret_cast<void **>(&h.items), &h.capacity, h.count + 1,
+              sizeof(int64_t)))
+        return false;
+    int64_t item = static_cast<int64_t>(level) * (int64_t{1} << 32) + index;
+    int32_t k = h.count++;
+    for (; k > 0 && h.items[(k - 1) / 2] > item; k = (k - 1) / 2)
+        h.items[k] = h.items[(k - 1) / 2];
+    h.items[k] = item;
+    return true;
+}
+
+int64_t heap_pop(Heap &h) {
+    int64_t top = h.items[0];
+    int64_t last = h.items[--h.count];
+    int32_t k = 0;
+    for (int32_t child = 1; child < h.count; child = 2 * k + 1) {
+        if (child + 1 < h.count && h.items[child + 1] < h.items[child])
+            child++;
+        if (h.items[child] >= last)
+            break;
+        h.items[k] = h.items[child];
+        k = child;
+    }
+    h.items[k] = last;
+    return top;
+}
+
+// Lowers the entry level and the subtree depth of the list at index and
+// queues it when either went down (false when memory ran out).
+bool lower(Checker &c, Heap &h, int32_t index, int32_t level, int depth) {
+    if (index == kNone)
+        return true;
     Node &m = c.nodes[index];
     bool changed = false;
     if (m.entry > level) {
@@ -60,7 +157,7 @@ bool lower(Checker &c, int32_t index, int32_t level, int depth) {
         m.depth = static_cast<uint8_t>(depth);
         changed = true;
     }
-    return changed;
+    return !changed || heap_push(h, m.entry, index);
 }
 
 // Lowers the entry level of the lists the node leads to, and the number of
@@ -68,17 +165,41 @@ bool lower(Checker &c, int32_t index, int32_t level, int depth) {
 // the search keeps one descent more in force (none past its stack), and as
 // many in its next list when a path gets past it (never past an empty
 // subtree).
-bool spread_level(Checker &c, const Node &n) {
-    if (n.entry == kNoLevel)
-        return false;
+bool spread_level(Checker &c, Heap &h, const Node &n) {
     int32_t need = n.node->level > n.entry ? n.node->level : n.entry;
     bool past = n.kind != kSubtree || has(c, n.inner, kListReturns);
     int inside = n.depth < PARSER_STACK_DEPTH ? n.depth + 1 : kUnset;
-    bool changed = lower(c, n.alt, n.entry, n.depth);
-    changed |= lower(c, n.next, need, past ? n.depth : kUnset);
-    changed |= lower(c, n.inner, need, inside);
-    return changed;
+    return lower(c, h, n.alt, n.entry, n.depth) &&
+           lower(c, h, n.next, need, past ? n.depth : kUnset) &&
+           lower(c, h, n.inner, need, inside);
 }
+
+// The levels and depths, spread from the nodes taken lowest entry level
+// first: the level a path needs only grows along it, so a node's level is
+// final when it is taken, and it is queued again only when its depth went
+// down, at most PARSER_STACK_DEPTH + 1 times.
+bool spread_levels(Checker &c) {
+    Heap h;
+    // The root list: no word before it.
+    bool ok = lower(c, h, 0, INT32_MIN, 0);
+    while (ok && h.count > 0) {
+        int64_t item = heap_pop(h);
+        const Node &n = c.nodes[item & 0xffffffff];
+        if (item >> 32 == n.entry)  // else queued again with a lower one
+            ok = spread_level(c, h, n);
+    }
+    free(h.items);
+    return ok;
+}
+
+}  // namespace
+
+void summarise(Checker &c) {
+    if (!spread_flags(c) || !spread_levels(c))
+        out_of_memory(c);
+}
+
+namespace {
 
 // What follows a path that leaves the lists being walked: nothing (the
 // top level), only paths that cannot complete, or a path that can.
@@ -86,39 +207,12 @@ enum After { kNothing, kDeadEnd, kGoesOn };
 
 void push_state(Checker &c, int32_t *queue, int32_t *tail, int32_t head,
                 After after) {
-    uint16_t flag = static_cast<uint16_t>(kWalked << after);
+    uint32_t flag = kWalked << after;
     if (head == kNone || (c.nodes[head].flags & flag) != 0)
         return;
     c.nodes[head].flags |= flag;
     queue[(*tail)++] = head * 3 + after;
 }
-
-}  // namespace
-
-void summarise(Checker &c) {
-    const uint16_t mask = kCompletes | kReturns | kListCompletes | kListReturns;
-    for (bool changed = true; changed;) {
-        changed = false;
-        // Later nodes first: a list's flags come from its later alternatives.
-        for (int32_t i = c.count - 1; i >= 0; i--) {
-            Node &n = c.nodes[i];
-            uint16_t f = own_flags(c, n);
-            if (f != (n.flags & mask)) {
-                n.flags = static_cast<uint16_t>((n.flags & ~mask) | f);
-                changed = true;
-            }
-        }
-    }
-    c.nodes[0].entry = INT32_MIN;  // the root list: no word before it
-    c.nodes[0].depth = 0;
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (int32_t i = 0; i < c.count; i++)
-            changed |= spread_level(c, c.nodes[i]);
-    }
-}
-
-namespace {
 
 // Follows one node of a list reached with `after`: reports a dead path
 // where it ends and queues the lists the node leads to.

@@ -31,7 +31,7 @@ enum Kind : uint8_t {
 };
 
 // Per-node flags.
-enum : uint16_t {
+enum : uint32_t {
     kCompletes = 1 << 0,      // some path from the node reaches an end of line
     kReturns = 1 << 1,        // some path leaves the enclosing subtree
     kListCompletes = 1 << 2,  // the same for the node or a later alternative
@@ -45,6 +45,13 @@ enum : uint16_t {
     kBroken = 1 << 11,            // its own fields are unusable (reported)
     kInCycle = 1 << 12,           // (during one search) on a subtree cycle
     kBranchReported = 1 << 13,    // a cycle branching here was reported
+    kQueued = 1 << 14,            // (during one pass) on its work list
+    kBranchy = 1 << 15,        // first node of a part of the entry graph whose
+                               // lists in a cycle depend on where it is entered
+    kCycleChecked = 1 << 16,   // first node of a part whose branching
+                               // was sought (and does not depend on that)
+    kLevelCompared = 1 << 17,  // a list compared as the level of a list of
+                               // one subtree node alone
 };
 
 constexpr int32_t kNone = -1;
@@ -59,7 +66,7 @@ struct Node {
     int32_t inner;   // subtree nodes: first node of the subtree's list
     int32_t entry;   // lowest level at which a path arrives here
     uint32_t stamp;  // last walk or search that visited the node
-    uint16_t flags;
+    uint32_t flags;
     uint8_t kind;
     uint8_t depth;  // fewest subtrees a path is inside here, at most
                     // PARSER_STACK_DEPTH (kUnset: none reaches it)
@@ -85,6 +92,9 @@ struct Checker {
 int32_t find(const Checker &c, const parser_node_t *node);
 // Adds a node (its index, or kNone when memory ran out).
 int32_t add(Checker &c, const parser_node_t *node, int32_t parent);
+// Makes room for need items of size bytes in *block (doubling); false
+// when memory ran out (the block is kept).
+bool grow(void **block, int32_t *capacity, int32_t need, size_t size);
 // Allocates the scratch array (3 * count + 3 entries); false (and
 // reported) when memory ran out.
 bool make_work(Checker &c);
@@ -110,7 +120,7 @@ inline bool usable(const Node &n, Kind kind) {
 const parser_subtree_t *subtree_of(const Node &n);
 
 // Whether the node (or list) index has the flag; false for kNone.
-inline bool has(const Checker &c, int32_t index, uint16_t flag) {
+inline bool has(const Checker &c, int32_t index, uint32_t flag) {
     return index != kNone && (c.nodes[index].flags & flag) != 0;
 }
 

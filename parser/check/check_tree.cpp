@@ -17,20 +17,6 @@ namespace {
 constexpr int kPathWords = 16;  // words shown before "..." takes over
 constexpr size_t kMessageSize = 512;
 
-bool grow(void **block, int32_t *capacity, int32_t need, size_t size) {
-    if (need <= *capacity)
-        return true;
-    int32_t n = *capacity < 64 ? 64 : *capacity;
-    while (n < need)
-        n *= 2;
-    void *p = realloc(*block, static_cast<size_t>(n) * size);
-    if (p == nullptr)
-        return false;
-    *block = p;
-    *capacity = n;
-    return true;
-}
-
 uint32_t slot_of(const parser_node_t *node, uint32_t mask) {
     uintptr_t v = reinterpret_cast<uintptr_t>(node);
     return static_cast<uint32_t>((v >> 3) * 2654435761u) & mask;
@@ -59,6 +45,22 @@ bool rehash(Checker &c) {
 
 }  // namespace
 
+bool grow(void **block, int32_t *capacity, int32_t need, size_t size) {
+    if (need <= *capacity)
+        return true;
+    int64_t n = *capacity < 64 ? 64 : *capacity;
+    while (n < need)
+        n *= 2;
+    if (n > INT32_MAX)
+        n = need;
+    void *p = realloc(*block, static_cast<size_t>(n) * size);
+    if (p == nullptr)
+        return false;
+    *block = p;
+    *capacity = static_cast<int32_t>(n);
+    return true;
+}
+
 void out_of_memory(Checker &c) {
     if (c.out_of_memory)
         return;
@@ -78,9 +80,13 @@ int32_t find(const Checker &c, const parser_node_t *node) {
 }
 
 bool make_work(Checker &c) {
-    // Room for the path walk's three states of each list head.
-    c.work = static_cast<int32_t *>(
-        malloc((3 * static_cast<size_t>(c.count) + 3) * sizeof(int32_t)));
+    // Room for the path walk's three states of each list head (numbered
+    // 3 * index + state, as the links to a node's users are).
+    c.work =
+        c.count > INT32_MAX / 4
+            ? nullptr
+            : static_cast<int32_t *>(malloc(
+                  (3 * static_cast<size_t>(c.count) + 3) * sizeof(int32_t)));
     if (c.work == nullptr)
         out_of_memory(c);
     return c.work != nullptr;
@@ -427,9 +433,13 @@ int parser_check_tree(const parser_tree_t *tree, uint32_t ops_count,
     }
     check::discover(c);
     if (!c.out_of_memory && check::make_work(c)) {
+        // A pass that ran out of memory has reported it; the ones after it
+        // would report on what it left unfinished.
         check::summarise(c);
-        check::walk_paths(c);
-        check::check_siblings(c);
+        if (!c.out_of_memory)
+            check::walk_paths(c);
+        if (!c.out_of_memory)
+            check::check_siblings(c);
         if (!c.out_of_memory)
             check::check_left_recursion(c);
     }

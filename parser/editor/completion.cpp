@@ -37,7 +37,7 @@ void redraw_after(int reported, parser_config_t *context,
 // The tokenizer refused the line: its message, and the row again.
 int report_tokenizer_refusal(parser_config_t *context,
                              editor_config_t *editor) {
-    parser_error(context, "%s", text_or_empty(context->error_text));
+    parser_error(context, "%s", QuotedText(context->error_text).c_str());
     editor_scroll_display(0, editor);
     return 0;
 }
@@ -241,8 +241,10 @@ void editor_help_key(parser_config_t *context, editor_config_t *editor) {
 // The message for a parse status; texts that already end with a full stop
 // (the tokenizer's) get no second one.
 void editor_show_parse_error(parser_config_t *context) {
-    const char *word = text_or_empty(context->word);
-    const char *text = text_or_empty(context->error_text);
+    QuotedText quoted_word(context->word);
+    QuotedText quoted_text(context->error_text);
+    const char *word = quoted_word.c_str();
+    const char *text = quoted_text.c_str();
     size_t length = strlen(text);
     switch (context->status) {
     case PARSER_SUCCESS:
@@ -273,8 +275,8 @@ void editor_show_parse_error(parser_config_t *context) {
 
 void editor_show_syntax_error(parser_config_t *context) {
     if (context->word != nullptr)
-        parser_error(context, "Syntax error%s%s%s.\n", " at `", context->word,
-                     "'");
+        parser_error(context, "Syntax error%s%s%s.\n", " at `",
+                     QuotedText(context->word).c_str(), "'");
     else
         parser_error(context, "Syntax error%s%s%s.\n", "", "", "");
 }

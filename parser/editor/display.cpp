@@ -89,31 +89,52 @@ int window_showing_cursor(const editor_config_t *editor, int start,
     return want > 3 ? want : 0;
 }
 
-// The quote flag flips as a typed '"' does.
+// Whether putting count bytes of text into the line at index `at`, or
+// taking them out of it there, may change the quote flag: a quote is
+// escaped exactly when an odd run of backslashes stands right before it,
+// so only text with a quote or a backslash, or a backslash just before the
+// edit (which the edit parts from, or joins to, what follows), can.
+bool moves_quotes(const editor_config_t *editor, int at, const char *text,
+                  int count) {
+    bool moves = at > 0 && editor->line[at - 1] == engine_escape;
+    for (int i = 0; i < count; i++)
+        moves = moves || engine_escapes(text[i]);
+    return moves;
+}
 
-// Flags for characters about to be removed, judged in the line as it is.
-void note_removed(editor_config_t *editor, int from, int count) {
+// Removes count characters at index from, terminator kept, and updates
+// the flags: in dot mode a removed parenthesis flips the group flag.
+void remove_chars(editor_config_t *editor, int from, int count) {
+    const bool quotes = moves_quotes(editor, from, editor->line + from, count);
     for (int i = from; i < from + count; i++) {
         char c = editor->line[i];
-        if (c == '"' && (i == 0 || editor->line[i - 1] != '\\'))
-            editor_flip_quotes(editor);
         if (editor->dot_mode == 1 && c == '(')
             editor->in_parens = 0;
         if (editor->dot_mode == 1 && c == ')')
             editor->in_parens = 1;
     }
-}
-
-// Removes count characters at index from, terminator kept.
-void remove_chars(editor_config_t *editor, int from, int count) {
     memmove(editor->line + from, editor->line + from + count,
             static_cast<size_t>(editor->line_len - from - count + 1));
     editor->line_len -= count;
+    if (quotes)
+        editor_recompute_quotes(editor);
 }
 
 }  // namespace
 
 int editor_beep(int /*unused*/) { return parser_putchar(7); }
+
+void editor_put_in_line(const char *bytes, int count, editor_config_t *editor) {
+    const bool quotes = moves_quotes(editor, editor->cursor, bytes, count);
+    memmove(editor->line + editor->cursor + count,
+            editor->line + editor->cursor,
+            static_cast<size_t>(editor->line_len - editor->cursor + 1));
+    memcpy(editor->line + editor->cursor, bytes, static_cast<size_t>(count));
+    editor->line_len += count;
+    editor->cursor += count;
+    if (quotes)
+        editor_recompute_quotes(editor);
+}
 
 const char *editor_shown_prompt(const editor_config_t *editor) {
     const char *prompt = editor->prompt;
@@ -219,11 +240,8 @@ void editor_insert_char(int c, editor_config_t *editor) {
         editor_beep(0);
         return;
     }
-    memmove(editor->line + editor->cursor + 1, editor->line + editor->cursor,
-            static_cast<size_t>(editor->line_len - editor->cursor + 1));
-    editor->line[editor->cursor] = static_cast<char>(c);
-    editor->line_len++;
-    editor->cursor++;
+    char byte = static_cast<char>(c);
+    editor_put_in_line(&byte, 1, editor);
     int old_col = editor->cursor_col;
     if (editor->cursor != editor->line_len) {
         int shift = editor_scroll_needed(editor->cursor, editor);
@@ -260,7 +278,6 @@ void editor_erase_before(int count, editor_config_t *editor) {
     if (count > editor->cursor)
         count = editor->cursor;
     bool had_hidden_tail = tail_hidden(editor);
-    note_removed(editor, editor->cursor - count, count);
     editor->cursor -= count;
     remove_chars(editor, editor->cursor, count);
     if (editor_utf8(editor)) {
@@ -299,12 +316,10 @@ void editor_delete_under_cursor(editor_config_t *editor) {
     }
     if (editor_utf8(editor)) {
         int count = editor_next_char(editor, editor->cursor) - editor->cursor;
-        note_removed(editor, editor->cursor, count);
         remove_chars(editor, editor->cursor, count);
         editor_utf8_redraw(editor);
         return;
     }
-    note_removed(editor, editor->cursor, 1);
     remove_chars(editor, editor->cursor, 1);
     int shift = editor_scroll_needed(editor->cursor + 1, editor);
     if (shift != 0) {
@@ -435,20 +450,23 @@ void editor_start_line(editor_config_t *editor) {
     editor->spare = 0;
 }
 
-// A '"' not preceded by a backslash opens or closes quotes; in dot mode the
-// last parenthesis decides whether a group is open.
+void editor_recompute_quotes(editor_config_t *editor) {
+    bool quoted = false;
+    for (int i = 0; i < editor->line_len;)
+        i += engine_quote_step(editor->line + i, &quoted);
+    editor->in_quotes = quoted ? 1 : 0;
+}
+
+// In dot mode the last parenthesis decides whether a group is open.
 void editor_recompute_flags(editor_config_t *editor) {
-    int quotes = 0;
+    editor_recompute_quotes(editor);
     int parens = 0;
-    for (int i = 0; i < editor->line_len; i++) {
+    for (int i = 0; editor->dot_mode == 1 && i < editor->line_len; i++) {
         char c = editor->line[i];
-        if (c == '"' && (i == 0 || editor->line[i - 1] != '\\'))
-            quotes = !quotes;
-        if (editor->dot_mode == 1 && c == '(')
+        if (c == '(')
             parens = 1;
-        if (editor->dot_mode == 1 && c == ')')
+        if (c == ')')
             parens = 0;
     }
-    editor->in_quotes = quotes;
     editor->in_parens = parens;
 }

@@ -17,6 +17,9 @@ int editor_pos_visible(int pos, const editor_config_t *editor);
 int editor_scroll_needed(int pos, const editor_config_t *editor);
 void editor_move_to(int pos, editor_config_t *editor);
 void editor_insert_char(int c, editor_config_t *editor);
+// Puts count bytes into the line at the cursor, the cursor after them (the
+// caller has checked the room and redraws); the quote flag follows.
+void editor_put_in_line(const char *bytes, int count, editor_config_t *editor);
 void editor_erase_before(int count, editor_config_t *editor);
 void editor_delete_under_cursor(editor_config_t *editor);
 
@@ -80,10 +83,10 @@ const char *editor_shown_prompt(const editor_config_t *editor);
 // The columns of the shown prompt (0 without one).
 int editor_prompt_length(const editor_config_t *editor);
 
-// A quote typed or removed flips the quote flag.
-inline void editor_flip_quotes(editor_config_t *editor) {
-    editor->in_quotes = editor->in_quotes == 1 ? 0 : 1;
-}
+// The quote flag from the text of the line: set when the line ends inside
+// quotes as the tokenizer reads them (engine_quote_step); there '?' and
+// TAB are ordinary characters.
+void editor_recompute_quotes(editor_config_t *editor);
 
 // Moves the cursor to target: with backspaces or by rewriting the
 // characters passed over, or by a redraw when the step would leave the

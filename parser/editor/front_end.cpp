@@ -15,6 +15,19 @@ int parse_whole_line(const char *line, parser_config_t *context,
     return parser_parse_string(line, context, 0);
 }
 
+// Whether the option keeps the line out of the history: the parse would
+// refuse it in the tokenizer, which it reaches with this context and the
+// whole line (a completion at Enter that reported an error has tokenised
+// it already).  Known before the line is stored, so it evicts nothing.
+bool forget_refused(const char *line, parser_config_t *context,
+                    const editor_config_t *editor) {
+    if (!editor_option(editor, EDITOR_OPT_FORGET_REFUSED))
+        return false;
+    if (editor->error_shown != 0)
+        return context->status == PARSER_BAD_INPUT;
+    return parser_convert_to_words(line, context) == PARSER_BAD_INPUT;
+}
+
 }  // namespace
 
 void editor_wire_context(parser_config_t *context, editor_config_t *editor) {
@@ -27,7 +40,8 @@ void editor_wire_context(parser_config_t *context, editor_config_t *editor) {
 int editor_remember_and_parse(const char *line, parser_config_t *context,
                               editor_config_t *editor, bool *parsed,
                               editor_parse_fn parse, void *arg) {
-    editor_history_add_entry(editor, line);
+    if (!forget_refused(line, context, editor))
+        editor_history_add_entry(editor, line);
     *parsed = false;
     if (editor->error_shown != 0) {
         editor->error_shown = 0;

@@ -42,7 +42,7 @@ editor_history_entry_t *make_room(editor_config_t *editor) {
         editor->history_pos = nullptr;
         if (oldest == nullptr)
             break;
-        free(oldest->text);
+        base_free_text(oldest->text);
         free(reuse);
         reuse = oldest;
     }
@@ -105,7 +105,7 @@ void history_forward(editor_config_t *editor) {
         set_line(editor, editor->history_pos->text);
     } else if (editor->saved_line != nullptr) {
         set_line(editor, editor->saved_line);
-        free(editor->saved_line);
+        base_free_text(editor->saved_line);
         editor->saved_line = nullptr;
     } else {
         editor_beep(0);

@@ -33,12 +33,6 @@ void cut_line(editor_config_t *editor, int at) {
     editor_move_to(at, editor);
 }
 
-// A '"' typed right after a backslash is an ordinary character.
-void note_typed_quote(editor_config_t *editor) {
-    if (!(editor->cursor > 0 && editor->line[editor->cursor - 1] == '\\'))
-        editor_flip_quotes(editor);
-}
-
 // In dot mode a parenthesis opens or closes a group before it is handled.
 void track_parens(int c, editor_config_t *editor) {
     if (editor->dot_mode != 1)
@@ -103,15 +97,13 @@ bool dispatch_char(int c, parser_config_t *context, editor_config_t *editor) {
         binding.handle(c, context, editor);
         return false;
     }
-    if (c == '"') {
-        note_typed_quote(editor);
-        editor_insert_char(c, editor);
-    } else if (c == '\r' || c == '\n') {
+    if (c == '\r' || c == '\n')
         return true;
-    } else if (isprint(static_cast<unsigned char>(c))) {
-        // A hook may hand back any int: only its byte value is a character.
+    // A hook may hand back any int: only its byte value is a character (a
+    // quote is one whatever the locale).  The quote flag follows the line
+    // as it is edited (editor_put_in_line).
+    if (c == engine_quote || isprint(static_cast<unsigned char>(c)))
         editor_insert_char(c, editor);
-    }
     return false;
 }
 
@@ -140,7 +132,7 @@ void end_line(parser_config_t *context, editor_config_t *editor,
     EditorSide *side = editor_side(editor);
     if (side != nullptr)
         side->line_active = false;
-    free(editor->saved_line);
+    base_free_text(editor->saved_line);
     editor->saved_line = nullptr;
     if (input_ended)
         editor->eof = 1;
@@ -150,7 +142,7 @@ void end_line(parser_config_t *context, editor_config_t *editor,
 // The line typed so far is given up for a fresh prompt, as a router does.
 void abandon_line(editor_config_t *editor, const char *mark) {
     parser_printf("%s\n", mark);
-    free(editor->saved_line);
+    base_free_text(editor->saved_line);
     editor->saved_line = nullptr;
     editor->history_pos = nullptr;
     editor_start_line(editor);

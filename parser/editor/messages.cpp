@@ -88,11 +88,7 @@ int read_secret_bytes(editor_config_t *editor, char *buf, int size, int mask) {
 
 }  // namespace
 
-void editor_wipe(void *buf, size_t size) {
-    volatile unsigned char *p = static_cast<volatile unsigned char *>(buf);
-    while (size-- > 0)
-        *p++ = 0;
-}
+void editor_wipe(void *buf, size_t size) { base_wipe(buf, size); }
 
 int editor_read_secret(editor_config_t *editor, const char *prompt, char *buf,
                        int size, int mask) {

@@ -69,7 +69,7 @@ int editor_set_options(editor_config_t *editor, unsigned flags) {
         }
         editor->history = &side->history;
     }
-    side->options = flags & EDITOR_OPT_ALL;
+    side->options = flags & (EDITOR_OPT_ALL | EDITOR_OPT_FORGET_REFUSED);
     side->seq_state = 0;
     side->utf8_len = 0;
     return 0;
@@ -138,7 +138,7 @@ int editor_set_tty_raw(editor_config_t *editor) {
         attrs.c_lflag &= ~static_cast<tcflag_t>(ISIG);
     if (fd == 0)
         tty_note_raw(&attrs);  // what a continue after a stop puts back
-    return tcsetattr(fd, TCSANOW, &attrs);
+    return base_set_tty(fd, &attrs);
 }
 
 int editor_control_char(int index, int fallback) {

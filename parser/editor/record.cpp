@@ -40,7 +40,7 @@ void free_history(editor_config_t *editor) {
     while ((element = list_yank_head(editor->history)) != nullptr) {
         editor_history_entry_t *entry =
             static_cast<editor_history_entry_t *>(element);
-        free(entry->text);
+        base_free_text(entry->text);
         free(entry);
     }
     list_destroy(editor->history);
@@ -116,6 +116,6 @@ void editor_clamp_geometry(editor_config_t *editor) {
 void editor_cleanup_config(editor_config_t *editor) {
     free_history(editor);
     editor->history_pos = nullptr;
-    free(editor->saved_line);
+    base_free_text(editor->saved_line);
     editor->saved_line = nullptr;
 }

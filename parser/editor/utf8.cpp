@@ -262,12 +262,7 @@ void editor_insert_bytes(const char *bytes, int count,
         editor_beep(0);
         return;
     }
-    memmove(editor->line + editor->cursor + count,
-            editor->line + editor->cursor,
-            static_cast<size_t>(editor->line_len - editor->cursor + 1));
-    memcpy(editor->line + editor->cursor, bytes, static_cast<size_t>(count));
-    editor->line_len += count;
-    editor->cursor += count;
+    editor_put_in_line(bytes, count, editor);
     int width = columns_of(bytes, 0, count);
     if (editor->cursor == editor->line_len &&
         editor->cursor_col + width <= editor->screen_width - 5) {

@@ -16,6 +16,27 @@
 int engine_convert_to_words_by_character(const char *line,
                                          parser_config_t *context);
 
+// The quoting rule of a command line, the tokenizer's; the editor's quote
+// flag and the pager's scan for "|" follow it too, so that they see the
+// quotes the tokenizer will.  A double quote opens or closes quoted text;
+// a backslash escapes a double quote or a backslash right after it, inside
+// quotes and out, the pair standing for that character (the tokenizer
+// refuses a backslash before anything else).
+constexpr char engine_quote = '"';
+constexpr char engine_escape = '\\';
+constexpr bool engine_escapes(char c) {
+    return c == engine_quote || c == engine_escape;
+}
+// One step of the rule at p (p[1] readable): how many characters it reads
+// as one, 2 for an escape pair, else 1; a double quote flips *quoted.
+inline int engine_quote_step(const char *p, bool *quoted) {
+    if (p[0] == engine_escape && engine_escapes(p[1]))
+        return 2;
+    if (p[0] == engine_quote)
+        *quoted = !*quoted;
+    return 1;
+}
+
 // Adds to *count the matches of word in list (an exact match sets it to 1
 // and ends the walk), leaves the chosen node in best_match and keeps the
 // single-match subtree descents on the state stack.

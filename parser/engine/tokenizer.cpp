@@ -49,7 +49,7 @@ struct SpecialCharacters {
 
 constexpr SpecialCharacters special_characters() {
     SpecialCharacters special{};
-    const char plain[] = " \t\"\\";
+    const char plain[] = {' ', '\t', engine_quote, engine_escape, '\0'};
     special.table[0] = true;
     for (const char *c = plain; *c != '\0'; c++)
         special.table[static_cast<unsigned char>(*c)] = true;
@@ -89,9 +89,11 @@ char *scan_plain_word(const parser_config_t *context, bool alternate,
 }
 
 // Reads one word starting at *scan (blanks already skipped), resolving
-// quotes and escapes in place.  On success the word is terminated, *scan is
-// the next scan position (null at the end of the text) and 0 is returned;
-// otherwise the tokenizer's status.
+// quotes and escapes in place.  It steps through the quoting rule as
+// engine_quote_step does, in a loop of its own that copies the word as it
+// goes and refuses a bad escape.  On success the word is terminated, *scan
+// is the next scan position (null at the end of the text) and 0 is
+// returned; otherwise the tokenizer's status.
 int read_word(parser_config_t *context, bool alternate, char **scan,
               const char *scan_start, size_t line_len) {
     bool ended = false;
@@ -121,14 +123,14 @@ int read_word(parser_config_t *context, bool alternate, char **scan,
             break;
         }
         p++;
-        if (c == '"') {
+        if (c == engine_quote) {
             quoted = !quoted;
         } else if (c == ')' && context->alt_syntax != 0 &&
                    context->in_parens == 1) {
             context->in_parens = 0;
             *out++ = c;
-        } else if (c == '\\') {
-            if (*p != '"' && *p != '\\') {
+        } else if (c == engine_escape) {
+            if (!engine_escapes(*p)) {
                 *out = '\0';  // the word reads as resolved so far
                 context->word = scan_start;
                 return refuse_line(context, "Invalid '' escape.");
@@ -152,13 +154,15 @@ int read_word(parser_config_t *context, bool alternate, char **scan,
 // the buffer, never from the buffer: a load of bytes stored a moment ago by
 // stores of other sizes would wait for them to reach the cache.
 
-// Masks of sixteen bytes: blanks and tabs, and the double quotes and
-// backslashes that need the character loop.
+// Masks of sixteen bytes: blanks and tabs, and the double quotes,
+// backslashes and carriage returns that need the character loop.
 uint64_t mark_bytes(__m128i v, uint64_t *care) {
     __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
-    __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
-                                   _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+    __m128i special = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(engine_quote)),
+                     _mm_cmpeq_epi8(v, _mm_set1_epi8(engine_escape))),
+        _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
     *care = static_cast<uint32_t>(_mm_movemask_epi8(special));
     return static_cast<uint32_t>(_mm_movemask_epi8(blank));
 }
@@ -219,9 +223,9 @@ uint64_t copy_and_mark(const char *line, size_t len, char *buffer,
 constexpr size_t kMarked = 64;
 
 // Copies a line whose text (the line, a blank, a carriage return and a
-// NUL) fits one mask, and stores its words unless it holds a quote or a
-// backslash: then -1, for the character loop.  At most 32 words fit: no
-// word limit.
+// NUL) fits one mask, and stores its words unless it holds a quote, a
+// backslash or a carriage return: then -1, for the character loop.  At
+// most 32 words fit: no word limit.
 int32_t copy_and_split(const char *line, size_t len, parser_config_t *context) {
     char *buffer = context->buffer;
     uint64_t care = 0;
@@ -278,12 +282,25 @@ bool copy_line(const char *line, size_t len, parser_config_t *context,
     return false;
 }
 
+// Only the terminator word, the carriage return appended after the line,
+// may begin with a carriage return: the end-of-line node would take any
+// such word for the end of the line and run the command, and the words
+// after it would then fail the line.  A line that holds one is refused
+// before anything runs (a carriage return later in a word is an ordinary
+// character).
+bool ends_line_early(const parser_config_t *context, const char *word,
+                     size_t len) {
+    return word[0] == '\r' && word != context->buffer + len + 1;
+}
+
 // Splits the copied line a character at a time into at most
 // PARSER_MAX_WORDS words; the lines the bit masks leave (quotes, escapes,
-// long lines, the alternate syntax) are seldom on the road of a line, so
-// this is built for size.
+// carriage returns, long lines, the alternate syntax) are seldom on the
+// road of a line, so this is built for size.  With `lone_terminator` a
+// word that begins with a carriage return refuses the line.
 __attribute__((cold, noinline)) int split_by_character(parser_config_t *context,
-                                                       size_t len) {
+                                                       size_t len,
+                                                       bool lone_terminator) {
     char *buffer = context->buffer;
     const bool alternate = context->alt_syntax != 0;
     const bool classify = context->alt_syntax == 1;
@@ -303,6 +320,10 @@ __attribute__((cold, noinline)) int split_by_character(parser_config_t *context,
         int status = read_word(context, alternate, &scan, scan_start, len);
         if (status != 0)
             return status;
+        if (lone_terminator && ends_line_early(context, start, len)) {
+            context->word = start;
+            return refuse_line(context, "Carriage return inside line.");
+        }
         context->words[count] = start;
         context->word_offsets[count] = static_cast<uint16_t>(start - buffer);
         if (classify)
@@ -317,7 +338,9 @@ __attribute__((cold, noinline)) int split_by_character(parser_config_t *context,
 
 // Splits the line into at most PARSER_MAX_WORDS words in the context's
 // buffer; every line that fits ends with the terminator word "\r".  With
-// `plain` the bit masks split what they can.
+// `plain` the bit masks split what they can; kLoneTerminator as for
+// split_by_character's lone_terminator.
+template <bool kLoneTerminator>
 int convert_to_words(const char *line, parser_config_t *context, bool plain) {
     size_t len = strlen(line);
     if (static_cast<uint64_t>(len) + 3 > context->buffer_size)
@@ -326,7 +349,7 @@ int convert_to_words(const char *line, parser_config_t *context, bool plain) {
     context->word_kind = -1;
     context->in_parens = 0;
     if (!copy_line(line, len, context, plain))
-        return split_by_character(context, len);
+        return split_by_character(context, len, kLoneTerminator);
     context->status = PARSER_SUCCESS;
     return PARSER_SUCCESS;
 }
@@ -334,12 +357,12 @@ int convert_to_words(const char *line, parser_config_t *context, bool plain) {
 }  // namespace
 
 int parser_convert_to_words(const char *line, parser_config_t *context) {
-    return convert_to_words(line, context, true);
+    return convert_to_words<true>(line, context, true);
 }
 
 int engine_convert_to_words_by_character(const char *line,
                                          parser_config_t *context) {
-    return convert_to_words(line, context, false);
+    return convert_to_words<true>(line, context, false);
 }
 
 int parser_string_to_argv(const char *line, char ***argv) {
@@ -352,8 +375,10 @@ int parser_string_to_argv(const char *line, char ***argv) {
         parser_init_config(context);
         context->buffer = buffer;
         context->buffer_size = static_cast<uint32_t>(size);
+        // Its words run nothing: a word that begins with a carriage return
+        // is one like any other.
         if (size <= UINT32_MAX &&
-            parser_convert_to_words(line, context) == PARSER_SUCCESS) {
+            convert_to_words<false>(line, context, true) == PARSER_SUCCESS) {
             // The terminator word is the one at the appended carriage
             // return; a line of 50 or more words has none.
             int n = context->word_count;
@@ -377,6 +402,6 @@ int parser_string_to_argv(const char *line, char ***argv) {
         }
     }
     free(context);
-    free(buffer);
+    base_free_wiped(buffer, size);  // the line's words
     return result;
 }

@@ -44,14 +44,14 @@ int list_dynamic_head(const char *word, const parser_node_t *head,
 }
 
 void report_parse_failure(parser_config_t *context, int status) {
-    const char *word = text_or_empty(context->word);
-    const char *error_text = text_or_empty(context->error_text);
+    QuotedText word(context->word);
+    QuotedText error_text(context->error_text);
     if (status == PARSER_AMBIGUOUS)
-        parser_error(context, "'%s' is ambiguous.\n", word);
+        parser_error(context, "'%s' is ambiguous.\n", word.c_str());
     else if (status == PARSER_INCOMPLETE)
-        parser_error(context, "%s.\n", error_text);
+        parser_error(context, "%s.\n", error_text.c_str());
     else
-        parser_error(context, "%s at '%s'\n", error_text, word);
+        parser_error(context, "%s at '%s'\n", error_text.c_str(), word.c_str());
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ constexpr CharSet char_set(const char *chars) {
 
 constexpr CharSet kDottedDecimal = char_set("0123456789.");
 constexpr CharSet kMaskChars = char_set("0123456789abcdefx.");
+constexpr CharSet kHexDigits = char_set("0123456789abcdefABCDEF");
 constexpr CharSet kEthernetChars = char_set("0123456789abcdefABCDEF:");
 
 // True when every character of the word is in the set (the empty word is).
@@ -40,6 +41,13 @@ bool only_chars_of(const char *word, const CharSet &set) {
             return false;
     }
     return true;
+}
+
+// The mask's hexadecimal form whole, with its digits in either case, as the
+// converter reads it; only a word the lower-case screen refused gets here.
+__attribute__((noinline, cold)) bool hex_mask_form(const char *word) {
+    return word != nullptr && word[0] == '0' && word[1] == 'x' &&
+           only_chars_of(word + 2, kHexDigits);
 }
 
 // What one type contributes: the probe's character screen, the converter,
@@ -72,8 +80,10 @@ struct IpAddress {
 struct IpMask {
     using Value = uint32_t;
     static constexpr uint32_t kKind = PARSER_VALUE_IPMASK;
+    // The characters of every form, or the hexadecimal form with upper-case
+    // digits.
     static bool screen(const char *word, const parser_node_t * /*node*/) {
-        return only_chars_of(word, kMaskChars);
+        return only_chars_of(word, kMaskChars) || hex_mask_form(word);
     }
     static bool convert(const char *word, Value *value) {
         return ascii_to_ipmask(word, value) != 0;

@@ -2,9 +2,12 @@
 // signed and address traits.
 // May call: the engine's results API and the output services.
 
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <type_traits>
 
 #include "cliparse.h"
 #include "nodes/nodes_private.h"
@@ -19,10 +22,8 @@ struct UnsignedNumber {
     using Node = parser_unsigned_number_node_t;
     using Value = uint64_t;
     static constexpr uint32_t kKind = PARSER_VALUE_UNSIGNED;
+    static constexpr bool kSigned = false;
     static constexpr const char *kSyntax = "<number>";
-    static Value convert(const char *word, char **end) {
-        return strtoull(word, end, 0);
-    }
     static void store(parser_value_t *value, Value v) { value->u64 = v; }
     static Value value_of(const parser_value_t &value) { return value.u64; }
     static void report_range(parser_config_t *context, Value min, Value max) {
@@ -41,10 +42,8 @@ struct SignedNumber {
     using Node = parser_signed_number_node_t;
     using Value = int64_t;
     static constexpr uint32_t kKind = PARSER_VALUE_SIGNED;
+    static constexpr bool kSigned = true;
     static constexpr const char *kSyntax = "<number>";
-    static Value convert(const char *word, char **end) {
-        return strtoll(word, end, 0);
-    }
     static void store(parser_value_t *value, Value v) { value->s64 = v; }
     static Value value_of(const parser_value_t &value) { return value.s64; }
     // The only type that also explains the refusal in the error text.
@@ -63,13 +62,8 @@ struct Address {
     using Node = parser_address_node_t;
     using Value = uintptr_t;
     static constexpr uint32_t kKind = PARSER_VALUE_ADDRESS;
+    static constexpr bool kSigned = false;
     static constexpr const char *kSyntax = "<address>";
-    // Converted at 64 bits, then narrowed to pointer width: the bits above
-    // it are dropped before the range test.  strtoul at pointer width
-    // consumes exactly the same characters.
-    static Value convert(const char *word, char **end) {
-        return static_cast<Value>(strtoull(word, end, 0));
-    }
     static void store(parser_value_t *value, Value v) { value->address = v; }
     static Value value_of(const parser_value_t &value) { return value.address; }
     static void report_range(parser_config_t *context, Value min, Value max) {
@@ -129,27 +123,71 @@ bool starts_without_digits(const char *word) {
            c != ' ' && !(c >= '\t' && c <= '\r');
 }
 
-// Converts the whole word with base 0 (0x hexadecimal, leading 0 octal);
-// out-of-range text saturates as the platform's conversion does.
-template <typename T>
-Verdict convert_word(const char *word, typename T::Value *value) {
+// The conversion at 64 bits that a type's words take: signed for signed
+// numbers, unsigned for unsigned numbers and addresses (which share it).
+template <bool kSigned>
+using Wide = typename std::conditional<kSigned, int64_t, uint64_t>::type;
+
+// The platform's conversion with base 0 of the number the word begins
+// with.  False when that number is no 64-bit value of the kind: text
+// beyond the range (which the platform saturates) or, unsigned, a minus
+// sign (which the platform negates modulo 2^64; "-0" too, one rule for
+// every minus).  The caller's errno is kept.  Out of line and cold: the
+// plain decimal words, most of what a device types, never come here, and
+// their path keeps its registers and its place in the code.
+template <bool kSigned>
+__attribute__((noinline, cold)) bool platform_convert(const char *word,
+                                                      char **end,
+                                                      Wide<kSigned> *value) {
+    int saved = errno;
+    errno = 0;
+    bool inside = true;
+    if constexpr (kSigned) {
+        *value = strtoll(word, end, 0);
+    } else {
+        *value = strtoull(word, end, 0);
+        inside = memchr(word, '-', static_cast<size_t>(*end - word)) == nullptr;
+    }
+    inside = inside && errno != ERANGE;
+    errno = saved;
+    return inside;
+}
+
+// Converts the whole word with base 0 (0x hexadecimal, leading 0 octal) at
+// 64 bits; a number that is no value of the kind is out of range, like one
+// outside the node's bounds.
+template <bool kSigned>
+Verdict convert_wide(const char *word, Wide<kSigned> *value) {
     if (word == nullptr || word[0] == '\0')
         return Verdict::kNoWord;
     uint64_t plain = 0;
     Verdict verdict = Verdict::kNoWord;
     if (plain_decimal(word, &plain, &verdict)) {
-        *value = static_cast<typename T::Value>(plain);
+        *value = static_cast<Wide<kSigned>>(plain);  // 18 digits always fit
         return verdict;
     }
     if (starts_without_digits(word))
         return Verdict::kNoDigits;
     char *end = nullptr;
-    *value = T::convert(word, &end);
+    bool inside = platform_convert<kSigned>(word, &end, value);
     if (end == word)
         return Verdict::kNoDigits;
     if (*end != '\0')
         return Verdict::kMalformed;
-    return Verdict::kAccepted;
+    return inside ? Verdict::kAccepted : Verdict::kOutOfRange;
+}
+
+// The word at the type's width: an address narrower than 64 bits refuses
+// the bits above it as out of range instead of dropping them.
+template <typename T>
+Verdict convert_word(const char *word, typename T::Value *value) {
+    Wide<T::kSigned> wide = 0;
+    Verdict verdict = convert_wide<T::kSigned>(word, &wide);
+    *value = static_cast<typename T::Value>(wide);
+    if (verdict == Verdict::kAccepted &&
+        static_cast<Wide<T::kSigned>>(*value) != wide)
+        return Verdict::kOutOfRange;
+    return verdict;
 }
 
 // The same verdict for the probe and the results call; bounds inclusive.
@@ -230,8 +268,9 @@ int parse(const char *word, const parser_node_t *node, parser_config_t *context,
     return 1;
 }
 
-// A well-formed number may belong here whatever its range; it is never
-// completed.
+// A value of the type may belong here whatever the node's bounds; a word
+// that is no value of the type (a minus sign on an unsigned type, text
+// beyond the type's range) never does.  A number is never completed.
 template <typename T>
 const char *expand(const char *word, int *match) {
     typename T::Value value = 0;

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/base_private.h"
 #include "cliparse.h"
 #include "pager/pager_private.h"
 
@@ -73,11 +74,13 @@ void page_text(parser_pager_t *pager, const char *text, size_t len) {
 
 // Room for one more character and the NUL; false when memory is short.
 // The NUL always fits: a character goes in only with room for one after it.
+// The output may echo what was typed: the old block is wiped as it goes.
 bool grow_line(parser_pager_t *pager) {
     if (pager->line_len + 2 <= pager->line_cap)
         return true;
     size_t cap = pager->line_cap == 0 ? 128 : pager->line_cap * 2;
-    auto *line = static_cast<char *>(realloc(pager->line, cap));
+    auto *line =
+        static_cast<char *>(base_grow_wiped(pager->line, pager->line_len, cap));
     if (line == nullptr)
         return false;
     pager->line = line;
@@ -175,7 +178,7 @@ bool pager_add_filter(parser_pager_t *pager, parser_config_t *context, int kind,
             char reason[128];
             regerror(failed, &filter.expression, reason, sizeof reason);
             parser_error(context, "Bad regular expression '%s': %s.\n",
-                         expression, reason);
+                         QuotedText(expression).c_str(), reason);
             return false;
         }
     }

@@ -60,7 +60,7 @@ int parse_filters(parser_pager_t *pager, const char *filters, int base,
         editor_show_parse_error(&parse.context);
         pager_clear_filters(pager);
     }
-    free(parse.context.buffer);
+    base_free_wiped(parse.context.buffer, size);  // the filters' words
     return status;
 }
 
@@ -75,6 +75,8 @@ size_t command_length(const char *line, parser_config_t *context) {
 }
 
 }  // namespace
+
+const char pager_filters_refused[] = "Output filters refused";
 
 // The command with its output through the pager; a failed filter parse
 // runs nothing and leaves the context's status 5, which the reporting that
@@ -105,8 +107,9 @@ int pager_parse_command_line(const char *line, parser_config_t *context,
         parser_pager_end(pager);
     } else {
         context->status = PARSER_RESULT_ERROR;
+        context->error_text = pager_filters_refused;
     }
-    free(command);
+    base_free_text(command);
     return status;
 }
 
@@ -123,21 +126,16 @@ struct line_read {
 };
 PAGER_THREAD_LOCAL line_read *current_read;  // the hooks take no argument
 
-// Whether a lone, unquoted "|" stands before the cursor (the tokenizer's
-// quoting: double quotes, and a backslash taking the next character).
+// Whether a lone "|", outside quotes as the tokenizer reads them, stands
+// before the cursor: the word pager_pipe_word takes for the first filter.
 bool pipe_before_cursor(const editor_config_t *editor) {
     const char *line = editor->line;
     bool quoted = false;
-    for (int i = 0; i < editor->cursor; i++) {
-        if (line[i] == '\\') {
-            i++;
-        } else if (line[i] == '"') {
-            quoted = !quoted;
-        } else if (line[i] == '|' && !quoted &&
-                   (i == 0 || line[i - 1] == ' ') &&
-                   (i + 1 >= editor->line_len || line[i + 1] == ' ')) {
+    for (int i = 0; i < editor->cursor;) {
+        if (line[i] == '|' && !quoted && (i == 0 || line[i - 1] == ' ') &&
+            (i + 1 >= editor->line_len || line[i + 1] == ' '))
             return true;
-        }
+        i += engine_quote_step(line + i, &quoted);
     }
     return false;
 }

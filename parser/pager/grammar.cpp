@@ -2,12 +2,13 @@
 // and a filter (include, exclude or begin with an expression, or count),
 // again and again.  Its end node compiles the filters of a parsed line onto
 // the pager.
-// May call: the node types' operations, the filter stage and the output
-// services.
+// May call: the node types' operations, the filter stage, the output
+// services and the engine's quoting rule.
 
 #include <string.h>
 
 #include "cliparse.h"
+#include "engine/engine_private.h"
 #include "pager/pager_private.h"
 
 namespace {
@@ -139,9 +140,14 @@ const parser_tree_t pager_line_tree{&kLinePipe.node, kFilterOps};
 const parser_tree_t pager_filter_tree{&kPipe.node, kFilterOps};
 
 int pager_pipe_word(const parser_config_t *context, const char *raw) {
-    // The last word is the terminator; a quoted "|" does not start filters.
-    for (int i = 0; i + 1 < context->word_count; i++)
-        if (is_pipe(context->words[i]) && raw[context->word_offsets[i]] == '|')
+    // The last word is the terminator.  A "|" with a quote in its word (a
+    // quoted "|", or one followed by an empty pair of quotes) is text, as
+    // the editor's key hook reads it.
+    for (int i = 0; i + 1 < context->word_count; i++) {
+        const char *typed = raw + context->word_offsets[i];
+        if (is_pipe(context->words[i]) && typed[0] == '|' &&
+            typed[1] != engine_quote)
             return i;
+    }
     return -1;
 }

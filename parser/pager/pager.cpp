@@ -34,27 +34,14 @@ int hook_putchar(int c) {
     return static_cast<unsigned char>(c);
 }
 
+// Short of memory for a long text, its first part is kept.
 CLIPARSE_PRINTF(1, 0) int hook_vprintf(const char *format, va_list args) {
-    char small[256];
-    va_list again;
-    va_copy(again, args);
-    int n = vsnprintf(small, sizeof small, format, args);
-    char *text = small;
-    if (n >= static_cast<int>(sizeof small)) {
-        text = static_cast<char *>(malloc(static_cast<size_t>(n) + 1));
-        if (text != nullptr) {
-            vsnprintf(text, static_cast<size_t>(n) + 1, format, again);
-        } else {
-            text = small;  // the first part is kept
-            n = static_cast<int>(sizeof small) - 1;
-        }
-    }
-    va_end(again);
-    for (int i = 0; i < n; i++)
-        hook_putchar(text[i]);
-    if (text != small)
-        free(text);
-    return n;
+    BaseText out;
+    base_format(&out, format, args);
+    for (int i = 0; i < out.length; i++)
+        hook_putchar(out.text[i]);
+    base_release(&out);
+    return out.length;
 }
 
 // Lines of one page: the screen's rows (read again at every page, so the
@@ -87,11 +74,14 @@ int read_more_key() {
 }
 
 // Waits at --More--: space gives a page, Enter a line, q (or ^C, or the
-// end of the input) ends the output; other keys ring the bell.
+// end of the input) ends the output; other keys ring the bell.  A 0 is no
+// key yet (a hook's wait that timed out, a continue after a stop).
 void more_prompt(parser_pager_t *pager) {
     pager_sink_write(pager, kMore);
     for (;;) {
         int c = read_more_key();
+        if (c == 0)
+            continue;
         if (c == ' ') {
             pager->rows = 0;
             pager->limit = page_lines(pager);
@@ -154,7 +144,7 @@ void parser_pager_destroy(parser_pager_t *pager) {
         return;
     if (pager->running != 0)
         parser_pager_end(pager);
-    free(pager->line);
+    base_free_wiped(pager->line, pager->line_cap);
     free(pager);
 }
 

@@ -113,10 +113,13 @@ extern const parser_tree_t pager_filter_tree;
 
 // A whole line: its filters parsed and put on the pager, then its command
 // parsed with the output through the pager.  The status; a failed filter
-// parse has shown its message and leaves the context's status 5.  The shape
-// of the editor's parse step, with the pager as the argument.
+// parse has shown its message and leaves the context's status 5 with the
+// error text pager_filters_refused (so a reporter adds no message of its
+// own).  The shape of the editor's parse step, with the pager as the
+// argument.
 int pager_parse_command_line(const char *line, parser_config_t *context,
                              void *arg);
+extern const char pager_filters_refused[];
 
 // Index of the word that starts the filters (a lone, unquoted "|") in a
 // tokenised line, or -1.  raw is the line as typed.

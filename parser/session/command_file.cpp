@@ -3,6 +3,7 @@
 // May call: the session's line parse, the pager, the engine's driver and
 // the output services.
 
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -26,13 +27,18 @@ struct Place {
 
 thread_local Place *current_place;
 
+// "NAME:LINE: ", the name as outside text.
+void print_place_of(const Place &place) {
+    parser_printf("%s:%d: ", QuotedText(place.name).c_str(), place.line);
+}
+
 // Every message of a failing line begins with its place, on a line of its
 // own.
 void start_message() {
     if (current_place->echo_open)
         parser_putchar('\n');
     current_place->echo_open = false;
-    parser_printf("%s:%d: ", current_place->name, current_place->line);
+    print_place_of(*current_place);
 }
 
 void print_place(parser_config_t *context) {
@@ -40,22 +46,46 @@ void print_place(parser_config_t *context) {
     context->error_hook_done = 1;
 }
 
+// What reading a line gave.  A line that is too long or holds a NUL (the
+// text would end there, the rest unseen) is not run; a read that fails
+// ends the file, and the part of a line read before it is not run either.
+enum class Read { kLine, kEnd, kTooLong, kNul, kError };
+
+// The next character; a read that a signal interrupted is tried again: it
+// is neither the end of the stream nor an error.
+int next_char(FILE *stream) {
+    for (;;) {
+        int c = getc(stream);
+        if (c != EOF || ferror(stream) == 0 || errno != EINTR)
+            return c;
+        clearerr(stream);
+    }
+}
+
 // Reads one line into buffer (at most limit characters, the rest of a
-// longer line is read and dropped); false at the end of the stream.
-bool read_line(FILE *stream, char *buffer, size_t limit, bool *too_long) {
+// longer line is read and dropped).
+Read read_line(FILE *stream, char *buffer, size_t limit) {
     size_t length = 0;
     int c = 0;
-    *too_long = false;
-    while ((c = getc(stream)) != EOF && c != '\n') {
+    bool too_long = false;
+    bool nul = false;
+    while ((c = next_char(stream)) != EOF && c != '\n') {
+        nul = nul || c == '\0';
         if (length < limit)
             buffer[length++] = static_cast<char>(c);
         else
-            *too_long = true;
+            too_long = true;
     }
+    if (c == EOF && ferror(stream) != 0)
+        return Read::kError;
     if (length > 0 && buffer[length - 1] == '\r')
         length--;
     buffer[length] = '\0';
-    return c != EOF || length > 0 || *too_long;
+    if (c == EOF && length == 0 && !too_long)
+        return Read::kEnd;
+    if (too_long)
+        return Read::kTooLong;
+    return nul ? Read::kNul : Read::kLine;
 }
 
 // Blank lines and comments ('!' or '#' after optional blanks) are skipped.
@@ -76,19 +106,39 @@ size_t line_limit(const parser_session_t *session) {
     return limit;
 }
 
-// "NAME:LINE: text at 'word'", the text without its full stop.
+// "NAME:LINE: text at 'word'", the text without its full stop.  Output
+// filters that failed have shown their message, with its place: nothing
+// more.
 void report_failure(const parser_config_t *context, int status) {
     const char *text = text_or_empty(context->error_text);
+    if (text == pager_filters_refused)
+        return;
     if (status == PARSER_RESULT_ERROR && strcmp(text, "Unspecified Error") == 0)
         text = "Invalid value";
-    int length = static_cast<int>(strlen(text));
-    if (length > 0 && text[length - 1] == '.')
+    QuotedText quoted(text);
+    int length = static_cast<int>(strlen(quoted.c_str()));
+    if (length > 0 && quoted.c_str()[length - 1] == '.')
         length--;
     if (context->error_hook_done == 0)
         start_message();
     else
-        parser_printf("%s:%d: ", current_place->name, current_place->line);
-    parser_printf("%.*s at '%s'\n", length, text, text_or_empty(context->word));
+        print_place_of(*current_place);
+    parser_printf("%.*s at '%s'\n", length, quoted.c_str(),
+                  QuotedText(context->word).c_str());
+}
+
+// A line refused before it is parsed, or the read that failed; true when
+// the file goes on.
+bool report_unread(const Place &place, Read read, int read_errno) {
+    const char *reason = read == Read::kTooLong ? "Line too long"
+                         : read == Read::kNul   ? "Null character in line"
+                                                : "Read error";
+    const char *why = read == Read::kError && read_errno != 0
+                          ? strerror(read_errno)
+                          : nullptr;
+    parser_printf("%s:%d: %s%s%s\n", QuotedText(place.name).c_str(), place.line,
+                  reason, why != nullptr ? ": " : "", text_or_empty(why));
+    return read != Read::kError;
 }
 
 // Runs one line that is no comment; true when it succeeded.  An echoed
@@ -98,7 +148,7 @@ bool run_line(parser_session_t *session, const char *line, int flags,
               Place *place) {
     place->echo_open = (flags & PARSER_RUN_ECHO) != 0;
     if (place->echo_open)
-        parser_printf("%s%s", session->prompt, line);
+        parser_printf("%s%s", session->prompt, QuotedText(line).c_str());
     // With a pager, a line may carry output filters.
     int status =
         session->pager != nullptr
@@ -128,11 +178,16 @@ int parser_session_run_file(parser_session_t *session, FILE *stream,
         name != nullptr ? name : "-", 0, false, false, session, current_place};
     current_place = &place;
     int failed = 0;
-    bool too_long = false;
-    while (!place.stop && read_line(stream, line, limit, &too_long)) {
+    bool goes_on = true;
+    while (goes_on && !place.stop) {
+        errno = 0;
+        Read read = read_line(stream, line, limit);
+        int read_errno = errno;
+        if (read == Read::kEnd)
+            break;
         place.line++;
-        if (too_long) {
-            parser_printf("%s:%d: Line too long\n", place.name, place.line);
+        if (read != Read::kLine) {
+            goes_on = report_unread(place, read, read_errno);
         } else if (is_comment_or_blank(line) ||
                    run_line(session, line, flags, &place)) {
             continue;
@@ -143,7 +198,8 @@ int parser_session_run_file(parser_session_t *session, FILE *stream,
     }
     current_place = place.outer;
     context->error_hook = hook;
-    free(line);
+    // The lines may have held a secret (enable secret WORD).
+    base_free_wiped(line, limit + 1);
     return failed;
 }
 

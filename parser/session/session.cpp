@@ -144,7 +144,7 @@ int let_end_char_through(const parser_session_t *session) {
     if (tcgetattr(fd, &attrs) != 0)
         return -1;
     attrs.c_cc[VSUSP] = _POSIX_VDISABLE;
-    return tcsetattr(fd, TCSANOW, &attrs);
+    return base_set_tty(fd, &attrs);
 }
 
 }  // namespace

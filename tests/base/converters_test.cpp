@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         IpCase{"16.0.0.0", 1, ip(255, 255, 0, 0)}, IpCase{"32", 1, 0xffffffffu},
         IpCase{"33", 1, ip(33, 0, 0, 0)},
         IpCase{"255.255.255.0", 1, ip(255, 255, 255, 0)},
-        IpCase{"255.0.255.0", 1, ip(255, 0, 255, 0)}, IpCase{"0x", 1, 0},
+        IpCase{"255.0.255.0", 1, ip(255, 0, 255, 0)},
+        IpCase{"0x", 0, 0},  // no digits: no mask, not 0.0.0.0
         IpCase{"0xff", 1, ip(255, 0, 0, 0)},
         IpCase{"0xffffff00", 1, ip(255, 255, 255, 0)},
         IpCase{"0xFFFFFF00", 1, ip(255, 255, 255, 0)},
@@ -106,19 +107,22 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, EthAddress,
     ::testing::Values(
         EthCase{"0:1:2:3:4:5", 1, {0, 1, 2, 3, 4, 5}},
-        EthCase{
-            "00:11:22:33:44:55:66", 1, {0x00, 0x11, 0x22, 0x33, 0x44, 0x55}},
         EthCase{"00:11:22:33:44:5", 1, {0x00, 0x11, 0x22, 0x33, 0x44, 0x05}},
         EthCase{"aB:cD:Ef:01:23:45", 1, {0xab, 0xcd, 0xef, 0x01, 0x23, 0x45}},
-        EthCase{"00:11:22:33:44:55xyz", 1, {0, 0x11, 0x22, 0x33, 0x44, 0x55}},
-        EthCase{"00:11:22:33:44", 0, {}}, EthCase{"00::22:33:44:55", 0, {}},
-        EthCase{"001:1:2:3:4:5", 0, {}}, EthCase{"0g:1:2:3:4:5", 0, {}},
-        EthCase{"00:11:22:33:44:", 0, {}}, EthCase{"", 0, {}},
+        // The whole text is the address: nothing may follow the sixth
+        // group (these were cut to six groups).
+        EthCase{"00:11:22:33:44:55:66", 0, {}},
+        EthCase{"00:11:22:33:44:556", 0, {}},
+        EthCase{"00:11:22:33:44:55:", 0, {}},
+        EthCase{"00:11:22:33:44:55xyz", 0, {}},
+        EthCase{"00:11:22:33:44:55 ", 0, {}}, EthCase{"00:11:22:33:44", 0, {}},
+        EthCase{"00::22:33:44:55", 0, {}}, EthCase{"001:1:2:3:4:5", 0, {}},
+        EthCase{"0g:1:2:3:4:5", 0, {}}, EthCase{"00:11:22:33:44:", 0, {}},
+        EthCase{"", 0, {}},
         // The character after a group's first digit is its second digit
         // unless it ends the group, in the sixth group too.
         EthCase{"0:1:2:3:4:5f", 1, {0, 1, 2, 3, 4, 0x5f}},
-        EthCase{"0:1:2:3:4:567", 1, {0, 1, 2, 3, 4, 0x56}},
-        EthCase{"0:1:2:3:4:5:", 1, {0, 1, 2, 3, 4, 5}},
+        EthCase{"0:1:2:3:4:567", 0, {}}, EthCase{"0:1:2:3:4:5:", 0, {}},
         EthCase{"0:1:2:3:4:5x", 0, {}}, EthCase{":0:1:2:3:4", 0, {}},
         EthCase{"0:1:2:3:4", 0, {}}, EthCase{"0-1:2:3:4:5", 0, {}}));
 
@@ -161,22 +165,24 @@ TEST_P(Unsigned, Converts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Unsigned,
-    ::testing::Values(UnsignedCase{"0", 0, 10}, UnsignedCase{"010", 10, 10},
-                      UnsignedCase{"4294967295", 4294967295u, 10},
-                      UnsignedCase{"4294967296", 0, 10},  // wraps
-                      UnsignedCase{"0x1F", 31, 16},
-                      UnsignedCase{"0X1f", 31, 16},
-                      UnsignedCase{"0x100000001", 1, 16},
-                      UnsignedCase{"0X", 0, 0}, UnsignedCase{"0x", 0, 0},
-                      UnsignedCase{"12a", 0, 0}, UnsignedCase{"-1", 0, 0},
-                      UnsignedCase{"", 0, 0}, UnsignedCase{"0xg", 0, 0},
-                      UnsignedCase{"00", 0, 10}, UnsignedCase{"0x0", 0, 16},
-                      UnsignedCase{"0xFfFf", 65535, 16},
-                      UnsignedCase{"0xffffffff", 4294967295u, 16},
-                      UnsignedCase{"99999999999", 1215752191u, 10},  // wraps
-                      UnsignedCase{"ffff", 0, 0}, UnsignedCase{"x1", 0, 0},
-                      UnsignedCase{" 1", 0, 0}, UnsignedCase{"1 ", 0, 0},
-                      UnsignedCase{"0x-1", 0, 0}, UnsignedCase{"+1", 0, 0}));
+    ::testing::Values(
+        UnsignedCase{"0", 0, 10}, UnsignedCase{"010", 10, 10},
+        UnsignedCase{"4294967295", 4294967295u, 10},
+        // Beyond 32 bits: refused, not wrapped.
+        UnsignedCase{"4294967296", 0, 0}, UnsignedCase{"0x100000000", 0, 0},
+        UnsignedCase{"0xffffffff0", 0, 0},
+        UnsignedCase{"00000000004294967295", 4294967295u, 10},
+        UnsignedCase{"0x1F", 31, 16}, UnsignedCase{"0X1f", 31, 16},
+        UnsignedCase{"0x100000001", 0, 0}, UnsignedCase{"0X", 0, 0},
+        UnsignedCase{"0x", 0, 0}, UnsignedCase{"12a", 0, 0},
+        UnsignedCase{"-1", 0, 0}, UnsignedCase{"", 0, 0},
+        UnsignedCase{"0xg", 0, 0}, UnsignedCase{"00", 0, 10},
+        UnsignedCase{"0x0", 0, 16}, UnsignedCase{"0xFfFf", 65535, 16},
+        UnsignedCase{"0xffffffff", 4294967295u, 16},
+        UnsignedCase{"99999999999", 0, 0}, UnsignedCase{"ffff", 0, 0},
+        UnsignedCase{"x1", 0, 0}, UnsignedCase{" 1", 0, 0},
+        UnsignedCase{"1 ", 0, 0}, UnsignedCase{"0x-1", 0, 0},
+        UnsignedCase{"+1", 0, 0}));
 
 // A null text is refused like a malformed one, outputs untouched.
 TEST(Converters, NullTextIsRefused) {

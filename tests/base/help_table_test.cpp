@@ -62,6 +62,19 @@ TEST_F(HelpTable, LongSyntaxPushesTheHelpRight) {
               "    twenty-five-characters-xx   h\n");
 }
 
+// A line's texts may be a client's outside data (a name a dynamic node
+// lists, a description in a generated keyword's help): their control bytes
+// are shown escaped, printed at once or collected, and the syntax padded
+// as shown.
+TEST_F(HelpTable, ControlBytesInALinesTextsAreShownEscaped) {
+    parser_display_help_text("ab\x1b]0;x\x07", 0, "up\x1b[2J\x1b[31m", &t.ctx);
+    EXPECT_EQ(io.take(), "    ab\\x1b]0;x\\x07        up\\x1b[2J\\x1b[31m\n");
+    parser_start_help_text(&t.ctx);
+    parser_display_help_text("d\x7f", 0, "caf\xc3\xa9\r", &t.ctx);
+    parser_stop_help_text(&t.ctx);
+    EXPECT_EQ(io.take(), "    d\\x7f                 caf\xc3\xa9\\x0d\n");
+}
+
 TEST_F(HelpTable, TextsAreCopiedAtCollection) {
     char syntax[] = "<ip address>";
     parser_start_help_text(&t.ctx);

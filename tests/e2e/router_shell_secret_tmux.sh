@@ -4,8 +4,9 @@
 # every word it matches, stops at `secret` for the rest of the line whether
 # the line is entered, fails, or is completed with TAB or listed with '?',
 # and comes back on the next line; no line that carried a secret stays in
-# the history.  The secret may show only where it was typed: on the rows of
-# the prompt.
+# the history, not even one the tokenizer refused (its quote left open),
+# which Up does not bring back.  The secret may show only where it was
+# typed: on the rows of the prompt.
 #
 #   router_shell_secret_tmux.sh <router-shell binary>
 set -euo pipefail
@@ -51,6 +52,13 @@ grep -q "word = 'edge'" <<< "$history" ||
     fail "the trace back on the next line" "no trace of the word 'edge'"
 
 type_text "do debug parser 0"; type_keys Enter
+type_text 'enable secret "S3cret-unclosed'; type_keys Enter
+expect "a refused line with a secret" --cursor 14 \
+    "No closing quote found in line." "" "edge(config)#"
+type_keys Up
+expect "Up after the refused line" --cursor 31 \
+    "edge(config)# do debug parser 0"
+type_keys C-u
 type_text "do show history"; type_keys Enter
 expect "the history" --cursor 14 \
     "  terminal length 0" "  enable" "  configure terminal" \
@@ -59,7 +67,8 @@ expect "the history" --cursor 14 \
 
 # Every row that shows a secret is a row of the prompt: the line as typed.
 history=$(tmux_ capture-pane -p -J -S - -t "$pane")
-leaks=$(grep 'S3cret' <<< "$history" | grep -v '^router(config)# enable secret S3cret' || true)
+leaks=$(grep 'S3cret' <<< "$history" |
+    grep -v '^\(router\|edge\)(config)# enable secret "\?S3cret' || true)
 [ -z "$leaks" ] || fail "the secret outside the typed line" "$leaks"
 [ "$(grep -c 'trace off to the end of the line' <<< "$history")" -ge 4 ] ||
     fail "the trace's note" "fewer than four lines stopped the trace"

@@ -1,8 +1,10 @@
 // Whole lines as a person types them: the editing keys, completion and
 // help, the history, and the read-and-parse front ends, checked on the
 // output and on the emulated screen.
+#include <ctype.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <string.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 
@@ -288,6 +290,120 @@ TEST_F(Session, AQuoteAfterABackslashDoesNotOpenQuotes) {
     EXPECT_EQ(b.ed.in_quotes, 1);
 }
 
+// Quotes as the tokenizer reads them: a backslash escapes a backslash too,
+// so after a\\"b c" the quotes are closed and '?' and TAB are keys.
+struct ClosedQuoteCase {
+    const char *line;
+    const char *key;
+    Rows rows;  // the screen after the key and Enter
+};
+
+void PrintTo(const ClosedQuoteCase &k, std::ostream *os) {
+    *os << "[" << k.line << "] then " << (k.key[0] == '\t' ? "TAB" : k.key);
+}
+
+class KeysAfterClosedQuotes
+    : public Session,
+      public testing::WithParamInterface<ClosedQuoteCase> {};
+
+TEST_P(KeysAfterClosedQuotes, AreKeysNotCharacters) {
+    const ClosedQuoteCase &k = GetParam();
+    EXPECT_EQ(read(std::string(k.line) + k.key + "\r"), k.line);
+    EXPECT_EQ(b.ed.in_quotes, 0);
+    EXPECT_EQ(b.transcript(), k.rows);
+}
+
+const char kEscapedX[] = "x a\\\\\"b c\"";
+const char kEscapedHostname[] = "set hostname a\\\\\"b c\"";
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeysAfterClosedQuotes,
+    testing::Values(ClosedQuoteCase{kEscapedX, "?",
+                                    Rows{std::string("> ") + kEscapedX, "  ^",
+                                         "Syntax error at `x'.", "",
+                                         std::string("> ") + kEscapedX}},
+                    ClosedQuoteCase{kEscapedX, "\t",
+                                    Rows{std::string("> ") + kEscapedX, "  ^",
+                                         "Syntax error at `x'.", "",
+                                         std::string("> ") + kEscapedX}},
+                    ClosedQuoteCase{kEscapedHostname, "?",
+                                    Rows{std::string("> ") + kEscapedHostname,
+                                         help("<word>", "New host name"), "",
+                                         std::string("> ") + kEscapedHostname}},
+                    ClosedQuoteCase{
+                        kEscapedHostname, "\t",
+                        Rows{std::string("> ") + kEscapedHostname,
+                             help("<word>", "New host name"), "",
+                             std::string("> ") + kEscapedHostname}}));
+
+// What the tokenizer says of a line: 1 open quotes, 0 closed, -1 refused
+// for another reason (a backslash before anything but '"' or '\').
+int tokenizer_quotes(const std::string &line) {
+    test::Context words;
+    if (parser_convert_to_words(line.c_str(), &words.ctx) == PARSER_SUCCESS)
+        return 0;
+    return strcmp(words.ctx.error_text, "No closing quote found in line.") == 0
+               ? 1
+               : -1;
+}
+
+// Every string of up to `longest` characters of the alphabet.
+std::vector<std::string> every_string(const std::string &alphabet,
+                                      size_t longest) {
+    std::vector<std::string> strings{""};
+    for (size_t at = 0; at < strings.size(); at++)
+        if (strings[at].size() < longest)
+            for (char c : alphabet)
+                strings.push_back(strings[at] + c);
+    return strings;
+}
+
+// Every line of up to six characters made of quotes, backslashes, a letter
+// and a blank, typed: the quote flag is the tokenizer's open quote.
+TEST_F(Session, TheQuoteFlagOfEveryTypedLineIsTheTokenizers) {
+    int compared[2] = {0, 0};
+    for (const std::string &line : every_string("\"\\a ", 6)) {
+        ASSERT_EQ(read(line + "\r"), line);
+        int open = tokenizer_quotes(line);
+        if (open < 0)
+            continue;
+        EXPECT_EQ(b.ed.in_quotes, open) << "[" << line << "]";
+        compared[open]++;
+    }
+    EXPECT_GT(compared[0], 500);
+    EXPECT_GT(compared[1], 500);
+}
+
+// Edits change what the quotes after them mean: a backslash typed before a
+// quote escapes it, one erased frees it, a quote typed or deleted among
+// backslashes pairs them anew.  Every sequence of up to five of these keys
+// leaves the tokenizer's quote flag.
+TEST_F(Session, TheQuoteFlagFollowsEveryEdit) {
+    int compared = 0;
+    for (const std::string &typed : every_string("\"\\a \x02\x7f\x04\x17", 5)) {
+        std::string line = read(typed + "\r");
+        int open = tokenizer_quotes(line);
+        if (open < 0)
+            continue;
+        std::string shown;
+        for (char c : typed)
+            shown += isprint(static_cast<unsigned char>(c))
+                         ? std::string(1, c)
+                         : "^" + std::string(1, static_cast<char>(c ^ 0x40));
+        EXPECT_EQ(b.ed.in_quotes, open)
+            << "keys [" << shown << "] line [" << line << "]";
+        compared++;
+    }
+    EXPECT_GT(compared, 10000);
+}
+
+TEST_F(Session, AQuoteRefusedByAFullLineLeavesTheFlag) {
+    b.ed.line_max = 2;
+    EXPECT_EQ(read("ab\"\r"), "ab");
+    EXPECT_EQ(out(), "> ab\a");
+    EXPECT_EQ(b.ed.in_quotes, 0);
+}
+
 TEST_F(Session, AnAcceptedLineRunsItsActionAndIsRemembered) {
     EXPECT_EQ(enter("show version\r"), PARSER_SUCCESS);
     EXPECT_EQ(out(), "> show version\n\n");
@@ -476,8 +592,17 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{PARSER_BAD_INPUT, "Line too long.", "w",
                    "Line too long.\n\n"},
         ReportCase{PARSER_BAD_INPUT, "Odd input", "w", "Odd input.\n\n"},
-        ReportCase{9, "Unspecified Error", "w",
-                   "Unspecified Error at 'w'\n\n"}));
+        ReportCase{9, "Unspecified Error", "w", "Unspecified Error at 'w'\n\n"},
+        // The word (and a text a client's node set) is outside text: a
+        // line passed in by a client may hold control bytes, shown escaped.
+        ReportCase{PARSER_SYNTAX_ERROR, "x", "a\x1b]0;owned\x07",
+                   "Syntax error at `a\\x1b]0;owned\\x07'.\n\n"},
+        ReportCase{PARSER_AMBIGUOUS, "x", "s\x1b[2J",
+                   "'s\\x1b[2J' is ambiguous.  Possible choices:\n"},
+        ReportCase{PARSER_INCOMPLETE, "Host \x1b[31mred\x1b[0m unknown", "w",
+                   "Host \\x1b[31mred\\x1b[0m unknown.\n\n"},
+        ReportCase{9, "Unspecified Error", "w\x7f\xc3\xa9",
+                   "Unspecified Error at 'w\\x7f\xc3\xa9'\n\n"}));
 
 struct WordCase {
     const char *line;

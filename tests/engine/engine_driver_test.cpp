@@ -11,6 +11,8 @@
 
 namespace {
 
+struct FailureCase;
+
 class Router : public ::testing::Test {
 protected:
     Router() {
@@ -21,6 +23,8 @@ protected:
         return parser_parse_string(line, &t.ctx, match_only);
     }
     std::vector<std::string> &actions() { return fixture::actions(); }
+    // In both modes the line stops where the case says, and nothing ran.
+    void expect_failure(const FailureCase &c);
 
     test::IoCapture io;
     test::Context t;
@@ -94,8 +98,7 @@ void PrintTo(const FailureCase &c, std::ostream *os) { *os << c.line; }
 class RouterFailure : public Router,
                       public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(RouterFailure, StopsWithStatusTextAndPlace) {
-    const FailureCase &c = GetParam();
+void Router::expect_failure(const FailureCase &c) {
     for (int match_only = 0; match_only <= 1; match_only++) {
         EXPECT_EQ(parse(c.line, match_only), c.status) << c.line;
         EXPECT_EQ(t.ctx.status, c.status);
@@ -106,6 +109,10 @@ TEST_P(RouterFailure, StopsWithStatusTextAndPlace) {
         EXPECT_TRUE(actions().empty());
         EXPECT_EQ(io.take(), "");
     }
+}
+
+TEST_P(RouterFailure, StopsWithStatusTextAndPlace) {
+    expect_failure(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -124,6 +131,60 @@ INSTANTIATE_TEST_SUITE_P(
         // a keyword above the user's level is invisible
         FailureCase{"shutdown", 3, "Syntax error", "shutdown", 0, 0},
         FailureCase{"set logging maybe", 3, "Syntax error", "maybe", 2, 12}));
+
+// Only the word the tokenizer appends may begin with a carriage return.
+// Another such word (typed, or quoted) would be taken for the end of the
+// line: the command would run, and the words after it fail the line.  The
+// line is refused before anything runs, in both modes.
+// clang-format off
+const parser_end_of_line_node_t vlan_eol = fixture::end_of_line("vlan");
+const parser_unsigned_number_node_t vlan_id = {
+    {fixture::kUnsigned, &vlan_eol.node, nullptr, "VLAN", 0}, 4094, 1};
+const parser_keyword_node_t vlan_kw = {
+    {fixture::kKeyword, &vlan_id.node, &fixture::show_kw.node, "VLANs", 0},
+    "vlan", 0, 1, {7}, 0};
+const parser_tree_t kVlanRouter = {&vlan_kw.node, fixture::kOps};
+// clang-format on
+
+const FailureCase kCarriageReturns[] = {
+    {"vlan 5 \r junk", 6, "Carriage return inside line.", "\r", 2, 7},
+    {"vlan 7 \rjunk", 6, "Carriage return inside line.", "\rjunk", 2, 7},
+    {"vlan 7 \r", 6, "Carriage return inside line.", "\r", 2, 7},
+    {"show version \"\rx\" extra", 6, "Carriage return inside line.", "\rx", 2,
+     13},
+    {"\r", 6, "Carriage return inside line.", "\r", 0, 0},
+    // A carriage return later in a word is an ordinary character, as
+    // before: the word is refused or taken by its node, one outcome.
+    {"vlan 5\r", 3, "Syntax error", "5\r", 1, 5},
+    {"show version\r junk", 3, "Syntax error", "version\r", 1, 5},
+};
+
+class CarriageReturn : public Router,
+                       public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(CarriageReturn, InsideALineRunsNothing) {
+    const FailureCase &c = GetParam();
+    t.ctx.tree = &kVlanRouter;
+    expect_failure(c);
+    // Split alone, the line is refused the same way: no caller can parse
+    // words that end it early.
+    if (c.status == PARSER_BAD_INPUT) {
+        EXPECT_EQ(parser_convert_to_words(c.line, &t.ctx), PARSER_BAD_INPUT);
+        EXPECT_EQ(t.ctx.word_count, c.stop_index);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, CarriageReturn,
+                         ::testing::ValuesIn(kCarriageReturns));
+
+TEST_F(Router, CarriageReturnInsideAWordIsKeptInTheValue) {
+    EXPECT_EQ(parse("set hostname a\rb"), PARSER_SUCCESS);
+    ASSERT_EQ(actions().size(), 1u);
+    EXPECT_EQ(actions()[0], "set hostname: K2 K20 S'a\rb'");
+    t.ctx.tree = &kVlanRouter;
+    EXPECT_EQ(parse("vlan 5"), PARSER_SUCCESS);  // the tree itself works
+    EXPECT_EQ(actions().size(), 2u);
+}
 
 TEST_F(Router, MatchOnlyCompleteLineIsIncompleteAndRunsNoAction) {
     EXPECT_EQ(parse("show version", 1), PARSER_INCOMPLETE);

@@ -54,6 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"port(1 2) x", 1, {"port", "1 2)", "x", "\r"}},
         SplitCase{"a..b", 1, {"a", "", "b", "\r"}},
         SplitCase{"\"a.b\" c", 1, {"a.b", "c", "\r"}},
+        // A carriage return inside a word is an ordinary character.
+        SplitCase{"a\rb c\r", 0, {"a\rb", "c\r", "\r"}},
         // An open parenthesis swallows the rest, terminator included.
         SplitCase{"port(1 2", 1, {"port", "1 2 \r"}}));
 
@@ -109,7 +111,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "hello"},
         RefusalCase{"\"", "No closing quote found in line.", 0, 0, ""},
         RefusalCase{"x  \"a b", "No closing quote found in line.", 1, 2,
-                    " a b"}));
+                    " a b"},
+        // Only the appended terminator word may begin with a carriage
+        // return, quoted or not: any other would end the line early.
+        RefusalCase{"show \r x", "Carriage return inside line.", 1, 5, "\r"},
+        RefusalCase{"show \rx", "Carriage return inside line.", 1, 5, "\rx"},
+        RefusalCase{"a \"\rb\" c", "Carriage return inside line.", 1, 2, "\rb"},
+        RefusalCase{"\r", "Carriage return inside line.", 0, 0, "\r"}));
 
 TEST(Tokenizer, SixtyWordsKeepFiftyAndNoTerminator) {
     std::string line;
@@ -224,6 +232,15 @@ TEST(StringToArgv, EmptyOrRefusedLinesGiveZeroAndLeaveTheOutArgument) {
     EXPECT_EQ(parser_string_to_argv("   ", &argv), 0);
     EXPECT_EQ(parser_string_to_argv("a \"b", &argv), 0);
     EXPECT_EQ(argv, marker);
+}
+
+// Its words run nothing: a word that begins with a carriage return is
+// copied like any other.
+TEST(StringToArgv, KeepsAWordThatBeginsWithACarriageReturn) {
+    char **argv = nullptr;
+    int n = parser_string_to_argv("a \r \"\rb\"", &argv);
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(take_argv(argv, n), (Words{"a", "\r", "\rb"}));
 }
 
 TEST(StringToArgv, KeepsTheFiftiethWordOfALongLine) {

@@ -21,5 +21,42 @@ grep -qx "warn.cli:1:1: warning: subtree 'unused' is never used" err.txt ||
 [ -s warn.c ] && [ -s warn.h ] || fail "no output"
 if "$gen" warn.cli -o warn2.c --Werror 2> /dev/null; then fail "--Werror passed a warning"; fi
 
+# A parser_ name is the library's, which the output does not declare: one
+# the library lacks is refused rather than written into C that cannot
+# compile.
+for case in \
+    "mode m {\n  a -> parser_nothing\n}\n|lib.cli:2:8: error: no action named 'parser_nothing'" \
+    "dynamic d = parser_ops\nmode m {\n  a \$d\n}\n|lib.cli:1:1: error: no dynamic node callbacks named 'parser_ops'" \
+    "generator g = parser_gen\nmode m {\n  a \$g\n}\n|lib.cli:1:1: error: no generator named 'parser_gen'" \
+    "nodetype t like WORD { parse = parser_sub_expand_keyword }\nmode m {\n  a \$t\n}\n|lib.cli:1:1: error: no operation named 'parser_sub_expand_keyword'"; do
+    printf "${case%%|*}" > lib.cli
+    if "$gen" lib.cli -o lib.c 2> err.txt; then fail "accepted: ${case%%|*}"; fi
+    grep -qx "${case#*|}" err.txt || fail "unexpected message: $(cat err.txt)"
+done
+
+# Names that begin like the output's own (prefix x_, macros X_).
+printf 'mode m {\n  a WORD:X_NO_FLAG -> x_modes\n}\n' > x.cli
+if "$gen" x.cli -o x.c 2> err.txt; then fail "accepted names of the prefix"; fi
+grep -q "^x.cli:2:23: error: 'x_modes' begins like the names the output defines" err.txt &&
+    grep -q "^x.cli:2:5: error: 'X_NO_FLAG' begins like" err.txt ||
+    fail "unexpected message: $(cat err.txt)"
+"$gen" x.cli -o y.c --prefix y 2> err.txt || fail "another prefix: $(cat err.txt)"
+
+# One C name for two kinds of callback: two declarations that conflict.
+for case in \
+    "dynamic d = f\nmode m {\n  a \$d -> f\n}\n|two.cli:1:1: error: 'f' names a dynamic node's callbacks here and an action at two.cli:3:11" \
+    "nodetype t like WORD { parse = f expand = f }\nmode m {\n  a \$t\n}\n|two.cli:1:1: error: 'f' names an expand operation here and a parse operation at two.cli:1:1"; do
+    printf "${case%%|*}" > two.cli
+    if "$gen" two.cli -o two.c 2> err.txt; then fail "accepted: ${case%%|*}"; fi
+    grep -qx "${case#*|}" err.txt || fail "unexpected message: $(cat err.txt)"
+done
+
+# Header file names that cannot stand in an #include line.
+for header in 'a"b.h' "a'b.h" 'a\b.h' "$(printf 'a\nb.h')"; do
+    status=0
+    "$gen" warn.cli -o h.c --header "$header" 2> /dev/null || status=$?
+    [ $status = 2 ] || fail "the header name $header: exit $status"
+done
+
 if "$gen" 2> /dev/null; then fail "no arguments exited 0"; fi
 echo "messages ok"

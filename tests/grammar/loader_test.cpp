@@ -13,6 +13,8 @@ namespace {
 using gtest_grammar::load;
 using gtest_grammar::Loaded;
 
+constexpr uint64_t bits(int64_t v) { return static_cast<uint64_t>(v); }
+
 // What the last action saw: its argument and its top-level entries.
 struct Seen {
     std::string action;
@@ -212,6 +214,19 @@ TEST_F(Loader, RepeatedWordsLevelsCaseAndHidden) {
     io_.take();
 }
 
+// A parse context at level 0 in one mode of a loaded grammar.
+struct ModeContext {
+    ModeContext(const cliparse_grammar_t *grammar, const char *mode) {
+        parser_init_config(&ctx);
+        ctx.buffer = buffer;
+        ctx.buffer_size = sizeof buffer;
+        ctx.level = 0;
+        ctx.tree = cliparse_grammar_tree(grammar, mode);
+    }
+    parser_config_t ctx;
+    char buffer[128];
+};
+
 // Commands taking the same repetition, or the same option set, share its
 // loop; each keeps its own end.
 TEST(LoaderLoops, CommandsShareTheSameRepetitionAndOptionSet) {
@@ -226,13 +241,8 @@ TEST(LoaderLoops, CommandsShareTheSameRepetitionAndOptionSet) {
          "  opt {$t | $u} -> words\n  opt {$t | $u} end -> ping\n}\n",
          symbols, 2);
     ASSERT_NE(l.grammar, nullptr) << l.all();
-    parser_config_t ctx;
-    char buffer[128];
-    parser_init_config(&ctx);
-    ctx.buffer = buffer;
-    ctx.buffer_size = sizeof buffer;
-    ctx.level = 0;
-    ctx.tree = cliparse_grammar_tree(l.grammar, "m");
+    ModeContext mode(l.grammar, "m");
+    parser_config_t &ctx = mode.ctx;
     test::IoCapture io;
     const struct {
         const char *line;
@@ -250,6 +260,49 @@ TEST(LoaderLoops, CommandsShareTheSameRepetitionAndOptionSet) {
     }
     EXPECT_NE(parser_parse_string("sum all", &ctx, 0), PARSER_SUCCESS);
     EXPECT_NE(parser_parse_string("opt x x", &ctx, 0), PARSER_SUCCESS);
+    io.take();
+}
+
+// A range's bounds read as the node reads a typed word: decimal, or 0x
+// hexadecimal (a bound with a leading zero is refused); a typed word with
+// a leading zero is octal, so <8-0x10> takes 010 and 020 but not 021.
+TEST(LoaderRanges, BoundsReadAsTheNodeReadsTypedWords) {
+    static const cliparse_symbol_t symbols[] = {
+        CLIPARSE_ACTION("words", words),
+    };
+    Loaded l;
+    load(&l, "mode m {\n  n <8-0x10> -> words\n  s <-0x10--8> -> words\n}\n",
+         symbols, 1);
+    ASSERT_NE(l.grammar, nullptr) << l.all();
+    ModeContext mode(l.grammar, "m");
+    parser_config_t &ctx = mode.ctx;
+    test::IoCapture io;
+    const struct {
+        const char *line;
+        bool accepted;
+        uint64_t value;
+    } lines[] = {{"n 8", true, 8},
+                 {"n 010", true, 8},
+                 {"n 0x10", true, 16},
+                 {"n 020", true, 16},
+                 {"n 16", true, 16},
+                 {"n 021", false, 0},
+                 {"n 08", false, 0},
+                 {"n 7", false, 0},
+                 {"s -010", true, bits(-8)},
+                 {"s -0x10", true, bits(-16)},
+                 {"s -020", true, bits(-16)},
+                 {"s -021", false, 0}};
+    for (const auto &c : lines) {
+        seen = Seen();
+        EXPECT_EQ(parser_parse_string(c.line, &ctx, 0),
+                  c.accepted ? PARSER_SUCCESS : PARSER_SYNTAX_ERROR)
+            << c.line;
+        if (c.accepted) {
+            ASSERT_EQ(seen.entries.size(), 1u) << c.line;
+            EXPECT_EQ(seen.entries[0].value.u64, c.value) << c.line;
+        }
+    }
     io.take();
 }
 

@@ -1,9 +1,10 @@
 // The benchmark's replay grammar three ways: built by the benchmark's own
-// loader from ../shared/bench/replay/grammar.txt, compiled by cliparse-gen
-// from bench/replay.cli, and loaded from that file at run time.  Every line
-// of the workload must end the same way in all three (status, where the
-// parse stopped, a missing required option, the mode it leaves), with the
-// library's lenient value nodes and with the exact client types (-x).
+// loader from the workload's grammar.txt, compiled by cliparse-gen from its
+// conversion to the language (replay.cli), and loaded from that file at run
+// time.  Every line of the workload must end the same way in all three
+// (status, where the parse stopped, a missing required option, the mode it
+// leaves), with the library's lenient value nodes and with the exact client
+// types (-x); with the exact types, as lines.txt.expect says.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,7 +17,8 @@
 
 namespace {
 
-const std::string kReplay = REPLAY_DIR;
+const std::string kReplay = REPLAY_DIR;  // grammar.txt, lines.txt
+const std::string kCli = REPLAY_CLI;     // its conversions
 
 const parser_tree_t *loaded_trees[bench::MODE_COUNT];
 
@@ -38,12 +40,14 @@ const cliparse_symbol_t kSymbols[] = {
 int null_putchar(int c) { return c & 0xff; }
 int null_vprintf(const char *, va_list) { return 0; }
 
-// Where one line ends: status, stop index, missing option, mode after.
+// Where one line ends: status, stop index, missing option, mode after, and
+// what that means in the workload's terms.
 struct End {
     int status, stop, missing, mode;
+    bench::Outcome outcome;
     bool operator==(const End &o) const {
         return status == o.status && stop == o.stop && missing == o.missing &&
-               mode == o.mode;
+               mode == o.mode && outcome == o.outcome;
     }
 };
 
@@ -65,27 +69,36 @@ std::vector<End> replay(const std::vector<std::string> &lines,
         while (mode < bench::MODE_COUNT && trees[mode] != ctx.tree)
             mode++;
         ends.push_back(End{status, ctx.stop_index,
-                           bench::Grammar::missing_required, mode});
+                           bench::Grammar::missing_required, mode,
+                           bench::classify(ctx, status)});
     }
     return ends;
+}
+
+std::vector<std::string> lines_of(const std::string &text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end;
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
 }
 
 class ReplayGrammar : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ReplayGrammar, ThreeBuildsEndEveryLineAlike) {
     bool exact = GetParam();
-    std::string text, lines_text;
-    if (!bench::read_file((kReplay + "/grammar.txt").c_str(), &text) ||
-        !bench::read_file((kReplay + "/lines.txt").c_str(), &lines_text))
-        GTEST_SKIP() << "the replay workload is not beside the repository ("
-                     << kReplay << ")";
-    std::vector<std::string> lines;
-    for (size_t at = 0; at < lines_text.size();) {
-        size_t end = lines_text.find('\n', at);
-        end = end == std::string::npos ? lines_text.size() : end;
-        lines.push_back(lines_text.substr(at, end - at));
-        at = end + 1;
-    }
+    std::string text, lines_text, expect_text;
+    ASSERT_TRUE(
+        bench::read_file((kReplay + "/grammar.txt").c_str(), &text) &&
+        bench::read_file((kReplay + "/lines.txt").c_str(), &lines_text) &&
+        bench::read_file((kReplay + "/lines.txt.expect").c_str(), &expect_text))
+        << "the replay workload is not in " << kReplay;
+    std::vector<std::string> lines = lines_of(lines_text);
+    std::vector<std::string> expect = lines_of(expect_text);
+    ASSERT_EQ(lines.size(), expect.size());
     parser_io_vector_t io = {nullptr, null_putchar, null_vprintf};
     parser_io_vector_set(&io);
 
@@ -98,8 +111,7 @@ TEST_P(ReplayGrammar, ThreeBuildsEndEveryLineAlike) {
         compiled[m] = bench::compiled_tree(exact, static_cast<bench::Mode>(m));
     }
     gtest_grammar::Loaded loaded;
-    std::string cli = std::string(SOURCE_DIR) +
-                      (exact ? "/bench/replay_exact.cli" : "/bench/replay.cli");
+    std::string cli = kCli + (exact ? "/replay_exact.cli" : "/replay.cli");
     loaded.grammar = cliparse_grammar_load(cli.c_str(), nullptr, 0, kSymbols,
                                            sizeof kSymbols / sizeof kSymbols[0],
                                            gtest_grammar::collect, &loaded);
@@ -118,6 +130,13 @@ TEST_P(ReplayGrammar, ThreeBuildsEndEveryLineAlike) {
             << "compiled, line " << i + 1 << ": " << lines[i];
         ASSERT_TRUE(want[i] == from_loaded[i])
             << "loaded, line " << i + 1 << ": " << lines[i];
+        // The library's lenient nodes take more than the format allows
+        // (one to three octets, abbreviations of on and off).
+        if (exact) {
+            ASSERT_STREQ(bench::kOutcomeNames[want[i].outcome],
+                         expect[i].c_str())
+                << "line " << i + 1 << ": " << lines[i];
+        }
     }
 }
 

@@ -290,6 +290,43 @@ TEST_F(CompletionGenerated, GeneratedKeywordsCountExpandAndList) {
     EXPECT_EQ(t.ctx.dyn_subtrees.count, 1u);
 }
 
+// Generated keywords carry the client's run-time names and descriptions,
+// which may come from outside (a name configured by a command file): the
+// listing shows their control bytes escaped.
+int generate_hostile(const parser_node_t *node, parser_config_t *context,
+                     parser_node_t **header) {
+    parser_dyn_entry_t entries[2] = {};
+    strcpy(entries[0].keyword, "vlan\x1b]0;owned\x07");
+    strcpy(entries[0].help, "Uplink\x1b[2J\x1b[H");
+    strcpy(entries[1].keyword, "vlan\xc3\xa9");
+    strcpy(entries[1].help,
+           "\x9b"
+           "31mred");
+    *header = parser_construct_dyn_subtree(node, context, 2, entries);
+    return 0;
+}
+
+// clang-format off
+const parser_dyn_subtree_node_t hostile_names = {
+    {fixture::kDynSubtree, &vlan_eol.node, nullptr, "", 0},
+    nullptr, 0, generate_hostile, 0, 3};
+const parser_keyword_node_t hostile_kw = {
+    {fixture::kKeyword, &hostile_names.node, nullptr, "VLAN settings", 0},
+    "vlan", 0, 1, {7}, 0};
+const parser_tree_t kHostileTree = {&hostile_kw.node, fixture::kOps};
+// clang-format on
+
+TEST_F(CompletionGenerated, GeneratedTextsAreListedWithTheirControlsEscaped) {
+    t.ctx.tree = &kHostileTree;
+    int count = 0;
+    EXPECT_EQ(list("vlan v", 0, &count),
+              "\n"
+              "    vlan\\x1b]0;owned\\x07   Uplink\\x1b[2J\\x1b[H\n"
+              "    vlan\xc3\xa9                \\x9b31mred\n"
+              "\n");
+    EXPECT_EQ(count, 2);
+}
+
 // A generator whose subtree leads back to its own dyn_subtree node: every
 // level of a walk generates it again and releases the header of the level
 // above while that level is still being walked.

@@ -202,7 +202,37 @@ INSTANTIATE_TEST_SUITE_P(
         SimpleCase{"BadInput", "set a\\x", 0, PARSER_BAD_INPUT,
                    "Invalid '' escape. at 'a'\n\n", ""},
         SimpleCase{"BadInputVerbose", "set a\\x", 1, PARSER_BAD_INPUT,
-                   kEscapeChoices.c_str(), ""}),
+                   kEscapeChoices.c_str(), ""},
+        // The word is outside text: its control bytes are shown escaped,
+        // so it cannot retitle, clear or recolour the terminal; UTF-8 stays.
+        SimpleCase{"TitleSequenceInTheWord", "frob\x1b]0;owned\x07", 0,
+                   PARSER_SYNTAX_ERROR,
+                   "Syntax error at 'frob\\x1b]0;owned\\x07'\n\n", ""},
+        SimpleCase{"ClearScreenInTheWord", "show \x1b[2J\x1b[H", 0,
+                   PARSER_SYNTAX_ERROR, "Syntax error at '\\x1b[2J\\x1b[H'\n\n",
+                   ""},
+        SimpleCase{"DeleteAndBellInTheWord", "x\x7f\a\x01", 0,
+                   PARSER_SYNTAX_ERROR,
+                   "Syntax error at 'x\\x7f\\x07\\x01'\n\n", ""},
+        SimpleCase{"C1ControlInTheWord",
+                   "a\x9b"
+                   "31m",
+                   0, PARSER_SYNTAX_ERROR, "Syntax error at 'a\\x9b31m'\n\n",
+                   ""},
+        SimpleCase{"Utf8WordStaysWhole",
+                   "gr\xc3\xbc\xc3\x9f"
+                   "e",
+                   0, PARSER_SYNTAX_ERROR,
+                   "Syntax error at 'gr\xc3\xbc\xc3\x9f"
+                   "e'\n\n",
+                   ""},
+        // A carriage return that would end the line early runs nothing.
+        SimpleCase{"CarriageReturnInsideTheLine", "show \r interfaces", 0,
+                   PARSER_BAD_INPUT,
+                   "Carriage return inside line. at '\\x0d'\n\n", ""},
+        SimpleCase{"CarriageReturnStartingAWord", "show interfaces \rx", 0,
+                   PARSER_BAD_INPUT,
+                   "Carriage return inside line. at '\\x0dx'\n\n", ""}),
     [](const ::testing::TestParamInfo<SimpleCase> &info) {
         return std::string(info.param.name);
     });

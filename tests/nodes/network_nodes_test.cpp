@@ -96,8 +96,16 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{Type::kMask, "24", true},
         ProbeCase{Type::kMask, "fade.x", true},
         ProbeCase{Type::kMask, "", true},
-        ProbeCase{Type::kMask, "0xFFFFFF00", false},
+        // The hexadecimal form takes its digits in either case, as the
+        // converter does; other upper-case words stay no mask.
+        ProbeCase{Type::kMask, "0xFFFFFF00", true},
+        ProbeCase{Type::kMask, "0xFfFf", true},
+        ProbeCase{Type::kMask, "0xFFFFFF00.", false},
+        ProbeCase{Type::kMask, "0xFG", false},
+        ProbeCase{Type::kMask, "FF", false},
+        ProbeCase{Type::kMask, "1.2.3.F", false},
         ProbeCase{Type::kMask, "0Xff", false},
+        ProbeCase{Type::kMask, "0XFF", false},
         ProbeCase{Type::kMask, "g", false},
         ProbeCase{Type::kMask, "/24", false},
         ProbeCase{Type::kMask, "\r", false},
@@ -192,15 +200,17 @@ INSTANTIATE_TEST_SUITE_P(
         ok(Type::kMask, "33", ip(33, 0, 0, 0)),
         ok(Type::kMask, "255.255.255.0", ip(255, 255, 255, 0)),
         ok(Type::kMask, "255.0.255.0", ip(255, 0, 255, 0)),
-        ok(Type::kMask, "0x", 0),
+        bad(Type::kMask, "0x", "Malformed IP mask."),  // was 0.0.0.0
         ok(Type::kMask, "0xffffff00", ip(255, 255, 255, 0)),
-        // Only the probe refuses upper case; a direct call converts.
         ok(Type::kMask, "0xFFFFFF00", ip(255, 255, 255, 0)),
         bad(Type::kMask, "0x123456789", "Malformed IP mask."),
         bad(Type::kMask, "1..2", "Malformed IP mask."),
         bad(Type::kMask, "", "Malformed IP mask."),
         ok_eth("0:1:2:3:4:5", {0, 1, 2, 3, 4, 5}),
-        ok_eth("00:11:22:33:44:55:66", {0x00, 0x11, 0x22, 0x33, 0x44, 0x55}),
+        // Nothing may follow the sixth group (these were cut to six).
+        bad(Type::kEth, "00:11:22:33:44:55:66", "Malformed Ethernet address."),
+        bad(Type::kEth, "00:11:22:33:44:556", "Malformed Ethernet address."),
+        bad(Type::kEth, "00:11:22:33:44:55:", "Malformed Ethernet address."),
         ok_eth("00:11:22:33:44:5", {0x00, 0x11, 0x22, 0x33, 0x44, 0x05}),
         ok_eth("aA:bB:cC:dD:eE:fF", {0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff}),
         bad(Type::kEth, "00:11:22:33:44", "Malformed Ethernet address."),

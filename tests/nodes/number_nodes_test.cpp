@@ -1,10 +1,12 @@
 // Unsigned number, signed number and address nodes: the silent probe, the
 // results call with its entry or its one message, expansion, help and debug
-// lines.  Conversion edges (saturation, '-1' as unsigned, a lone '0x',
-// octal) are the platform's strtoull/strtoll behaviour, checked here
-// through the nodes.
+// lines.  Conversion edges (a lone '0x', octal, white space, a sign) are
+// the platform's strtoull/strtoll behaviour, checked here through the
+// nodes; a minus sign on an unsigned number or an address and text beyond
+// the type's range are out of range, not negated or saturated.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -195,7 +197,9 @@ TEST_P(UnsignedNumber, DriverStoresWhatTheResultsCallStores) {
 
 // The words a device types most, digits alone, around the lengths where
 // a conversion could overflow: every number node takes exactly what the
-// platform's conversion gives.
+// platform's conversion gives where it reports no range error, and refuses
+// as out of range what it reports beyond the range (and, for the unsigned
+// node, any minus sign it would negate).
 TEST(NumberConversion, DecimalWordsConvertAsThePlatformDoes) {
     test::IoCapture io;  // the refusals explain themselves
     test::Context t;
@@ -223,6 +227,9 @@ TEST(NumberConversion, DecimalWordsConvertAsThePlatformDoes) {
                              "-0",
                              "+5",
                              "-5",
+                             " -5",
+                             "-18446744073709551615",
+                             "-9223372036854775809",
                              " 5",
                              "\t5",
                              "\v5",
@@ -237,32 +244,40 @@ TEST(NumberConversion, DecimalWordsConvertAsThePlatformDoes) {
         SCOPED_TRACE(word);
         io.take();
         char *end = nullptr;
+        errno = 0;
         unsigned long long uv = strtoull(word, &end, 0);
         bool whole = *end == '\0';
-        const char *refusal = end == word ? "No digits found.\n"
-                              : whole     ? ""
-                                          : "Malformed number.\n";
+        bool u_inside = errno != ERANGE && strchr(word, '-') == nullptr;
+        const char *u_refusal = end == word ? "No digits found.\n"
+                                : !whole    ? "Malformed number.\n"
+                                : u_inside  ? ""
+                                            : "Valid numbers are from 0 to "
+                                              "18446744073709551615.\n\n";
+        errno = 0;
         long long sv = strtoll(word, &end, 0);
+        bool s_inside = errno != ERANGE;
         parser_results_t block{};
         int match = 0;
         EXPECT_EQ(parser_sub_parse_unsigned_number(word, &u.node, &t.ctx,
                                                    &block, &match),
-                  whole ? 1 : 0);
-        if (whole) {
+                  whole && u_inside ? 1 : 0);
+        if (whole && u_inside) {
             EXPECT_EQ(block.entries[0].value.u64, uv);
         }
-        EXPECT_EQ(io.take(), refusal);
+        EXPECT_EQ(io.take(), u_refusal);
         block = parser_results_t{};
         EXPECT_EQ(parser_sub_parse_signed_number(word, &s.node, &t.ctx, &block,
                                                  &match),
-                  whole ? 1 : 0);
-        if (whole) {
+                  whole && s_inside ? 1 : 0);
+        if (whole && s_inside) {
             EXPECT_EQ(block.entries[0].value.s64, sv);
         }
     }
 }
 
 const char kRange1To10[] = "Valid numbers are from 1 to 10.\n\n";
+const char kRangeAll[] =
+    "Valid numbers are from 0 to 18446744073709551615.\n\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Words, UnsignedNumber,
@@ -285,19 +300,30 @@ INSTANTIATE_TEST_SUITE_P(
         refuse("", 1, 10, "Invalid parser setup.\n"),
         refuse(nullptr, 1, 10, "Invalid parser setup.\n"), accept("0", 0, 0, 0),
         accept("00", 0, 0, 0), accept("0x0", 0, 0, 0),
-        // The platform's unsigned conversion: negation in unsigned
-        // arithmetic, saturation above the 64-bit range.
-        accept("-1", 0, kU64Max, kU64Max),
-        accept("-18446744073709551615", 0, kU64Max, 1),
-        accept("-18446744073709551616", 0, kU64Max, kU64Max),
+        // The largest value in each base; a minus sign (which the
+        // platform would negate modulo 2^64) and text beyond 64 bits
+        // (which it would saturate) lie outside every unsigned range.
         accept("18446744073709551615", 0, kU64Max, kU64Max),
-        accept("18446744073709551616", 0, kU64Max, kU64Max),
-        accept("999999999999999999999", 0, kU64Max, kU64Max),
         accept("0xffffffffffffffff", 0, kU64Max, kU64Max),
-        accept("0x10000000000000000", 0, kU64Max, kU64Max),
         accept("01777777777777777777777", 0, kU64Max, kU64Max),
+        accept("+0x5", 1, 10, 5),  // a plus sign keeps its meaning
+        refuse("-1", 0, kU64Max, kRangeAll),
+        refuse("-0", 0, kU64Max, kRangeAll),
+        refuse("-0x5", 0, kU64Max, kRangeAll),
+        refuse(" -5", 0, kU64Max, kRangeAll),
+        refuse("-18446744073709551615", 1, 4094,
+               "Valid numbers are from 1 to 4094.\n\n"),  // not VLAN 1
+        refuse("-18446744073709542400", 68, 9216,
+               "Valid numbers are from 68 to 9216.\n\n"),  // not 9216
+        refuse("-18446744073709551616", 0, kU64Max, kRangeAll),
+        refuse("18446744073709551616", 0, kU64Max, kRangeAll),
+        refuse("999999999999999999999", 0, kU64Max, kRangeAll),
+        refuse("0x10000000000000000", 0, kU64Max, kRangeAll),
+        refuse("02000000000000000000000", 0, kU64Max, kRangeAll),
         refuse("18446744073709551616", 0, 100,
                "Valid numbers are from 0 to 100.\n\n"),
+        refuse("-5x", 0, kU64Max, "Malformed number.\n"),
+        refuse("-x", 0, kU64Max, "No digits found.\n"),
         refuse("1", 2, kU64Max,
                "Valid numbers are from 2 to 18446744073709551615.\n\n")));
 
@@ -325,6 +351,9 @@ const uint64_t kMinus5 = bits(-5);
 const uint64_t kS64Min = bits(INT64_MIN);
 const uint64_t kS64Max = bits(INT64_MAX);
 const char kRangeMinus5To5[] = "Valid numbers are from -5 to 5.\n\n";
+const char kRangeSigned[] =
+    "Valid numbers are from -9223372036854775808 to "
+    "9223372036854775807.\n\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Words, SignedNumber,
@@ -341,14 +370,18 @@ INSTANTIATE_TEST_SUITE_P(
         refuse("0x", kMinus5, 5, "Malformed number.\n"),
         refuse("--1", kMinus5, 5, "No digits found.\n"),
         refuse("", kMinus5, 5, "Invalid parser setup.\n"),
-        // Saturation at both ends of the signed 64-bit range.
+        // Both ends of the signed 64-bit range; text beyond them (which
+        // the platform would saturate) lies outside every signed range.
         accept("9223372036854775807", kS64Min, kS64Max, kS64Max),
-        accept("9223372036854775808", kS64Min, kS64Max, kS64Max),
-        accept("99999999999999999999999", kS64Min, kS64Max, kS64Max),
-        accept("0x8000000000000000", kS64Min, kS64Max, kS64Max),
         accept("-9223372036854775808", kS64Min, kS64Max, kS64Min),
-        accept("-9223372036854775809", kS64Min, kS64Max, kS64Min),
+        accept("0x7fffffffffffffff", kS64Min, kS64Max, kS64Max),
         accept("-1", kS64Min, kS64Max, bits(-1)),
+        refuse("9223372036854775808", kS64Min, kS64Max, kRangeSigned),
+        refuse("99999999999999999999999", kS64Min, kS64Max, kRangeSigned),
+        refuse("0x8000000000000000", kS64Min, kS64Max, kRangeSigned),
+        refuse("-9223372036854775809", kS64Min, kS64Max, kRangeSigned),
+        refuse("-0x8000000000000001", kS64Min, kS64Max, kRangeSigned),
+        refuse("-99999999999999999999", kMinus5, 5, kRangeMinus5To5),
         refuse("-1", 0, kS64Max,
                "Valid numbers are from 0 to 9223372036854775807.\n\n")));
 
@@ -387,8 +420,18 @@ INSTANTIATE_TEST_SUITE_P(
         refuse("zz", 0x1000, 0xffff, "No digits found.\n"),
         refuse("0x1000h", 0x1000, 0xffff, "Malformed number.\n"),
         refuse("", 0x1000, 0xffff, "Invalid parser setup.\n"),
-        accept("-1", 0, kPtrMax, kPtrMax),
-        accept("0x1ffffffffffffffffff", 0, kPtrMax, kPtrMax)));
+        accept("0xFFFF", 0, kPtrMax, 0xffff),
+        accept("+4096", 0x1000, 0xffff, 0x1000),
+        // A minus sign and text beyond 64 bits lie outside every address
+        // range, as they do for the unsigned node.
+        refuse("-1", 0, kPtrMax, pointer_range(0, kPtrMax)),
+        refuse("-0x1000", 0x1000, 0xffff, pointer_range(0x1000, 0xffff)),
+        refuse("0x1ffffffffffffffffff", 0, kPtrMax, pointer_range(0, kPtrMax)),
+        refuse("18446744073709551616", 0, kPtrMax, pointer_range(0, kPtrMax)),
+        // Bits above the pointer width are out of range, not dropped.
+        UINTPTR_MAX == UINT64_MAX
+            ? accept("0x100000000", 0, kPtrMax, 0x100000000)
+            : refuse("0x100000000", 0, kPtrMax, pointer_range(0, kPtrMax))));
 
 // The error text: only the signed node's range refusal explains itself.
 class NumberErrorText : public ::testing::Test {
@@ -458,6 +501,7 @@ struct NumberType {
     ParseFn parse;
     ExpandFn expand;
     const parser_node_t *node;
+    bool takes_minus;
 };
 
 const parser_unsigned_number_node_t kUnsigned = {
@@ -469,11 +513,11 @@ const parser_address_node_t kAddress = {
 
 const NumberType kTypes[] = {
     {"unsigned", parser_sub_parse_unsigned_number,
-     parser_sub_expand_unsigned_number, &kUnsigned.node},
+     parser_sub_expand_unsigned_number, &kUnsigned.node, false},
     {"signed", parser_sub_parse_signed_number, parser_sub_expand_signed_number,
-     &kSigned.node},
+     &kSigned.node, true},
     {"address", parser_sub_parse_address, parser_sub_expand_address,
-     &kAddress.node},
+     &kAddress.node, false},
 };
 
 void PrintTo(const NumberType &type, std::ostream *os) { *os << type.name; }
@@ -513,11 +557,22 @@ TEST_P(EveryNumberType, ExpandTellsAWellFormedNumberWhateverItsRange) {
         const char *word;
         int match;
     } const cases[] = {
-        {"99", PARSER_MATCH_PARTIAL}, {"0x63", PARSER_MATCH_PARTIAL},
-        {"0", PARSER_MATCH_PARTIAL},  {"+3", PARSER_MATCH_PARTIAL},
-        {"", PARSER_MATCH_NONE},      {nullptr, PARSER_MATCH_NONE},
-        {"abc", PARSER_MATCH_NONE},   {"9x", PARSER_MATCH_NONE},
-        {"0x", PARSER_MATCH_NONE},    {"-", PARSER_MATCH_NONE},
+        {"99", PARSER_MATCH_PARTIAL},
+        {"0x63", PARSER_MATCH_PARTIAL},
+        {"0", PARSER_MATCH_PARTIAL},
+        {"+3", PARSER_MATCH_PARTIAL},
+        {"", PARSER_MATCH_NONE},
+        {nullptr, PARSER_MATCH_NONE},
+        {"abc", PARSER_MATCH_NONE},
+        {"9x", PARSER_MATCH_NONE},
+        {"0x", PARSER_MATCH_NONE},
+        {"-", PARSER_MATCH_NONE},
+        // No value of any of the types, whatever the node's bounds.
+        {"99999999999999999999", PARSER_MATCH_NONE},
+        {"0x10000000000000000", PARSER_MATCH_NONE},
+        // Negative: a value of the signed type only.
+        {"-3", type.takes_minus ? PARSER_MATCH_PARTIAL : PARSER_MATCH_NONE},
+        {"-0", type.takes_minus ? PARSER_MATCH_PARTIAL : PARSER_MATCH_NONE},
     };
     for (const auto &c : cases) {
         int match = 0;
@@ -528,6 +583,91 @@ TEST_P(EveryNumberType, ExpandTellsAWellFormedNumberWhateverItsRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, EveryNumberType, ::testing::ValuesIn(kTypes));
+
+// Whole lines: "vlan" then <1-4094> beside the keyword "all" (a list the
+// search walks, or looks up once the grammar is declared), "offset" then
+// a signed number alone in its list (which the driver judges itself).  A
+// word that is no value of the type is refused as one outside the bounds
+// is: a syntax error at that word, and the action never runs.
+struct LineCase {
+    const char *line;
+    bool accepted;
+    uint64_t value;
+};
+
+constexpr parser_keyword_node_t keyword(const char *text,
+                                        const parser_node_t *next,
+                                        const parser_node_t *alternative,
+                                        int32_t save) {
+    return {{grammar_parts::kKeyword, next, alternative, "", 0},
+            text,
+            0,
+            save,
+            {0},
+            0};
+}
+
+const parser_keyword_node_t kAllVlans =
+    keyword("all", &kKeepEntry.node, nullptr, 1);
+const parser_unsigned_number_node_t kVlanId = {
+    {grammar_parts::kUnsigned, &kKeepEntry.node, &kAllVlans.node, "VLAN id", 0},
+    4094,
+    1};
+const parser_signed_number_node_t kOffset = {
+    {grammar_parts::kSigned, &kKeepEntry.node, nullptr, "Offset", 0},
+    INT64_MAX,
+    INT64_MIN};
+const parser_keyword_node_t kOffsetKw =
+    keyword("offset", &kOffset.node, nullptr, 0);
+const parser_keyword_node_t kVlanKw =
+    keyword("vlan", &kVlanId.node, &kOffsetKw.node, 0);
+const parser_tree_t kLineTree = {&kVlanKw.node, grammar_parts::kOps};
+
+class NumberInALine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(NumberInALine, NoValueOfTheTypeIsASyntaxError) {
+    const LineCase &c = GetParam();
+    for (int declared : {0, 1}) {
+        for (int32_t trace : {0, 1}) {
+            SCOPED_TRACE(std::string(declared ? "declared" : "walked") +
+                         (trace ? ", traced" : ", quiet"));
+            ASSERT_EQ(parser_index_tree(&kLineTree, declared), 0);
+            test::IoCapture io;
+            test::Context t;
+            t.ctx.tree = &kLineTree;
+            driver_outcome() = DriverOutcome{};
+            parser_debug_level = trace;
+            int status = parser_parse_string(c.line, &t.ctx, 0);
+            parser_debug_level = 0;
+            ASSERT_EQ(parser_index_tree(&kLineTree, 0), 0);
+            const DriverOutcome &o = driver_outcome();
+            if (!c.accepted) {
+                EXPECT_EQ(status, PARSER_SYNTAX_ERROR);
+                EXPECT_STREQ(t.ctx.error_text, "Syntax error");
+                EXPECT_FALSE(o.acted);
+                continue;
+            }
+            EXPECT_EQ(status, PARSER_SUCCESS) << t.ctx.error_text;
+            ASSERT_TRUE(o.acted);
+            EXPECT_EQ(o.entry.value.u64, c.value);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, NumberInALine,
+    ::testing::Values(
+        LineCase{"vlan 1", true, 1}, LineCase{"vlan 4094", true, 4094},
+        LineCase{"vlan +7", true, 7},
+        LineCase{"vlan -18446744073709551615", false, 0},  // was VLAN 1
+        LineCase{"vlan -18446744073709547522", false, 0},  // was 4094
+        LineCase{"vlan -0", false, 0}, LineCase{"vlan 4095", false, 0},
+        LineCase{"vlan 18446744073709551617", false, 0},
+        LineCase{"offset -9223372036854775808", true, bits(INT64_MIN)},
+        LineCase{"offset 9223372036854775807", true, bits(INT64_MAX)},
+        LineCase{"offset -9223372036854775809", false, 0},  // was INT64_MIN
+        LineCase{"offset 9223372036854775808", false, 0},   // was INT64_MAX
+        LineCase{"offset 0x8000000000000000", false, 0}));
 
 // The driver judges only the library's own rows, and only nodes the user
 // may see.

@@ -58,6 +58,20 @@ TEST(Filters, BadFiltersPrintTheirMessageAndRunNothing) {
         {"lines 3 | count | include x", PARSER_SYNTAX_ERROR,
          "Syntax error at `|'.\n\n"},
         {"lines 3 |", PARSER_INCOMPLETE, "More information is needed.\n\n"},
+        // The expression is outside text: its control bytes are escaped.
+        {"lines 3 | include \"(\x1b]0;owned\x07\"", PARSER_RESULT_ERROR,
+         "Bad regular expression '(\\x1b]0;owned\\x07': Unmatched ( or "
+         "\\(.\n\n"},
+        {"lines 3 | grep \x1b[2J", PARSER_SYNTAX_ERROR,
+         "Syntax error at `grep'.\n\n"},
+        {"lines 3 | include x \x1b[2J", PARSER_SYNTAX_ERROR,
+         "Syntax error at `\\x1b[2J'.\n\n"},
+        // A carriage return that would end the line early, in the command
+        // or in the filters: nothing runs.
+        {"lines 3 \r | count", PARSER_BAD_INPUT,
+         "Carriage return inside line.\n\n"},
+        {"lines 3 | include x \r y", PARSER_BAD_INPUT,
+         "Carriage return inside line.\n\n"},
     };
     for (const Case &c : cases) {
         Bench bench(0);

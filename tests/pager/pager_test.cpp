@@ -24,7 +24,7 @@ TEST(Pager, OutputThatFitsThePageDoesNotStop) {
 
 TEST(Pager, KeysAtMore) {
     struct Case {
-        const char *keys;
+        std::string keys;
         std::string expected;
     };
     // The end-of-line node's newline counts as the first row.
@@ -38,6 +38,9 @@ TEST(Pager, KeysAtMore) {
         {"q", first + kMore + kErase},
         {"\x03", first + kMore + kErase},
         {"x q", first + kMore + "\a" + kErase + lines(4, 7) + kMore + kErase},
+        // 0 is no key yet (a hook's wait that timed out): no bell.
+        {std::string("\0\0 q", 4),
+         first + kMore + kErase + lines(4, 7) + kMore + kErase},
         {"", first + kMore + kErase},  // end of input ends the output
     };
     for (const Case &c : cases) {

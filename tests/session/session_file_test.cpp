@@ -1,9 +1,14 @@
 // Command files: comments and blank lines skipped, modes followed, each
 // failure reported with its place and word, over-long lines refused, and
 // the count of failed lines returned.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "alloc_fail.h"
@@ -14,15 +19,16 @@ namespace {
 
 using test::RouterSession;
 
-// Runs text as the command file "cfg" through a fresh router session.
+// Runs text as the command file "cfg" (or name) through a fresh router
+// session.
 struct FileRun {
     explicit FileRun(const std::string &text, int flags,
-                     uint32_t buffer_size = 512) {
+                     uint32_t buffer_size = 512, const char *name = "cfg") {
         RouterSession r;
         r.c.ctx.buffer_size = buffer_size;
         FILE *stream =
             fmemopen(const_cast<char *>(text.data()), text.size(), "r");
-        failed = parser_session_run_file(&r.session, stream, "cfg", flags);
+        failed = parser_session_run_file(&r.session, stream, name, flags);
         fclose(stream);
         output = r.io.take();
         prompt = r.session.prompt;
@@ -113,7 +119,28 @@ INSTANTIATE_TEST_SUITE_P(
                  "router(config)#"},
         FileCase{"BadQuotes", "show \"version\n", 0, 1,
                  "cfg:1: No closing quote found in line at 'version'\n",
-                 "router#"}),
+                 "router#"},
+        // A line's words are outside text: the messages and the echo show
+        // their control bytes escaped, so the file cannot steer the
+        // operator's terminal.
+        FileCase{"ControlBytesInTheFailingWord", "bogus\x1b]0;owned\x07 x\n", 0,
+                 1, "cfg:1: Syntax error at 'bogus\\x1b]0;owned\\x07'\n",
+                 "router#"},
+        FileCase{"ControlBytesInAnEchoedLine", "show \x1b[2J\x1b[H\x7f\n",
+                 PARSER_RUN_ECHO, 1,
+                 "router#show \\x1b[2J\\x1b[H\\x7f\n"
+                 "cfg:1: Syntax error at '\\x1b[2J\\x1b[H\\x7f'\n",
+                 "router#"},
+        // A carriage return that would end the line early: the line runs
+        // nothing (the host name stays) and is one failure.
+        FileCase{"CarriageReturnInsideALine",
+                 "configure terminal\nhostname changed \r junk\n", 0, 1,
+                 "\ncfg:2: Carriage return inside line at '\\x0d'\n",
+                 "router(config)#"},
+        FileCase{"CarriageReturnStartingAWord",
+                 "configure terminal\nhostname \rchanged\n", 0, 1,
+                 "\ncfg:2: Carriage return inside line at '\\x0dchanged'\n",
+                 "router(config)#"}),
     [](const testing::TestParamInfo<FileCase> &info) {
         return std::string(info.param.name);
     });
@@ -140,6 +167,109 @@ TEST(CommandFileLimits, TheEditorsLineMaxAlsoBoundsALine) {
     EXPECT_EQ(parser_session_run_file(&r.session, stream, nullptr, 0), 1);
     fclose(stream);
     EXPECT_EQ(r.io.take(), "-:1: Line too long\n\nmode exec\n");
+}
+
+// A NUL would end the line's text there, the rest unseen: the line is
+// refused whole, with its place, and the file goes on.
+TEST(CommandFileLines, ALineHoldingANulIsReportedAndNeverRun) {
+    const char raw[] = "configure terminal\nhostname ab\0cd\nshow mode\n";
+    std::string text(raw, sizeof raw - 1);
+    FileRun run(text, 0);
+    EXPECT_EQ(run.failed, 1);
+    EXPECT_EQ(run.output, "\ncfg:2: Null character in line\n\nmode exec\n");
+    EXPECT_EQ(run.prompt, "router(config)#");
+}
+
+// The file's name is outside text too.
+TEST(CommandFileLines, TheNameInThePlaceIsShownEscaped) {
+    FileRun run("bogus\n", 0, 512,
+                "c\x1b]0;x\x07"
+                "fg");
+    EXPECT_EQ(run.output, "c\\x1b]0;x\\x07fg:1: Syntax error at 'bogus'\n");
+}
+
+// Reading fails: the failure is reported with the place of the line being
+// read, counted, and ends the file; the part of a line read before it is
+// not run.
+TEST(CommandFileReads, ADirectoryIsAReadErrorNotAnEmptyFile) {
+    RouterSession r;
+    FILE *stream = fopen("/", "r");
+    ASSERT_NE(stream, nullptr) << "the platform opens no directory as a file";
+    EXPECT_EQ(parser_session_run_file(&r.session, stream, "/", 0), 1);
+    fclose(stream);
+    EXPECT_EQ(r.io.take(),
+              std::string("/:1: Read error: ") + strerror(EISDIR) + "\n");
+}
+
+// A real I/O error in the middle of a line: /proc/self/mem read across the
+// end of a mapping fails with EIO where the next page is unmapped.  The
+// file holds "show mode", then "show version" cut by the missing page.
+TEST(CommandFileReads, AnInputErrorMidwayStopsTheFileAndRunsNoPart) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void *map = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    char *base = static_cast<char *>(map);
+    ASSERT_EQ(munmap(base + page, page), 0);
+    const char text[] = "show mode\nshow ver";
+    char *start = base + page - (sizeof text - 1);
+    memcpy(start, text, sizeof text - 1);
+    FILE *stream = fopen("/proc/self/mem", "r");
+    if (stream == nullptr) {
+        munmap(base, page);
+        GTEST_SKIP() << "/proc/self/mem cannot be read here";
+    }
+    ASSERT_EQ(fseeko(stream, reinterpret_cast<off_t>(start), SEEK_SET), 0);
+    RouterSession r;
+    EXPECT_EQ(parser_session_run_file(&r.session, stream, "mem", 0), 1);
+    fclose(stream);
+    munmap(base, page);
+    EXPECT_EQ(r.io.take(), std::string("\nmode exec\nmem:2: Read error: ") +
+                               strerror(EIO) + "\n");
+}
+
+// A read that a signal interrupted is tried again: neither the end of the
+// file nor an error.  The stream's own read function says EINTR first.
+ssize_t interrupted_once(void *cookie, char *buffer, size_t size) {
+    auto *left = static_cast<std::string *>(cookie);
+    static bool interrupted = false;
+    interrupted = !interrupted;
+    if (interrupted) {
+        errno = EINTR;
+        return -1;
+    }
+    size_t n = std::min(size, left->size());
+    memcpy(buffer, left->data(), n);
+    left->erase(0, n);
+    return static_cast<ssize_t>(n);
+}
+
+TEST(CommandFileReads, AnInterruptedReadIsTriedAgain) {
+    std::string left = "show mode\nshow version\n";
+    cookie_io_functions_t io = {interrupted_once, nullptr, nullptr, nullptr};
+    FILE *stream = fopencookie(&left, "r", io);
+    ASSERT_NE(stream, nullptr);
+    RouterSession r;
+    EXPECT_EQ(parser_session_run_file(&r.session, stream, "cfg", 0), 0);
+    fclose(stream);
+    EXPECT_EQ(r.io.take(), "\nmode exec\n\ncliparse router, version 1.0\n");
+}
+
+// The line buffer may have held a secret: it is wiped before it is freed.
+TEST(CommandFileSecrets, TheLineBufferIsWipedBeforeItIsFreed) {
+    RouterSession r;
+    std::string text = "configure terminal\nenable secret S3cret-word\n";
+    FILE *stream = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+    unsigned freed = 0, holding = 0;
+    {
+        alloc_fail::FreeWatch watch("S3cret-word");
+        parser_session_run_file(&r.session, stream, "cfg", 0);
+        freed = watch.freed();
+        holding = watch.holding();
+    }
+    fclose(stream);
+    EXPECT_GT(freed, 0u);
+    EXPECT_EQ(holding, 0u);
 }
 
 // A stop asked for with no file running is not kept for the next file.

@@ -70,4 +70,19 @@ TEST(SessionPagerFile, ACommandFileLineMayCarryFilters) {
     EXPECT_EQ(p.io.take(), "\neth0: mtu 1500\n\n");
 }
 
+// A bad filter is reported once, by the filter's own message with the
+// line's place, and the line counts as failed; nothing of the command ran.
+TEST(SessionPagerFile, ABadFilterIsOneMessageAndOneFailure) {
+    PagedSession p;
+    p.parse("bogus");  // an earlier failure leaves its text in the context
+    p.io.take();
+    std::string text = "mtu 1500 | include (\nmtu 9000 | include 9\n";
+    FILE *stream = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+    EXPECT_EQ(parser_session_run_file(&p.session, stream, "cfg", 0), 1);
+    fclose(stream);
+    EXPECT_EQ(p.io.take(),
+              "cfg:1: Bad regular expression '(': Unmatched ( or \\(.\n\n"
+              "\neth0: mtu 9000\n");
+}
+
 }  // namespace

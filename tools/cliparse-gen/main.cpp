@@ -1,36 +1,52 @@
 // cliparse-gen: compiles a grammar (.cli) into C tables.
 //
 //   cliparse-gen GRAMMAR.cli -o GRAMMAR.c [--header GRAMMAR.h] [--prefix NAME]
-//                [--depfile FILE] [--Werror]
+//                [--depfile FILE] [--confine-includes DIR | --no-includes]
+//                [--Werror]
 //
 // Findings are printed as "file:line:column: error: ..." on standard
 // error; the exit status is 1 when there was an error (or, with --Werror,
-// a warning), 2 for a bad command line.  Nothing is written on failure.
+// a warning), 2 for a bad command line.  Nothing is written on failure,
+// and no exception leaves main (memory running short is a message too).
 #include <ctype.h>
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
+#include <exception>
 #include <string>
 
 #include "emit.h"
 #include "grammar.h"
 #include "reader.h"
+#include "sources.h"
 #include "stand_ins.h"
 
 namespace {
 
-using namespace cligrammar;
+using cligrammar::build_grammar;
+using cligrammar::check_grammar;
+using cligrammar::Diagnostics;
+using cligrammar::FileSources;
+using cligrammar::Grammar;
+using cligrammar::is_c_name;
+using cligrammar::Loc;
+using cligrammar::make_records;
+using cligrammar::SEV_ERROR;
+using cligrammar::Severity;
+using cligrammar::StandInSymbols;
 
 struct Options {
-    std::string input, output, header, prefix, depfile;
+    std::string input, output, header, prefix, depfile, confine;
+    FileSources::Includes includes = FileSources::ANYWHERE;
     bool werror = false;
     bool help = false;
 };
 
 const char kSynopsis[] =
     "GRAMMAR.cli -o OUT.c [--header OUT.h] "
-    "[--prefix NAME] [--depfile FILE] [--Werror]";
+    "[--prefix NAME] [--depfile FILE] "
+    "[--confine-includes DIR | --no-includes] [--Werror]";
 // What --help adds to the usage line; docs/cliparse-gen.1 says it at length.
 const char kOptions[] =
     "Compiles a cliparse grammar into C tables.\n"
@@ -40,6 +56,8 @@ const char kOptions[] =
     "                      (default: the grammar file's base name)\n"
     "  --depfile FILE      a make rule: OUT.c depends on the grammar and the\n"
     "                      files it includes\n"
+    "  --confine-includes DIR  included files must lie in DIR\n"
+    "  --no-includes       an include statement is an error\n"
     "  --Werror            a warning fails the run too\n"
     "  -h, --help          this text\n";
 
@@ -57,6 +75,12 @@ bool parse_options(int argc, char **argv, Options *o) {
             o->prefix = argv[++i];
         else if (a == "--depfile" && has_value)
             o->depfile = argv[++i];
+        else if (a == "--confine-includes" && has_value &&
+                 o->includes == FileSources::ANYWHERE) {
+            o->includes = FileSources::CONFINED;
+            o->confine = argv[++i];
+        } else if (a == "--no-includes" && o->includes == FileSources::ANYWHERE)
+            o->includes = FileSources::OFF;
         else if (a == "--Werror")
             o->werror = true;
         else if (!a.empty() && a[0] != '-' && o->input.empty())
@@ -86,6 +110,31 @@ std::string identifier(const std::string &s) {
     return out;
 }
 
+// The source names the header in an #include line, where a quote, an
+// apostrophe, a backslash or a control byte has no meaning it can rely on.
+bool include_name(const std::string &s) {
+    for (char c : s) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 32 || u >= 127 || strchr("\"'\\", c) != nullptr)
+            return false;
+    }
+    return !s.empty();
+}
+
+// A file name in a make rule: blanks, '#' and '$' escaped (a control byte
+// never reaches here: the front end refuses it in an include name).
+std::string make_path(const std::string &path) {
+    std::string out;
+    for (char c : path) {
+        if (c == '$')
+            out += '$';
+        else if (c == ' ' || c == '\t' || c == '#')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
 bool write_file(const std::string &path, const std::string &text) {
     FILE *f = fopen(path.c_str(), "wb");
     if (f == nullptr)
@@ -94,9 +143,27 @@ bool write_file(const std::string &path, const std::string &text) {
     return fclose(f) == 0 && ok;
 }
 
-}  // namespace
+// The source, the header and the depfile; false when one cannot be written.
+bool write_outputs(const Options &opt, const Grammar &g,
+                   const std::string &prefix, const std::string &header,
+                   const std::vector<std::string> &read_files) {
+    std::string header_base = header.substr(header.rfind('/') + 1);
+    cligen::Emitter emit(g, prefix, opt.input.substr(opt.input.rfind('/') + 1));
+    std::string guard = identifier(header_base);
+    for (char &c : guard)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    bool ok = write_file(opt.output, emit.source(header_base)) &&
+              write_file(header, emit.header(guard + "_INCLUDED"));
+    if (ok && !opt.depfile.empty()) {
+        std::string dep = make_path(opt.output) + ":";
+        for (const std::string &f : read_files)
+            dep += " " + make_path(f);
+        ok = write_file(opt.depfile, dep + "\n");
+    }
+    return ok;
+}
 
-int main(int argc, char **argv) {
+int compile(int argc, char **argv) {
     Options opt;
     if (!parse_options(argc, argv, &opt)) {
         fprintf(stderr, "usage: %s %s\n", argv[0], kSynopsis);
@@ -114,42 +181,43 @@ int main(int argc, char **argv) {
                 argv[0], prefix.c_str());
         return 2;
     }
-    std::vector<std::string> read_files;
-    ReadFn read = [&](const std::string &path, std::string *text) {
-        read_files.push_back(path);
-        return read_file_text(path, text);
-    };
+    std::string header =
+        opt.header.empty() ? opt.output.substr(0, opt.output.rfind('.')) + ".h"
+                           : opt.header;
+    if (!include_name(header.substr(header.rfind('/') + 1))) {
+        fprintf(stderr,
+                "%s: the header's file name cannot stand in an "
+                "#include line (use --header)\n",
+                argv[0]);
+        return 2;
+    }
+    FileSources sources(opt.includes, opt.confine);
     Diagnostics diag([](Severity s, const Loc &at, const std::string &message) {
         fprintf(stderr, "%s: %s: %s\n", Diagnostics::where(at).c_str(),
                 s == SEV_ERROR ? "error" : "warning", message.c_str());
     });
     Grammar g;
-    if (build_grammar(opt.input, nullptr, read, &diag, &g) &&
-        make_records(&g, StandInSymbols(), &diag))
+    if (build_grammar(opt.input, nullptr, &sources, &diag, &g) &&
+        make_records(&g, StandInSymbols(), &diag) &&
+        cligen::check_names(g, prefix, &diag))
         check_grammar(g, &diag);
     if (diag.errors() > 0 || (opt.werror && diag.warnings() > 0))
         return 1;
-
-    std::string header =
-        opt.header.empty() ? opt.output.substr(0, opt.output.rfind('.')) + ".h"
-                           : opt.header;
-    std::string header_base = header.substr(header.rfind('/') + 1);
-    cligen::Emitter emit(g, prefix, opt.input.substr(opt.input.rfind('/') + 1));
-    std::string guard = identifier(header_base);
-    for (char &c : guard)
-        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    bool ok = write_file(opt.output, emit.source(header_base)) &&
-              write_file(header, emit.header(guard + "_INCLUDED"));
-    if (ok && !opt.depfile.empty()) {
-        std::string dep = opt.output + ":";
-        for (const std::string &f : read_files)
-            dep += " " + f;
-        ok = write_file(opt.depfile, dep + "\n");
-    }
-    if (!ok) {
+    if (!write_outputs(opt, g, prefix, header, sources.paths())) {
         fprintf(stderr, "%s: cannot write the output: %s\n", argv[0],
                 strerror(errno));
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    try {
+        return compile(argc, argv);
+    } catch (const std::exception &) {
+        fputs("cliparse-gen: memory ran short\n", stderr);
+        return 1;
+    }
 }

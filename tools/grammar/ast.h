@@ -4,6 +4,7 @@
 #ifndef CLIPARSE_TOOLS_GRAMMAR_AST_H
 #define CLIPARSE_TOOLS_GRAMMAR_AST_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <deque>
@@ -36,14 +37,23 @@ public:
         report(SEV_WARNING, at, message);
     }
     void report(Severity severity, const Loc &at, const std::string &message);
-    int errors() const { return errors_; }
-    int warnings() const { return warnings_; }
+    [[nodiscard]] int errors() const { return errors_; }
+    [[nodiscard]] int warnings() const { return warnings_; }
     const std::string *intern(const std::string &file_name);
     // "file:line:column" of a place.
     static std::string where(const Loc &at);
+    // The file being compiled; every other one is an included file.
+    void set_main(const std::string *file) { main_ = file; }
+    // Source text written at `from` as a finding quotes it: control bytes
+    // escaped, and from an included file (which may be any file, not a
+    // grammar) at most kShownBytes of it.
+    [[nodiscard]] std::string shown(const Loc &from,
+                                    const std::string &text) const;
+    static constexpr size_t kShownBytes = 32;
 
 private:
     Sink sink_;
+    const std::string *main_ = nullptr;
     int errors_ = 0;
     int warnings_ = 0;
     std::deque<std::string> files_;
@@ -160,14 +170,12 @@ struct File {
     std::vector<Binding> bindings;
 };
 
-// Reads a file and the files it includes into `out`; false on any error.
-// `read` gives the text of a path (the loader and the compiler read files;
-// tests give text directly).
-using ReadFn = std::function<bool(const std::string &path, std::string *text)>;
-bool read_grammar(const std::string &path, const std::string *text,
-                  const ReadFn &read, Diagnostics *diag, File *out);
+class Sources;
 
-bool read_file_text(const std::string &path, std::string *text);
+// Reads a file (from `text` when it is not null) and the files it includes
+// into `out`, the files from `sources` (sources.h); false on any error.
+bool read_grammar(const std::string &path, const std::string *text,
+                  Sources *sources, Diagnostics *diag, File *out);
 
 }  // namespace cligrammar
 

@@ -2,8 +2,11 @@
 // suffixes (capture, help, level, attributes); and `nodetype` statements.
 #include <ctype.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
+#include <initializer_list>
+#include <iterator>
 
 #include "reader.h"
 
@@ -30,7 +33,7 @@ bool parse_uint(const std::string &s, uint64_t *out) {
 
 bool parse_int(const std::string &s, int64_t *out) {
     bool negative = !s.empty() && s[0] == '-';
-    uint64_t magnitude;
+    uint64_t magnitude = 0;
     if (!parse_uint(negative ? s.substr(1) : s, &magnitude))
         return false;
     if (magnitude >
@@ -49,23 +52,31 @@ bool is_identifier(const std::string &s) {
 }
 
 // A name the generated C can use as is: an identifier that is no keyword
-// of C or C++.
+// or alternative token of C (to C11) or C++ (to C++20), and no name that
+// C reserves to the compiler (an underscore and a capital letter, or two
+// underscores: predefined macros among them).
 bool is_c_name(const std::string &s) {
-    static const char *const kReserved[] = {
-        "auto",     "bool",     "break",    "case",     "char",     "class",
-        "const",    "continue", "default",  "delete",   "do",       "double",
-        "else",     "enum",     "extern",   "false",    "float",    "for",
-        "goto",     "if",       "inline",   "int",      "long",     "new",
-        "operator", "private",  "public",   "register", "restrict", "return",
-        "short",    "signed",   "sizeof",   "static",   "struct",   "switch",
-        "template", "this",     "true",     "typedef",  "union",    "unsigned",
-        "virtual",  "void",     "volatile", "while"};
+    // Every one between blanks, for one search (C's _Bool and the like
+    // fall under the underscore rule below).
+    static const char kReserved[] =
+        " alignas alignof and and_eq "
+        "asm auto bitand bitor bool break case catch char char16_t "
+        "char32_t char8_t class co_await co_return co_yield compl concept "
+        "const const_cast consteval constexpr constinit continue decltype "
+        "default delete do double dynamic_cast else enum explicit export "
+        "extern false float for friend goto if inline int long mutable "
+        "namespace new noexcept not not_eq nullptr operator or or_eq "
+        "private protected public register reinterpret_cast requires "
+        "restrict return short signed sizeof static static_assert "
+        "static_cast struct switch template this thread_local throw true "
+        "try typedef typeid typename union unsigned using virtual void "
+        "volatile wchar_t while xor xor_eq ";
     if (!is_identifier(s))
         return false;
-    for (const char *r : kReserved)
-        if (s == r)
-            return false;
-    return true;
+    if (s[0] == '_' && s.size() > 1 &&
+        (s[1] == '_' || isupper(static_cast<unsigned char>(s[1]))))
+        return false;
+    return strstr(kReserved, (" " + s + " ").c_str()) == nullptr;
 }
 
 namespace {
@@ -81,6 +92,15 @@ bool all_upper(const std::string &s) {
            isupper(static_cast<unsigned char>(s[0]));
 }
 
+// A bound written with a leading zero ("010", "-07", "00"): a typed word
+// with one is octal to the number nodes, so such a bound is refused rather
+// than read as decimal.
+bool leading_zero(const std::string &s) {
+    size_t at = !s.empty() && s[0] == '-' ? 1 : 0;
+    return s.size() > at + 1 && s[at] == '0' && s[at + 1] != 'x' &&
+           s[at + 1] != 'X';
+}
+
 // A bound: a number, or MIN / MAX of the kind.
 bool bound(const std::string &s, Kind kind, uint64_t *out) {
     if (s == "MAX") {
@@ -93,7 +113,7 @@ bool bound(const std::string &s, Kind kind, uint64_t *out) {
     }
     if (kind != K_SIGNED)
         return parse_uint(s, out);
-    int64_t v;
+    int64_t v = 0;
     if (!parse_int(s, &v))
         return false;
     *out = static_cast<uint64_t>(v);
@@ -115,18 +135,26 @@ const struct {
 bool Reader::range(const std::string &body, Kind kind, Atom *a) {
     size_t dash = body.find('-', 1);
     if (dash == std::string::npos)
-        return fail("a range is written <LOW-HIGH>, not <" + body + ">");
+        return fail("a range is written <LOW-HIGH>, not <" +
+                    diag_->shown(tok_.loc, body) + ">");
     std::string lo = body.substr(0, dash), hi = body.substr(dash + 1);
     a->kind = kind;
+    for (const std::string *b : {&lo, &hi})
+        if (leading_zero(*b))
+            return fail("the bound '" + diag_->shown(tok_.loc, *b) + "' in <" +
+                        diag_->shown(tok_.loc, body) +
+                        "> has a leading zero, which a typed number reads "
+                        "as octal: write it in decimal without the zero or "
+                        "in 0x hexadecimal");
     if (!bound(lo, kind, &a->lo) || !bound(hi, kind, &a->hi))
-        return fail("bad bound in <" + body +
+        return fail("bad bound in <" + diag_->shown(tok_.loc, body) +
                     "> (numbers in decimal or 0x hexadecimal, "
                     "or MIN and MAX)");
     bool empty = kind == K_SIGNED
                      ? static_cast<int64_t>(a->lo) > static_cast<int64_t>(a->hi)
                      : a->lo > a->hi;
     if (empty)
-        return fail("the range <" + body +
+        return fail("the range <" + diag_->shown(tok_.loc, body) +
                     "> is empty: its low bound is above its high bound");
     return true;
 }
@@ -156,16 +184,18 @@ bool Reader::atom_base(Atom *a) {
         return true;
     }
     if (tok_.kind != T_WORD)
-        return fail("expected a word, not " + describe(tok_));
+        return fail("expected a word, not " + describe(tok_, *diag_));
     std::string w = tok_.text;
     advance();
     for (const auto &r : kReserved)
         if (w == r.word)
             return value_type(r.kind, w == "HOST", a);
-    if (all_upper(w))
-        return fail_at(a->loc, "unknown value type '" + w + "' (write '" + w +
-                                   "' in single quotes for "
-                                   "the keyword)");
+    if (all_upper(w)) {
+        std::string shown = diag_->shown(a->loc, w);
+        return fail_at(a->loc, "unknown value type '" + shown + "' (write '" +
+                                   shown +
+                                   "' in single quotes for the keyword)");
+    }
     a->kind = K_KEYWORD;
     a->text = w;
     return true;
@@ -221,7 +251,7 @@ bool Reader::attribute(Atom *a) {
             return fail("'%" + n + "' needs a number from 0 to 2147483647");
         (n == "level" ? a->level : a->id) = static_cast<int32_t>(v);
     } else {
-        return fail("unknown attribute '%" + n + "'");
+        return fail("unknown attribute '%" + diag_->shown(tok_.loc, n) + "'");
     }
     advance();
     return true;
@@ -260,10 +290,42 @@ bool Reader::atom_suffixes(Atom *a) {
 
 bool Reader::atom(Atom *a) { return atom_base(a) && atom_suffixes(a); }
 
+namespace {
+
+const char *const kSlots[5] = {"parse", "expand", "help", "debug", "cleanup"};
+
+}  // namespace
+
+// '{' slot = function ... '}' of a node type, into its slots.
+bool Reader::nodetype_slots(Binding *b) {
+    advance();
+    for (;;) {
+        while (tok_.kind == T_NEWLINE)
+            advance();
+        if (is_punct('}') || tok_.kind == T_EOF)
+            break;
+        std::string slot, function;
+        Loc slot_at = tok_.loc;
+        if (!name(&slot,
+                  "an operation (parse, expand, help, debug or cleanup)"))
+            return false;
+        int i = static_cast<int>(std::find(kSlots, kSlots + 5, slot) - kSlots);
+        if (i == 5) {
+            diag_->error(slot_at,
+                         "unknown operation '" + diag_->shown(slot_at, slot) +
+                             "' (parse, expand, help, debug or cleanup)");
+            return false;
+        }
+        if (!expect_punct('=', "after the operation") ||
+            !c_name(&function, "a C name"))
+            return false;
+        b->slots[i] = function;
+    }
+    return expect_punct('}', "to close the node type");
+}
+
 // nodetype NAME [like TYPE] [ '{' slot = function ... '}' ]
 void Reader::nodetype(const Loc &at) {
-    static const char *const kSlots[5] = {"parse", "expand", "help", "debug",
-                                          "cleanup"};
     Binding b;
     b.kind = REF_NODETYPE;
     b.loc = at;
@@ -282,39 +344,13 @@ void Reader::nodetype(const Loc &at) {
             return;
         }
     }
-    if (is_punct('{')) {
-        advance();
-        for (;;) {
-            while (tok_.kind == T_NEWLINE)
-                advance();
-            if (is_punct('}') || tok_.kind == T_EOF)
-                break;
-            std::string slot, function;
-            Loc slot_at = tok_.loc;
-            if (!name(&slot,
-                      "an operation (parse, expand, help, debug or cleanup)"))
-                return;
-            int i =
-                static_cast<int>(std::find(kSlots, kSlots + 5, slot) - kSlots);
-            if (i == 5) {
-                diag_->error(slot_at,
-                             "unknown operation '" + slot +
-                                 "' (parse, expand, help, debug or cleanup)");
-                return;
-            }
-            if (!expect_punct('=', "after the operation") ||
-                !c_name(&function, "a C name"))
-                return;
-            b.slots[i] = function;
-        }
-        if (!expect_punct('}', "to close the node type"))
-            return;
-    }
+    if (is_punct('{') && !nodetype_slots(&b))
+        return;
     if (!end_of_statement())
         return;
     for (int i = 0; i < 5 && !b.has_like; i++)
         if (b.slots[i].empty()) {
-            diag_->error(at, "node type '" + b.name +
+            diag_->error(at, "node type '" + diag_->shown(at, b.name) +
                                  "' needs 'like TYPE' or all five "
                                  "operations (missing '" +
                                  kSlots[i] + "')");

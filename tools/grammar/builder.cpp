@@ -103,8 +103,7 @@ void Builder::end_path(Level *level, Context &cx) {
         cx.too_many = true;
         return;
     }
-    if (cx.in_subtree &&
-        (cx.member || !cx.acts())) {
+    if (cx.in_subtree && (cx.member || !cx.acts())) {
         if (!level->ends)
             level->end_loc = cx.end;
         level->ends = true;
@@ -146,7 +145,7 @@ int Builder::member_subtree(const Seq &member, Context &cx) {
         if (it != subtree_index_.end())
             return it->second;
     }
-    auto key = std::make_pair(&member[0], static_cast<size_t>(cx.command));
+    auto key = std::make_pair(member.data(), static_cast<size_t>(cx.command));
     auto cached = member_cache_.find(key);
     if (cached != member_cache_.end())
         return cached->second;
@@ -175,45 +174,53 @@ void Builder::option_set(Level *level, const Item &item, const Items &rest,
     std::vector<int> members;
     for (const Seq &m : item.alts)
         members.push_back(member_subtree(m, cx));
+    insert(level, rest, 0, cx);
+    Level *loop = member_nodes(level, nullptr, item, members, cx);
+    if (loop == nullptr)
+        return;
+    insert(loop, rest, 0, cx);
+    member_nodes(loop, loop, item, members, cx);
+}
+
+// The member nodes of an option set in one list, each leading to `loop`;
+// the list the first of them leads to when `loop` is null.  Returns the
+// loop, or null when the nodes cannot be made (a finding says why).
+Level *Builder::member_nodes(Level *at, Level *loop, const Item &item,
+                             const std::vector<int> &members, Context &cx) {
     std::vector<int> sorted = members;
     std::sort(sorted.begin(), sorted.end());
-    Level *loop = nullptr;
-    insert(level, rest, 0, cx);
-    for (int pass = 0; pass < 2; pass++) {
-        Level *at = pass == 0 ? level : loop;
-        if (pass == 1)
-            insert(loop, rest, 0, cx);
-        for (size_t i = 0; i < members.size(); i++) {
-            Node key;
-            key.kind = key.layout = K_SUBTREE;
-            key.subtree = members[i];
-            key.loop_check = true;
-            Node *n = find(at, key);
-            if (n != nullptr && n->next != nullptr &&
-                n->next->set_members != sorted) {
-                shared_loop(item.alts[i][0].loc);
-                return;
-            }
-            if (n == nullptr) {
-                if (!room(item.alts[i][0].loc))
-                    return;
-                g_->nodes.push_back(key);
-                n = &g_->nodes.back();
-                n->loc = item.alts[i][0].loc;
-                n->serial = serial_++;
-                n->level = cx.level;
-                at->nodes.push_back(n);
-                g_->subtrees[static_cast<size_t>(members[i])].uses++;
-                if (pass == 0)
-                    inherit(members[i], cx);
-            }
-            if (loop == nullptr) {
-                loop = n->next != nullptr ? n->next : new_level(cx.in_subtree);
-                loop->set_members = sorted;
-            }
-            n->next = loop;
+    bool first = loop == nullptr;
+    for (size_t i = 0; i < members.size(); i++) {
+        Node key;
+        key.kind = key.layout = K_SUBTREE;
+        key.subtree = members[i];
+        key.loop_check = true;
+        Node *n = find(at, key);
+        if (n != nullptr && n->next != nullptr &&
+            n->next->set_members != sorted) {
+            shared_loop(item.alts[i][0].loc);
+            return nullptr;
         }
+        if (n == nullptr) {
+            if (!room(item.alts[i][0].loc))
+                return nullptr;
+            g_->nodes.push_back(key);
+            n = &g_->nodes.back();
+            n->loc = item.alts[i][0].loc;
+            n->serial = serial_++;
+            n->level = cx.level;
+            at->nodes.push_back(n);
+            g_->subtrees[static_cast<size_t>(members[i])].uses++;
+            if (first)
+                inherit(members[i], cx);
+        }
+        if (loop == nullptr) {
+            loop = n->next != nullptr ? n->next : new_level(cx.in_subtree);
+            loop->set_members = sorted;
+        }
+        n->next = loop;
     }
+    return loop;
 }
 
 // X... rest: X, then a list holding the continuation and X again.
@@ -262,7 +269,7 @@ void Builder::shared_loop(const Loc &at) {
                  "another path here (that path would repeat too)");
 }
 
-Context Builder::command_context(const Command &c, int number) const {
+Context Builder::command_context(const Command &c, int number) {
     Context cx;
     cx.command = number;
     cx.level = c.level >= 0 ? c.level : 0;
@@ -275,7 +282,8 @@ Context Builder::command_context(const Command &c, int number) const {
 void Builder::build_subtrees() {
     for (const Body &body : g_->file.subtrees) {
         if (subtree_index_.count(body.name) || bindings_.count(body.name)) {
-            diag_->error(body.loc, "'" + body.name + "' is defined twice");
+            diag_->error(body.loc, "'" + diag_->shown(body.loc, body.name) +
+                                       "' is defined twice");
             continue;
         }
         Subtree s;
@@ -291,7 +299,7 @@ void Builder::build_subtrees() {
     for (const Body &body : g_->file.subtrees) {
         auto it = subtree_index_.find(body.name);
         if (it == subtree_index_.end() ||
-            g_->subtrees[static_cast<size_t>(it->second)].root->nodes.size())
+            !g_->subtrees[static_cast<size_t>(it->second)].root->nodes.empty())
             continue;
         for (const Command &c : body.commands) {
             // Negative numbers: the commands of subtree bodies.
@@ -312,7 +320,9 @@ void Builder::build_modes() {
     int command = 0;
     for (const Body &body : g_->file.modes) {
         if (!seen.insert(body.name).second) {
-            diag_->error(body.loc, "mode '" + body.name + "' is defined twice");
+            diag_->error(body.loc, "mode '" +
+                                       diag_->shown(body.loc, body.name) +
+                                       "' is defined twice");
             continue;
         }
         Mode m;
@@ -339,7 +349,8 @@ void Builder::build_modes() {
 void Builder::run() {
     for (const Binding &b : g_->file.bindings) {
         if (bindings_.count(b.name))
-            diag_->error(b.loc, "'" + b.name + "' is defined twice");
+            diag_->error(b.loc, "'" + diag_->shown(b.loc, b.name) +
+                                    "' is defined twice");
         bindings_[b.name] = &b;
     }
     build_subtrees();

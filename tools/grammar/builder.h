@@ -25,7 +25,9 @@ struct Context {
     int subtree = -1;  // the named subtree being built, or -1
 
     // Whether the command has an action of its own to fill.
-    bool acts() const { return action != nullptr && action->present; }
+    [[nodiscard]] bool acts() const {
+        return action != nullptr && action->present;
+    }
 };
 
 using Items = std::vector<const Item *>;
@@ -42,6 +44,8 @@ private:
     void option_set(Level *level, const Item &item, const Items &rest,
                     Context &cx);
     int member_subtree(const Seq &member, Context &cx);
+    Level *member_nodes(Level *at, Level *loop, const Item &item,
+                        const std::vector<int> &members, Context &cx);
     void repeat(Level *level, const Atom &atom, const Items &rest, Context &cx);
     void shared_loop(const Loc &at);
     bool room(const Loc &at);
@@ -49,7 +53,7 @@ private:
     // places.cpp: one atom as a node of a level.
     Node *place(Level *level, const Atom &atom, Context &cx);
     bool resolve(const Atom &atom, Node *key);
-    Node *find(Level *level, const Node &key) const;
+    static Node *find(Level *level, const Node &key);
     void merge(Node *node, const Atom &atom, Context &cx);
     void capture(const Node *node, const Atom &atom, Context &cx);
     void inherit(int subtree, Context &cx);
@@ -59,7 +63,7 @@ private:
     bool add_subtree_field(int subtree, const Node *node, const Field &field);
     void spread_subtree_fields();
 
-    Context command_context(const Command &c, int number) const;
+    static Context command_context(const Command &c, int number);
     void build_subtrees();
     void build_modes();
     void settle_fields();

@@ -27,26 +27,27 @@ struct Node {
     Kind layout = K_KEYWORD;  // record layout: kind, or a client type's `like`
     Loc loc;
     std::string text, text2;
-    bool has_texts = false;
     uint64_t lo = 0, hi = 0;
-    bool allow_names = false;
-    bool hidden = false, exact_case = false, save = false;
     uint64_t value = 0;
     int level = 0;
     int explicit_level = -1;
-    bool has_help = false;
     std::string help;
-    int subtree = -1;  // K_SUBTREE: index into Grammar::subtrees
-    bool loop_check = false;
+    int subtree = -1;     // K_SUBTREE: index into Grammar::subtrees
     int32_t dyn_id = -1;  // K_DYN_SUBTREE
-    bool explicit_id = false;
     const Binding *binding = nullptr;  // dynamic, generator, client type
     Action action;                     // K_END_OF_LINE
     int command = -1;  // K_END_OF_LINE: the command that ends here
+    int serial = 0;    // creation order, for names in the output
     Loc command_loc;   // K_END_OF_LINE: where that command begins
     Level *next = nullptr;
     parser_node_t *record = nullptr;
-    int serial = 0;  // creation order, for names in the output
+    // The flags last, packed together.
+    bool has_texts = false;
+    bool allow_names = false;
+    bool hidden = false, exact_case = false, save = false;
+    bool has_help = false;
+    bool loop_check = false;
+    bool explicit_id = false;  // K_DYN_SUBTREE
 };
 
 // A node list: the nodes one word is matched against, in order.
@@ -59,7 +60,7 @@ struct Level {
     // taking the same loop may go on from it.
     bool repeats = false;
     std::vector<int> set_members;  // an option set's subtrees, sorted
-    bool loops() const { return repeats || !set_members.empty(); }
+    [[nodiscard]] bool loops() const { return repeats || !set_members.empty(); }
 };
 
 struct Subtree {
@@ -154,14 +155,15 @@ struct Grammar {
     std::unique_ptr<Arena> arena;
     std::map<const parser_node_t *, const Node *> node_of;
 
-    const TypedAction *typed_action(const std::string &function) const;
-    const Mode *mode(const std::string &name) const;
+    [[nodiscard]] const TypedAction *typed_action(
+        const std::string &function) const;
+    [[nodiscard]] const Mode *mode(const std::string &name) const;
 };
 
 // Reads, merges and checks; false when any error was reported.  With
 // `symbols` null no records are made.
 bool build_grammar(const std::string &path, const std::string *text,
-                   const ReadFn &read, Diagnostics *diag, Grammar *g);
+                   Sources *sources, Diagnostics *diag, Grammar *g);
 // Numbers the node types, makes the records and the operations table.
 bool make_records(Grammar *g, const Symbols &symbols, Diagnostics *diag);
 // Runs the tree checker on every mode and reports its findings at the

@@ -24,7 +24,8 @@ void Lexer::advance() {
     pos_++;
 }
 
-// Blanks, comments and backslash-newline continuations.
+// Blanks, comments and backslash-newline continuations; a NUL byte after
+// them is reported, and the text ends there.
 void Lexer::skip_blanks() {
     for (;;) {
         char c = peek();
@@ -39,6 +40,8 @@ void Lexer::skip_blanks() {
             while (peek() != '\n' && peek() != '\0')
                 advance();
         } else {
+            if (at_nul())
+                nul_error();
             return;
         }
     }
@@ -56,6 +59,10 @@ bool Lexer::quoted(char quote, Token *t) {
     advance();
     for (;;) {
         char c = peek();
+        if (at_nul()) {
+            nul_error();
+            return false;
+        }
         if (c == '\0' || c == '\n') {
             diag_->error(t->loc, "missing closing quote");
             return false;
@@ -64,6 +71,10 @@ bool Lexer::quoted(char quote, Token *t) {
         if (c == quote)
             return true;
         if (c == '\\' && quote == '"') {
+            if (at_nul()) {
+                nul_error();
+                return false;
+            }
             char e = peek();
             advance();
             switch (e) {
@@ -78,8 +89,10 @@ bool Lexer::quoted(char quote, Token *t) {
                 t->text += e;
                 break;
             default:
-                diag_->error(t->loc, std::string("unknown escape '\\") + e +
-                                         "' in string");
+                diag_->error(t->loc,
+                             "unknown escape '\\" +
+                                 diag_->shown(t->loc, std::string(1, e)) +
+                                 "' in string");
                 return false;
             }
             continue;
@@ -95,10 +108,28 @@ void Lexer::angle(Token *t) {
         t->text += peek();
         advance();
     }
-    if (peek() != '>')
-        diag_->error(t->loc, "missing '>' after '<" + t->text + "'");
+    if (at_nul())
+        nul_error();
+    else if (peek() != '>')
+        diag_->error(t->loc, "missing '>' after '<" +
+                                 diag_->shown(t->loc, t->text) + "'");
     else
         advance();
+}
+
+// $name, @level, %attr or %attr=value.
+void Lexer::marked(Token *t) {
+    char c = peek();
+    advance();
+    t->kind = c == '$' ? T_REF : c == '@' ? T_LEVEL : T_ATTR;
+    t->text = run_of(is_name_char);
+    if (t->kind == T_ATTR && peek() == '=') {
+        advance();
+        t->has_value = true;
+        t->value = run_of(is_word_char);
+    }
+    if (t->text.empty())
+        diag_->error(t->loc, std::string("a name must follow '") + c + "'");
 }
 
 Token Lexer::next() {
@@ -128,16 +159,7 @@ Token Lexer::next() {
         advance(), advance(), advance();
         t.kind = T_ELLIPSIS;
     } else if (c == '$' || c == '@' || c == '%') {
-        advance();
-        t.kind = c == '$' ? T_REF : c == '@' ? T_LEVEL : T_ATTR;
-        t.text = run_of(is_name_char);
-        if (t.kind == T_ATTR && peek() == '=') {
-            advance();
-            t.has_value = true;
-            t.value = run_of(is_word_char);
-        }
-        if (t.text.empty())
-            diag_->error(t.loc, std::string("a name must follow '") + c + "'");
+        marked(&t);
     } else if (is_word_char(c)) {
         t.kind = T_WORD;
         t.text = run_of(is_word_char);
@@ -153,8 +175,9 @@ Token Lexer::next() {
         t.kind = T_PUNCT;
         t.punct = c;
         if (!strchr("()[]{}|:=", c)) {
-            diag_->error(t.loc,
-                         std::string("unexpected character '") + c + "'");
+            diag_->error(t.loc, "unexpected character '" +
+                                    diag_->shown(t.loc, std::string(1, c)) +
+                                    "'");
             t.kind = T_EOF;
         }
     }

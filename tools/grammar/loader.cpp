@@ -3,12 +3,25 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <new>
+#include <exception>
+#include <string>
 
 #include "cliparse_grammar.h"
 #include "grammar.h"
+#include "sources.h"
 
-using namespace cligrammar;
+using cligrammar::build_grammar;
+using cligrammar::check_grammar;
+using cligrammar::Diagnostics;
+using cligrammar::FileSources;
+using cligrammar::Grammar;
+using cligrammar::Loc;
+using cligrammar::make_records;
+using cligrammar::Mode;
+using cligrammar::set_operation;
+using cligrammar::SEV_ERROR;
+using cligrammar::Severity;
+using cligrammar::Symbols;
 
 struct cliparse_grammar {
     Grammar grammar;
@@ -20,7 +33,7 @@ class TableSymbols : public Symbols {
 public:
     TableSymbols(const cliparse_symbol_t *table, size_t count)
         : table_(table), count_(count) {}
-    const cliparse_symbol_t *find(const std::string &name) const {
+    [[nodiscard]] const cliparse_symbol_t *find(const std::string &name) const {
         for (size_t i = 0; i < count_; i++)
             if (table_[i].name != nullptr && name == table_[i].name)
                 return &table_[i];
@@ -51,9 +64,20 @@ private:
     size_t count_;
 };
 
+// The folder of the main file: the one its includes are confined to when
+// the client names none.
+std::string folder_of(const char *path) {
+    std::string p = path != nullptr ? path : "";
+    size_t slash = p.rfind('/');
+    return slash == std::string::npos ? "."
+           : slash == 0               ? "/"
+                                      : p.substr(0, slash);
+}
+
 cliparse_grammar_t *load(const char *path, const char *text, size_t length,
                          const cliparse_symbol_t *symbols, size_t symbol_count,
-                         cliparse_grammar_report_fn *report, void *arg) {
+                         cliparse_grammar_report_fn *report, void *arg,
+                         FileSources *sources) {
     Diagnostics diag([report, arg](Severity s, const Loc &at,
                                    const std::string &message) {
         const char *file = at.file != nullptr ? at.file->c_str() : "<input>";
@@ -70,12 +94,36 @@ cliparse_grammar_t *load(const char *path, const char *text, size_t length,
     std::string own;
     if (text != nullptr)
         own.assign(text, length);
-    if (!build_grammar(name, text != nullptr ? &own : nullptr, read_file_text,
-                       &diag, &g->grammar) ||
+    if (!build_grammar(name, text != nullptr ? &own : nullptr, sources, &diag,
+                       &g->grammar) ||
         !make_records(&g->grammar, TableSymbols(symbols, symbol_count), &diag))
         return nullptr;
     check_grammar(g->grammar, &diag);
     return diag.errors() == 0 ? g.release() : nullptr;
+}
+
+// Every failure, memory running short included, is the loader's error:
+// no exception leaves it.  CONFINED with no folder: the main file's.
+cliparse_grammar_t *guarded(const char *path, const char *text, size_t length,
+                            const cliparse_symbol_t *symbols,
+                            size_t symbol_count,
+                            cliparse_grammar_report_fn *report, void *arg,
+                            FileSources::Includes includes,
+                            const char *folder) {
+    try {
+        FileSources sources(includes,
+                            folder != nullptr ? folder : folder_of(path));
+        return load(path, text, length, symbols, symbol_count, report, arg,
+                    &sources);
+    } catch (const std::exception &) {
+        const char *file = path != nullptr ? path : "<input>";
+        const char kShort[] = "memory ran short while the grammar was read";
+        if (report != nullptr)
+            report(CLIPARSE_GRAMMAR_ERROR, file, 0, 0, kShort, arg);
+        else
+            fprintf(stderr, "%s:0:0: error: %s\n", file, kShort);
+        return nullptr;
+    }
 }
 
 }  // namespace
@@ -88,11 +136,18 @@ cliparse_grammar_t *cliparse_grammar_load(const char *path, const char *text,
                                           size_t symbol_count,
                                           cliparse_grammar_report_fn *report,
                                           void *arg) {
-    try {
-        return load(path, text, length, symbols, symbol_count, report, arg);
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
+    return guarded(path, text, length, symbols, symbol_count, report, arg,
+                   FileSources::CONFINED, nullptr);
+}
+
+cliparse_grammar_t *cliparse_grammar_load_confined(
+    const char *path, const char *text, size_t length,
+    const cliparse_symbol_t *symbols, size_t symbol_count,
+    cliparse_grammar_report_fn *report, void *arg, const char *include_folder) {
+    return guarded(
+        path, text, length, symbols, symbol_count, report, arg,
+        include_folder != nullptr ? FileSources::CONFINED : FileSources::OFF,
+        include_folder);
 }
 
 const parser_tree_t *cliparse_grammar_tree(const cliparse_grammar_t *grammar,

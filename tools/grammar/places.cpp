@@ -45,7 +45,10 @@ Form form_of(Kind kind) {
     }
 }
 
-std::string quoted_help(const std::string &help) { return "\"" + help + "\""; }
+std::string quoted(const Diagnostics &diag, const Loc &at,
+                   const std::string &text) {
+    return "\"" + diag.shown(at, text) + "\"";
+}
 
 }  // namespace
 
@@ -83,7 +86,8 @@ bool Builder::resolve(const Atom &atom, Node *key) {
     }
     auto b = bindings_.find(atom.text);
     if (b == bindings_.end()) {
-        diag_->error(atom.loc, "unknown name '$" + atom.text +
+        diag_->error(atom.loc, "unknown name '$" +
+                                   diag_->shown(atom.loc, atom.text) +
                                    "' (no subtree, dynamic, "
                                    "generator or nodetype of that name)");
         return false;
@@ -105,7 +109,7 @@ bool Builder::resolve(const Atom &atom, Node *key) {
     return true;
 }
 
-Node *Builder::find(Level *level, const Node &key) const {
+Node *Builder::find(Level *level, const Node &key) {
     for (Node *n : level->nodes)
         if (same_key(*n, key))
             return n;
@@ -157,14 +161,15 @@ Node *Builder::place(Level *level, const Atom &atom, Context &cx) {
 void Builder::merge(Node *n, const Atom &atom, Context &cx) {
     std::string what =
         n->kind == K_KEYWORD
-            ? "'" + n->text + "'"
+            ? "'" + diag_->shown(n->loc, n->text) + "'"
             : "this " + std::string(kind_name(n->kind)) + " node";
     if (atom.has_help) {
         if (n->has_help && n->help != atom.help)
             diag_->error(atom.loc, "conflicting help for " + what + ": " +
-                                       quoted_help(atom.help) + " here, " +
-                                       quoted_help(n->help) + " at " +
-                                       Diagnostics::where(n->loc));
+                                       quoted(*diag_, atom.loc, atom.help) +
+                                       " here, " +
+                                       quoted(*diag_, n->loc, n->help) +
+                                       " at " + Diagnostics::where(n->loc));
         n->has_help = true;
         n->help = atom.help;
     }
@@ -196,7 +201,7 @@ void Builder::capture(const Node *n, const Atom &atom, Context &cx) {
             const_cast<Node *>(n)->save =
                 true;  // a captured keyword must leave an entry
         if (cx.subtree < 0 && !cx.acts())
-            diag_->warning(atom.loc, "field '" + f.name +
+            diag_->warning(atom.loc, "field '" + diag_->shown(f.loc, f.name) +
                                          "' is not used: its command has no "
                                          "action");
         else
@@ -228,11 +233,15 @@ void Builder::inherit(int subtree, Context &cx) {
         if (cx.subtree >= 0 || acts)
             record(inner.first, inner.second, cx);
         else if (unused_.insert(Diagnostics::where(inner.second.loc)).second)
-            diag_->warning(inner.second.loc,
-                           "field '" + inner.second.name + "' of subtree '" +
-                               g_->subtrees[static_cast<size_t>(subtree)].name +
-                               "' is not used: the command that goes through "
-                               "it has no action");
+            diag_->warning(
+                inner.second.loc,
+                "field '" + diag_->shown(inner.second.loc, inner.second.name) +
+                    "' of subtree '" +
+                    diag_->shown(
+                        g_->subtrees[static_cast<size_t>(subtree)].loc,
+                        g_->subtrees[static_cast<size_t>(subtree)].name) +
+                    "' is not used: the command that goes through "
+                    "it has no action");
     }
 }
 
@@ -265,8 +274,8 @@ void Builder::spread_subtree_fields() {
             const std::vector<std::pair<const Node *, Field>> inner =
                 subtree_fields_[edge.first];
             for (const auto &field : inner)
-                changed |= add_subtree_field(edge.second, field.first,
-                                             field.second);
+                changed |=
+                    add_subtree_field(edge.second, field.first, field.second);
         }
     }
     for (const auto &edge : action_edges_) {
@@ -293,7 +302,8 @@ void Builder::add_field(const std::string &function, const Field &f,
     if (i == t->fields.size()) {
         t->fields.push_back(f);
     } else if (t->fields[i].form != f.form) {
-        diag_->error(f.loc, "field '" + f.name + "' of '" + function +
+        diag_->error(f.loc, "field '" + diag_->shown(f.loc, f.name) + "' of '" +
+                                diag_->shown(f.loc, function) +
                                 "' has another type at " +
                                 Diagnostics::where(t->fields[i].loc));
         return;
@@ -362,16 +372,19 @@ void Builder::finish() {
                 "(the line would continue after the subtree either way)");
     for (const Subtree &s : g_->subtrees) {
         if (!s.name.empty() && s.uses == 0)
-            diag_->warning(s.loc, "subtree '" + s.name + "' is never used");
+            diag_->warning(s.loc, "subtree '" + diag_->shown(s.loc, s.name) +
+                                      "' is never used");
         if (s.root->nodes.empty() && (!s.name.empty() || s.root->ends))
-            diag_->error(s.loc, "subtree '" + s.name + "' matches no word");
+            diag_->error(s.loc, "subtree '" + diag_->shown(s.loc, s.name) +
+                                    "' matches no word");
     }
     std::set<const Binding *> used;
     for (const Node &n : g_->nodes)
         used.insert(n.binding);
     for (const Binding &b : g_->file.bindings)
         if (!used.count(&b))
-            diag_->warning(b.loc, "'" + b.name + "' is never used");
+            diag_->warning(
+                b.loc, "'" + diag_->shown(b.loc, b.name) + "' is never used");
     number_ids();
 }
 

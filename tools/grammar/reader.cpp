@@ -1,8 +1,7 @@
-// Reads the statements of a .cli file (and of the files it includes) into
-// the syntax tree.  Words and their suffixes become Atoms (atoms.cpp).
+// Reads the statements of a .cli file into the syntax tree, and the
+// findings' Diagnostics.  Words and their suffixes become Atoms
+// (atoms.cpp); included files are read by includes.cpp.
 #include "reader.h"
-
-#include <stdio.h>
 
 #include <algorithm>
 
@@ -36,28 +35,33 @@ std::string Diagnostics::where(const Loc &at) {
            std::to_string(at.line) + ":" + std::to_string(at.column);
 }
 
-bool read_file_text(const std::string &path, std::string *text) {
-    FILE *f = fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return false;
-    char buf[16384];
-    size_t n;
-    text->clear();
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        text->append(buf, n);
-    bool ok = !ferror(f);
-    fclose(f);
-    return ok;
+std::string Diagnostics::shown(const Loc &from, const std::string &text) const {
+    bool included =
+        main_ != nullptr && from.file != nullptr && from.file != main_;
+    size_t n =
+        included && text.size() > kShownBytes ? kShownBytes : text.size();
+    std::string out;
+    for (size_t i = 0; i < n; i++) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            static const char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return n < text.size() ? out + "..." : out;
 }
 
 Reader::Reader(const std::string &text, const std::string *file,
-               Diagnostics *diag, File *out, const ReadFn &read,
-               std::vector<std::string> *stack)
-    : lexer_(text, file, diag),
-      diag_(diag),
-      out_(out),
-      read_(read),
-      stack_(stack) {
+               Diagnostics *diag, File *out, Includes *includes)
+    : lexer_(text, file, diag), diag_(diag), out_(out), includes_(includes) {
     tok_ = lexer_.next();
 }
 
@@ -91,23 +95,24 @@ bool Reader::expect_punct(char c, const char *what) {
 
 bool Reader::end_of_statement() {
     if (tok_.kind != T_NEWLINE && tok_.kind != T_EOF)
-        return fail("unexpected " + describe(tok_) +
+        return fail("unexpected " + describe(tok_, *diag_) +
                     " at the end of the statement");
     if (tok_.kind == T_NEWLINE)
         advance();
     return true;
 }
 
-std::string describe(const Token &t) {
+std::string describe(const Token &t, const Diagnostics &diag) {
+    std::string text = diag.shown(t.loc, t.text);
     switch (t.kind) {
     case T_EOF:
         return "end of file";
     case T_NEWLINE:
         return "end of line";
     case T_STRING:
-        return "string \"" + t.text + "\"";
+        return "string \"" + text + "\"";
     case T_ANGLE:
-        return "'<" + t.text + ">'";
+        return "'<" + text + ">'";
     case T_ARROW:
         return "'->'";
     case T_ELLIPSIS:
@@ -115,13 +120,13 @@ std::string describe(const Token &t) {
     case T_PUNCT:
         return std::string("'") + t.punct + "'";
     case T_REF:
-        return "'$" + t.text + "'";
+        return "'$" + text + "'";
     case T_LEVEL:
-        return "'@" + t.text + "'";
+        return "'@" + text + "'";
     case T_ATTR:
-        return "'%" + t.text + "'";
+        return "'%" + text + "'";
     default:
-        return "'" + t.text + "'";
+        return "'" + text + "'";
     }
 }
 
@@ -183,6 +188,15 @@ void Reader::statement() {
             return;
         }
         std::string path = tok_.text;
+        // A file name goes into findings, comments of the generated C and
+        // make rules, where a line break or a control byte would forge lines.
+        bool plain = std::none_of(path.begin(), path.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 32 || c == 127;
+        });
+        if (!plain) {
+            fail("a file name may not hold a control character");
+            return;
+        }
         advance();
         if (end_of_statement())
             include(path, at);
@@ -208,10 +222,21 @@ void Reader::statement() {
     } else if (is_word("nodetype")) {
         nodetype(at);
     } else {
-        fail(
+        std::string message =
             "expected 'mode', 'subtree', 'dynamic', 'generator', 'nodetype' "
             "or 'include', not " +
-            describe(tok_));
+            describe(tok_, *diag_);
+        if (includes_->depth == 0) {
+            fail(message);
+            return;
+        }
+        // An included file may be any file: one whose statements are not
+        // statements is not read on, so that its lines are not reported
+        // (and quoted) one by one.
+        diag_->error(tok_.loc,
+                     message + "; the rest of this included file is not read");
+        lexer_.stop();
+        advance();
     }
 }
 
@@ -238,32 +263,12 @@ bool Reader::block_header(bool mode, Body *body) {
 }
 
 bool Reader::subtree_id(int32_t *id) {
-    int64_t v;
+    int64_t v = 0;
     if (!tok_.has_value || !parse_int(tok_.value, &v) || v < 0 || v > INT32_MAX)
         return fail("'%id' needs a number from 0 to 2147483647");
     *id = static_cast<int32_t>(v);
     advance();
     return true;
-}
-
-void Reader::include(const std::string &path, const Loc &at) {
-    std::string dir;
-    if (at.file != nullptr && at.file->find('/') != std::string::npos)
-        dir = at.file->substr(0, at.file->rfind('/') + 1);
-    std::string full = !path.empty() && path[0] == '/' ? path : dir + path;
-    if (std::find(stack_->begin(), stack_->end(), full) != stack_->end()) {
-        diag_->error(at, "'" + path + "' includes itself");
-        return;
-    }
-    std::string text;
-    if (!read_ || !read_(full, &text)) {
-        diag_->error(at, "cannot read '" + full + "'");
-        return;
-    }
-    stack_->push_back(full);
-    Reader inner(text, diag_->intern(full), diag_, out_, read_, stack_);
-    inner.file();
-    stack_->pop_back();
 }
 
 // '{' NEWLINE commands '}'
@@ -279,7 +284,8 @@ bool Reader::block(Body *body) {
             advance();
             return end_of_statement();
         } else if (tok_.kind == T_EOF) {
-            diag_->error(body->loc, "'" + body->name + "' has no closing '}'");
+            diag_->error(body->loc, "'" + diag_->shown(body->loc, body->name) +
+                                        "' has no closing '}'");
             return false;
         } else {
             Command c;
@@ -306,7 +312,7 @@ bool Reader::command(Command *c) {
 }
 
 bool Reader::level(int *out) {
-    int64_t v;
+    int64_t v = 0;
     if (!parse_int(tok_.text, &v) || v < 0 || v > INT32_MAX)
         return fail("a privilege level is a number from 0 to 2147483647");
     *out = static_cast<int>(v);
@@ -358,7 +364,7 @@ bool Reader::sequence(Seq *seq, int depth) {
             return true;
         Item item;
         item.loc = tok_.loc;
-        char open = tok_.kind == T_PUNCT ? tok_.punct : 0;
+        char open = tok_.kind == T_PUNCT ? tok_.punct : '\0';
         if (open == '(' || open == '[' || open == '{') {
             // A bound on nesting keeps the reader's recursion small.
             if (depth >= 32)
@@ -396,27 +402,8 @@ bool Reader::alternatives(Item *item, int depth) {
             return true;
         }
         return fail(std::string("expected '|' or '") + close + "', not " +
-                    describe(tok_));
+                    describe(tok_, *diag_));
     }
-}
-
-bool read_grammar(const std::string &path, const std::string *text,
-                  const ReadFn &read, Diagnostics *diag, File *out) {
-    std::string own;
-    if (text == nullptr) {
-        if (!read || !read(path, &own)) {
-            diag->error(Loc{diag->intern(path), 0, 0},
-                        "cannot read '" + path + "'");
-            return false;
-        }
-        text = &own;
-    }
-    out->name = diag->intern(path);
-    std::vector<std::string> stack{path};
-    int before = diag->errors();
-    Reader reader(*text, diag->intern(path), diag, out, read, &stack);
-    reader.file();
-    return diag->errors() == before;
 }
 
 }  // namespace cligrammar

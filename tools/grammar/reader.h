@@ -2,36 +2,53 @@
 #ifndef CLIPARSE_TOOLS_GRAMMAR_READER_H
 #define CLIPARSE_TOOLS_GRAMMAR_READER_H
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "ast.h"
 #include "lexer.h"
+#include "sources.h"
 
 namespace cligrammar {
+
+// What the readers of one grammar share: where files come from, and for
+// each file read where its statements went in the File.
+struct Includes {
+    struct Unit {
+        bool open = true;  // being read: an include of it is a cycle
+        size_t modes[2] = {}, subtrees[2] = {}, bindings[2] = {};
+    };
+    Sources *sources = nullptr;
+    std::map<FileId, Unit> units;
+    int depth = 0;        // 0 in the main file
+    size_t repeated = 0;  // statements added again by repeated includes
+};
 
 class Reader {
 public:
     Reader(const std::string &text, const std::string *file, Diagnostics *diag,
-           File *out, const ReadFn &read, std::vector<std::string> *stack);
+           File *out, Includes *includes);
     void file();
 
 private:
     void advance();
     bool is_word(const char *w) const;
-    bool is_punct(char c) const;
+    [[nodiscard]] bool is_punct(char c) const;
     bool fail(const std::string &message);
     bool fail_at(const Loc &at, const std::string &message);
     bool expect_punct(char c, const char *what);
     bool end_of_statement();
     bool name(std::string *out, const char *what);
-    bool is_name_token() const;
+    [[nodiscard]] bool is_name_token() const;
     void skip_block();
     bool c_name(std::string *out, const char *what);
 
     void statement();
     void include(const std::string &path, const Loc &at);
+    void include_again(const Includes::Unit &unit);
     void nodetype(const Loc &at);
+    bool nodetype_slots(Binding *b);
     bool subtree_id(int32_t *id);
     bool block_header(bool mode, Body *body);
     bool block(Body *body);
@@ -51,11 +68,11 @@ private:
     Token tok_;
     Diagnostics *diag_;
     File *out_;
-    const ReadFn &read_;
-    std::vector<std::string> *stack_;
+    Includes *includes_;
 };
 
-std::string describe(const Token &t);
+// A token as a finding names it ("'word'", "string \"text\"", ...).
+std::string describe(const Token &t, const Diagnostics &diag);
 // Decimal or 0x hexadecimal, with an optional minus sign.
 bool parse_int(const std::string &s, int64_t *out);
 bool parse_uint(const std::string &s, uint64_t *out);

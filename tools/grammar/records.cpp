@@ -24,7 +24,7 @@ public:
     const char *text(const std::string &s) {
         char *p = static_cast<char *>(take(s.size() + 1));
         if (p != nullptr)
-            memcpy(p, s.data(), s.size());
+            memcpy(p, s.c_str(), s.size() + 1);
         return p;
     }
 
@@ -147,8 +147,8 @@ static bool make_ops(Grammar *g, const Symbols &symbols, Diagnostics *diag) {
         for (int slot = 0; slot < 5; slot++)
             if (!b.slots[slot].empty() &&
                 !symbols.operation(b.slots[slot], slot, &row)) {
-                diag->error(b.loc,
-                            "no operation named '" + b.slots[slot] + "'");
+                diag->error(b.loc, "no operation named '" +
+                                       diag->shown(b.loc, b.slots[slot]) + "'");
                 ok = false;
             }
     }
@@ -160,7 +160,8 @@ static bool missing(std::set<std::string> *reported, Diagnostics *diag,
                     const Loc &at, const std::string &what,
                     const std::string &name) {
     if (reported->insert(name).second)
-        diag->error(at, "no " + what + " named '" + name + "'");
+        diag->error(at,
+                    "no " + what + " named '" + diag->shown(at, name) + "'");
     return false;
 }
 
@@ -319,9 +320,9 @@ bool set_operation(const parser_node_ops_t &from, int slot,
 }
 
 bool build_grammar(const std::string &path, const std::string *text,
-                   const ReadFn &read, Diagnostics *diag, Grammar *g) {
+                   Sources *sources, Diagnostics *diag, Grammar *g) {
     int before = diag->errors();
-    if (!read_grammar(path, text, read, diag, &g->file))
+    if (!read_grammar(path, text, sources, diag, &g->file))
         return false;
     Builder(g, diag).run();
     return diag->errors() == before;

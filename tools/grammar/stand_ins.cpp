@@ -1,6 +1,9 @@
 // Stand-in callbacks (stand_ins.h).
 #include "stand_ins.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace cligrammar {
 
 namespace {
@@ -30,28 +33,54 @@ const parser_node_ops_t kStandInRow = {stand_in_parse, stand_in_expand,
                                        stand_in_help, stand_in_debug,
                                        stand_in_cleanup};
 
+// The actions cliparse.h declares, and its node types' operations for one
+// slot.
+bool library_action(const std::string &name) {
+    static const char *const kActions[] = {
+        "parser_debug", "parser_session_enter_action",
+        "parser_session_exit_action", "parser_session_end_action"};
+    return std::any_of(std::begin(kActions), std::end(kActions),
+                       [&name](const char *a) { return name == a; });
+}
+
+bool library_operation(const std::string &name, int slot) {
+    static const char *const kSlot[5] = {"parse", "expand", "display_help",
+                                         "display_debug", "cleanup"};
+    for (int k = 0; k < K_CLIENT; k++)
+        if (name == std::string("parser_sub_") + kSlot[slot] + "_" +
+                        kind_name(static_cast<Kind>(k)))
+            return true;
+    return false;
+}
+
 }  // namespace
 
-bool StandInSymbols::action(const std::string &, parser_action_t *out) const {
-    *out = stand_in_action;
-    return true;
+bool library_name(const std::string &name) {
+    return name.compare(0, 7, "parser_") == 0;
 }
 
-bool StandInSymbols::dynamic(const std::string &,
+bool StandInSymbols::action(const std::string &name,
+                            parser_action_t *out) const {
+    *out = stand_in_action;
+    return !library_name(name) || library_action(name);
+}
+
+bool StandInSymbols::dynamic(const std::string &name,
                              const parser_dynamic_ops_t **out) const {
     *out = &kStandInDynamic;
-    return true;
+    return !library_name(name);
 }
 
-bool StandInSymbols::generator(const std::string &,
+bool StandInSymbols::generator(const std::string &name,
                                parser_generate_t *out) const {
     *out = stand_in_generate;
-    return true;
+    return !library_name(name);
 }
 
-bool StandInSymbols::operation(const std::string &, int slot,
+bool StandInSymbols::operation(const std::string &name, int slot,
                                parser_node_ops_t *row) const {
-    return set_operation(kStandInRow, slot, row);
+    return (!library_name(name) || library_operation(name, slot)) &&
+           set_operation(kStandInRow, slot, row);
 }
 
 }  // namespace cligrammar

@@ -10,8 +10,14 @@
 
 namespace cligrammar {
 
-// Answers every name: an action that does nothing, a generator that fails,
-// and dynamic heads and node operations that match no word.
+// Names beginning with parser_ are the library's: the compiler's output
+// does not declare them (cliparse.h does), so one the library lacks is
+// refused, since its output would not compile.
+bool library_name(const std::string &name);
+
+// Answers every name but a parser_ one the library does not have: an action
+// that does nothing, a generator that fails, and dynamic heads and node
+// operations that match no word.
 class StandInSymbols : public Symbols {
 public:
     bool action(const std::string &name, parser_action_t *out) const override;
