@@ -18,8 +18,8 @@ namespace {
 constexpr int kRegexFlags = REG_EXTENDED | REG_NOSUB;
 // Bytes of a line that a filter matches.  Compiled as "^.*(RE)", an
 // expression is tried from the line's start only, so glibc builds at most
-// one state of its automaton per byte (tried from every byte, a line of 256
-// took 50 MB); this keeps one line's states within a few MB.
+// one state of its automaton per byte (tried from every byte, four lines of
+// 256 took 140 MB); this keeps one line's states within a few MB.
 constexpr size_t kMatchedBytes = 1024;
 // Bytes a filter matches before it is compiled afresh: glibc keeps every
 // state it has built until regfree.
@@ -190,5 +190,7 @@ void pager_clear_filters(parser_pager_t *pager) {
     for (int i = 0; i < pager->filter_count; i++)
         if (pager->filters[i].kind != kFilterCount)
             regfree(&pager->filters[i].expression);
+    // Their forms to compile hold what was typed (a refused one too).
+    base_wipe(pager->filters, sizeof pager->filters);
     pager->filter_count = 0;
 }
