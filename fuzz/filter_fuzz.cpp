@@ -5,8 +5,9 @@
 //
 // Input: byte 0 the filters (bits 0-1: include, exclude, begin, or include
 // then exclude with the same expression), bits 2-5 how many times the
-// lines are written (1 to 16, within 16 KB in all); then the expression up
-// to the first '\n'; then the lines.
+// lines are written (1 to 16, within 16 KB in all), bit 6 the C.UTF-8
+// locale (a multibyte one) instead of C; then the expression up to the
+// first '\n'; then the lines.
 //
 // Checked: a taken expression has at most kPagerMaxExpression bytes; the
 // memory the filter holds at once, compiling and matching, stays under
@@ -14,6 +15,7 @@
 // is left on the pager after the command; an include filter over short
 // lines keeps exactly the lines that regexec finds the expression in, as
 // typed (the filter matches a form of its own).
+#include <locale.h>
 #include <regex.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -142,8 +144,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (const std::string &line : lines)
         bytes += line.size() + 1;
     size_t times = 1 + ((data[0] >> 2) & 15);
-    times = times * bytes > kMostOutput ? kMostOutput / bytes + 1 : times;
+    size_t most_times = kMostOutput / bytes > 0 ? kMostOutput / bytes : 1;
+    times = times < most_times ? times : most_times;
 
+    bool multibyte =
+        (data[0] & 0x40) != 0 && setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
     bool counted = count_memory();
     long long start = in_use;
     most = in_use;
@@ -163,5 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (taken && (data[0] & 3) == 0 &&
         expected_output(expression.c_str(), lines, times, &expected))
         FUZZ_CHECK(fuzz_parse::seen() == expected);
+    if (multibyte)
+        setlocale(LC_CTYPE, "C");
     return 0;
 }

@@ -7,10 +7,12 @@
 // matches nothing, going round again for a loop through one.  The scan
 // reads an extended expression the way glibc tokenises one, estimates its
 // expansion, and refuses one above the bounds before any of it is compiled.
+// The form compiled is "^(.)*(RE)", which matches the same lines.
 // May call: libc.
 
 #include <regex.h>
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "pager/pager_private.h"
@@ -128,10 +130,7 @@ Cost escape_cost(char c) {
 // form it is compiled in.
 class Scan {
 public:
-    explicit Scan(char *pattern) : out_(pattern + 4) {
-        memcpy(pattern, "^.*(", 5);
-        levels_[0] = kEmptyLevel;
-    }
+    explicit Scan(char *form) : out_(form) { levels_[0] = kEmptyLevel; }
 
     // The item at s; its end, or null (and the error) when the expression
     // is refused.
@@ -233,8 +232,10 @@ private:
         uint32_t paths = 1;
         for (uint32_t i = 0; i < count.copies; i++)
             paths = times(paths, last.paths + (i < count.needed ? 0 : 1));
-        last = {times(count.copies, last.nodes + 1),
-                times(count.copies, last.anchors), paths};
+        // glibc has built the item before a count of none drops it.
+        uint32_t built = count.copies > 0 ? count.copies : 1;
+        last = {times(built, last.nodes + 1), times(built, last.anchors),
+                paths};
         return true;
     }
     // The group so far, with the nodes that join it.
@@ -254,10 +255,10 @@ private:
 
 }  // namespace
 
-int pager_check_expression(const char *expression, char *pattern) {
+int pager_check_expression(const char *expression, char *form) {
     if (strlen(expression) > kPagerMaxExpression)
         return REG_ESIZE;
-    Scan scan(pattern);
+    Scan scan(form);
     int error = REG_ESIZE;
     for (const char *s = expression; *s != '\0';) {
         s = scan.step(s, &error);
@@ -265,4 +266,22 @@ int pager_check_expression(const char *expression, char *pattern) {
             return error;
     }
     return scan.finish();
+}
+
+int pager_compile_form(regex_t *compiled, const char *form) {
+    // "^(.)*(" and the form.  In a multibyte locale a byte that begins no
+    // character stands for itself: '.' does not take it, a match may start
+    // after it, so each such byte is an alternative of its own (in a group:
+    // no byte after it can end a character).
+    char text[6 + 4 * 128 + kPagerFormSize];
+    char *end = text + 3;
+    memcpy(text, "^(.", 3);
+    for (int byte = 0x80; MB_CUR_MAX > 1 && byte <= 0xff; byte++) {
+        memcpy(end, "|( )", 4);
+        end[2] = static_cast<char>(byte);
+        end += 4;
+    }
+    memcpy(end, ")*(", 3);
+    strcpy(end + 3, form);
+    return regcomp(compiled, text, kPagerRegexFlags);
 }

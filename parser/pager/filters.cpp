@@ -15,8 +15,7 @@
 
 namespace {
 
-constexpr int kRegexFlags = REG_EXTENDED | REG_NOSUB;
-// Bytes of a line that a filter matches.  Compiled as "^.*(RE)", an
+// Bytes of a line that a filter matches.  Compiled as "^(.)*(RE)", an
 // expression is tried from the line's start only, so glibc builds at most
 // one state of its automaton per byte (tried from every byte, four lines of
 // 256 took 140 MB); this keeps one line's states within a few MB.
@@ -30,7 +29,7 @@ bool matches(pager_filter &filter, const char *line, size_t len) {
         regex_t fresh;
         // The compiled form lives behind the record's pointers, so the
         // record moves; when memory is short the old one goes on.
-        if (regcomp(&fresh, filter.pattern, kRegexFlags) == 0) {
+        if (pager_compile_form(&fresh, filter.form) == 0) {
             regfree(&filter.expression);
             filter.expression = fresh;
         }
@@ -113,12 +112,12 @@ void pass_line(parser_pager_t *pager, bool newline) {
 // then compiled in the form it matches in.
 int compile(pager_filter &filter, const char *expression) {
     filter.matched = 0;
-    int failed = pager_check_expression(expression, filter.pattern);
+    int failed = pager_check_expression(expression, filter.form);
     if (failed == 0)
-        failed = regcomp(&filter.expression, expression, kRegexFlags);
+        failed = regcomp(&filter.expression, expression, kPagerRegexFlags);
     if (failed == 0) {
         regfree(&filter.expression);
-        failed = regcomp(&filter.expression, filter.pattern, kRegexFlags);
+        failed = pager_compile_form(&filter.expression, filter.form);
     }
     return failed;
 }

@@ -4,6 +4,8 @@
 // line a filter matches.
 
 #include <gtest/gtest.h>
+#include <locale.h>
+#include <regex.h>
 
 #include <string>
 
@@ -53,6 +55,9 @@ TEST(FilterBounds, CostlyExpressionsAreRefusedBeforeTheyCompile) {
         "(a{0,50}){0,50}",
         "a{99}{99}",
         "a{0,255}b{0,255}c{0,255}",
+        // Built before a count of none drops it, or a bad count refuses it.
+        "(((a{8,99}{99}){0,99}){98}){0}",
+        "3" + repeated("+", 44) + "{}",
         // Repetitions of what may match nothing: the ways through multiply,
         // a loop goes round for each anchor (the second took minutes).
         "a" + repeated("{,}", 40),
@@ -178,6 +183,36 @@ TEST(FilterBounds, AFilterMatchesALinesFirst1024Bytes) {
         parser_pager_end(bench.pager);
         EXPECT_EQ(bench.io.take(), c.kept) << c.expression;
     }
+}
+
+// In a multibyte locale a byte that begins no character is a character of
+// its own: a match may start after it.  Each line is kept exactly when
+// regexec finds the expression in it as typed.
+TEST(FilterBounds, MatchesAfterBytesThatBeginNoCharacterAsBefore) {
+    ASSERT_NE(setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    const char *lines[] = {"\xff\xfe x", "\xc3x", "a\xe2\x82x",
+                           "\xc3\xa9 x", "abc",   "\xe9t\xc3\xa9",
+                           "\x80 x\xc3"};
+    for (const char *expression :
+         {"x", "\\<x$", "\xc3\xa9", "^.b", "t.$", "[^a]x", " .*$", "\\bx"}) {
+        Bench bench(0);
+        parser_pager_begin(bench.pager);
+        ASSERT_TRUE(pager_add_filter(bench.pager, &bench.context.ctx,
+                                     kFilterInclude, expression));
+        regex_t typed;
+        ASSERT_EQ(regcomp(&typed, expression, REG_EXTENDED | REG_NOSUB), 0);
+        std::string kept;
+        for (const char *line : lines) {
+            parser_printf("%s\n", line);
+            if (regexec(&typed, line, 0, nullptr, 0) == 0)
+                kept += std::string(line) + "\n";
+        }
+        regfree(&typed);
+        parser_pager_end(bench.pager);
+        EXPECT_EQ(bench.io.take(), kept) << expression;
+        EXPECT_NE(kept, "") << expression;
+    }
+    setlocale(LC_CTYPE, "C");
 }
 
 // Thousands of lines: the filter is compiled afresh on the way and matches
