@@ -275,13 +275,13 @@ int pager_compile_form(regex_t *compiled, const char *form) {
     // no byte after it can end a character).
     char text[6 + 4 * 128 + kPagerFormSize];
     char *end = text + 3;
-    memcpy(text, "^(.", 3);
+    memcpy(text, "^(.", 4);
     for (int byte = 0x80; MB_CUR_MAX > 1 && byte <= 0xff; byte++) {
-        memcpy(end, "|( )", 4);
+        memcpy(end, "|( )", 5);
         end[2] = static_cast<char>(byte);
         end += 4;
     }
-    memcpy(end, ")*(", 3);
-    strcpy(end + 3, form);
+    memcpy(end, ")*(", 4);
+    memcpy(end + 3, form, strlen(form) + 1);
     return regcomp(compiled, text, kPagerRegexFlags);
 }
