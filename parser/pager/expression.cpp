@@ -19,7 +19,8 @@
 
 namespace {
 
-// The bounds.  At them glibc 2.36 compiles in under 4 MB and 10 ms.
+// The bounds.  Within them glibc 2.36 compiled none of the costliest
+// expressions a search found in over 4.5 MB or 10 ms.
 // A count: POSIX's smallest RE_DUP_MAX, all a portable expression may use.
 constexpr uint32_t kMaxCount = 255;
 // Groups inside groups: glibc parses them by recursion.
