@@ -1,6 +1,7 @@
 // The filter stage: a command's output, line by line, through the chain of
 // include, exclude, begin and count filters (POSIX extended regular
-// expressions), on to the paging stage.
+// expressions, within the bounds of expression.cpp), on to the paging
+// stage.
 // May call: the output services, the paging stage and libc.
 
 #include <regex.h>
@@ -14,26 +15,46 @@
 
 namespace {
 
-bool matches(const pager_filter &filter, const char *line) {
+// Bytes of a line that a filter matches.  Compiled as "^(.)*(RE)", an
+// expression is tried from the line's start only, so glibc builds at most
+// one state of its automaton per byte (tried from every byte, four lines of
+// 256 took 140 MB); this keeps one line's states within a few MB.
+constexpr size_t kMatchedBytes = 1024;
+// Bytes a filter matches before it is compiled afresh: glibc keeps every
+// state it has built until regfree.
+constexpr size_t kFreshAfter = 2048;
+
+bool matches(pager_filter &filter, const char *line, size_t len) {
+    if (filter.matched > kFreshAfter) {
+        regex_t fresh;
+        // The compiled form lives behind the record's pointers, so the
+        // record moves; when memory is short the old one goes on.
+        if (pager_compile_form(&fresh, filter.form) == 0) {
+            regfree(&filter.expression);
+            filter.expression = fresh;
+        }
+        filter.matched = 0;
+    }
+    filter.matched += len + 1;
     return regexec(&filter.expression, line, 0, nullptr, 0) == 0;
 }
 
 // Whether the line passes every filter; a count filter takes the lines that
 // reach it (it is always the last).
-bool passes(parser_pager_t *pager, const char *line) {
+bool passes(parser_pager_t *pager, const char *line, size_t len) {
     for (int i = 0; i < pager->filter_count; i++) {
         pager_filter &filter = pager->filters[i];
         switch (filter.kind) {
         case kFilterInclude:
-            if (!matches(filter, line))
+            if (!matches(filter, line, len))
                 return false;
             break;
         case kFilterExclude:
-            if (matches(filter, line))
+            if (matches(filter, line, len))
                 return false;
             break;
         case kFilterBegin:
-            if (!filter.begun && !matches(filter, line))
+            if (!filter.begun && !matches(filter, line, len))
                 return false;
             filter.begun = true;
             break;
@@ -69,18 +90,36 @@ bool grow_line(parser_pager_t *pager) {
 // The collected line through the chain; newline says whether it ended
 // with one.
 void pass_line(parser_pager_t *pager, bool newline) {
-    const char *text = "";
-    if (pager->line != nullptr) {
-        pager->line[pager->line_len] = '\0';
-        text = pager->line;
-    }
-    if (passes(pager, text)) {
-        page_text(pager, text, pager->line_len);
+    char empty[1] = "";
+    char *text = pager->line != nullptr ? pager->line : empty;
+    size_t len = pager->line_len;
+    size_t cut = len < kMatchedBytes ? len : kMatchedBytes;
+    text[len] = '\0';
+    char kept = text[cut];
+    text[cut] = '\0';
+    bool passed = passes(pager, text, cut);
+    text[cut] = kept;
+    if (passed) {
+        page_text(pager, text, len);
         if (newline)
             pager_page_char(pager, '\n');
     }
     pager->line_len = 0;
     pager->line_cut = false;
+}
+
+// The expression checked, compiled as typed (libc's reason when it is bad),
+// then compiled in the form it matches in.
+int compile(pager_filter &filter, const char *expression) {
+    filter.matched = 0;
+    int failed = pager_check_expression(expression, filter.form);
+    if (failed == 0)
+        failed = regcomp(&filter.expression, expression, kPagerRegexFlags);
+    if (failed == 0) {
+        regfree(&filter.expression);
+        failed = pager_compile_form(&filter.expression, filter.form);
+    }
+    return failed;
 }
 
 }  // namespace
@@ -133,8 +172,7 @@ bool pager_add_filter(parser_pager_t *pager, parser_config_t *context, int kind,
     filter.kind = kind;
     filter.begun = false;
     if (kind != kFilterCount) {
-        int failed =
-            regcomp(&filter.expression, expression, REG_EXTENDED | REG_NOSUB);
+        int failed = compile(filter, expression);
         if (failed != 0) {
             char reason[128];
             regerror(failed, &filter.expression, reason, sizeof reason);
@@ -151,5 +189,7 @@ void pager_clear_filters(parser_pager_t *pager) {
     for (int i = 0; i < pager->filter_count; i++)
         if (pager->filters[i].kind != kFilterCount)
             regfree(&pager->filters[i].expression);
+    // Their forms to compile hold what was typed (a refused one too).
+    base_wipe(pager->filters, sizeof pager->filters);
     pager->filter_count = 0;
 }

@@ -27,10 +27,19 @@ enum pager_filter_kind {
 // end of the line needs a free one).
 constexpr int kPagerMaxFilters = (PARSER_MAX_RESULTS - 1) / 2;
 
+// A filter's expression: at most this many bytes.
+constexpr size_t kPagerMaxExpression = 256;
+// The end of the form a filter is compiled in: the expression with a '\\'
+// before each lone ')', and ")".
+constexpr size_t kPagerFormSize = 2 * kPagerMaxExpression + 2;
+constexpr int kPagerRegexFlags = REG_EXTENDED | REG_NOSUB;
+
 struct pager_filter {
     int kind;
-    bool begun;  // begin: a line has matched
+    bool begun;      // begin: a line has matched
+    size_t matched;  // bytes matched since the expression was compiled
     regex_t expression;
+    char form[kPagerFormSize];
 };
 
 struct parser_pager {
@@ -74,8 +83,14 @@ void pager_page_char(parser_pager_t *pager, int c);
 void pager_filter_char(parser_pager_t *pager, int c);
 // Ends the filter stage: the last partial line, then the count.
 void pager_filter_finish(parser_pager_t *pager);
+// Checks what a filter's expression may cost before it is compiled: 0 and
+// the end of the form to compile in form (kPagerFormSize bytes), or the
+// regcomp code of the reason it is refused.
+int pager_check_expression(const char *expression, char *form);
+// Compiles that form, tried from a line's start only: regcomp's result.
+int pager_compile_form(regex_t *compiled, const char *form);
 // Compiles one filter onto the chain; false (and a message) when the
-// expression is bad or the chain is full.
+// expression is bad or costs too much, or the chain is full.
 bool pager_add_filter(parser_pager_t *pager, parser_config_t *context, int kind,
                       const char *expression);
 void pager_clear_filters(parser_pager_t *pager);
