@@ -25,7 +25,8 @@ struct Place {
     Place *outer;
 };
 
-thread_local Place *current_place;
+// Initial-exec: no call into the dynamic loader to reach it.
+thread_local Place *current_place __attribute__((tls_model("initial-exec")));
 
 // "NAME:LINE: ", the name as outside text.
 void print_place_of(const Place &place) {
