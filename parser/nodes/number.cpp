@@ -5,7 +5,6 @@
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 
 #include <type_traits>
 
@@ -146,7 +145,8 @@ __attribute__((noinline, cold)) bool platform_convert(const char *word,
         *value = strtoll(word, end, 0);
     } else {
         *value = strtoull(word, end, 0);
-        inside = memchr(word, '-', static_cast<size_t>(*end - word)) == nullptr;
+        for (const char *p = word; p < *end; p++)
+            inside = inside && *p != '-';
     }
     inside = inside && errno != ERANGE;
     errno = saved;

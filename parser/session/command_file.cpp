@@ -91,7 +91,8 @@ Read read_line(FILE *stream, char *buffer, size_t limit) {
 
 // Blank lines and comments ('!' or '#' after optional blanks) are skipped.
 bool is_comment_or_blank(const char *line) {
-    line += strspn(line, " \t");
+    while (*line == ' ' || *line == '\t')
+        line++;
     return *line == '\0' || *line == '!' || *line == '#';
 }
 
