@@ -14,11 +14,12 @@
 // The settings of the session current on this thread, or null, and the
 // trace level in force there: the session's, else parser_debug_level.
 // Initial-exec TLS, so a trace test costs one load from the thread pointer
-// more than a plain global and no branch.  Set only through
-// base_set_current.
-extern thread_local parser_session_settings_t *base_current_settings
+// more than a plain global and no branch; __thread, whose initialisation is
+// constant, so that no file reaching them tests for and calls a wrapper
+// that would initialise them.  Set only through base_set_current.
+extern __thread parser_session_settings_t *base_current_settings
     __attribute__((tls_model("initial-exec")));
-extern thread_local const int32_t *base_trace_level
+extern __thread const int32_t *base_trace_level
     __attribute__((tls_model("initial-exec")));
 
 void base_set_current(parser_session_settings_t *settings);

@@ -85,7 +85,10 @@ struct HelpIndex {
     Tower tower[1];                // then capacity - 1 more
 };
 
-thread_local HelpIndex *help_index = nullptr;
+// Initial-exec, as the batch's: one load from the thread pointer, no call
+// into the dynamic loader for each insertion.
+thread_local HelpIndex *help_index __attribute__((tls_model("initial-exec"))) =
+    nullptr;
 
 bool sorts_before(const char *syntax, const parser_help_line_t *line) {
     return strcmp(syntax, line->syntax) < 0;

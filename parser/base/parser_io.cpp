@@ -15,8 +15,10 @@ int32_t parser_debug_level;
 int32_t parser_fips_flag;
 int32_t parser_log_cmds;
 
-thread_local parser_session_settings_t *base_current_settings;
-thread_local const int32_t *base_trace_level = &parser_debug_level;
+__thread parser_session_settings_t *base_current_settings
+    __attribute__((tls_model("initial-exec")));
+__thread const int32_t *base_trace_level
+    __attribute__((tls_model("initial-exec"))) = &parser_debug_level;
 
 void base_set_current(parser_session_settings_t *settings) {
     base_current_settings = settings;

@@ -2,6 +2,7 @@
 // May call: the editor's other files and the output services.
 
 #include <ctype.h>
+#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 #include <termios.h>
@@ -43,46 +44,79 @@ void track_parens(int c, editor_config_t *editor) {
         editor->in_parens = 0;
 }
 
-void help_key(int, parser_config_t *context, editor_config_t *editor) {
-    editor_help_key(context, editor);
-}
-
-void complete_key(int, parser_config_t *context, editor_config_t *editor) {
-    editor_complete_key(context, editor, 0, 1);
-}
-
-void complete2_key(int, parser_config_t *context, editor_config_t *editor) {
-    editor_complete_key(context, editor, 1, 1);
-}
-
-// Which handler a key field selects, in the order the keys are tried: the
-// first field that holds the character wins.  Help and completion keys are
-// ordinary characters inside quotes.
-struct KeyBinding {
-    int8_t editor_config_t::*key;
-    bool ordinary_in_quotes;
-    void (*handle)(int c, parser_config_t *context, editor_config_t *editor);
+// What a key does.  The keys from kHelp on are ordinary characters inside
+// quotes.
+enum class KeyAction : uint8_t {
+    kDelete,
+    kMotion,
+    kHistory,
+    kHelp,
+    kComplete,
+    kComplete2,
 };
+
+// Which action a key field selects, in the order the keys are tried: the
+// first field that holds the character wins.  The field is named by its
+// offset and the action by its number, so the table is plain read-only
+// data (no pointer in it for the loader to relocate).
+struct KeyBinding {
+    uint16_t key;  // offset of the int8_t key field in editor_config_t
+    KeyAction action;
+};
+
+#define CLIPARSE_KEY(field, action) \
+    { offsetof(editor_config_t, field), KeyAction::action }
 
 const KeyBinding kKeyBindings[] = {
-    {&editor_config_t::delete_key, false, editor_delete_key},
-    {&editor_config_t::backspace_key, false, editor_delete_key},
-    {&editor_config_t::backspace2_key, false, editor_delete_key},
-    {&editor_config_t::word_erase_key, false, editor_delete_key},
-    {&editor_config_t::kill_to_end_key, false, editor_delete_key},
-    {&editor_config_t::kill_key, false, editor_delete_key},
-    {&editor_config_t::end_key, false, editor_motion_key},
-    {&editor_config_t::home_key, false, editor_motion_key},
-    {&editor_config_t::back_key, false, editor_motion_key},
-    {&editor_config_t::forward_key, false, editor_motion_key},
-    {&editor_config_t::redraw_key, false, editor_motion_key},
-    {&editor_config_t::redraw2_key, false, editor_motion_key},
-    {&editor_config_t::help_key, true, help_key},
-    {&editor_config_t::history_prev_key, false, editor_history_key},
-    {&editor_config_t::history_next_key, false, editor_history_key},
-    {&editor_config_t::complete_key, true, complete_key},
-    {&editor_config_t::complete2_key, true, complete2_key},
+    CLIPARSE_KEY(delete_key, kDelete),
+    CLIPARSE_KEY(backspace_key, kDelete),
+    CLIPARSE_KEY(backspace2_key, kDelete),
+    CLIPARSE_KEY(word_erase_key, kDelete),
+    CLIPARSE_KEY(kill_to_end_key, kDelete),
+    CLIPARSE_KEY(kill_key, kDelete),
+    CLIPARSE_KEY(end_key, kMotion),
+    CLIPARSE_KEY(home_key, kMotion),
+    CLIPARSE_KEY(back_key, kMotion),
+    CLIPARSE_KEY(forward_key, kMotion),
+    CLIPARSE_KEY(redraw_key, kMotion),
+    CLIPARSE_KEY(redraw2_key, kMotion),
+    CLIPARSE_KEY(help_key, kHelp),
+    CLIPARSE_KEY(history_prev_key, kHistory),
+    CLIPARSE_KEY(history_next_key, kHistory),
+    CLIPARSE_KEY(complete_key, kComplete),
+    CLIPARSE_KEY(complete2_key, kComplete2),
 };
+
+#undef CLIPARSE_KEY
+
+int8_t key_of(const editor_config_t *editor, const KeyBinding &binding) {
+    return *reinterpret_cast<const int8_t *>(
+        reinterpret_cast<const char *>(editor) + binding.key);
+}
+
+void run_action(KeyAction action, int c, parser_config_t *context,
+                editor_config_t *editor) {
+    switch (action) {
+    case KeyAction::kDelete:
+        editor_delete_key(c, context, editor);
+        break;
+    case KeyAction::kMotion:
+        editor_motion_key(c, context, editor);
+        break;
+    case KeyAction::kHistory:
+        editor_history_key(c, context, editor);
+        break;
+    case KeyAction::kHelp:
+        editor_help_key(context, editor);
+        break;
+    case KeyAction::kComplete:
+        editor_complete_key(context, editor, 0, 1);
+        break;
+    case KeyAction::kComplete2:
+        editor_complete_key(context, editor, 1, 1);
+        break;
+    }
+}
 
 // Handles one character; true when it ends the line.  End of input ends
 // the line before any key is compared, so a key field holding the byte
@@ -91,10 +125,10 @@ bool dispatch_char(int c, parser_config_t *context, editor_config_t *editor) {
     if (c == -1)
         return true;
     for (const KeyBinding &binding : kKeyBindings) {
-        if (!editor_key_is(c, editor->*binding.key) ||
-            (binding.ordinary_in_quotes && editor->in_quotes != 0))
+        if (!editor_key_is(c, key_of(editor, binding)) ||
+            (binding.action >= KeyAction::kHelp && editor->in_quotes != 0))
             continue;
-        binding.handle(c, context, editor);
+        run_action(binding.action, c, context, editor);
         return false;
     }
     if (c == '\r' || c == '\n')

@@ -19,7 +19,8 @@
 
 std::atomic<int> engine_declared_trees{0};
 std::atomic<uint32_t> engine_index_generation{0};
-__thread engine_thread_indexes *engine_indexes_of_thread;
+__thread engine_thread_indexes *engine_indexes_of_thread
+    __attribute__((tls_model("initial-exec")));
 std::atomic<const engine_keyword_kind *> engine_keywords{nullptr};
 
 namespace {

@@ -26,7 +26,10 @@ bool is_separator(char c, const parser_config_t *context) {
     return context->alt_syntax != 0 && (c == '.' || c == '(');
 }
 
-bool begins_with_zed(const char *word) { return strncmp(word, "ZED[", 4) == 0; }
+// Compared a byte at a time (a shorter word ends the comparison at its NUL).
+bool begins_with_zed(const char *word) {
+    return word[0] == 'Z' && word[1] == 'E' && word[2] == 'D' && word[3] == '[';
+}
 
 // Alternate-syntax classification of the line by its first and third words.
 void classify_word(parser_config_t *context, const char *word) {

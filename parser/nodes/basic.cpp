@@ -418,17 +418,21 @@ const parser_node_t *basic_first_to_expand(const char *word,
     return nullptr;
 }
 
-const engine_keyword_kind kKeywordKind = {
-    parser_sub_parse_keyword, basic_keyword_text, basic_keyword_ignores_case,
-    basic_first_to_probe, basic_first_to_expand};
-
-// The node types tell the engine which rows are keywords when the library
-// is loaded: the engine only compares the probe of a row with this one.
-__attribute__((constructor)) void basic_describe_keywords() {
-    engine_describe_keywords(&kKeywordKind);
+// The node types describe themselves to the engine when the library is
+// loaded: the engine only compares the probe of a row with the keywords'
+// and the numbers' own, and calls no clean-up of a type whose results own
+// nothing (cleanup.cpp).
+__attribute__((constructor)) void nodes_describe_types() {
+    engine_describe_keywords(&nodes_keyword_kind);
+    engine_describe_values(nodes_number_kinds);
+    engine_cleanup_nothing = parser_sub_cleanup_keyword;
 }
 
 }  // namespace
+
+const engine_keyword_kind nodes_keyword_kind = {
+    parser_sub_parse_keyword, basic_keyword_text, basic_keyword_ignores_case,
+    basic_first_to_probe, basic_first_to_expand};
 
 int parser_index_tree(const parser_tree_t *tree, int on) {
     return engine_index_tree(tree, on);

@@ -1,11 +1,10 @@
 // The clean-up of every node type whose results own nothing: one function
 // under each type's name.  The node types name it to the engine when the
 // library is loaded, so that the results clean-up need not call it for
-// every entry of every line.
-// May call: the engine's internal interface (to name the empty clean-up).
+// every entry of every line (basic.cpp names it).
+// May call: nothing.
 
 #include "cliparse.h"
-#include "nodes/nodes_private.h"
 
 // The keyword's is the one body; the others are its aliases (an alias must
 // name a defined symbol of external linkage, which the public one is).
@@ -29,11 +28,3 @@ CLIPARSE_KEEPS_NOTHING(ethaddress);
 CLIPARSE_KEEPS_NOTHING(dynamic);
 
 #undef CLIPARSE_KEEPS_NOTHING
-
-namespace {
-
-__attribute__((constructor)) void nodes_name_empty_cleanup() {
-    engine_cleanup_nothing = parser_sub_cleanup_keyword;
-}
-
-}  // namespace

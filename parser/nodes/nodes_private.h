@@ -24,4 +24,10 @@ inline const char *nodes_help_text(const parser_node_t *node) {
     return node->help != nullptr ? node->help : "";
 }
 
+// What the node types tell the engine when the library is loaded, in one
+// constructor (basic.cpp): which rows are keywords (basic.cpp) and which
+// judge their words as numbers (number.cpp).
+extern const engine_keyword_kind nodes_keyword_kind;
+extern const engine_value_kind nodes_number_kinds[engine_value_kind_count];
+
 #endif  // CLIPARSE_NODES_PRIVATE_H

@@ -5,7 +5,6 @@
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 
 #include <type_traits>
 
@@ -146,7 +145,8 @@ __attribute__((noinline, cold)) bool platform_convert(const char *word,
         *value = strtoll(word, end, 0);
     } else {
         *value = strtoull(word, end, 0);
-        inside = memchr(word, '-', static_cast<size_t>(*end - word)) == nullptr;
+        for (const char *p = word; p < *end; p++)
+            inside = inside && *p != '-';
     }
     inside = inside && errno != ERANGE;
     errno = saved;
@@ -319,19 +319,11 @@ CLIPARSE_NUMBER_NODE_OPS(address, Address)
 
 #undef CLIPARSE_NUMBER_NODE_OPS
 
-namespace {
-
-const engine_value_kind kNumberKinds[engine_value_kind_count] = {
+// The rows that judge their words, which the engine compares a row's probe
+// with (named to it when the library is loaded, basic.cpp).
+const engine_value_kind nodes_number_kinds[engine_value_kind_count] = {
     {parser_sub_parse_unsigned_number,
      number_nodes::judge<number_nodes::UnsignedNumber>},
     {parser_sub_parse_signed_number,
      number_nodes::judge<number_nodes::SignedNumber>},
     {parser_sub_parse_address, number_nodes::judge<number_nodes::Address>}};
-
-// The number types tell the engine which rows judge their words when the
-// library is loaded: the engine only compares a row's probe with these.
-__attribute__((constructor)) void number_describe_values() {
-    engine_describe_values(kNumberKinds);
-}
-
-}  // namespace

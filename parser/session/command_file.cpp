@@ -25,7 +25,8 @@ struct Place {
     Place *outer;
 };
 
-thread_local Place *current_place;
+// Initial-exec: no call into the dynamic loader to reach it.
+thread_local Place *current_place __attribute__((tls_model("initial-exec")));
 
 // "NAME:LINE: ", the name as outside text.
 void print_place_of(const Place &place) {
@@ -90,7 +91,8 @@ Read read_line(FILE *stream, char *buffer, size_t limit) {
 
 // Blank lines and comments ('!' or '#' after optional blanks) are skipped.
 bool is_comment_or_blank(const char *line) {
-    line += strspn(line, " \t");
+    while (*line == ' ' || *line == '\t')
+        line++;
     return *line == '\0' || *line == '!' || *line == '#';
 }
 
