@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "grammar.h"
-#include "sources.h"
 #include "grammar_support.h"
+#include "sources.h"
 
 namespace {
 
