@@ -70,6 +70,9 @@ const ScaleCase kScaleCases[] = {
                     "command can never be completed."},
 };
 
+// Shown by its name: the default printer reads the record's padding.
+void PrintTo(const ScaleCase &c, std::ostream *os) { *os << c.name; }
+
 class CheckScale : public ::testing::TestWithParam<ScaleCase> {};
 
 TEST_P(CheckScale, LargeShapeGetsTheFindingsOfASmallOne) {

@@ -623,6 +623,9 @@ const parser_keyword_node_t kVlanKw =
     keyword("vlan", &kVlanId.node, &kOffsetKw.node, 0);
 const parser_tree_t kLineTree = {&kVlanKw.node, grammar_parts::kOps};
 
+// Shown by its line: the default printer reads the record's padding.
+void PrintTo(const LineCase &c, std::ostream *os) { *os << c.line; }
+
 class NumberInALine : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(NumberInALine, NoValueOfTheTypeIsASyntaxError) {
