@@ -19,6 +19,15 @@ namespace {
 
 using test::RouterSession;
 
+// Runs text as the command file `name` in the session: its failed lines.
+int run_text(RouterSession &r, const std::string &text,
+             const char *name = "cfg", int flags = 0) {
+    FILE *stream = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+    int failed = parser_session_run_file(&r.session, stream, name, flags);
+    fclose(stream);
+    return failed;
+}
+
 // Runs text as the command file "cfg" (or name) through a fresh router
 // session.
 struct FileRun {
@@ -26,10 +35,7 @@ struct FileRun {
                      uint32_t buffer_size = 512, const char *name = "cfg") {
         RouterSession r;
         r.c.ctx.buffer_size = buffer_size;
-        FILE *stream =
-            fmemopen(const_cast<char *>(text.data()), text.size(), "r");
-        failed = parser_session_run_file(&r.session, stream, name, flags);
-        fclose(stream);
+        failed = run_text(r, text, name, flags);
         output = r.io.take();
         prompt = r.session.prompt;
     }
@@ -162,10 +168,7 @@ TEST(CommandFileLimits, ALineLongerThanTheBufferIsReportedAndNeverRun) {
 TEST(CommandFileLimits, TheEditorsLineMaxAlsoBoundsALine) {
     RouterSession r;
     r.ed.line_max = 10;
-    std::string text = "show version\nshow mode\n";
-    FILE *stream = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
-    EXPECT_EQ(parser_session_run_file(&r.session, stream, nullptr, 0), 1);
-    fclose(stream);
+    EXPECT_EQ(run_text(r, "show version\nshow mode\n", nullptr), 1);
     EXPECT_EQ(r.io.take(), "-:1: Line too long\n\nmode exec\n");
 }
 
@@ -277,10 +280,7 @@ TEST(CommandFileStop, OutsideAFileItChangesNothing) {
     RouterSession r;
     parser_session_stop_file(&r.session);
     EXPECT_EQ(r.parse("exit"), PARSER_SUCCESS);
-    std::string text = "show mode\nshow mode\n";
-    FILE *stream = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
-    EXPECT_EQ(parser_session_run_file(&r.session, stream, "cfg", 0), 0);
-    fclose(stream);
+    EXPECT_EQ(run_text(r, "show mode\nshow mode\n"), 0);
     EXPECT_EQ(r.io.take(), "\n\nmode exec\n\nmode exec\n");
 }
 
