@@ -51,8 +51,9 @@
  * Beside these, base holds the help text table (parser_start_help_text,
  * parser_display_help_text, parser_stop_help_text) and the editor's
  * terminal save, restore and signal calls; engine holds the operations of
- * the subtree and dyn_subtree types; nodes holds parser_construct_dyn_subtree
- * and the entry point of parser_index_tree.
+ * the subtree and dyn_subtree types; help holds parser_parse_line_simple;
+ * nodes holds parser_construct_dyn_subtree and the entry point of
+ * parser_index_tree.
  *
  * Conventions:
  * - C, core: the records a call works on (parse context, then editor
@@ -64,8 +65,8 @@
  * - L, core list: the list header comes first, then the link or element;
  *   lookups answer an element or null; a bad header ends the process.
  * - N, core node types: the signatures of the operation types
- *   (parser_parse_fn ...): word, node, context, results; parse answers
- *   nonzero for an accepted word.
+ *   (parser_parse_fn ...): the node (or result entry) before the context;
+ *   parse answers nonzero for an accepted word.
  * - V, core converters: text first, output last; 1 on success with the
  *   output written, 0 otherwise (ascii_to_unsigned answers the number).
  * - T, core terminal queries: a descriptor first (descriptor 0 is always
@@ -73,8 +74,9 @@
  * - A, added: the object (session, pager, editor record, grammar) first;
  *   0 on success, -1 on failure (errno set where a system call or an
  *   allocation failed, otherwise for the reasons the comment names); a
- *   query answers its value or null; a void call cannot fail.  Calls that
- *   act on the whole process or the current thread have no object.
+ *   query or constructor answers its value or null; a void call cannot
+ *   fail.  Calls that act on the whole process or the current thread have
+ *   no object.
  *
  * Named exceptions to A, kept as they are because clients rely on them:
  * - parser_pager_read_and_parse, parser_pager_parse_line,
