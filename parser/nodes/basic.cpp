@@ -59,20 +59,50 @@ const char *basic_boolean_choice(const char *word, const parser_node_t *node,
 
 }  // namespace
 
-// The keyword rule (keyword_rule.h) with the case flag read only where a
-// pair of bytes differs, so that the usual answer saves no register and
-// calls nothing.
-int parser_sub_parse_keyword(const char *word, const parser_node_t *node,
-                             parser_config_t * /*context*/,
-                             parser_results_t *results, int *match) {
-    const parser_keyword_node_t *kw = keyword_of(node);
-    *match = keyword_match(keyword_rest(word, kw));
-    if (*match == PARSER_MATCH_NONE)
+namespace {
+
+// The keyword's answer from where its text goes on after the word (null:
+// it refuses the word).
+int basic_keyword_answer(const parser_keyword_node_t *kw, const char *rest,
+                         parser_results_t *results, int *match) {
+    *match = keyword_match(rest);
+    if (rest == nullptr)
         return 0;
     if (results != nullptr && results->count < PARSER_MAX_RESULTS &&
         keyword_entry(kw, &results->entries[results->count]))
         results->count++;
     return 1;
+}
+
+// The rest of a probe whose bytes the locale must judge.
+__attribute__((noinline)) int basic_keyword_folded(
+    const parser_keyword_node_t *kw, const char *word, const char *text,
+    parser_results_t *results, int *match) {
+    return basic_keyword_answer(kw, keyword_folded_rest(word, text), results,
+                                match);
+}
+
+}  // namespace
+
+// The keyword rule (keyword_rule.h), its answer made where the comparison
+// ends, so that the usual one (a first byte that differs in any case)
+// saves no register and calls nothing.
+int parser_sub_parse_keyword(const char *word, const parser_node_t *node,
+                             parser_config_t * /*context*/,
+                             parser_results_t *results, int *match) {
+    const parser_keyword_node_t *kw = keyword_of(node);
+    size_t at = 0;
+    switch (keyword_compare(
+        word, kw->keyword, [kw] { return kw->ignore_case != 0; }, &at)) {
+    case keyword_verdict::refuses:
+        *match = PARSER_MATCH_NONE;
+        return 0;
+    case keyword_verdict::locale:
+        return basic_keyword_folded(kw, word + at, kw->keyword + at, results,
+                                    match);
+    default:
+        return basic_keyword_answer(kw, kw->keyword + at, results, match);
+    }
 }
 
 const char *parser_sub_expand_keyword(const char *word,

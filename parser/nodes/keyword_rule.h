@@ -59,28 +59,49 @@ __attribute__((noinline)) inline const char *keyword_folded_rest(
     return text;
 }
 
-// The rule: where the text goes on after the word when the word takes it,
-// else null.  `folds()` (whether the keyword ignores case) is asked only
-// at a pair of bytes that differ but may be the same letter, so that the
-// usual answer, a first byte that differs in any case, saves no register
-// and calls nothing: one index for both strings, each text byte compared
-// from memory (six instructions a byte).  The end of the text (a NUL) is
-// never the same letter.
+// The rule's first pass, to the first pair of bytes that differ: whether
+// the word takes the text there (its end reached), refuses it, or the
+// locale must judge the rest (keyword_folded_rest), from *at on.
+// `folds()` (whether the keyword ignores case) is asked only at a pair
+// that differs but may be the same letter, so that the usual answer, a
+// first byte that differs in any case, saves no register and calls
+// nothing: one index for both strings, each text byte compared from memory
+// (six instructions a byte).  The end of the text (a NUL) is never the
+// same letter.
+enum class keyword_verdict { takes, refuses, locale };
 template <typename Folds>
-inline const char *keyword_rest(const char *word, const char *text,
-                                Folds folds) {
+inline keyword_verdict keyword_compare(const char *word, const char *text,
+                                       Folds folds, size_t *at) {
     size_t i = 0;
     for (char w = word[0]; w != '\0'; w = word[++i]) {
         if (w == text[i])
             continue;
         asm("" ::: "memory");  // read the pair again, not kept in registers
+        *at = i;
         if (!keyword_may_be_same_letter(static_cast<unsigned char>(word[i]),
                                         static_cast<unsigned char>(text[i])) ||
             !folds())
-            return nullptr;
-        return keyword_folded_rest(word + i, text + i);
+            return keyword_verdict::refuses;
+        return keyword_verdict::locale;
     }
-    return text + i;
+    *at = i;
+    return keyword_verdict::takes;
+}
+
+// The rule: where the text goes on after the word when the word takes it,
+// else null.
+template <typename Folds>
+inline const char *keyword_rest(const char *word, const char *text,
+                                Folds folds) {
+    size_t at = 0;
+    switch (keyword_compare(word, text, folds, &at)) {
+    case keyword_verdict::takes:
+        return text + at;
+    case keyword_verdict::locale:
+        return keyword_folded_rest(word + at, text + at);
+    default:
+        return nullptr;
+    }
 }
 
 inline const char *keyword_rest(const char *word, const char *text,
