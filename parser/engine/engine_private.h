@@ -1,7 +1,9 @@
-// The parse engine's internal interface: the search, the descents and the
-// results clean-up, the operations-table accessors, the one list walk and
-// the holds on generated subtrees.  Used by the node types, help and the
-// editor; nothing here is exported.
+// The parse engine's face to the other folders: the search's entry, the
+// descents' states and the results clean-up, the operations-table
+// accessors, the one list walk, the holds on generated subtrees and what
+// the node types describe of themselves.  Used by the node types, help and
+// the editor; nothing here is exported.  The search's own internals are
+// in search_private.h.
 #ifndef CLIPARSE_ENGINE_PRIVATE_H
 #define CLIPARSE_ENGINE_PRIVATE_H
 
