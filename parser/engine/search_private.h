@@ -92,8 +92,9 @@ inline void engine_search_one(const char *word, const parser_node_t *node,
 }
 
 // The ways a list is searched, chosen here alone, in two steps: the first
-// (engine_first_strategy) as the list comes, inline in the driver and the
-// descents; the second (engine_several_strategy) for a quiet list of
+// (engine_first_strategy) as the list comes, inline in the driver's word
+// (engine_search_word) and in find_best_match_as, which the descents call;
+// the second (engine_several_strategy) for a quiet list of
 // several nodes, in search.cpp, once the thread's index has been looked at.
 enum class engine_strategy {
     dynamic_head,   // the driver's list is a dynamic node: its counts answer
