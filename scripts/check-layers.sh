@@ -7,7 +7,9 @@
 #   and the session layer on top: session -> pager -> editor
 # (the engine reaches the node types only through the grammar's operations
 # table; the checker, and the help walks, which batch the help lines of the
-# library's own node types, name their operations only to recognise them).  Two checks: the private headers each folder includes, and the
+# library's own node types, name their operations only to recognise them;
+# the engine reads the keyword rule through its seam, nodes/keyword_rule.h).
+# Two checks: the private headers each folder includes, and the
 # symbols each object file of the library uses, which must be defined in its
 # own folder or in one it may use.  A tests/<folder>/ suite may include only
 # its own folder's private header.  A folder missing from the table below
@@ -27,6 +29,12 @@ declare -A may_use=(
     [pager]="pager editor help nodes engine base"
     [session]="session pager editor help nodes engine base"
 )
+# Seams: a header of one folder that the folders named may include as well.
+# A seam includes nothing of the library but the public header, so it
+# brings no dependency with it, and holds inline code alone.
+declare -A seams=(
+    [nodes/keyword_rule.h]="engine"
+)
 known="${!may_use[*]}"
 failed=0
 fail() { echo "check-layers: $*" >&2; failed=1; }
@@ -44,12 +52,24 @@ folder_of() { # parser/<folder>/<file> ends the path; base for the others
     fi
 }
 
+seam_allowed() { # seam_allowed FROM HEADER
+    [ -n "${seams[$2]+x}" ] && [[ " ${seams[$2]} " == *" $1 "* ]]
+}
+for seam in "${!seams[@]}"; do
+    [ -f "parser/$seam" ] || { fail "seam parser/$seam is missing"; continue; }
+    while IFS= read -r line; do
+        fail "parser/$seam is a seam and includes $line (only cliparse.h)"
+    done < <(sed -n 's|^#include "\(.*\)"|\1|p' "parser/$seam" | grep -vx 'cliparse.h' || true)
+done
+
 # Includes of the library's sources and of the subsystem suites.
 for file in parser/*/*.cpp parser/*/*.h; do
     from=$(folder_of "$file")
-    while read -r to; do
-        allowed "$from" "$to" || fail "$file includes $to/ ($from may use: ${may_use[$from]:-all})"
-    done < <(sed -n 's|^#include "\([a-z_]*\)/.*|\1|p' "$file")
+    while read -r header; do
+        to=${header%%/*}
+        allowed "$from" "$to" || seam_allowed "$from" "$header" ||
+            fail "$file includes $header ($from may use: ${may_use[$from]:-all})"
+    done < <(sed -n 's|^#include "\([a-z_]*/[^"]*\)".*|\1|p' "$file")
 done
 for dir in tests/*/; do
     suite=$(basename "$dir")

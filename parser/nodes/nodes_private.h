@@ -25,8 +25,8 @@ inline const char *nodes_help_text(const parser_node_t *node) {
 }
 
 // What the node types tell the engine when the library is loaded, in one
-// constructor (basic.cpp): which rows are keywords (basic.cpp) and which
-// judge their words as numbers (number.cpp).
+// constructor (basic.cpp): which rows are keywords (keyword_passes.cpp) and
+// which judge their words as numbers (number.cpp).
 extern const engine_keyword_kind nodes_keyword_kind;
 extern const engine_value_kind nodes_number_kinds[engine_value_kind_count];
 
