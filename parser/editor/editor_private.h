@@ -147,10 +147,6 @@ int editor_columns(const editor_config_t *editor, int from, int to);
 // Display columns of a text (bytes as columns without the UTF-8 option).
 int editor_text_columns(const editor_config_t *editor, const char *text);
 
-// A control character of the terminal (VINTR, VSUSP), or the fallback
-// without one.
-int editor_control_char(int index, int fallback);
-
 // Before a key: a window change noted by a signal handler is applied.
 void editor_apply_resize(editor_config_t *editor);
 

@@ -201,12 +201,12 @@ bool take_by_options(int *c, editor_config_t *editor) {
     }
     if ((side->options & EDITOR_OPT_CANCEL) != 0 && *c != -1) {
         if (editor_key_is(*c,
-                          static_cast<int8_t>(editor_control_char(VINTR, 3)))) {
+                          static_cast<int8_t>(base_tty_control_char(VINTR, 3)))) {
             abandon_line(editor, "^C");
             return true;
         }
         if (editor_key_is(
-                *c, static_cast<int8_t>(editor_control_char(VSUSP, 26)))) {
+                *c, static_cast<int8_t>(base_tty_control_char(VSUSP, 26)))) {
             if (side->suspend_hook != nullptr &&
                 side->suspend_hook(side->suspend_arg) != 0)
                 abandon_line(editor, "");

@@ -46,7 +46,7 @@ int masked_count(const editor_config_t *editor, const char *buf, int from,
 // Reads until Enter (the length) or end of input or a cancel (-1).
 int read_secret_bytes(editor_config_t *editor, char *buf, int size, int mask) {
     bool cancel = editor_option(editor, EDITOR_OPT_CANCEL);
-    int intr = editor_control_char(VINTR, 3);
+    int intr = base_tty_control_char(VINTR, 3);
     int length = 0;
     for (;;) {
         if (editor->idle_hook != nullptr)
