@@ -200,8 +200,8 @@ bool take_by_options(int *c, editor_config_t *editor) {
         }
     }
     if ((side->options & EDITOR_OPT_CANCEL) != 0 && *c != -1) {
-        if (editor_key_is(*c,
-                          static_cast<int8_t>(base_tty_control_char(VINTR, 3)))) {
+        if (editor_key_is(
+                *c, static_cast<int8_t>(base_tty_control_char(VINTR, 3)))) {
             abandon_line(editor, "^C");
             return true;
         }
