@@ -118,6 +118,11 @@ int base_tty_control_char(int index, int fallback);
 // Raw mode on the current terminal (base_tty_fd), without ISIG too when
 // no_signals; 0 without a terminal.
 int base_tty_raw(bool no_signals);
+// True while raw mode is in force on the current terminal: a read inside it
+// (a session's, raw for its whole run) must not save the terminal again,
+// or what is given back at the end would be raw mode, not the state the
+// process found.
+bool base_tty_raw_in_force();
 // The terminal's suspend character switched off, so that the key arrives
 // as a byte; 0 without a terminal.
 int base_tty_let_suspend_through(int fd);

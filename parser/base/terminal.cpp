@@ -197,6 +197,15 @@ int editor_catch_signals(editor_config_t *editor) {
  * terminal: fixed defaults, and nothing is changed.
  * ------------------------------------------------------------------------ */
 
+namespace {
+
+// The descriptor on which this thread's raw mode is in force (from
+// editor_set_tty_raw to editor_restore_tty_state), or -1 (never a
+// terminal's: base_tty_fd is never negative).
+__thread int raw_fd __attribute__((tls_model("initial-exec"))) = -1;
+
+}  // namespace
+
 int base_tty_control_char(int index, int fallback) {
     struct termios attrs;
     if (!isatty(0) || tcgetattr(0, &attrs) != 0)
@@ -279,8 +288,13 @@ int base_tty_raw(bool no_signals) {
         attrs.c_lflag &= ~static_cast<tcflag_t>(ISIG);
     if (fd == 0)
         tty_note_raw(&attrs);  // what a continue after a stop puts back
-    return base_set_tty(fd, &attrs);
+    rc = base_set_tty(fd, &attrs);
+    if (rc == 0)
+        raw_fd = fd;
+    return rc;
 }
+
+bool base_tty_raw_in_force() { return raw_fd == base_tty_fd(); }
 
 int editor_restore_tty_state(editor_config_t *editor) {
     int fd = base_tty_fd();
@@ -289,6 +303,8 @@ int editor_restore_tty_state(editor_config_t *editor) {
     // The signal handlers restore descriptor 0 only.
     if (fd == 0)
         tty_note_raw(nullptr);
+    if (fd == raw_fd)
+        raw_fd = -1;
     return base_set_tty(fd, &editor->saved_tty);
 }
 

@@ -285,8 +285,7 @@ char *editor_readline(parser_config_t *context, editor_config_t *editor) {
         parser_printf("%s\n", editor->header);
     if (editor_shown_prompt(editor) != nullptr)
         parser_printf("%s", editor_shown_prompt(editor));
-    editor_save_tty_state(editor);
-    editor_set_tty_raw(editor);
+    bool outermost = editor_begin_raw_read(editor);
     tty_take_resumed();  // a stop before this line needs no redraw
     do {
         redraw_if_resumed(editor);
@@ -295,7 +294,7 @@ char *editor_readline(parser_config_t *context, editor_config_t *editor) {
         if (editor->idle_hook != nullptr)
             editor->idle_hook();
     } while (!take_char(parser_getchar(), context, editor));
-    editor_restore_tty_state(editor);
+    editor_end_raw_read(editor, outermost);
     return editor->line;
 }
 

@@ -96,10 +96,9 @@ int editor_read_secret(editor_config_t *editor, const char *prompt, char *buf,
         return -1;
     if (prompt != nullptr)
         parser_printf("%s", prompt);
-    editor_save_tty_state(editor);
-    editor_set_tty_raw(editor);
+    bool outermost = editor_begin_raw_read(editor);
     int length = read_secret_bytes(editor, buf, size, mask);
-    editor_restore_tty_state(editor);
+    editor_end_raw_read(editor, outermost);
     parser_printf("\n");
     if (length < 0) {
         editor_wipe(buf, static_cast<size_t>(size));
