@@ -109,9 +109,23 @@ inline int base_tty_fd() {
     return settings != nullptr && settings->tty_fd >= 0 ? settings->tty_fd : 0;
 }
 
-// The window size of one descriptor, shared by the descriptor-0 call and
-// the editor's and pager's session-aware ones.
+// The terminal (terminal.cpp).  The window size of one descriptor, shared
+// by the descriptor-0 call and the editor's and pager's session-aware ones.
 int base_tty_winsize(int fd, int *rows, int *columns);
+// A control character of the terminal on descriptor 0 (VINTR, VERASE,
+// ...), or the fallback without one.
+int base_tty_control_char(int index, int fallback);
+// Raw mode on the current terminal (base_tty_fd), without ISIG too when
+// no_signals; 0 without a terminal.
+int base_tty_raw(bool no_signals);
+// True while raw mode is in force on the current terminal: a read inside it
+// (a session's, raw for its whole run) must not save the terminal again,
+// or what is given back at the end would be raw mode, not the state the
+// process found.
+bool base_tty_raw_in_force();
+// The terminal's suspend character switched off, so that the key arrives
+// as a byte; 0 without a terminal.
+int base_tty_let_suspend_through(int fd);
 
 // True when the sticky output error says the output is gone for good (a
 // closed pipe or socket, a closed descriptor): the editor then ends its

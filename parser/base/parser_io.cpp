@@ -196,7 +196,7 @@ int parser_getchar(void) {
 // Standard output keeps its own buffer, which the C library drops when a
 // signal interrupts its write: no retry here could bring it back, so the
 // library's own handlers restart the write instead (SA_RESTART,
-// tty_signals.cpp).
+// terminal.cpp).
 int parser_putchar(int c) {
     return noted_write([c]() {
         if (base_current_settings != nullptr)

@@ -147,9 +147,20 @@ int editor_columns(const editor_config_t *editor, int from, int to);
 // Display columns of a text (bytes as columns without the UTF-8 option).
 int editor_text_columns(const editor_config_t *editor, const char *text);
 
-// A control character of the terminal (VINTR, VSUSP), or the fallback
-// without one.
-int editor_control_char(int index, int fallback);
+// The raw mode of one read (a line, a secret): saved, raw and restored
+// around it, unless raw mode is in force already (a session's): the read
+// then leaves the saved state, which is what the end gives back, alone.
+inline bool editor_begin_raw_read(editor_config_t *editor) {
+    bool outermost = !base_tty_raw_in_force();
+    if (outermost)
+        editor_save_tty_state(editor);
+    editor_set_tty_raw(editor);
+    return outermost;
+}
+inline void editor_end_raw_read(editor_config_t *editor, bool outermost) {
+    if (outermost)
+        editor_restore_tty_state(editor);
+}
 
 // Before a key: a window change noted by a signal handler is applied.
 void editor_apply_resize(editor_config_t *editor);

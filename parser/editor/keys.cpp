@@ -200,13 +200,13 @@ bool take_by_options(int *c, editor_config_t *editor) {
         }
     }
     if ((side->options & EDITOR_OPT_CANCEL) != 0 && *c != -1) {
-        if (editor_key_is(*c,
-                          static_cast<int8_t>(editor_control_char(VINTR, 3)))) {
+        if (editor_key_is(
+                *c, static_cast<int8_t>(base_tty_control_char(VINTR, 3)))) {
             abandon_line(editor, "^C");
             return true;
         }
         if (editor_key_is(
-                *c, static_cast<int8_t>(editor_control_char(VSUSP, 26)))) {
+                *c, static_cast<int8_t>(base_tty_control_char(VSUSP, 26)))) {
             if (side->suspend_hook != nullptr &&
                 side->suspend_hook(side->suspend_arg) != 0)
                 abandon_line(editor, "");
@@ -285,8 +285,7 @@ char *editor_readline(parser_config_t *context, editor_config_t *editor) {
         parser_printf("%s\n", editor->header);
     if (editor_shown_prompt(editor) != nullptr)
         parser_printf("%s", editor_shown_prompt(editor));
-    editor_save_tty_state(editor);
-    editor_set_tty_raw(editor);
+    bool outermost = editor_begin_raw_read(editor);
     tty_take_resumed();  // a stop before this line needs no redraw
     do {
         redraw_if_resumed(editor);
@@ -295,7 +294,7 @@ char *editor_readline(parser_config_t *context, editor_config_t *editor) {
         if (editor->idle_hook != nullptr)
             editor->idle_hook();
     } while (!take_char(parser_getchar(), context, editor));
-    editor_restore_tty_state(editor);
+    editor_end_raw_read(editor, outermost);
     return editor->line;
 }
 
