@@ -124,6 +124,13 @@ int pager_parse_command_line(const char *line, parser_config_t *context,
                              void *arg);
 extern const char pager_filters_refused[];
 
+// The pager's hooks of the editor's front end (pager may be null): the
+// filter grammar for the help, completion and Enter keys after a lone "|"
+// outside quotes before the cursor, and "|" in the listing of a complete
+// command's level where the command may end.
+const parser_tree_t *pager_key_tree(void *pager, const editor_config_t *editor);
+void pager_more_help(void *pager, parser_config_t *context);
+
 // Index of the word that starts the filters (a lone, unquoted "|") in a
 // tokenised line, or -1.  raw is the line as typed.
 int pager_pipe_word(const parser_config_t *context, const char *raw);
