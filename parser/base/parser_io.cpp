@@ -87,35 +87,33 @@ int fd_getchar(int fd) {
 __thread const base_sink *output_sink
     __attribute__((tls_model("initial-exec")));
 
-int sink_write(const char *bytes, size_t count) {
-    return output_sink->write(output_sink->arg, bytes, count);
+// What no hook takes goes to the sink, else to the descriptor (fd >= 0),
+// else to standard output: 0, or -1 on failure.
+__attribute__((noinline)) int terminal_write(int fd, const char *bytes,
+                                            size_t count) {
+    if (output_sink != nullptr)
+        return output_sink->write(output_sink->arg, bytes, count) < 0 ? -1
+                                                                       : 0;
+    if (fd >= 0)
+        return base_write_all(fd, bytes, count);
+    return fwrite(bytes, 1, count, stdout) == count ? 0 : -1;
 }
 
-// What no hook takes goes to the sink, else to the descriptor (fd >= 0),
-// else to standard output.
 int terminal_putchar(int fd, int c) {
     char byte = static_cast<char>(c);
-    if (output_sink == nullptr && fd < 0)
-        return putc(c, stdout);
-    int rc = output_sink != nullptr ? sink_write(&byte, 1)
-                                    : base_write_all(fd, &byte, 1);
-    return rc < 0 ? EOF : static_cast<unsigned char>(byte);
+    return terminal_write(fd, &byte, 1) < 0 ? EOF
+                                            : static_cast<unsigned char>(byte);
 }
 
 CLIPARSE_PRINTF(2, 0)
 int terminal_vprintf(int fd, const char *format, va_list args) {
     if (output_sink == nullptr && fd < 0)
-        return vprintf(format, args);
+        return vprintf(format, args);  // no heap block for a long text
     BaseText out;
     base_format(&out, format, args);
     int n = out.length;
-    if (n > 0) {
-        size_t count = static_cast<size_t>(n);
-        int rc = output_sink != nullptr ? sink_write(out.text, count)
-                                        : base_write_all(fd, out.text, count);
-        if (rc < 0)
-            n = -1;
-    }
+    if (n > 0 && terminal_write(fd, out.text, static_cast<size_t>(n)) < 0)
+        n = -1;
     base_release(&out);
     return n;
 }

@@ -65,17 +65,21 @@ struct editor_front_end {
     // The output sink while a line is read and parsed (null: the terminal).
     const base_sink *sink;
 };
-// The all-null record: the editor's own front end.
-extern const editor_front_end editor_own_hooks;
+// The all-null record: the editor's own front end (in .bss, so it costs
+// no text; nothing writes it).
+extern editor_front_end editor_own_hooks;
 // Reads and parses one line: synchronously (new_line null; a parsed line
 // is logged) or one key a call as editor_readline_async reads (0 until
 // the line ends).
 int editor_run_front_end(const editor_front_end *hooks,
                          parser_config_t *context, editor_config_t *editor,
                          int *new_line);
-// The editor's own read loops, with the hooks' keys and grammar.
+// editor_readline and editor_readline_async with the hooks' keys and
+// grammar.
 char *editor_read_line(parser_config_t *context, editor_config_t *editor,
-                       const editor_front_end *hooks, int *new_line);
+                       const editor_front_end *hooks);
+char *editor_read_key(parser_config_t *context, editor_config_t *editor,
+                      const editor_front_end *hooks, int *new_line);
 
 // Resets the line fields for a new line (writes nothing), the screen
 // sizes brought into range first.

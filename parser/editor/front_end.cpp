@@ -9,7 +9,7 @@
 #include "cliparse.h"
 #include "editor/editor_private.h"
 
-const editor_front_end editor_own_hooks{};
+editor_front_end editor_own_hooks;
 
 namespace {
 
@@ -69,7 +69,9 @@ int editor_run_front_end(const editor_front_end *hooks,
         editor_history_create(editor);
     const base_sink *outer =
         hooks->sink != nullptr ? base_set_sink(hooks->sink) : nullptr;
-    char *line = editor_read_line(context, editor, hooks, new_line);
+    char *line = new_line != nullptr
+                     ? editor_read_key(context, editor, hooks, new_line)
+                     : editor_read_line(context, editor, hooks);
     int status = 0;
     if (line != nullptr) {
         bool parsed = false;

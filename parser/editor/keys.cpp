@@ -53,6 +53,7 @@ enum class KeyAction : uint8_t {
     kHelp,
     kComplete,
     kComplete2,
+    kEnter,  // the completion at Enter, which no key field names
 };
 
 // Which action a key field selects, in the order the keys are tried: the
@@ -94,34 +95,8 @@ int8_t key_of(const editor_config_t *editor, const KeyBinding &binding) {
         reinterpret_cast<const char *>(editor) + binding.key);
 }
 
-// A key that parses the line so far does it in the grammar the hooks name
-// for the line (the filters' after a "|"); the context's own comes back as
-// the key ends, unless code the key ran set another meanwhile.
-class KeyTree {
-public:
-    KeyTree(parser_config_t *context, const editor_config_t *editor,
-            const editor_front_end *hooks)
-        : context_(context), own_(context->tree) {
-        const parser_tree_t *tree =
-            hooks->key_tree != nullptr
-                ? hooks->key_tree(hooks->keys_arg, editor)
-                : nullptr;
-        if (tree != nullptr)
-            context->tree = tree;
-        chosen_ = context->tree;
-    }
-    ~KeyTree() {
-        if (context_->tree == chosen_)
-            context_->tree = own_;
-    }
-    KeyTree(const KeyTree &) = delete;
-    KeyTree &operator=(const KeyTree &) = delete;
-
-private:
-    parser_config_t *context_;
-    const parser_tree_t *own_;
-    const parser_tree_t *chosen_;
-};
+void parsing_key(KeyAction action, parser_config_t *context,
+                 editor_config_t *editor, const editor_front_end *hooks);
 
 void run_action(KeyAction action, int c, parser_config_t *context,
                 editor_config_t *editor, const editor_front_end *hooks) {
@@ -138,12 +113,7 @@ void run_action(KeyAction action, int c, parser_config_t *context,
     default:
         break;
     }
-    KeyTree tree(context, editor, hooks);
-    if (action == KeyAction::kHelp)
-        editor_help_key(context, editor, hooks->more_help, hooks->keys_arg);
-    else
-        editor_complete_key(context, editor,
-                            action == KeyAction::kComplete2 ? 1 : 0, 1);
+    parsing_key(action, context, editor, hooks);
 }
 
 // Handles one character; true when it ends the line.  End of input ends
@@ -172,12 +142,7 @@ bool dispatch_char(int c, parser_config_t *context, editor_config_t *editor,
 
 // With complete2_key set, Enter at the end of the line first completes the
 // last word; an error found there is marked for the front end.
-void complete_at_enter(parser_config_t *context, editor_config_t *editor,
-                       const editor_front_end *hooks) {
-    if (editor->cursor == 0 || editor->complete2_key == 0 ||
-        editor->cursor != editor->line_len)
-        return;
-    KeyTree tree(context, editor, hooks);
+void complete_at_enter(parser_config_t *context, editor_config_t *editor) {
     if (editor->line[editor->cursor - 1] != ' ') {
         context->status = PARSER_SUCCESS;
         editor_complete_key(context, editor, 1, 0);
@@ -192,6 +157,30 @@ void complete_at_enter(parser_config_t *context, editor_config_t *editor,
         editor->error_shown = 1;
 }
 
+// The keys that parse the line so far (help, the completions, the
+// completion at Enter) do it in the grammar the hooks name for the line
+// (the filters' after a "|"); the context's own comes back as the key
+// ends, unless code the key ran set another meanwhile.
+void parsing_key(KeyAction action, parser_config_t *context,
+                 editor_config_t *editor, const editor_front_end *hooks) {
+    const parser_tree_t *own = context->tree;
+    const parser_tree_t *tree = hooks->key_tree != nullptr
+                                    ? hooks->key_tree(hooks->keys_arg, editor)
+                                    : nullptr;
+    if (tree != nullptr)
+        context->tree = tree;
+    tree = context->tree;
+    if (action == KeyAction::kHelp)
+        editor_help_key(context, editor, hooks->more_help, hooks->keys_arg);
+    else if (action == KeyAction::kEnter)
+        complete_at_enter(context, editor);
+    else
+        editor_complete_key(context, editor,
+                            action == KeyAction::kComplete2 ? 1 : 0, 1);
+    if (context->tree == tree)
+        context->tree = own;
+}
+
 void end_line(parser_config_t *context, editor_config_t *editor,
               bool input_ended, const editor_front_end *hooks) {
     EditorSide *side = editor_side(editor);
@@ -201,7 +190,9 @@ void end_line(parser_config_t *context, editor_config_t *editor,
     editor->saved_line = nullptr;
     if (input_ended)
         editor->eof = 1;
-    complete_at_enter(context, editor, hooks);
+    if (editor->cursor != 0 && editor->complete2_key != 0 &&
+        editor->cursor == editor->line_len)
+        parsing_key(KeyAction::kEnter, context, editor, hooks);
 }
 
 // The line typed so far is given up for a fresh prompt, as a router does.
@@ -276,10 +267,6 @@ int read_key(const editor_front_end *hooks) {
                                       : parser_getchar();
 }
 
-// One key of the asynchronous read.
-char *read_async(parser_config_t *context, editor_config_t *editor,
-                 const editor_front_end *hooks, int *new_line);
-
 // After the process continued from a stop (editor_catch_signals), the row
 // is drawn again before the next key.
 void redraw_if_resumed(editor_config_t *editor) {
@@ -321,9 +308,7 @@ int editor_check_for_enter_key(parser_config_t * /*context*/,
 }
 
 char *editor_read_line(parser_config_t *context, editor_config_t *editor,
-                       const editor_front_end *hooks, int *new_line) {
-    if (new_line != nullptr)
-        return read_async(context, editor, hooks, new_line);
+                       const editor_front_end *hooks) {
     editor_start_line(editor);
     if (editor->header != nullptr)
         parser_printf("%s\n", editor->header);
@@ -343,10 +328,8 @@ char *editor_read_line(parser_config_t *context, editor_config_t *editor,
     return editor->line;
 }
 
-namespace {
-
-char *read_async(parser_config_t *context, editor_config_t *editor,
-                 const editor_front_end *hooks, int *new_line) {
+char *editor_read_key(parser_config_t *context, editor_config_t *editor,
+                      const editor_front_end *hooks, int *new_line) {
     if (*new_line != 0) {
         editor_start_line(editor);
         *new_line = 0;
@@ -359,13 +342,11 @@ char *read_async(parser_config_t *context, editor_config_t *editor,
     return editor->line;
 }
 
-}  // namespace
-
 char *editor_readline(parser_config_t *context, editor_config_t *editor) {
-    return editor_read_line(context, editor, &editor_own_hooks, nullptr);
+    return editor_read_line(context, editor, &editor_own_hooks);
 }
 
 char *editor_readline_async(parser_config_t *context, editor_config_t *editor,
                             int *new_line) {
-    return editor_read_line(context, editor, &editor_own_hooks, new_line);
+    return editor_read_key(context, editor, &editor_own_hooks, new_line);
 }

@@ -145,13 +145,15 @@ const parser_tree_t *pager_key_tree(void * /*pager*/,
                : nullptr;
 }
 
-// After a complete word at the end of a line without filters, "|" joins
-// the choices where the command may end.
+// After a complete word at the end of a line without filters (whose keys
+// have the client's grammar), "|" joins the choices where the command may
+// end.
 void pager_more_help(void * /*pager*/, parser_config_t *context) {
     const editor_config_t *editor = context->editor;
-    if (editor->line_len != 0 && editor->cursor == editor->line_len &&
+    if (context->tree != &pager_line_tree && editor->line_len != 0 &&
+        editor->cursor == editor->line_len &&
         editor->line[editor->line_len - 1] == ' ' &&
-        !pipe_before_cursor(editor) && lists_end_of_line(context->help_list))
+        lists_end_of_line(context->help_list))
         parser_display_help_text("|", 0, kPagerPipeHelp, context);
 }
 
