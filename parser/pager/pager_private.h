@@ -9,6 +9,7 @@
 #include <stddef.h>
 
 #include "cliparse.h"
+#include "editor/editor_private.h"
 
 // The hooks' thread-local words, in the initial-exec model: read without a
 // call into the dynamic loader, so the library still needs only libc.
