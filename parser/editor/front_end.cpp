@@ -51,8 +51,7 @@ int remember_and_parse(const char *line, parser_config_t *context,
 }
 
 // The switch in force: the current session's, else parser_log_cmds.
-void log_command(const char *line, const parser_config_t *context,
-                 int status) {
+void log_command(const char *line, const parser_config_t *context, int status) {
     if (status == PARSER_SUCCESS && base_log_cmds() != 0 &&
         context->word_count > 1)
         parser_log_console_line(line);

@@ -133,8 +133,8 @@ TEST_P(Sink, GetsEveryByteOfTheLineAndItsPrompt) {
     hooks.parse = client_parse;
     hooks.sink = &sink;
     StdoutPipe out;
-    int status = editor_run_front_end(&hooks, &bench.context.ctx,
-                                      &bench.editor, nullptr);
+    int status = editor_run_front_end(&hooks, &bench.context.ctx, &bench.editor,
+                                      nullptr);
     EXPECT_EQ(out.take(), "");
     EXPECT_EQ(status, vector_status);
     EXPECT_EQ(client.next, keys.size());
@@ -145,14 +145,14 @@ TEST_P(Sink, GetsEveryByteOfTheLineAndItsPrompt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, Sink,
-    testing::Values("lines 3\r",                 // output and the newline
-                    "lines 12 | include 1\r",    // filtered output
-                    "lines 3 ?\r",               // help with "|"
-                    "lines 12 | ?\r",            // the filters' help
-                    "lines 12 | inc\t1\r",       // completion after "|"
-                    "lines x\r",                 // a message with its caret
-                    "lines 3 | include (\r",     // a refused expression
-                    "say \"a | b\"\r"));         // no filters in quotes
+    testing::Values("lines 3\r",               // output and the newline
+                    "lines 12 | include 1\r",  // filtered output
+                    "lines 3 ?\r",             // help with "|"
+                    "lines 12 | ?\r",          // the filters' help
+                    "lines 12 | inc\t1\r",     // completion after "|"
+                    "lines x\r",               // a message with its caret
+                    "lines 3 | include (\r",   // a refused expression
+                    "say \"a | b\"\r"));       // no filters in quotes
 
 // After the line the sink is out of the way: the process's output goes to
 // the terminal again.
