@@ -89,8 +89,7 @@ __thread const base_sink *output_sink
 
 // What no hook takes goes to the sink, else to the descriptor (fd >= 0),
 // else to standard output: 0, or -1 on failure.
-__attribute__((noinline)) int terminal_write(int fd, const char *bytes,
-                                             size_t count) {
+int terminal_write(int fd, const char *bytes, size_t count) {
     if (output_sink != nullptr)
         return output_sink->write(output_sink->arg, bytes, count) < 0 ? -1 : 0;
     if (fd >= 0)
