@@ -5,8 +5,7 @@
 // and nothing may reach the terminal past it.
 
 #include <gtest/gtest.h>
-
-#include <vector>
+#include <unistd.h>
 
 #include "pager/pager_support.h"
 
@@ -77,28 +76,19 @@ private:
     int saved_ = -1;
 };
 
-struct Bench {
-    Bench() : pager(parser_pager_create()), line(200) {
+// A pager that never stops at --More-- (which reads no client key), its
+// command context and an editor record.
+struct Bench : pagertest::EditorRecord {
+    Bench() : pager(parser_pager_create()) {
         context.ctx.tree = &pagertest::kTree;
         parser_pager_set_terminal(pager, 1);
-        parser_pager_set_length(pager, 0);  // --More-- reads no client key
-        editor_init_config(&editor);
-        editor.prompt = "> ";
-        editor.line = line.data();
-        editor.line_max = 199;
-        editor.screen_width = 80;
-        editor.scroll_step = 20;
+        parser_pager_set_length(pager, 0);
     }
-    ~Bench() {
-        editor_cleanup_config(&editor);
-        parser_pager_destroy(pager);
-    }
+    ~Bench() { parser_pager_destroy(pager); }
     Bench(const Bench &) = delete;
     Bench &operator=(const Bench &) = delete;
     test::Context context;
     parser_pager_t *pager;
-    std::vector<char> line;
-    editor_config_t editor{};
 };
 
 // The line read through the pager's own front end, its output caught by
