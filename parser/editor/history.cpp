@@ -128,8 +128,6 @@ void editor_history_create(editor_config_t *editor) {
     }
 }
 
-// Keeps at most history_max lines, never a blank line, never the same line
-// twice in a row; on shortage the line is dropped with a notice.
 const editor_history_entry_t *editor_history_next(
     const editor_config_t *editor, const editor_history_entry_t *entry) {
     if (editor->history == nullptr)
@@ -139,6 +137,8 @@ const editor_history_entry_t *editor_history_next(
     return static_cast<const editor_history_entry_t *>(next);
 }
 
+// Keeps at most history_max lines, never a blank line, never the same line
+// twice in a row; on shortage the line is dropped with a notice.
 void editor_history_add_entry(editor_config_t *editor, const char *line) {
     if (editor->history == nullptr || line == nullptr || is_blank(line))
         return;
