@@ -11,7 +11,7 @@
 #include "cliparse.h"
 #include "editor/editor_private.h"
 
-// The hooks' thread-local words, in the initial-exec model: read without a
+// The output hooks' thread-local word, in the initial-exec model: read without a
 // call into the dynamic loader, so the library still needs only libc.
 #define PAGER_THREAD_LOCAL \
     __attribute__((tls_model("initial-exec"))) thread_local
