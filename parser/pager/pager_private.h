@@ -11,8 +11,9 @@
 #include "cliparse.h"
 #include "editor/editor_private.h"
 
-// The output hooks' thread-local word, in the initial-exec model: read without a
-// call into the dynamic loader, so the library still needs only libc.
+// The output hooks' thread-local word, in the initial-exec model: read
+// without a call into the dynamic loader, so the library still needs only
+// libc.
 #define PAGER_THREAD_LOCAL \
     __attribute__((tls_model("initial-exec"))) thread_local
 
