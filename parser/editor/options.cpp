@@ -1,6 +1,6 @@
 // The editor's options: the side record that holds them, the window size
-// calls, the history walk and raw mode, which clears ISIG when the cancel
-// option hands the interrupt character to the editor.
+// calls and raw mode, which clears ISIG when the cancel option hands the
+// interrupt character to the editor.
 // May call: the list, the editor's display and the terminal (base/).
 
 #include <stdlib.h>
@@ -111,15 +111,7 @@ void editor_set_window_size(editor_config_t *editor, int rows, int columns) {
     redraw_after_resize(editor, old_col);
 }
 
-const editor_history_entry_t *editor_history_next(
-    const editor_config_t *editor, const editor_history_entry_t *entry) {
-    if (editor->history == nullptr)
-        return nullptr;
-    void *next = entry == nullptr ? list_get_head(editor->history)
-                                  : list_get_next(editor->history, entry);
-    return static_cast<const editor_history_entry_t *>(next);
-}
-
+// On the current session's terminal, if any, else on descriptor 0.
 int editor_set_tty_raw(editor_config_t *editor) {
     return base_tty_raw(editor != nullptr &&
                         editor_option(editor, EDITOR_OPT_CANCEL));
