@@ -532,9 +532,10 @@ def rewrite(text, renames, member_names, dissolve, in_comments):
     out = []
     toks = list(lex(text))
     code = [(i, t) for i, (k, t, _) in enumerate(toks) if k not in ('ws', 'lcom', 'bcom', 'pp')]
-    prev_code = {}
+    prev_code, qualifier = {}, {}
     for j, (i, t) in enumerate(code):
         prev_code[i] = code[j - 1][1] if j else ''
+        qualifier[i] = code[j - 2][1] if j > 1 else ''
     # Brace contexts, to tell a class body's member declarations.
     ctx, stmt, ctx_at = [], [], {}
     for i, t in code:
@@ -563,7 +564,10 @@ def rewrite(text, renames, member_names, dissolve, in_comments):
                 skip_to = i + 2
                 continue
             new = renames.get(tok)
-            if new and prev not in ('.', '->') and (prev != '::' or False) and \
+            # After "::" only a member of a renamed class (its constructor).
+            qualified = prev == '::' and not (qualifier.get(i) in renames or
+                                               qualifier.get(i) in renames.values())
+            if new and prev not in ('.', '->') and not qualified and \
                     not (tok in member_names and ctx_at.get(i) == 'class'):
                 tok = new
         elif kind in ('lcom', 'bcom'):
