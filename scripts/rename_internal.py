@@ -532,8 +532,9 @@ def rewrite(text, renames, member_names, dissolve, in_comments):
     out = []
     toks = list(lex(text))
     code = [(i, t) for i, (k, t, _) in enumerate(toks) if k not in ('ws', 'lcom', 'bcom', 'pp')]
-    prev_code, qualifier = {}, {}
+    prev_code, qualifier, next_code = {}, {}, {}
     for j, (i, t) in enumerate(code):
+        next_code[i] = code[j + 1][1] if j + 1 < len(code) else ''
         prev_code[i] = code[j - 1][1] if j else ''
         qualifier[i] = code[j - 2][1] if j > 1 else ''
     # Brace contexts, to tell a class body's member declarations.
@@ -566,8 +567,13 @@ def rewrite(text, renames, member_names, dissolve, in_comments):
             new = renames.get(tok)
             # After "::" only a member of a renamed class (its constructor).
             qualified = prev == '::' and not (qualifier.get(i) in renames or
-                                               qualifier.get(i) in renames.values())
-            if new and prev not in ('.', '->') and not qualified and \
+                                               qualifier.get(i) in renames.values() or
+                                               qualifier.get(i) in dissolve)
+            # A function named by a plain word (find, report) only where it
+            # is called or declared: the word may name a local or a member.
+            called = next_code.get(i) == '(' or not plain_word(tok) or \
+                re.match(r'[A-Z]', tok)
+            if new and prev not in ('.', '->') and not qualified and called and \
                     not (tok in member_names and ctx_at.get(i) == 'class'):
                 tok = new
         elif kind in ('lcom', 'bcom'):
@@ -603,7 +609,8 @@ def apply(files, texts, entries, scope, args):
     in_comments = set()
     member_names = set()
     for f in files:
-        member_names.update(re.findall(r'(?:\.|->)\s*([A-Za-z_]\w*)', texts[f]))
+        code = [t for k, t, _ in lex(texts[f]) if k in ('id', 'op')]
+        member_names.update(t for p, t in zip(code, code[1:]) if p in ('.', '->'))
     for d, new in entries:
         if not new or new == d.name:
             continue
