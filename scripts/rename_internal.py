@@ -27,7 +27,7 @@ include/, comments only where the name is unmistakably one (an underscore or
 an inner capital, or followed by "(" or in backticks), and the backticked
 names of docs/*.md; then clang-format on the files it changed.  It also
 turns on the checks that hold the scheme afterwards (parser/.clang-tidy's
-identifier naming, scripts/check-names.sh).
+identifier naming, scripts/check-names.py).
 
   scripts/rename_internal.py [--build DIR] [--apply] [--map FILE]
 """
@@ -46,8 +46,8 @@ SOURCE_EXT = ('.c', '.h', '.cpp', '.cpp.in')
 # tools' golden outputs and the fuzz inputs are data.
 SCOPE_DIRS = ['parser', 'tests', 'bench', 'fuzz']
 SKIP_DIRS = ['tests/grammar/golden', 'fuzz/corpus', 'fuzz/findings']
-DOC_GLOB = ['docs/internals.md', 'docs/guide.md', 'docs/grammar.md',
-            'bench/README.md']
+# The maintainer's documents (the client's book names no internal name).
+DOCS = ['docs/internals.md', 'bench/README.md']
 
 KEYWORDS = set('''alignas alignof asm auto bool break case catch char char16_t
 char32_t class const constexpr const_cast continue decltype default delete do
@@ -530,6 +530,7 @@ def rewrite(text, renames, member_names, dissolve, in_comments):
     """The text with the renames applied to its code (and its comments
     where in_comments allows the name), namespaces in `dissolve` removed."""
     out = []
+    original = text
     toks = list(lex(text))
     code = [(i, t) for i, (k, t, _) in enumerate(toks) if k not in ('ws', 'lcom', 'bcom', 'pp')]
     prev_code, qualifier, next_code = {}, {}, {}
@@ -582,6 +583,7 @@ def rewrite(text, renames, member_names, dissolve, in_comments):
                          tok)
         out.append(tok)
     text = ''.join(out)
+    text = '\n'.join(fit_trailing_comments(text.split('\n'), original.split('\n')))
     for ns in dissolve:
         text, n_open = re.subn(r'^namespace %s \{\n\n?' % ns, '', text, flags=re.M)
         text, n_close = re.subn(r'\n?^\}  // namespace %s\n' % ns, '', text, flags=re.M)
@@ -589,6 +591,31 @@ def rewrite(text, renames, member_names, dissolve, in_comments):
             sys.exit('rename_internal: unbalanced namespace %s' % ns)
         text = re.sub(r'^using namespace %s;\n' % ns, '', text, flags=re.M)
     return text
+
+
+def fit_trailing_comments(lines, before, width=80):
+    """A comment after code that a longer name pushed past the width moves,
+    with the comment lines aligned under it, onto the lines above the code
+    (clang-format would otherwise break the code to keep it beside)."""
+    kept = set(before)
+    out, i = [], 0
+    while i < len(lines):
+        line = lines[i]
+        m = re.match(r'^(\s*)(\S.*?\S)(\s+)(//.*)$', line)
+        if len(line) <= width or line in kept or not m or '"' in m.group(2) or \
+                m.group(2).startswith('//'):
+            out.append(line)
+            i += 1
+            continue
+        indent, code = m.group(1), m.group(2)
+        comment = [m.group(4)]
+        i += 1
+        # Its continuation: comment lines indented deeper than the code.
+        while i < len(lines) and re.match(r'^ {%d,}//' % (len(indent) + 1), lines[i]):
+            comment.append(lines[i].strip())
+            i += 1
+        out += [indent + c for c in comment] + [indent + code]
+    return out
 
 
 def comment_word(word, renames, in_comments, dissolve):
@@ -631,8 +658,8 @@ def apply(files, texts, entries, scope, args):
             with open(os.path.join(ROOT, f), 'w', encoding='utf-8') as out:
                 out.write(new)
             changed.append(f)
-    all_renames = {d.name: new for d, new in entries if new and new != d.name}
-    for doc in DOC_GLOB:
+    all_renames = {d.name: new for d, new in entries if not plain_word(d.name)}
+    for doc in DOCS:
         if not os.path.exists(os.path.join(ROOT, doc)):
             continue
         text = read(doc)
@@ -660,10 +687,10 @@ def enforce():
         text = text.replace('-readability-identifier-naming', 'readability-identifier-naming')
         with open(tidy, 'w', encoding='utf-8') as out:
             out.write(text)
-    check = os.path.join(ROOT, 'scripts', 'check-names.sh')
+    check = os.path.join(ROOT, 'scripts', 'check-names.py')
     if os.path.exists(check):
-        text = read('scripts/check-names.sh')
-        text = re.sub(r'^enforced=0$', 'enforced=1', text, flags=re.M)
+        text = read('scripts/check-names.py')
+        text = re.sub(r'^ENFORCED = False$', 'ENFORCED = True', text, flags=re.M)
         with open(check, 'w', encoding='utf-8') as out:
             out.write(text)
 
