@@ -51,7 +51,9 @@ def main():
         for kind, demangled in symbols(obj):
             name = symbol_name(demangled)
             checked += 1
-            if name in exported or name in keep or name in FOREIGN:
+            # Names the compiler makes (a sanitizer's __odr_asan.*) are its own.
+            if name in exported or name in keep or name in FOREIGN or \
+                    name.startswith('__'):
                 continue
             if prefixed(name, folder):
                 continue

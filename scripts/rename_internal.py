@@ -344,17 +344,17 @@ def symbol_name(demangled):
             depth += 1
         elif c in '>)':
             depth -= 1
-    head = demangled[:cut]
-    while head.endswith('>'):
-        depth, i = 0, len(head) - 1
-        while i >= 0:
-            depth += {'>': 1, '<': -1}.get(head[i], 0)
-            if depth == 0:
-                break
-            i -= 1
-        head = head[:i]
-    head = head.split()[-1] if head.split() else head
-    return head.split('::')[0]
+    # Template arguments out, then the last word (a return type before it).
+    head, depth = '', 0
+    for c in demangled[:cut]:
+        if c == '<':
+            depth += 1
+        elif c == '>':
+            depth -= 1
+        elif depth == 0:
+            head += c
+    words = head.split()
+    return (words[-1] if words else head).split('::')[0]
 
 
 # ------------------------------------------------------------------ rules
