@@ -268,7 +268,8 @@ def header_decls(path):
                 s = strip_template(stmt)
                 s = [x for x in s if x not in ('extern', 'inline', 'static')]
                 if s and s[0] == 'enum' and '(' not in s:
-                    kind = 'enum'
+                    # A scoped enum's enumerators go by its name.
+                    kind = 'scoped' if s[1:2] in (['class'], ['struct']) else 'enum'
                     enum_prev = '{'
                 elif s and s[0] in ('struct', 'class', 'union') and '(' not in s:
                     kind = 'class'
