@@ -7,7 +7,12 @@
 #   and the session layer on top: session -> pager -> editor
 # (the engine reaches the node types only through the grammar's operations
 # table; the checker, and the help walks, which batch the help lines of the
-# library's own node types, name their operations only to recognise them).  Two checks: the private headers each folder includes, and the
+# library's own node types, name their operations only to recognise them).
+# One seam crosses the other way: the list of node types
+# (nodes/node_types.def, which holds no code and includes nothing) may be
+# read by every folder, and the engine reads what the node layer makes of
+# it through the one constant engine_node_types and nothing else of nodes/.
+# Two checks: the private headers each folder includes, and the
 # symbols each object file of the library uses, which must be defined in its
 # own folder or in one it may use.  A tests/<folder>/ suite may include only
 # its own folder's private header.  A folder missing from the table below
@@ -26,6 +31,12 @@ declare -A may_use=(
     [check]="check nodes engine base"
     [pager]="pager editor help nodes engine base"
     [session]="session pager editor help nodes engine base"
+)
+# The seam: the list every folder may include, and FROM:TO -> the only
+# symbols of TO that FROM may use beyond the table.
+seam_list="nodes/node_types.def"
+declare -A seam_symbols=(
+    [engine:nodes]="engine_node_types"
 )
 known="${!may_use[*]}"
 failed=0
@@ -49,8 +60,11 @@ for file in parser/*/*.cpp parser/*/*.h; do
     from=$(folder_of "$file")
     while read -r to; do
         allowed "$from" "$to" || fail "$file includes $to/ ($from may use: ${may_use[$from]:-all})"
-    done < <(sed -n 's|^#include "\([a-z_]*\)/.*|\1|p' "$file")
+    done < <(sed -n 's|^#include "\([a-z_]*/[^"]*\)".*|\1|p' "$file" |
+             grep -v -x -F "$seam_list" | sed 's|/.*||')
 done
+! grep -q '^#include' "parser/$seam_list" ||
+    fail "parser/$seam_list includes a file (the list holds no code)"
 for dir in tests/*/; do
     suite=$(basename "$dir")
     [ -n "${may_use[$suite]+x}" ] || continue
@@ -75,6 +89,7 @@ if [ $# -gt 0 ]; then
             to=${defined_in[$sym]:-}
             [ -n "$to" ] || continue
             allowed "$from" "$to" ||
+                [[ " ${seam_symbols[$from:$to]:-} " == *" $sym "* ]] ||
                 fail "$(basename "$obj") ($from) uses $sym of $to ($(c++filt "$sym"))"
         done < <(nm -u "$obj" | awk '{ print $2 }')
     done

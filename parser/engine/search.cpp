@@ -223,7 +223,7 @@ __attribute__((always_inline)) inline void walk_list_as(
     }
     search.walk(list, kind == ListKind::kNarrow
                           ? nullptr
-                          : engine_keywords.load(std::memory_order_relaxed));
+                          : &engine_node_types.keyword);
 }
 
 // The quiet one out of line (the traced one is inlined in its cold caller,
@@ -259,8 +259,6 @@ __attribute__((noinline)) void search_list(const char *word,
 }
 
 }  // namespace
-
-std::atomic<const engine_value_kind *> engine_value_kinds{nullptr};
 
 template <bool kTraced>
 void find_best_match_as(const char *word, const parser_node_t *list,

@@ -24,10 +24,18 @@ inline const char *nodes_help_text(const parser_node_t *node) {
     return node->help != nullptr ? node->help : "";
 }
 
-// What the node types tell the engine when the library is loaded, in one
-// constructor (basic.cpp): which rows are keywords (basic.cpp) and which
-// judge their words as numbers (number.cpp).
+// What the node types tell the engine (engine_node_types, node_types.cpp):
+// the keyword (basic.cpp) and the rows that judge their words as numbers
+// (number.cpp), one judge for each NUMBER row of the list.
 extern const engine_keyword_kind nodes_keyword_kind;
-extern const engine_value_kind nodes_number_kinds[engine_value_kind_count];
+#define NODES_JUDGE(name)                                     \
+    int nodes_judge_##name(const char *word, const parser_node_t *node, \
+                           parser_result_t *entry);
+#define NODES_DECLARE_JUDGE(name, tag, record, checked_as, role)       \
+    CLIPARSE_NODE_ROLE(role, CLIPARSE_NODE_NONE, NODES_JUDGE,          \
+                       CLIPARSE_NODE_NONE, CLIPARSE_NODE_NONE)(name)
+CLIPARSE_NODE_TYPES(NODES_DECLARE_JUDGE)
+#undef NODES_DECLARE_JUDGE
+#undef NODES_JUDGE
 
 #endif  // CLIPARSE_NODES_PRIVATE_H
