@@ -38,4 +38,16 @@ CLIPARSE_NODE_TYPES(NODES_DECLARE_JUDGE)
 #undef NODES_DECLARE_JUDGE
 #undef NODES_JUDGE
 
+// The built-in node types by their place in the list, and each one's row of
+// an operations table, for a table of the library's own that takes some of
+// them as they are or with an operation of its own (the pager's filter
+// grammar).  Read in constant initialisers: no copy of it is stored.
+#define NODES_TYPE(name, tag, record, checked_as, role) nodes_type_##name,
+enum nodes_type : uint32_t { CLIPARSE_NODE_TYPES(NODES_TYPE) nodes_type_count };
+#undef NODES_TYPE
+#define NODES_ROW(name, tag, record, checked_as, role) PARSER_NODE_OPS(name),
+constexpr parser_node_ops_t nodes_rows[nodes_type_count] = {
+    CLIPARSE_NODE_TYPES(NODES_ROW)};
+#undef NODES_ROW
+
 #endif  // CLIPARSE_NODES_PRIVATE_H
