@@ -2,6 +2,8 @@
 // list of its built-in node types (nodes/node_types.def): the header
 // includes no private file, so it declares the types by hand, and this
 // keeps the two the same.
+#include "nodes/node_types.def"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,7 +13,6 @@
 #include <string>
 
 #include "cliparse.h"
-#include "nodes/node_types.def"
 
 namespace {
 
@@ -48,8 +49,8 @@ std::set<std::string> declared_names() {
 
 TEST(NodeTypes, ThePublicHeaderDeclaresExactlyTheListedTypes) {
     std::set<std::string> declared = declared_names();
-    ASSERT_FALSE(declared.empty()) << "no declarations read from "
-                                   << CLIPARSE_PUBLIC_HEADER;
+    ASSERT_FALSE(declared.empty())
+        << "no declarations read from " << CLIPARSE_PUBLIC_HEADER;
     EXPECT_EQ(declared, listed_names());
 }
 

@@ -163,7 +163,7 @@ bool store_result(parser_config_t *context, const parser_node_t *chosen,
         return true;
     }
     if (!kTraced &&
-        engine_ops(context, chosen).parse == engine_node_types.keyword.parse) {
+        engine_ops(context, chosen).parse == engine_node_types.keyword->parse) {
         const auto *kw =
             reinterpret_cast<const parser_keyword_node_t *>(chosen);
         if (kw->save_result != 0) {

@@ -177,10 +177,12 @@ struct engine_value_kind {
                  parser_result_t *entry);
 };
 // The NUMBER rows of the list of node types.
+// NOLINTNEXTLINE(bugprone-macro-parentheses): one term of the sum below
 #define ENGINE_PLUS_ONE(name) +1
-#define ENGINE_COUNT_NUMBER(name, tag, record, checked_as, role)     \
-    CLIPARSE_NODE_ROLE(role, CLIPARSE_NODE_NONE, ENGINE_PLUS_ONE,    \
-                       CLIPARSE_NODE_NONE, CLIPARSE_NODE_NONE)(name)
+#define ENGINE_COUNT_NUMBER(name, tag, record, checked_as, role)  \
+    CLIPARSE_NODE_ROLE(role, CLIPARSE_NODE_NONE, ENGINE_PLUS_ONE, \
+                       CLIPARSE_NODE_NONE, CLIPARSE_NODE_NONE)    \
+    (name)
 constexpr int engine_value_kind_count =
     0 CLIPARSE_NODE_TYPES(ENGINE_COUNT_NUMBER);
 #undef ENGINE_COUNT_NUMBER
@@ -193,7 +195,7 @@ constexpr int engine_value_kind_count =
 // engine only compares a row's operations with these; it calls them only
 // as a row's.
 struct engine_node_description {
-    engine_keyword_kind keyword;
+    const engine_keyword_kind *keyword;
     engine_value_kind values[engine_value_kind_count];
     // Shared by the types whose results own nothing (nodes/cleanup.cpp).
     parser_cleanup_fn *cleanup_nothing;

@@ -292,10 +292,10 @@ void fill_buckets(engine_list_index *index, uint32_t key_count,
 // built for size.
 __attribute__((cold)) engine_list_index *build_index(
     const parser_node_t *list, const parser_node_ops_t *ops, size_t room) {
-    const engine_keyword_kind *kind = &engine_node_types.keyword;
+    const engine_keyword_kind *kind = engine_node_types.keyword;
     Shape shape;
-    if (!measure(list, ops, kind, &shape) ||
-        shape.buckets > 255 || shape.bytes > room)
+    if (!measure(list, ops, kind, &shape) || shape.buckets > 255 ||
+        shape.bytes > room)
         return nullptr;
     auto *index = static_cast<engine_list_index *>(calloc(1, shape.bytes));
     if (index == nullptr)

@@ -221,9 +221,8 @@ __attribute__((always_inline)) inline void walk_list_as(
         if (engine_list_is_narrow(list))
             kind = ListKind::kNarrow;
     }
-    search.walk(list, kind == ListKind::kNarrow
-                          ? nullptr
-                          : &engine_node_types.keyword);
+    search.walk(
+        list, kind == ListKind::kNarrow ? nullptr : engine_node_types.keyword);
 }
 
 // The quiet one out of line (the traced one is inlined in its cold caller,

@@ -54,8 +54,8 @@ public:
             return node;
         int passed = 0;
         int match = 0;
-        node = engine_node_types.keyword.first_to_expand(word_, node, context_->tree->ops,
-                                         context_->level, &passed, &match);
+        node = engine_node_types.keyword->first_to_expand(
+            word_, node, context_->tree->ops, context_->level, &passed, &match);
         *refused_ += passed;
         if (match != 0)
             taken_ = node;
@@ -64,7 +64,7 @@ public:
     // The text of a node the pass took (exact), else null.
     const char *taken_text(const parser_node_t *node) const {
         return node == taken_ && node != nullptr
-                   ? engine_node_types.keyword.text(node)
+                   ? engine_node_types.keyword->text(node)
                    : nullptr;
     }
 

@@ -31,13 +31,15 @@ void list_level_expansions(const char *word, int *count,
 // is the row of nearly every node of a wide level; before any other row's
 // operation the batch is flushed, which costs little.
 // (The KEYWORD row of the list of node types.)
-#define HELP_BATCHED(name)                                          \
+#define HELP_BATCHED(name)                                           \
     inline parser_display_help_fn *const help_batched_display_help = \
-        parser_sub_display_help_##name;                             \
-    inline parser_expand_fn *const help_batched_expand = parser_sub_expand_##name;
-#define HELP_BATCHED_ROW(name, tag, record, checked_as, role)          \
-    CLIPARSE_NODE_ROLE(role, HELP_BATCHED, CLIPARSE_NODE_NONE,          \
-                       CLIPARSE_NODE_NONE, CLIPARSE_NODE_NONE)(name)
+        parser_sub_display_help_##name;                              \
+    inline parser_expand_fn *const help_batched_expand =             \
+        parser_sub_expand_##name;
+#define HELP_BATCHED_ROW(name, tag, record, checked_as, role)  \
+    CLIPARSE_NODE_ROLE(role, HELP_BATCHED, CLIPARSE_NODE_NONE, \
+                       CLIPARSE_NODE_NONE, CLIPARSE_NODE_NONE) \
+    (name)
 CLIPARSE_NODE_TYPES(HELP_BATCHED_ROW)
 #undef HELP_BATCHED_ROW
 #undef HELP_BATCHED

@@ -17,9 +17,10 @@ void parser_sub_cleanup_keyword(parser_result_t * /*entry*/,
     void parser_sub_cleanup_##type(parser_result_t *entry,   \
                                    parser_config_t *context) \
         __attribute__((alias("parser_sub_cleanup_keyword")));
-#define CLIPARSE_KEEPS_NOTHING_ROW(name, tag, record, checked_as, role)      \
-    CLIPARSE_NODE_ROLE(role, CLIPARSE_NODE_NONE, CLIPARSE_KEEPS_NOTHING,     \
-                       CLIPARSE_KEEPS_NOTHING, CLIPARSE_NODE_NONE)(name)
+#define CLIPARSE_KEEPS_NOTHING_ROW(name, tag, record, checked_as, role)  \
+    CLIPARSE_NODE_ROLE(role, CLIPARSE_NODE_NONE, CLIPARSE_KEEPS_NOTHING, \
+                       CLIPARSE_KEEPS_NOTHING, CLIPARSE_NODE_NONE)       \
+    (name)
 
 CLIPARSE_NODE_TYPES(CLIPARSE_KEEPS_NOTHING_ROW)
 

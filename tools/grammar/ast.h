@@ -67,7 +67,7 @@ private:
 #define GRAMMAR_KIND(name, tag, record, checked_as, role) K_##tag,
 enum Kind {
     CLIPARSE_NODE_TYPES(GRAMMAR_KIND)
-    K_CLIENT,  // a `nodetype`; its record has the layout of its `like` kind
+        K_CLIENT,  // a `nodetype`; its record has the layout of its `like` kind
     K_COUNT
 };
 #undef GRAMMAR_KIND

@@ -59,8 +59,8 @@ const size_t kRecordSizes[K_COUNT] = {
 size_t record_size(Kind layout) { return kRecordSizes[layout]; }
 
 #define BUILTIN_OPS(name, tag, record, checked_as, role) PARSER_NODE_OPS(name),
-const parser_node_ops_t kBuiltinOps[K_COUNT] = {
-    CLIPARSE_NODE_TYPES(BUILTIN_OPS) PARSER_NODE_OPS(string)};
+const parser_node_ops_t kBuiltinOps[K_COUNT] = {CLIPARSE_NODE_TYPES(BUILTIN_OPS)
+                                                    PARSER_NODE_OPS(string)};
 #undef BUILTIN_OPS
 
 // Rows fixed by the engine; the others are numbered from 2 in kind order.
