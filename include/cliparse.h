@@ -13,6 +13,93 @@
  * character input and output passes through the I/O vector (parser_io).
  *
  * The header is valid C99 and C++ and needs only standard and POSIX headers.
+ *
+ * Map of the calls
+ * ----------------
+ *
+ * Every exported name begins with one of five prefixes: parser_, editor_,
+ * tty_, list_ and ascii_to_.  The families below are listed in the order of
+ * the header's sections; the folder is the one under parser/ that holds the
+ * code.  "Core" calls are the library's original interface: their names,
+ * parameter order and results never change.  "Added" calls came later and
+ * follow convention A, except for the named exceptions further down.
+ *
+ * | prefix             | folder  | conv. | what for                         |
+ * | ------------------ | ------- | ----- | -------------------------------- |
+ * | list_              | base    | L     | intrusive doubly linked list     |
+ * | parser_            | engine  | C     | parse context and results        |
+ * | parser_            | base    | C, A  | settings, I/O vector, output     |
+ * | parser_            | engine  | C     | tokenising and parsing           |
+ * | parser_            | help    | C     | completion, help, listings       |
+ * | parser_sub_OP_TYPE | nodes   | N     | node-type operations             |
+ * | parser_            | engine  | C     | generated subtrees               |
+ * | parser_index_tree  | engine  | A     | keyword indexes of a grammar     |
+ * | parser_check_tree  | check   | A     | grammar checker                  |
+ * | ascii_to_          | base    | V     | text to addresses and numbers    |
+ * | editor_            | editor  | C, A  | line editor: keys, history, ...  |
+ * | tty_               | base    | T     | window size and control keys     |
+ * | parser_pager_      | pager   | A     | output pager and filters         |
+ * | parser_session_    | session | A     | modes, command files, sessions   |
+ *
+ * The added calls of the mixed families: parser_output_error,
+ * parser_clear_output_error, parser_log_nonblocking, parser_log_drops;
+ * editor_restore_tty_from_signal, editor_catch_signals, editor_set_options,
+ * editor_get_options, editor_set_suspend_hook, editor_window_changed,
+ * editor_set_window_size, editor_print_message, editor_read_secret,
+ * editor_wipe, editor_history_next.
+ *
+ * Beside these, base holds the help text table (parser_start_help_text,
+ * parser_display_help_text, parser_stop_help_text) and the editor's
+ * terminal save, restore and signal calls; engine holds the operations of
+ * the subtree and dyn_subtree types; help holds parser_parse_line_simple;
+ * nodes holds parser_construct_dyn_subtree and the entry point of
+ * parser_index_tree.
+ *
+ * Conventions:
+ * - C, core: the records a call works on (parse context, then editor
+ *   record) come after its inputs, mostly last; parse calls answer a status
+ *   PARSER_SUCCESS (1) .. PARSER_BAD_INPUT (6); predicates answer 1 or 0;
+ *   terminal calls answer 0 or the failing system call's -1
+ *   (editor_init_config and editor_set_screen: 1 when the default window
+ *   size was used); other calls answer void or the value they compute.
+ * - L, core list: the list header comes first, then the link or element;
+ *   lookups answer an element or null; a bad header ends the process.
+ * - N, core node types: the signatures of the operation types
+ *   (parser_parse_fn ...): the node (or result entry) before the context;
+ *   parse answers nonzero for an accepted word.
+ * - V, core converters: text first, output last; 1 on success with the
+ *   output written, 0 otherwise (ascii_to_unsigned answers the number).
+ * - T, core terminal queries: a descriptor first (descriptor 0 is always
+ *   used); 0 or -1, or the control character asked for.
+ * - A, added: the object (session, pager, editor record, grammar) first;
+ *   0 on success, -1 on failure (errno set where a system call or an
+ *   allocation failed, otherwise for the reasons the comment names); a
+ *   query or constructor answers its value or null; a void call cannot
+ *   fail.  Calls that act on the whole process or the current thread have
+ *   no object.
+ *
+ * Named exceptions to A, kept as they are because clients rely on them:
+ * - parser_pager_read_and_parse, parser_pager_parse_line,
+ *   parser_session_parse_line, parser_session_read_and_parse and
+ *   parser_session_read_and_parse_async answer a parse status (the
+ *   asynchronous read 0 while the line is incomplete): they stand in for
+ *   the core front ends, so a client swaps one for the other unchanged.
+ * - parser_session_set_screen answers as editor_set_screen does (1: the
+ *   defaults were used), or -1 for a session without an editor.
+ * - parser_check_tree answers the number of errors found (0: none; a
+ *   failed allocation counts as one).
+ * - parser_session_run_file answers the number of failed lines (-1 only
+ *   when nothing ran for short memory).
+ * - editor_read_secret answers the secret's length, or -1.
+ * - parser_output_error and parser_clear_output_error answer the sticky
+ *   error number itself (0: none), the clear the one it cleared, so that
+ *   no failure is lost between reading and clearing.
+ * - parser_session_enter_action, parser_session_exit_action and
+ *   parser_session_end_action have the signature of an end-of-line action
+ *   (parser_action_t) and act on the current session.
+ *
+ * The calls kept only so that old clients still build are together in the
+ * last section, "Kept for compatibility".
  */
 #ifndef CLIPARSE_H
 #define CLIPARSE_H
@@ -443,7 +530,6 @@ typedef struct parser_io_vector {
 
 CLIPARSE_API extern parser_io_vector_t parser_io;
 CLIPARSE_API extern int32_t parser_debug_level; /* trace level; <= 0: none */
-CLIPARSE_API extern int32_t parser_fips_flag;   /* kept for the client */
 CLIPARSE_API extern int32_t parser_log_cmds;    /* log accepted console lines */
 
 /* Release and build of the library, filled in by its build. */
@@ -460,8 +546,6 @@ CLIPARSE_API int parser_init(void);
  * value (the command's first stored number).  The third argument is ignored. */
 CLIPARSE_API void parser_debug(parser_config_t *context,
                                parser_results_t *results, void *arg);
-CLIPARSE_API void parser_set_fips_flag(int flag);
-CLIPARSE_API int parser_get_fips_flag(void);
 /* Inside a session (parser_session_current) sets that session's switch. */
 CLIPARSE_API void parser_log_console_cmds(int on);
 /* Console-command logging that never stalls the editor.  With on nonzero,
@@ -801,8 +885,6 @@ CLIPARSE_API char *editor_readline(parser_config_t *context,
 CLIPARSE_API char *editor_readline_async(parser_config_t *context,
                                          editor_config_t *editor,
                                          int *new_line);
-CLIPARSE_API int editor_check_for_enter_key(parser_config_t *context,
-                                            editor_config_t *editor);
 
 /* Offers a line to the history (blank lines and repeats are skipped). */
 CLIPARSE_API void editor_history_add_entry(editor_config_t *editor,
@@ -955,7 +1037,8 @@ CLIPARSE_API void parser_pager_begin(parser_pager_t *pager);
 CLIPARSE_API void parser_pager_end(parser_pager_t *pager);
 /* editor_read_and_parse with filters and paging: '?' and TAB after a "|"
  * list and complete the filters, '?' after a complete command lists "|";
- * a bad filter or expression prints its message and runs nothing. */
+ * a bad filter or expression prints its message and runs nothing.  Returns
+ * the parse status, as editor_read_and_parse does. */
 CLIPARSE_API int parser_pager_read_and_parse(parser_pager_t *pager,
                                              parser_config_t *context,
                                              editor_config_t *editor);
@@ -1034,7 +1117,8 @@ typedef struct parser_session {
 /* Prepares a session over a context and an editor (may be null) with the
  * base mode `base` (its tree becomes the context's tree).  The settings
  * start as a copy of the process-wide ones, with no terminal and
- * Control-Z as end_char.  Returns 0, or -1 when base or its tree is null. */
+ * Control-Z as end_char.  Returns 0, or -1 when context, base or its tree
+ * is null. */
 CLIPARSE_API int parser_session_init(parser_session_t *session,
                                      parser_config_t *context,
                                      editor_config_t *editor,
@@ -1087,14 +1171,15 @@ CLIPARSE_API void parser_session_end_action(parser_config_t *context,
  * as if the stack were cut back to that mode: a mode it enters is entered
  * from there, otherwise the session stays in its mode.  A fallback that
  * runs the line or refuses one of its values answers; when all fail, the
- * context describes the mode's own attempt.  Prints nothing itself. */
+ * context describes the mode's own attempt.  Prints nothing itself.
+ * Returns the parse status of the attempt that answers. */
 CLIPARSE_API int parser_session_parse_line(parser_session_t *session,
                                            const char *line);
 /* editor_read_and_parse and editor_read_and_parse_async for a session
  * with an editor: the same reading, history, messages and logging, the
  * line parsed with parser_session_parse_line (through the session's pager,
  * when it has one: filters, and pages in the synchronous read), then
- * end_char handled. */
+ * end_char handled.  They return what the editor's calls return. */
 CLIPARSE_API int parser_session_read_and_parse(parser_session_t *session);
 CLIPARSE_API int parser_session_read_and_parse_async(
     parser_session_t *session, int *new_line);
@@ -1129,6 +1214,26 @@ CLIPARSE_API void parser_session_stop_file(parser_session_t *session);
 CLIPARSE_API int parser_session_tty_raw(parser_session_t *session);
 CLIPARSE_API int parser_session_tty_restore(parser_session_t *session);
 CLIPARSE_API int parser_session_set_screen(parser_session_t *session);
+
+/* ------------------------------------------------------------------------
+ * Kept for compatibility
+ *
+ * Calls and a setting that do nothing for the library itself, kept so
+ * that old clients still build and link unchanged; new code needs none of
+ * them.  (The cleanup operations of the types whose results own nothing
+ * do nothing too, but they fill rows of PARSER_NODE_OPS and stay with the
+ * node-type operations.)
+ * ------------------------------------------------------------------------ */
+
+/* A flag kept for the client: the library stores and returns it and reads
+ * it nowhere else; parser_init sets it to 0. */
+CLIPARSE_API extern int32_t parser_fips_flag;
+CLIPARSE_API void parser_set_fips_flag(int flag);
+CLIPARSE_API int parser_get_fips_flag(void);
+/* The check once made when Enter ends a line with complete2_key set:
+ * changes nothing and returns 1. */
+CLIPARSE_API int editor_check_for_enter_key(parser_config_t *context,
+                                            editor_config_t *editor);
 
 #ifdef __cplusplus
 }

@@ -7,11 +7,11 @@
 #   and the session layer on top: session -> pager -> editor
 # (the engine reaches the node types only through the grammar's operations
 # table; the checker, and the help walks, which batch the help lines of the
-# library's own node types, name their operations only to recognise them).
-# One seam crosses the other way: the list of node types
-# (nodes/node_types.def, which holds no code and includes nothing) may be
-# read by every folder, and the engine reads what the node layer makes of
-# it through the one constant engine_node_types and nothing else of nodes/.
+# library's own node types, name their operations only to recognise them;
+# the engine reads the keyword rule through its seam, nodes/keyword_rule.h,
+# and the list of node types through nodes/node_types.def; what the node
+# layer makes of that list it reads through the one constant
+# engine_node_types, the only symbol of nodes/ an engine object may use).
 # Two checks: the private headers each folder includes, and the
 # symbols each object file of the library uses, which must be defined in its
 # own folder or in one it may use.  A tests/<folder>/ suite may include only
@@ -32,9 +32,15 @@ declare -A may_use=(
     [pager]="pager editor help nodes engine base"
     [session]="session pager editor help nodes engine base"
 )
-# The seam: the list every folder may include, and FROM:TO -> the only
-# symbols of TO that FROM may use beyond the table.
-seam_list="nodes/node_types.def"
+# Seams: a header of one folder that the folders named may include as well.
+# A seam includes nothing of the library but the public header, so it
+# brings no dependency with it, and holds inline code alone.
+declare -A seams=(
+    [nodes/keyword_rule.h]="engine"
+    [nodes/node_types.def]="engine"
+)
+# Seam symbols: FROM:TO -> the only symbols of TO that FROM may use beyond
+# the table.
 declare -A seam_symbols=(
     [engine:nodes]="engine_node_types"
 )
@@ -55,16 +61,25 @@ folder_of() { # parser/<folder>/<file> ends the path; base for the others
     fi
 }
 
+seam_allowed() { # seam_allowed FROM HEADER
+    [ -n "${seams[$2]+x}" ] && [[ " ${seams[$2]} " == *" $1 "* ]]
+}
+for seam in "${!seams[@]}"; do
+    [ -f "parser/$seam" ] || { fail "seam parser/$seam is missing"; continue; }
+    while IFS= read -r line; do
+        fail "parser/$seam is a seam and includes $line (only cliparse.h)"
+    done < <(sed -n 's|^#include "\(.*\)"|\1|p' "parser/$seam" | grep -vx 'cliparse.h' || true)
+done
+
 # Includes of the library's sources and of the subsystem suites.
 for file in parser/*/*.cpp parser/*/*.h; do
     from=$(folder_of "$file")
-    while read -r to; do
-        allowed "$from" "$to" || fail "$file includes $to/ ($from may use: ${may_use[$from]:-all})"
-    done < <(sed -n 's|^#include "\([a-z_]*/[^"]*\)".*|\1|p' "$file" |
-             grep -v -x -F "$seam_list" | sed 's|/.*||')
+    while read -r header; do
+        to=${header%%/*}
+        allowed "$from" "$to" || seam_allowed "$from" "$header" ||
+            fail "$file includes $header ($from may use: ${may_use[$from]:-all})"
+    done < <(sed -n 's|^#include "\([a-z_]*/[^"]*\)".*|\1|p' "$file")
 done
-! grep -q '^#include' "parser/$seam_list" ||
-    fail "parser/$seam_list includes a file (the list holds no code)"
 for dir in tests/*/; do
     suite=$(basename "$dir")
     [ -n "${may_use[$suite]+x}" ] || continue

@@ -9,7 +9,7 @@
 #include <string.h>
 
 #include "cliparse.h"
-#include "engine/engine_private.h"
+#include "engine/search_private.h"
 
 namespace {
 

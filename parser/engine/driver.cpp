@@ -8,7 +8,8 @@
 #include <string.h>
 
 #include "cliparse.h"
-#include "engine/engine_private.h"
+#include "engine/search_private.h"
+#include "nodes/keyword_rule.h"
 
 namespace {
 
@@ -76,20 +77,6 @@ const parser_node_t *no_match(parser_config_t *context) {
     return nullptr;
 }
 
-// A dynamic head answers through the context's counts.
-void ask_dynamic_head(parser_config_t *context, const parser_node_t *head,
-                      int *exact, int *possible) {
-    int match = PARSER_MATCH_NONE;
-    engine_ops(context, head)
-        .parse(context->word, head, context, nullptr, &match);
-    *exact = context->dyn_exact;
-    *possible = context->dyn_possible;
-    if (*exact == 1)
-        context->best_match = head;
-    else if (*possible > 0)
-        context->possible_match = head;
-}
-
 // The node the current word selects in the list, or null with the status
 // set when it selects none or several.
 template <bool kTraced>
@@ -100,20 +87,9 @@ const parser_node_t *choose_node(parser_config_t *context,
     context->best_match = nullptr;
     context->possible_match = nullptr;
     const parser_node_t *list = context->node;
-    if (list != nullptr && list->type == PARSER_NODE_DYNAMIC) {
-        // A privileged dynamic level is as invisible as any privileged
-        // node: no match, without asking its callbacks.
-        if (list->level <= context->level)
-            ask_dynamic_head(context, list, &exact, &possible);
-    } else if (list != nullptr) {
-        if (!kTraced && list->alternative == nullptr &&
-            list->type != PARSER_NODE_DYN_SUBTREE)
-            engine_search_one(context->word, list, context, &exact, judged);
-        else
-            find_best_match_as<kTraced>(context->word, list, context, &exact);
-        if (context->status == PARSER_RESULT_ERROR)
-            return nullptr;  // a descent found its block full
-    }
+    if (list != nullptr &&
+        engine_search_word<kTraced>(context, list, &exact, &possible, judged))
+        return nullptr;  // a descent found its block full
     if (exact < 0)
         exact = 0;
     if (possible < 0)
@@ -164,13 +140,8 @@ bool store_result(parser_config_t *context, const parser_node_t *chosen,
     }
     if (!kTraced &&
         engine_ops(context, chosen).parse == engine_node_types.keyword->parse) {
-        const auto *kw =
-            reinterpret_cast<const parser_keyword_node_t *>(chosen);
-        if (kw->save_result != 0) {
-            entry.kind = PARSER_VALUE_KEYWORD;
-            entry.value = kw->result_value;
+        if (keyword_entry(keyword_of(chosen), &entry))
             block->count++;
-        }
         return true;
     }
     int match = PARSER_MATCH_NONE;

@@ -1,7 +1,9 @@
-// The parse engine's internal interface: the search, the descents and the
-// results clean-up, the operations-table accessors, the one list walk and
-// the holds on generated subtrees.  Used by the node types, help and the
-// editor; nothing here is exported.
+// The parse engine's face to the other folders: the search's entry, the
+// descents' states and the results clean-up, the operations-table
+// accessors, the one list walk, the holds on generated subtrees and what
+// the node types describe of themselves.  Used by the node types, help and
+// the editor; nothing here is exported.  The search's own internals are
+// in search_private.h.
 #ifndef CLIPARSE_ENGINE_PRIVATE_H
 #define CLIPARSE_ENGINE_PRIVATE_H
 
@@ -43,21 +45,6 @@ inline int engine_quote_step(const char *p, bool *quoted) {
 // single-match subtree descents on the state stack.
 void find_best_match(const char *word, const parser_node_t *list,
                      parser_config_t *context, int *count);
-// The same on the traced or the quiet path (a caller on that path).
-template <bool kTraced>
-void find_best_match_as(const char *word, const parser_node_t *list,
-                        parser_config_t *context, int *count);
-// Matches the word inside the subtree of a node that answered with a
-// subtree: a single match keeps the descent (with a breadcrumb), anything
-// else undoes it completely; *count gains the matches inside.  False when
-// the walk of the enclosing list must end.  The traced search's descents
-// take no trial blocks.
-bool engine_descend(const char *word, const parser_node_t *subtree_node,
-                    parser_config_t *context, int *count, bool traced);
-// Undoes every descent made since the stack held `depth` states and the
-// breadcrumbs `crumbs` crumbs.
-void engine_drop_descents_to(parser_config_t *context, int32_t depth,
-                             int32_t crumbs);
 // Pops the latest saved state and returns its subtree node; with drop the
 // descent is undone (its results block released, its entry removed).
 const parser_node_t *restore_state(parser_config_t *context, int drop);
@@ -202,140 +189,9 @@ struct engine_node_description {
 };
 extern const engine_node_description engine_node_types;
 
-// An answer where no descent of the list is to be undone (the quiet
-// path): an exact one wins, a partial one counts.  True for an exact one,
-// which ends the search of the list.
-inline bool engine_take_answer(const parser_node_t *node, int match,
-                               parser_config_t *context, int *count) {
-    if (match == PARSER_MATCH_EXACT) {
-        *count = 1;
-        context->best_match = node;
-        return true;
-    }
-    if (match == PARSER_MATCH_PARTIAL) {
-        (*count)++;
-        if (context->best_match == nullptr)
-            context->best_match = node;
-    }
-    return false;
-}
-
-// The answer of a node whose row judges its words (engine_value_kind),
-// with the entry its results call would store in *judged (named by its
-// node when accepted); false for any other row.
-inline bool engine_judge_value(const char *word, const parser_node_t *node,
-                               parser_parse_fn *parse, parser_result_t *judged,
-                               int *match) {
-    const engine_value_kind *kinds = engine_node_types.values;
-    for (int i = 0; i < engine_value_kind_count; i++) {
-        if (parse != kinds[i].parse)
-            continue;
-        bool accepted = kinds[i].judge(word, node, judged) == 0;
-        if (accepted)
-            judged->node = node;
-        *match = accepted ? PARSER_MATCH_EXACT : PARSER_MATCH_NONE;
-        return true;
-    }
-    return false;
-}
-
-// The quiet search of a list of one node, the most common (a value, the
-// end of the line): probed at once, with no more state than its answer
-// needs (no descent was made in the list before it).  Given `judged`, a
-// node whose row judges its words (engine_value_kind) is judged instead,
-// and when accepted judged->node names it and the entry holds the kind and
-// value its results call would store.
-inline void engine_search_one(const char *word, const parser_node_t *node,
-                              parser_config_t *context, int *count,
-                              parser_result_t *judged) {
-    if (node->level > context->level)
-        return;
-    int match = PARSER_MATCH_NONE;
-    parser_parse_fn *parse = engine_ops(context, node).parse;
-    if (judged == nullptr ||
-        !engine_judge_value(word, node, parse, judged, &match))
-        parse(word, node, context, nullptr, &match);
-    if (match == PARSER_MATCH_SUBTREE)
-        engine_descend(word, node, context, count, false);
-    else
-        engine_take_answer(node, match, context, count);
-}
-
 // Declares the grammar unchanging (on) or withdraws it (off, which drops
 // every thread's indexes); -1 when no room is left or tree is null.
 int engine_index_tree(const parser_tree_t *tree, int on);
-// How many grammars are declared: none, and no search looks for an index.
-extern std::atomic<int> engine_declared_trees;
-// Whether the list has fewer nodes than are worth a pass over its keywords
-// or (unless it holds keywords alone) an index: its walk costs less.
-constexpr int engine_narrow_list = 6;
-inline bool engine_list_is_narrow(const parser_node_t *list) {
-    for (int n = 0; n < engine_narrow_list; n++, list = list->alternative)
-        if (list == nullptr)
-            return true;
-    return false;
-}
-// Whether a text's byte and a word's byte, different, are never the same
-// letter, tested without the locale: both are ASCII and they differ in
-// more than the ASCII case bit.  With that bit set in both, they differ by
-// 1 to 0x7f then; a byte above ASCII in either sets the high bit (the
-// locale decides).
-inline bool engine_never_same(unsigned char text_byte,
-                              unsigned char word_byte) {
-    auto differ = static_cast<unsigned char>(
-        ((text_byte | 0x20u) ^ (word_byte | 0x20u)) | (word_byte & 0x80u));
-    return static_cast<signed char>(differ) > 0;
-}
-
-// A keyword of the library's own row as an index keeps it for a list of
-// keywords alone, so that a search answers for it without reading the node
-// or its text: the text's first bytes, zero-filled, and its length (a
-// longer text is probed), its privilege and whether it ignores case.
-struct engine_index_key {
-    static constexpr unsigned kInline = 15;
-    const parser_node_t *node;
-    char text[kInline + 1];
-    int32_t level;
-    uint8_t length;  // above kInline: the node is probed
-    uint8_t folds;
-};
-// The keyword probe's answer to a non-empty word for such a keyword (a
-// match kind), or 0 where the probe must answer: a longer text, or a pair
-// of bytes that only the locale can tell apart.  Compared as the probe
-// compares, byte by byte to the first pair that differs; the zero after the
-// text ends every comparison within the copy.
-inline int engine_index_key_answer(const char *word,
-                                   const engine_index_key &key) {
-    if (key.length > engine_index_key::kInline)
-        return 0;
-    size_t i = 0;
-    for (char w = word[0]; w != '\0'; w = word[++i]) {
-        if (w == key.text[i])
-            continue;
-        auto t = static_cast<unsigned char>(key.text[i]);
-        if (t == 0 || key.folds == 0 ||
-            engine_never_same(t, static_cast<unsigned char>(w)))
-            return PARSER_MATCH_NONE;
-        return 0;
-    }
-    return key.text[i] == '\0' ? PARSER_MATCH_EXACT : PARSER_MATCH_PARTIAL;
-}
-
-// The nodes of a list that a word may match, from the list's keyword index
-// under the context's grammar (built at the first search of the list), in
-// list order (the keywords the word may be a prefix of, every other node):
-// returns their number, or -1 when the list must be walked instead (no
-// index, an empty word, a byte above ASCII where it matters, more nodes
-// than room).  For a list of keywords alone *keys points at them inside
-// the index (probing one never reaches the index again); otherwise *keys
-// is null and *nodes points at the nodes, in out: a search inside one of
-// them may drop the index.
-int engine_index_candidates(const parser_node_t *list,
-                            const parser_config_t *context, const char *word,
-                            const parser_node_t *const **nodes,
-                            const engine_index_key **keys,
-                            const parser_node_t **out, int room);
-
 // Every walk into subtrees (search excepted: its stack bounds it) visits at
 // most parser_expansion_depth_limit nested lists, the one it starts from
 // included, so a grammar whose subtrees contain themselves still ends.

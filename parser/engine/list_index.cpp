@@ -14,8 +14,8 @@
 #include <iterator>
 
 #include "cliparse.h"
-#include "engine/engine_private.h"
 #include "engine/list_index_private.h"
+#include "nodes/keyword_rule.h"
 
 std::atomic<int> engine_declared_trees{0};
 std::atomic<uint32_t> engine_index_generation{0};
@@ -95,9 +95,8 @@ __attribute__((cold)) ThreadIndexes *current_indexes() {
     return indexes;
 }
 
-inline unsigned char fold(unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c | 0x20) : c;
-}
+// The keywords' order: their texts without ASCII case (keyword_rule.h).
+inline unsigned char fold(unsigned char c) { return keyword_ascii_fold(c); }
 
 // Orders a keyword's text against the word without ASCII case, looking at
 // no more characters than the word has: 0 when the word is a prefix.
@@ -135,17 +134,11 @@ void sort_positions(uint32_t *positions, uint32_t count) {
     }
 }
 
-// A keyword that ignores case and holds a byte above ASCII may be equal,
-// in the locale, to an ASCII word that sorts elsewhere: it is probed
-// against every word.
+// A keyword out of the ASCII order (keyword_rule.h) is probed against
+// every word.
 __attribute__((noinline, cold)) bool sortable_keyword(
-    const engine_keyword_kind *kind, const parser_node_t *node) {
-    if (kind->ignores_case(node) == 0)
-        return true;
-    for (const char *c = kind->text(node); *c != '\0'; c++)
-        if (static_cast<unsigned char>(*c) >= 0x80)
-            return false;
-    return true;
+    const parser_node_t *node) {
+    return keyword_in_ascii_order(keyword_of(node));
 }
 
 // Merges two ascending position lists into nodes, in list order.  Out of
@@ -182,9 +175,9 @@ bool measure(const parser_node_t *list, const parser_node_ops_t *ops,
     for (const parser_node_t *n = list; n != nullptr; n = n->alternative) {
         if (n->type == PARSER_NODE_DYN_SUBTREE || ++shape->nodes > (1u << 24))
             return false;
-        if (ops[n->type].parse == kind->parse && sortable_keyword(kind, n)) {
+        if (ops[n->type].parse == kind->parse && sortable_keyword(n)) {
             shape->keys++;
-            uint8_t c = first_folded(kind->text(n));
+            uint8_t c = first_folded(keyword_of(n)->keyword);
             // A keyword beginning above ASCII takes only words that do,
             // which are never looked up; an empty one takes no word.
             if (c != 0 && c < 128) {
@@ -233,16 +226,15 @@ void lay_out(engine_list_index *index, const Shape &shape) {
 
 // The keywords at the positions as a search answers for them.
 void fill_answers(const engine_list_index *index, const uint32_t *positions,
-                  uint32_t count, const engine_keyword_kind *kind,
-                  engine_index_key *out) {
+                  uint32_t count, engine_index_key *out) {
     for (uint32_t i = 0; i < count; i++) {
         const parser_node_t *node = index->nodes[positions[i]];
-        const char *text = kind->text(node);
+        const char *text = keyword_of(node)->keyword;
         size_t length = strlen(text);
         engine_index_key &key = out[i];
         key.node = node;
         key.level = node->level;
-        key.folds = kind->ignores_case(node) != 0;
+        key.folds = keyword_of(node)->ignore_case != 0;
         key.length = static_cast<uint8_t>(
             length > engine_index_key::kInline ? 255 : length);
         if (length <= engine_index_key::kInline)
@@ -251,8 +243,7 @@ void fill_answers(const engine_list_index *index, const uint32_t *positions,
 }
 
 // The buckets from the sorted keys, whose runs follow the first characters.
-void fill_buckets(engine_list_index *index, uint32_t key_count,
-                  const engine_keyword_kind *kind) {
+void fill_buckets(engine_list_index *index, uint32_t key_count) {
     Bucket *others_only = &index->buckets[0];
     *others_only = Bucket{0, index->other_count, 0, 0};
     if (index->spans != nullptr)
@@ -274,7 +265,7 @@ void fill_buckets(engine_list_index *index, uint32_t key_count,
                 sort_positions(positions, end - k);
                 if (index->answers != nullptr) {
                     b.span_count = end - k;
-                    fill_answers(index, positions, end - k, kind,
+                    fill_answers(index, positions, end - k,
                                  index->answers + span_at);
                 } else {
                     b.span_count = merge_positions(index, positions, end - k,
@@ -307,8 +298,8 @@ __attribute__((cold)) engine_list_index *build_index(
     uint32_t position = 0, keys = 0;
     for (const parser_node_t *n = list; n != nullptr; n = n->alternative) {
         index->nodes[position] = n;
-        if (ops[n->type].parse == kind->parse && sortable_keyword(kind, n))
-            index->keys[keys++] = Key{kind->text(n), position};
+        if (ops[n->type].parse == kind->parse && sortable_keyword(n))
+            index->keys[keys++] = Key{keyword_of(n)->keyword, position};
         else
             index->others[index->other_count++] = position;
         position++;
@@ -324,7 +315,7 @@ __attribute__((cold)) engine_list_index *build_index(
             index->keys[at] = key;
         }
     }
-    fill_buckets(index, keys, kind);
+    fill_buckets(index, keys);
     return index;
 }
 

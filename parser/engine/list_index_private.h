@@ -1,7 +1,7 @@
-// What the keyword index and the search share: the records of a thread's
-// indexes, so that the search finds a list met before and its word's
-// bucket inline, without a call.  Nothing here is used outside
-// parser/engine.
+// What the keyword index and the search share: the keywords as an index
+// keeps them, the look-ups, and the records of a thread's indexes, so that
+// the search finds a list met before and its word's bucket inline, without
+// a call.  Nothing here is used outside parser/engine.
 #ifndef CLIPARSE_LIST_INDEX_PRIVATE_H
 #define CLIPARSE_LIST_INDEX_PRIVATE_H
 
@@ -11,6 +11,55 @@
 
 #include "cliparse.h"
 #include "engine/engine_private.h"
+#include "nodes/keyword_rule.h"
+
+// How many grammars are declared: none, and no search looks for an index.
+extern std::atomic<int> engine_declared_trees;
+// Whether the list has fewer nodes than are worth a pass over its keywords
+// or (unless it holds keywords alone) an index: its walk costs less.
+constexpr int engine_narrow_list = 6;
+inline bool engine_list_is_narrow(const parser_node_t *list) {
+    for (int n = 0; n < engine_narrow_list; n++, list = list->alternative)
+        if (list == nullptr)
+            return true;
+    return false;
+}
+// A keyword of the library's own row as an index keeps it for a list of
+// keywords alone, so that a search answers for it without reading the node
+// or its text: the text's first bytes, zero-filled, and its length (a
+// longer text is probed), its privilege and whether it ignores case.
+struct engine_index_key {
+    static constexpr unsigned kInline = 15;
+    const parser_node_t *node;
+    char text[kInline + 1];
+    int32_t level;
+    uint8_t length;  // above kInline: the node is probed
+    uint8_t folds;
+};
+// The keyword rule's answer to a non-empty word for such a keyword (a
+// match kind), or 0 where the probe must answer: a longer text, or a pair
+// of bytes that only the locale can tell apart.
+inline int engine_index_key_answer(const char *word,
+                                   const engine_index_key &key) {
+    if (key.length > engine_index_key::kInline)
+        return 0;
+    return keyword_copy_match(word, key.text, key.folds != 0);
+}
+
+// The nodes of a list that a word may match, from the list's keyword index
+// under the context's grammar (built at the first search of the list), in
+// list order (the keywords the word may be a prefix of, every other node):
+// returns their number, or -1 when the list must be walked instead (no
+// index, an empty word, a byte above ASCII where it matters, more nodes
+// than room).  For a list of keywords alone *keys points at them inside
+// the index (probing one never reaches the index again); otherwise *keys
+// is null and *nodes points at the nodes, in out: a search inside one of
+// them may drop the index.
+int engine_index_candidates(const parser_node_t *list,
+                            const parser_config_t *context, const char *word,
+                            const parser_node_t *const **nodes,
+                            const engine_index_key **keys,
+                            const parser_node_t **out, int room);
 
 // One block: the record, then its arrays.  A word is looked up by its
 // first character without ASCII case: a bucket of few keywords keeps, in

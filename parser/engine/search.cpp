@@ -9,8 +9,7 @@
 #include <string.h>
 
 #include "cliparse.h"
-#include "engine/engine_private.h"
-#include "engine/list_index_private.h"
+#include "engine/search_private.h"
 
 namespace {
 
@@ -202,27 +201,23 @@ private:
     int32_t level;
 };
 
-// How a list of several nodes (or none) is searched: every node probed
-// (narrow, or traced), passing over the keywords that refuse the word
-// (wide), or looked up in a declared grammar's index first.
-enum class ListKind { kNarrow, kWide, kDeclared };
-
-// Every visible node probed, or fewer: see ListKind.  (The search writes
-// *count; clang-tidy does not follow a pointer into a constructor.)
+// Every visible node probed (walked), or fewer: see engine_strategy.
+// (The search writes *count; clang-tidy does not follow a pointer into a
+// constructor.)
 template <bool kTraced>
 __attribute__((always_inline)) inline void walk_list_as(
     const char *word, const parser_node_t *list,
     // NOLINTNEXTLINE(readability-non-const-parameter)
-    parser_config_t *context, int *count, ListKind kind) {
+    parser_config_t *context, int *count, engine_strategy strategy) {
     ListSearch<kTraced> search(word, context, count);
-    if (kind == ListKind::kDeclared) {
+    if (strategy == engine_strategy::indexed) {
         if (search.search_indexed(list))
             return;
-        if (engine_list_is_narrow(list))
-            kind = ListKind::kNarrow;
+        strategy = engine_several_strategy(list, nullptr, engine_index_walk);
     }
-    search.walk(
-        list, kind == ListKind::kNarrow ? nullptr : engine_node_types.keyword);
+    search.walk(list, strategy == engine_strategy::walked
+                          ? nullptr
+                          : engine_node_types.keyword);
 }
 
 // The quiet one out of line (the traced one is inlined in its cold caller,
@@ -230,48 +225,49 @@ __attribute__((always_inline)) inline void walk_list_as(
 __attribute__((noinline)) void walk_list(const char *word,
                                          const parser_node_t *list,
                                          parser_config_t *context, int *count,
-                                         ListKind kind) {
-    walk_list_as<false>(word, list, context, count, kind);
+                                         engine_strategy strategy) {
+    walk_list_as<false>(word, list, context, count, strategy);
 }
 
-// A list of several nodes (or none) on the quiet path.  A declared
-// grammar's list of keywords alone, met before, is answered for from its
-// index without a frame: no keyword of it descends, and the one whose
-// answer needs its probe, or any other list, goes on in a call of its own.
-__attribute__((noinline)) void search_list(const char *word,
-                                           const parser_node_t *list,
-                                           parser_config_t *context,
-                                           int *count) {
+}  // namespace
+
+// A declared grammar's list of keywords alone, met before, is answered for
+// from its index without a frame: no keyword of it descends, and the one
+// whose answer needs its probe, or any other list, goes on in a call of
+// its own.
+__attribute__((noinline)) void engine_search_several(const char *word,
+                                                     const parser_node_t *list,
+                                                     parser_config_t *context,
+                                                     int *count) {
     int n = engine_index_walk;
     const engine_index_key *keys =
         engine_declared_trees.load(std::memory_order_relaxed) != 0
             ? engine_index_quick_keys(list, context, word, &n)
             : nullptr;
-    if (keys == nullptr)
-        return walk_list(word, list, context, count,
-                         n == engine_index_look_up     ? ListKind::kDeclared
-                         : engine_list_is_narrow(list) ? ListKind::kNarrow
-                                                       : ListKind::kWide);
+    engine_strategy strategy = engine_several_strategy(list, keys, n);
+    if (strategy != engine_strategy::declared_keys)
+        return walk_list(word, list, context, count, strategy);
     int at = answer_keys<false>(word, keys, n, context, count);
     if (at >= 0)
         answer_keys_probing(word, keys + at, n - at, context, count);
 }
 
-}  // namespace
 
+// A subtree's list, or the traced driver's.
 template <bool kTraced>
 void find_best_match_as(const char *word, const parser_node_t *list,
                         parser_config_t *context, int *count) {
     if (parser_trace_on<kTraced>(4))
         parser_printf("*** finding best match:  node = %p, word = '%s'\n",
                       static_cast<const void *>(list), word);
-    if (kTraced)
-        walk_list_as<true>(word, list, context, count, ListKind::kNarrow);
-    else if (list != nullptr && list->alternative == nullptr &&
-             list->type != PARSER_NODE_DYN_SUBTREE)
+    if constexpr (kTraced) {
+        walk_list_as<true>(word, list, context, count, engine_strategy::walked);
+    } else if (engine_first_strategy<false>(list, false) ==
+               engine_strategy::one) {
         engine_search_one(word, list, context, count, nullptr);
-    else
-        search_list(word, list, context, count);
+    } else {
+        engine_search_several(word, list, context, count);
+    }
 }
 
 void find_best_match(const char *word, const parser_node_t *list,
