@@ -252,7 +252,6 @@ __attribute__((noinline)) void engine_search_several(const char *word,
         answer_keys_probing(word, keys + at, n - at, context, count);
 }
 
-
 // A subtree's list, or the traced driver's.
 template <bool kTraced>
 void find_best_match_as(const char *word, const parser_node_t *list,

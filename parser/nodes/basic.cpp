@@ -242,4 +242,3 @@ void parser_sub_display_help_end_of_line(const parser_node_t * /*node*/,
 void parser_sub_display_debug_end_of_line(const parser_node_t * /*node*/) {
     parser_printf("NODE: End of line\n");
 }
-
