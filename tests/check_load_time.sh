@@ -4,8 +4,13 @@
 # initialiser of a global) puts an entry into .init_array, .ctors or
 # .preinit_array.  The node types reach the engine through a constant
 # (engine_node_types), not a registration at load time.
-#   tests/check_load_time.sh OBJECT_FILE...
+#   tests/check_load_time.sh plain|sanitized OBJECT_FILE...
 set -euo pipefail
+if [ "$1" = sanitized ]; then
+    echo "check_load_time: skipped: a sanitized build gives every object a constructor"
+    exit 77
+fi
+shift
 failed=0
 for obj in "$@"; do
     if objdump -h "$obj" | grep -Eq '[[:space:]]\.(init_array|ctors|preinit_array)([.[:space:]]|$)'; then
