@@ -31,9 +31,9 @@ extern const engine_keyword_kind nodes_keyword_kind;
 #define NODES_JUDGE(name)                                               \
     int nodes_judge_##name(const char *word, const parser_node_t *node, \
                            parser_result_t *entry);
-#define NODES_DECLARE_JUDGE(name, tag, record, checked_as, role)   \
-    CLIPARSE_NODE_ROLE(role, CLIPARSE_NODE_NONE, NODES_JUDGE,      \
-                       CLIPARSE_NODE_NONE, CLIPARSE_NODE_NONE)     \
+#define NODES_DECLARE_JUDGE(name, tag, record, checked_as, role) \
+    CLIPARSE_NODE_ROLE(role, CLIPARSE_NODE_NONE, NODES_JUDGE,    \
+                       CLIPARSE_NODE_NONE, CLIPARSE_NODE_NONE)   \
     (name)
 CLIPARSE_NODE_TYPES(NODES_DECLARE_JUDGE)
 #undef NODES_DECLARE_JUDGE
