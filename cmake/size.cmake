@@ -5,15 +5,15 @@
 # Code off the per-line path is built for size: the grammar checker runs once
 # per grammar, the session layer once per line (never per word), the pager
 # and the editor at the pace of a person typing or reading, the terminal's
-# signals and the system log once per event, the terminal queries and the
-# intrusive list (parser_bsd.cpp) at a client's pace.  A dynamic node's and a
+# signals and the system log once per event, the rest of the terminal
+# (terminal.cpp) and the intrusive list (list.cpp) at a client's pace.  A dynamic node's and a
 # generated subtree's work is its client's callbacks and allocations (the
 # record of the generated headers walks the list through the list calls).
 # The engine's other files, the other node types, the text converters, the
 # help listing and the completion key (editor/completion.cpp) stay fast.
 set(CLIPARSE_SMALL_SOURCES ${CLIPARSE_SOURCES})
 list(FILTER CLIPARSE_SMALL_SOURCES INCLUDE REGEX
-     "parser/(check|pager|session|editor)/|parser/base/(tty_signals|log_sender|quoted_text|platform|parser_bsd)[.]|parser/nodes/dynamic[.]|parser/engine/generated[.]")
+     "parser/(check|pager|session|editor)/|parser/base/(terminal|log_sender|quoted_text|platform|list)[.]|parser/nodes/dynamic[.]|parser/engine/generated[.]")
 list(FILTER CLIPARSE_SMALL_SOURCES EXCLUDE REGEX "parser/editor/completion[.]")
 set_source_files_properties(${CLIPARSE_SMALL_SOURCES}
     PROPERTIES COMPILE_OPTIONS -Os)

@@ -67,6 +67,11 @@ int main(int argc, char **argv) {
     if (optind < argc) {
         status = run_file(argv[optind], flags);
     } else {
+        /* Never leave the terminal raw: the endings of the process
+         * (SIGHUP, SIGPIPE, SIGTERM, SIGQUIT, SIGINT) give it back as
+         * saved here, and a stop gives it back until the continue. */
+        editor_save_tty_state(&editor);
+        editor_catch_signals(&editor);
         /* Raw mode for the whole session: Control-Z is then a key. */
         parser_session_tty_raw(&session);
         while (!router.quit && !editor.eof)

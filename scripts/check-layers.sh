@@ -15,7 +15,9 @@
 # Two checks: the private headers each folder includes, and the
 # symbols each object file of the library uses, which must be defined in its
 # own folder or in one it may use.  A tests/<folder>/ suite may include only
-# its own folder's private header.  A folder missing from the table below
+# its own folder's private header.  The layers above the editor reach its
+# read-and-parse front end only through the hook record (the seam rules
+# below).  A folder missing from the table below
 # (one that a later change adds) may use every folder of the table, and none
 # of them may use it.
 #   scripts/check-layers.sh [OBJECT_FILE...]
@@ -88,6 +90,36 @@ for dir in tests/*/; do
     done < <(grep -Hn '#include "[a-z_]*/[a-z_]*_private\.h"' "$dir"*.cpp "$dir"*.h 2>/dev/null |
              grep -v "#include \"$suite/${suite}_private\.h\"" || true)
 done
+
+# The read-and-parse front end's seam (editor_front_end, editor/front_end.cpp):
+# the layers above the editor plug in through its hook record only.  No
+# source but the I/O vector's own swaps its getchar for a key reader (a
+# reader is the record's read_key), only the front end sets the output sink
+# (the record's sink, for one line), the grammar a key parses with is set
+# by the editor's keys alone (the record's key_tree), and the editor and
+# the pager's front end keep no thread-local (the hooks take their record).
+seam() { # seam REGEX MESSAGE ALLOWED_FILE... -- SCANNED_FILE...
+    local regex=$1 message=$2 file
+    shift 2
+    local allowed=()
+    while [ "$1" != "--" ]; do allowed+=("$1"); shift; done
+    shift
+    for file in "$@"; do
+        [[ " ${allowed[*]} " == *" $file "* ]] && continue
+        while IFS= read -r line; do
+            fail "$file:$line: $message"
+        done < <(grep -nE "$regex" "$file" | cut -d: -f1)
+    done
+}
+seam 'io_getchar *=[^=]' "keys come through the front end's read_key hook" \
+    parser/base/parser_io.cpp -- parser/*/*.cpp parser/*/*.h
+seam 'base_set_sink *\(' "the output sink is the front end's, for its line" \
+    parser/editor/front_end.cpp parser/base/parser_io.cpp \
+    parser/base/base_private.h -- parser/*/*.cpp parser/*/*.h
+seam 'context->tree *=[^=]' "a key's grammar comes from the key_tree hook" \
+    parser/editor/keys.cpp -- parser/editor/*.cpp parser/pager/*.cpp
+seam 'thread_local|__thread' "the front end's hooks take their record" \
+    -- parser/editor/*.cpp parser/editor/*.h parser/pager/front_end.cpp
 
 # Symbols: every undefined symbol of an object that another object of the
 # library defines must come from an allowed folder.

@@ -24,6 +24,18 @@ extern __thread const int32_t *base_trace_level
 
 void base_set_current(parser_session_settings_t *settings);
 
+// Where output goes that no I/O hook takes, instead of a session's
+// terminal descriptor or standard output: the sink of a front end's hook
+// record while it reads and parses a line.  write takes the bytes (it may
+// keep them for later) and gives count, or -1 with errno.  One per thread,
+// as the current session is; set through base_set_sink, which gives back
+// the sink in force before (null: none).
+struct base_sink {
+    int (*write)(void *arg, const char *bytes, size_t count);
+    void *arg;
+};
+const base_sink *base_set_sink(const base_sink *sink);
+
 inline int32_t base_debug_level() { return *base_trace_level; }
 
 // A trace line prints when the trace level is at least its threshold.
@@ -109,9 +121,23 @@ inline int base_tty_fd() {
     return settings != nullptr && settings->tty_fd >= 0 ? settings->tty_fd : 0;
 }
 
-// The window size of one descriptor, shared by the descriptor-0 call and
-// the editor's and pager's session-aware ones.
+// The terminal (terminal.cpp).  The window size of one descriptor, shared
+// by the descriptor-0 call and the editor's and pager's session-aware ones.
 int base_tty_winsize(int fd, int *rows, int *columns);
+// A control character of the terminal on descriptor 0 (VINTR, VERASE,
+// ...), or the fallback without one.
+int base_tty_control_char(int index, int fallback);
+// Raw mode on the current terminal (base_tty_fd), without ISIG too when
+// no_signals; 0 without a terminal.
+int base_tty_raw(bool no_signals);
+// True while raw mode is in force on the current terminal: a read inside it
+// (a session's, raw for its whole run) must not save the terminal again,
+// or what is given back at the end would be raw mode, not the state the
+// process found.
+bool base_tty_raw_in_force();
+// The terminal's suspend character switched off, so that the key arrives
+// as a byte; 0 without a terminal.
+int base_tty_let_suspend_through(int fd);
 
 // True when the sticky output error says the output is gone for good (a
 // closed pipe or socket, a closed descriptor): the editor then ends its

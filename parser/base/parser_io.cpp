@@ -84,17 +84,33 @@ int fd_getchar(int fd) {
     return n < 0 && errno == EINTR ? 0 : EOF;
 }
 
-int fd_putchar(int fd, int c) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    return base_write_all(fd, &byte, 1) == 0 ? byte : EOF;
+__thread const base_sink *output_sink
+    __attribute__((tls_model("initial-exec")));
+
+// What no hook takes goes to the sink, else to the descriptor (fd >= 0),
+// else to standard output: 0, or -1 on failure.
+int terminal_write(int fd, const char *bytes, size_t count) {
+    if (output_sink != nullptr)
+        return output_sink->write(output_sink->arg, bytes, count) < 0 ? -1 : 0;
+    if (fd >= 0)
+        return base_write_all(fd, bytes, count);
+    return fwrite(bytes, 1, count, stdout) == count ? 0 : -1;
+}
+
+int terminal_putchar(int fd, int c) {
+    char byte = static_cast<char>(c);
+    return terminal_write(fd, &byte, 1) < 0 ? EOF
+                                            : static_cast<unsigned char>(byte);
 }
 
 CLIPARSE_PRINTF(2, 0)
-int fd_vprintf(int fd, const char *format, va_list args) {
+int terminal_vprintf(int fd, const char *format, va_list args) {
+    if (output_sink == nullptr && fd < 0)
+        return vprintf(format, args);  // no heap block for a long text
     BaseText out;
     base_format(&out, format, args);
     int n = out.length;
-    if (n > 0 && base_write_all(fd, out.text, static_cast<size_t>(n)) != 0)
+    if (n > 0 && terminal_write(fd, out.text, static_cast<size_t>(n)) < 0)
         n = -1;
     base_release(&out);
     return n;
@@ -119,9 +135,7 @@ int session_getchar(parser_session_settings_t *settings) {
 int session_putchar(const parser_session_settings_t *settings, int c) {
     if (settings->io.io_putchar != nullptr)
         return settings->io.io_putchar(c);
-    if (settings->tty_fd >= 0)
-        return fd_putchar(settings->tty_fd, c);
-    return putc(c, stdout);
+    return terminal_putchar(settings->tty_fd, c);
 }
 
 CLIPARSE_PRINTF(2, 0)
@@ -129,9 +143,7 @@ int session_vprintf(const parser_session_settings_t *settings,
                     const char *format, va_list args) {
     if (settings->io.io_vprintf != nullptr)
         return settings->io.io_vprintf(format, args);
-    if (settings->tty_fd >= 0)
-        return fd_vprintf(settings->tty_fd, format, args);
-    return vprintf(format, args);
+    return terminal_vprintf(settings->tty_fd, format, args);
 }
 
 // The sticky output error: the errno of the first failed write since the
@@ -160,6 +172,12 @@ int noted_write(Write write) {
 }
 
 }  // namespace
+
+const base_sink *base_set_sink(const base_sink *sink) {
+    const base_sink *previous = output_sink;
+    output_sink = sink;
+    return previous;
+}
 
 int parser_output_error(void) { return output_error(); }
 
@@ -196,14 +214,14 @@ int parser_getchar(void) {
 // Standard output keeps its own buffer, which the C library drops when a
 // signal interrupts its write: no retry here could bring it back, so the
 // library's own handlers restart the write instead (SA_RESTART,
-// tty_signals.cpp).
+// terminal.cpp).
 int parser_putchar(int c) {
     return noted_write([c]() {
         if (base_current_settings != nullptr)
             return session_putchar(base_current_settings, c);
         if (parser_io.io_putchar != nullptr)
             return parser_io.io_putchar(c);
-        return putc(c, stdout);
+        return terminal_putchar(-1, c);
     });
 }
 
@@ -213,7 +231,7 @@ int parser_vprintf(const char *format, va_list args) {
             return session_vprintf(base_current_settings, format, args);
         if (parser_io.io_vprintf != nullptr)
             return parser_io.io_vprintf(format, args);
-        return vprintf(format, args);
+        return terminal_vprintf(-1, format, args);
     });
 }
 

@@ -193,10 +193,13 @@ int editor_handle_expansion(parser_config_t *context, editor_config_t *editor,
     return complete_common_prefix(end, context, editor);
 }
 
+namespace {
+
 // Lists what may follow the line: the candidates for a partial last word,
-// or the help of the next level after a complete one.  Returns 1 when an
-// error was reported.
-int editor_list_expansions(parser_config_t *context, editor_config_t *editor) {
+// or the help of the next level after a complete one, with the lines more
+// adds.  Returns 1 when an error was reported.
+int list_expansions(parser_config_t *context, editor_config_t *editor,
+                    help_more_fn more, void *arg) {
     editor_trim_line(editor);
     if (parser_convert_to_words(editor->line, context) != PARSER_SUCCESS)
         return report_tokenizer_refusal(context, editor);
@@ -218,9 +221,15 @@ int editor_list_expansions(parser_config_t *context, editor_config_t *editor) {
         return 0;
     }
     parser_putchar('\n');
-    parser_display_help_for_level(context->stop_level, context);
+    help_display_level(context->stop_level, context, more, arg);
     parser_putchar('\n');
     return 0;
+}
+
+}  // namespace
+
+int editor_list_expansions(parser_config_t *context, editor_config_t *editor) {
+    return list_expansions(context, editor, nullptr, nullptr);
 }
 
 void editor_complete_key(parser_config_t *context, editor_config_t *editor,
@@ -234,8 +243,9 @@ void editor_complete_key(parser_config_t *context, editor_config_t *editor,
         redraw_after(reported, context, editor);
 }
 
-void editor_help_key(parser_config_t *context, editor_config_t *editor) {
-    redraw_after(editor_list_expansions(context, editor), context, editor);
+void editor_help_key(parser_config_t *context, editor_config_t *editor,
+                     help_more_fn more, void *arg) {
+    redraw_after(list_expansions(context, editor, more, arg), context, editor);
 }
 
 // The message for a parse status; texts that already end with a full stop

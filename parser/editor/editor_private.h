@@ -34,24 +34,52 @@ void editor_delete_key(int c, parser_config_t *context,
 // The completion keys (flag 0 or 1; redraw 0 at Enter) and the help key.
 void editor_complete_key(parser_config_t *context, editor_config_t *editor,
                          int flag, int redraw);
-void editor_help_key(parser_config_t *context, editor_config_t *editor);
+void editor_help_key(parser_config_t *context, editor_config_t *editor,
+                     help_more_fn more, void *arg);
 
 // Error hook of the read-and-parse front ends: marks the failing word.
 void editor_show_error_caret(parser_config_t *context);
 
-// The read-and-parse front ends' steps, shared with the front ends of the
-// layers above: wiring the context to the editor (caret hook, history);
-// remembering the line and, unless the completion at Enter already reported
-// an error, parsing it with parse and reporting the outcome (parsed tells
-// whether it parsed); logging a parsed console command.
+// The one read-and-parse front end and its seam: what a layer above the
+// editor (the pager, a session) plugs in.  A null hook leaves the editor's
+// own behaviour, so the all-null record is editor_read_and_parse's.
 using editor_parse_fn = int (*)(const char *line, parser_config_t *context,
                                 void *arg);
-void editor_wire_context(parser_config_t *context, editor_config_t *editor);
-int editor_remember_and_parse(const char *line, parser_config_t *context,
-                              editor_config_t *editor, bool *parsed,
-                              editor_parse_fn parse, void *arg);
-void editor_log_command(const char *line, const parser_config_t *context,
-                        int status);
+struct editor_front_end {
+    void *arg;  // of read_key, parse and after: the layer's record
+    // The next key (null: parser_getchar).
+    int (*read_key)(void *arg);
+    void *keys_arg;  // of key_tree and more_help: the pager's record
+    // The grammar the help, completion and Enter keys parse the line so
+    // far with (null, or a null answer: the context's), for that key only.
+    const parser_tree_t *(*key_tree)(void *arg, const editor_config_t *editor);
+    // After the help key's listing of a level, before it is shown: more
+    // lines for it (context->editor is the editor).
+    help_more_fn more_help;
+    // The action: the line remembered, then parsed with parse (null:
+    // parser_parse_string) unless the completion at Enter reported an
+    // error; a parse that fails is reported.
+    editor_parse_fn parse;
+    // After each line ends, parsed or not.
+    void (*after)(void *arg);
+    // The output sink while a line is read and parsed (null: the terminal).
+    const base_sink *sink;
+};
+// The all-null record: the editor's own front end (in .bss, so it costs
+// no text; nothing writes it).
+extern editor_front_end editor_own_hooks;
+// Reads and parses one line: synchronously (new_line null; a parsed line
+// is logged) or one key a call as editor_readline_async reads (0 until
+// the line ends).
+int editor_run_front_end(const editor_front_end *hooks,
+                         parser_config_t *context, editor_config_t *editor,
+                         int *new_line);
+// editor_readline and editor_readline_async with the hooks' keys and
+// grammar.
+char *editor_read_line(parser_config_t *context, editor_config_t *editor,
+                       const editor_front_end *hooks);
+char *editor_read_key(parser_config_t *context, editor_config_t *editor,
+                      const editor_front_end *hooks, int *new_line);
 
 // Resets the line fields for a new line (writes nothing), the screen
 // sizes brought into range first.
@@ -147,9 +175,20 @@ int editor_columns(const editor_config_t *editor, int from, int to);
 // Display columns of a text (bytes as columns without the UTF-8 option).
 int editor_text_columns(const editor_config_t *editor, const char *text);
 
-// A control character of the terminal (VINTR, VSUSP), or the fallback
-// without one.
-int editor_control_char(int index, int fallback);
+// The raw mode of one read (a line, a secret): saved, raw and restored
+// around it, unless raw mode is in force already (a session's): the read
+// then leaves the saved state, which is what the end gives back, alone.
+inline bool editor_begin_raw_read(editor_config_t *editor) {
+    bool outermost = !base_tty_raw_in_force();
+    if (outermost)
+        editor_save_tty_state(editor);
+    editor_set_tty_raw(editor);
+    return outermost;
+}
+inline void editor_end_raw_read(editor_config_t *editor, bool outermost) {
+    if (outermost)
+        editor_restore_tty_state(editor);
+}
 
 // Before a key: a window change noted by a signal handler is applied.
 void editor_apply_resize(editor_config_t *editor);

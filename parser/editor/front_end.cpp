@@ -1,4 +1,5 @@
-// The read-and-parse front ends: one line read, logged and parsed.
+// The one read-and-parse front end: a line read, remembered, parsed with
+// the hooks of the layer above (editor_front_end) and logged.
 // May call: the editor's read loops, the engine's driver and the output
 // services.
 
@@ -8,12 +9,9 @@
 #include "cliparse.h"
 #include "editor/editor_private.h"
 
-namespace {
+editor_front_end editor_own_hooks;
 
-int parse_whole_line(const char *line, parser_config_t *context,
-                     void * /*arg*/) {
-    return parser_parse_string(line, context, 0);
-}
+namespace {
 
 // Whether the option keeps the line out of the history: the parse would
 // refuse it in the tokenizer, which it reaches with this context and the
@@ -28,18 +26,12 @@ bool forget_refused(const char *line, parser_config_t *context,
     return parser_convert_to_words(line, context) == PARSER_BAD_INPUT;
 }
 
-}  // namespace
-
-void editor_wire_context(parser_config_t *context, editor_config_t *editor) {
-    context->error_hook = editor_show_error_caret;
-    context->editor = editor;
-    if (editor->history == nullptr)
-        editor_history_create(editor);
-}
-
-int editor_remember_and_parse(const char *line, parser_config_t *context,
-                              editor_config_t *editor, bool *parsed,
-                              editor_parse_fn parse, void *arg) {
+// The line remembered, parsed and its outcome reported; *parsed tells
+// whether it was parsed (not when the completion at Enter reported an
+// error).
+int remember_and_parse(const char *line, parser_config_t *context,
+                       editor_config_t *editor, const editor_front_end *hooks,
+                       bool *parsed) {
     if (!forget_refused(line, context, editor))
         editor_history_add_entry(editor, line);
     *parsed = false;
@@ -48,7 +40,9 @@ int editor_remember_and_parse(const char *line, parser_config_t *context,
         return PARSER_SUCCESS;
     }
     *parsed = true;
-    int status = parse(line, context, arg);
+    int status = hooks->parse != nullptr
+                     ? hooks->parse(line, context, hooks->arg)
+                     : parser_parse_string(line, context, 0);
     if (status == PARSER_SUCCESS)
         parser_printf("\n");
     else
@@ -57,31 +51,46 @@ int editor_remember_and_parse(const char *line, parser_config_t *context,
 }
 
 // The switch in force: the current session's, else parser_log_cmds.
-void editor_log_command(const char *line, const parser_config_t *context,
-                        int status) {
+void log_command(const char *line, const parser_config_t *context, int status) {
     if (status == PARSER_SUCCESS && base_log_cmds() != 0 &&
         context->word_count > 1)
         parser_log_console_line(line);
 }
 
-int editor_read_and_parse(parser_config_t *context, editor_config_t *editor) {
-    editor_wire_context(context, editor);
-    char *line = editor_readline(context, editor);
-    bool parsed = false;
-    int status = editor_remember_and_parse(line, context, editor, &parsed,
-                                           parse_whole_line, nullptr);
-    if (parsed)
-        editor_log_command(line, context, status);
+}  // namespace
+
+int editor_run_front_end(const editor_front_end *hooks,
+                         parser_config_t *context, editor_config_t *editor,
+                         int *new_line) {
+    context->error_hook = editor_show_error_caret;
+    context->editor = editor;
+    if (editor->history == nullptr)
+        editor_history_create(editor);
+    const base_sink *outer =
+        hooks->sink != nullptr ? base_set_sink(hooks->sink) : nullptr;
+    char *line = new_line != nullptr
+                     ? editor_read_key(context, editor, hooks, new_line)
+                     : editor_read_line(context, editor, hooks);
+    int status = 0;
+    if (line != nullptr) {
+        bool parsed = false;
+        status = remember_and_parse(line, context, editor, hooks, &parsed);
+        // Only the synchronous read logs.
+        if (parsed && new_line == nullptr)
+            log_command(line, context, status);
+        if (hooks->after != nullptr)
+            hooks->after(hooks->arg);
+    }
+    if (hooks->sink != nullptr)
+        base_set_sink(outer);
     return status;
+}
+
+int editor_read_and_parse(parser_config_t *context, editor_config_t *editor) {
+    return editor_run_front_end(&editor_own_hooks, context, editor, nullptr);
 }
 
 int editor_read_and_parse_async(parser_config_t *context,
                                 editor_config_t *editor, int *new_line) {
-    editor_wire_context(context, editor);
-    char *line = editor_readline_async(context, editor, new_line);
-    if (line == nullptr)
-        return 0;
-    bool parsed = false;
-    return editor_remember_and_parse(line, context, editor, &parsed,
-                                     parse_whole_line, nullptr);
+    return editor_run_front_end(&editor_own_hooks, context, editor, new_line);
 }

@@ -1,4 +1,5 @@
-// The command history: oldest entry at the head, newest at the tail.
+// The command history: oldest entry at the head, newest at the tail, and
+// the client's walk over it (editor_history_next).
 // May call: the editor's display primitives, the list and the output services.
 
 #include <stdlib.h>
@@ -125,6 +126,15 @@ void editor_history_create(editor_config_t *editor) {
                       "been disabled.\n");
         editor->history_max = 0;
     }
+}
+
+const editor_history_entry_t *editor_history_next(
+    const editor_config_t *editor, const editor_history_entry_t *entry) {
+    if (editor->history == nullptr)
+        return nullptr;
+    void *next = entry == nullptr ? list_get_head(editor->history)
+                                  : list_get_next(editor->history, entry);
+    return static_cast<const editor_history_entry_t *>(next);
 }
 
 // Keeps at most history_max lines, never a blank line, never the same line

@@ -53,6 +53,7 @@ enum class KeyAction : uint8_t {
     kHelp,
     kComplete,
     kComplete2,
+    kEnter,  // the completion at Enter, which no key field names
 };
 
 // Which action a key field selects, in the order the keys are tried: the
@@ -94,41 +95,39 @@ int8_t key_of(const editor_config_t *editor, const KeyBinding &binding) {
         reinterpret_cast<const char *>(editor) + binding.key);
 }
 
+void parsing_key(KeyAction action, parser_config_t *context,
+                 editor_config_t *editor, const editor_front_end *hooks);
+
 void run_action(KeyAction action, int c, parser_config_t *context,
-                editor_config_t *editor) {
+                editor_config_t *editor, const editor_front_end *hooks) {
     switch (action) {
     case KeyAction::kDelete:
         editor_delete_key(c, context, editor);
-        break;
+        return;
     case KeyAction::kMotion:
         editor_motion_key(c, context, editor);
-        break;
+        return;
     case KeyAction::kHistory:
         editor_history_key(c, context, editor);
-        break;
-    case KeyAction::kHelp:
-        editor_help_key(context, editor);
-        break;
-    case KeyAction::kComplete:
-        editor_complete_key(context, editor, 0, 1);
-        break;
-    case KeyAction::kComplete2:
-        editor_complete_key(context, editor, 1, 1);
+        return;
+    default:
         break;
     }
+    parsing_key(action, context, editor, hooks);
 }
 
 // Handles one character; true when it ends the line.  End of input ends
 // the line before any key is compared, so a key field holding the byte
 // 0xff cannot swallow it.
-bool dispatch_char(int c, parser_config_t *context, editor_config_t *editor) {
+bool dispatch_char(int c, parser_config_t *context, editor_config_t *editor,
+                   const editor_front_end *hooks) {
     if (c == -1)
         return true;
     for (const KeyBinding &binding : kKeyBindings) {
         if (!editor_key_is(c, key_of(editor, binding)) ||
             (binding.action >= KeyAction::kHelp && editor->in_quotes != 0))
             continue;
-        run_action(binding.action, c, context, editor);
+        run_action(binding.action, c, context, editor, hooks);
         return false;
     }
     if (c == '\r' || c == '\n')
@@ -144,9 +143,6 @@ bool dispatch_char(int c, parser_config_t *context, editor_config_t *editor) {
 // With complete2_key set, Enter at the end of the line first completes the
 // last word; an error found there is marked for the front end.
 void complete_at_enter(parser_config_t *context, editor_config_t *editor) {
-    if (editor->cursor == 0 || editor->complete2_key == 0 ||
-        editor->cursor != editor->line_len)
-        return;
     if (editor->line[editor->cursor - 1] != ' ') {
         context->status = PARSER_SUCCESS;
         editor_complete_key(context, editor, 1, 0);
@@ -161,8 +157,32 @@ void complete_at_enter(parser_config_t *context, editor_config_t *editor) {
         editor->error_shown = 1;
 }
 
+// The keys that parse the line so far (help, the completions, the
+// completion at Enter) do it in the grammar the hooks name for the line
+// (the filters' after a "|"); the context's own comes back as the key
+// ends, unless code the key ran set another meanwhile.
+void parsing_key(KeyAction action, parser_config_t *context,
+                 editor_config_t *editor, const editor_front_end *hooks) {
+    const parser_tree_t *own = context->tree;
+    const parser_tree_t *tree = hooks->key_tree != nullptr
+                                    ? hooks->key_tree(hooks->keys_arg, editor)
+                                    : nullptr;
+    if (tree != nullptr)
+        context->tree = tree;
+    tree = context->tree;
+    if (action == KeyAction::kHelp)
+        editor_help_key(context, editor, hooks->more_help, hooks->keys_arg);
+    else if (action == KeyAction::kEnter)
+        complete_at_enter(context, editor);
+    else
+        editor_complete_key(context, editor,
+                            action == KeyAction::kComplete2 ? 1 : 0, 1);
+    if (context->tree == tree)
+        context->tree = own;
+}
+
 void end_line(parser_config_t *context, editor_config_t *editor,
-              bool input_ended) {
+              bool input_ended, const editor_front_end *hooks) {
     EditorSide *side = editor_side(editor);
     if (side != nullptr)
         side->line_active = false;
@@ -170,7 +190,9 @@ void end_line(parser_config_t *context, editor_config_t *editor,
     editor->saved_line = nullptr;
     if (input_ended)
         editor->eof = 1;
-    complete_at_enter(context, editor);
+    if (editor->cursor != 0 && editor->complete2_key != 0 &&
+        editor->cursor == editor->line_len)
+        parsing_key(KeyAction::kEnter, context, editor, hooks);
 }
 
 // The line typed so far is given up for a fresh prompt, as a router does.
@@ -200,13 +222,13 @@ bool take_by_options(int *c, editor_config_t *editor) {
         }
     }
     if ((side->options & EDITOR_OPT_CANCEL) != 0 && *c != -1) {
-        if (editor_key_is(*c,
-                          static_cast<int8_t>(editor_control_char(VINTR, 3)))) {
+        if (editor_key_is(
+                *c, static_cast<int8_t>(base_tty_control_char(VINTR, 3)))) {
             abandon_line(editor, "^C");
             return true;
         }
         if (editor_key_is(
-                *c, static_cast<int8_t>(editor_control_char(VSUSP, 26)))) {
+                *c, static_cast<int8_t>(base_tty_control_char(VSUSP, 26)))) {
             if (side->suspend_hook != nullptr &&
                 side->suspend_hook(side->suspend_arg) != 0)
                 abandon_line(editor, "");
@@ -221,7 +243,8 @@ bool take_by_options(int *c, editor_config_t *editor) {
 // The one step of both read loops: a character read (0 means none) is
 // tracked and dispatched; true when it ended the line, which is then ended.
 // A closed output ends the read as the end of input does.
-bool take_char(int c, parser_config_t *context, editor_config_t *editor) {
+bool take_char(int c, parser_config_t *context, editor_config_t *editor,
+               const editor_front_end *hooks) {
     if (base_output_closed()) {
         // No one sees the line any more: it is dropped unfinished (never
         // run) and the read ends as at the end of input.
@@ -233,10 +256,15 @@ bool take_char(int c, parser_config_t *context, editor_config_t *editor) {
         return false;
     }
     track_parens(c, editor);
-    if (!dispatch_char(c, context, editor))
+    if (!dispatch_char(c, context, editor, hooks))
         return false;
-    end_line(context, editor, c == -1);
+    end_line(context, editor, c == -1, hooks);
     return true;
+}
+
+int read_key(const editor_front_end *hooks) {
+    return hooks->read_key != nullptr ? hooks->read_key(hooks->arg)
+                                      : parser_getchar();
 }
 
 // After the process continued from a stop (editor_catch_signals), the row
@@ -279,14 +307,14 @@ int editor_check_for_enter_key(parser_config_t * /*context*/,
     return 1;
 }
 
-char *editor_readline(parser_config_t *context, editor_config_t *editor) {
+char *editor_read_line(parser_config_t *context, editor_config_t *editor,
+                       const editor_front_end *hooks) {
     editor_start_line(editor);
     if (editor->header != nullptr)
         parser_printf("%s\n", editor->header);
     if (editor_shown_prompt(editor) != nullptr)
         parser_printf("%s", editor_shown_prompt(editor));
-    editor_save_tty_state(editor);
-    editor_set_tty_raw(editor);
+    bool outermost = editor_begin_raw_read(editor);
     tty_take_resumed();  // a stop before this line needs no redraw
     do {
         redraw_if_resumed(editor);
@@ -294,21 +322,30 @@ char *editor_readline(parser_config_t *context, editor_config_t *editor) {
         editor_apply_resize(editor);
         if (editor->idle_hook != nullptr)
             editor->idle_hook();
-    } while (!take_char(parser_getchar(), context, editor));
-    editor_restore_tty_state(editor);
+    } while (!take_char(read_key(hooks), context, editor, hooks));
+    editor_end_raw_read(editor, outermost);
     return editor->line;
 }
 
-char *editor_readline_async(parser_config_t *context, editor_config_t *editor,
-                            int *new_line) {
+char *editor_read_key(parser_config_t *context, editor_config_t *editor,
+                      const editor_front_end *hooks, int *new_line) {
     if (*new_line != 0) {
         editor_start_line(editor);
         *new_line = 0;
         tty_take_resumed();
     }
     redraw_if_resumed(editor);
-    if (!take_char(parser_getchar(), context, editor))
+    if (!take_char(read_key(hooks), context, editor, hooks))
         return nullptr;
     *new_line = 1;
     return editor->line;
+}
+
+char *editor_readline(parser_config_t *context, editor_config_t *editor) {
+    return editor_read_line(context, editor, &editor_own_hooks);
+}
+
+char *editor_readline_async(parser_config_t *context, editor_config_t *editor,
+                            int *new_line) {
+    return editor_read_key(context, editor, &editor_own_hooks, new_line);
 }

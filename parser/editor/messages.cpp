@@ -46,7 +46,7 @@ int masked_count(const editor_config_t *editor, const char *buf, int from,
 // Reads until Enter (the length) or end of input or a cancel (-1).
 int read_secret_bytes(editor_config_t *editor, char *buf, int size, int mask) {
     bool cancel = editor_option(editor, EDITOR_OPT_CANCEL);
-    int intr = editor_control_char(VINTR, 3);
+    int intr = base_tty_control_char(VINTR, 3);
     int length = 0;
     for (;;) {
         if (editor->idle_hook != nullptr)
@@ -96,10 +96,9 @@ int editor_read_secret(editor_config_t *editor, const char *prompt, char *buf,
         return -1;
     if (prompt != nullptr)
         parser_printf("%s", prompt);
-    editor_save_tty_state(editor);
-    editor_set_tty_raw(editor);
+    bool outermost = editor_begin_raw_read(editor);
     int length = read_secret_bytes(editor, buf, size, mask);
-    editor_restore_tty_state(editor);
+    editor_end_raw_read(editor, outermost);
     parser_printf("\n");
     if (length < 0) {
         editor_wipe(buf, static_cast<size_t>(size));

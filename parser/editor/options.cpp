@@ -1,11 +1,9 @@
 // The editor's options: the side record that holds them, the window size
-// calls, the history walk and raw mode, which clears ISIG when the cancel
-// option hands the interrupt character to the editor.
-// May call: the list, the editor's display and the terminal queries.
+// calls and raw mode, which clears ISIG when the cancel option hands the
+// interrupt character to the editor.
+// May call: the list, the editor's display and the terminal (base/).
 
 #include <stdlib.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include "base/base_private.h"
 #include "cliparse.h"
@@ -113,37 +111,8 @@ void editor_set_window_size(editor_config_t *editor, int rows, int columns) {
     redraw_after_resize(editor, old_col);
 }
 
-const editor_history_entry_t *editor_history_next(
-    const editor_config_t *editor, const editor_history_entry_t *entry) {
-    if (editor->history == nullptr)
-        return nullptr;
-    void *next = entry == nullptr ? list_get_head(editor->history)
-                                  : list_get_next(editor->history, entry);
-    return static_cast<const editor_history_entry_t *>(next);
-}
-
 // On the current session's terminal, if any, else on descriptor 0.
 int editor_set_tty_raw(editor_config_t *editor) {
-    int fd = base_tty_fd();
-    if (!isatty(fd))
-        return 0;
-    struct termios attrs;
-    int rc = tcgetattr(fd, &attrs);
-    if (rc != 0)
-        return rc;
-    attrs.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR | ICRNL);
-    attrs.c_lflag &=
-        ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOKE | ECHONL | ICANON);
-    if (editor != nullptr && editor_option(editor, EDITOR_OPT_CANCEL))
-        attrs.c_lflag &= ~static_cast<tcflag_t>(ISIG);
-    if (fd == 0)
-        tty_note_raw(&attrs);  // what a continue after a stop puts back
-    return base_set_tty(fd, &attrs);
-}
-
-int editor_control_char(int index, int fallback) {
-    struct termios attrs;
-    if (!isatty(0) || tcgetattr(0, &attrs) != 0)
-        return fallback;
-    return static_cast<int8_t>(attrs.c_cc[index]);
+    return base_tty_raw(editor != nullptr &&
+                        editor_option(editor, EDITOR_OPT_CANCEL));
 }

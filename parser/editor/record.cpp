@@ -1,4 +1,5 @@
-// The editor record: its defaults, the screen size and its release.
+// The editor record: its defaults, the screen size's range and its
+// release (the terminal's size is read in base/terminal.cpp).
 // May call: the list and the terminal queries.
 
 #include <stdlib.h>
@@ -73,22 +74,6 @@ int editor_init_config(editor_config_t *editor) {
     editor->error_shown = 0;
     editor->idle_hook = nullptr;
     return editor_set_screen(editor);
-}
-
-// Inside a session with a terminal of its own, that terminal's size.
-int editor_set_screen(editor_config_t *editor) {
-    int rows = 0;
-    int columns = 0;
-    int rc = base_tty_winsize(base_tty_fd(), &rows, &columns);
-    if (rc != 0) {
-        editor->screen_width = 80;
-        editor->screen_height = 24;
-    } else {
-        editor->screen_width = columns != 0 ? columns : 80;
-        editor->screen_height = rows != 0 ? rows : 24;
-    }
-    editor->scroll_step = editor->screen_width / 4;
-    return rc;
 }
 
 // A terminal reports at most 65535 columns and rows; what a client wrote

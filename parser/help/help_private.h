@@ -26,6 +26,12 @@ void list_level_expansions(const char *word, int *count,
                            const parser_node_t *list, parser_config_t *context,
                            int include_partial, int depth = 0);
 
+// parser_display_help_for_level with more lines from the caller: more (when
+// not null) adds them once the level's lines are in, before they are shown.
+using help_more_fn = void (*)(void *arg, parser_config_t *context);
+void help_display_level(const parser_node_t *list, parser_config_t *context,
+                        help_more_fn more, void *arg);
+
 // The operations whose help lines a walk may batch (the help table's
 // batch): the keyword node type's, which run no client code.  The keyword
 // is the row of nearly every node of a wide level; before any other row's

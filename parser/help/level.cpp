@@ -4,8 +4,8 @@
 #include "cliparse.h"
 #include "help/help_private.h"
 
-void parser_display_help_for_level(const parser_node_t *list,
-                                   parser_config_t *context) {
+void help_display_level(const parser_node_t *list, parser_config_t *context,
+                        help_more_fn more, void *arg) {
     if (list == nullptr)
         return;
     parser_start_help_text(context);
@@ -13,5 +13,12 @@ void parser_display_help_for_level(const parser_node_t *list,
         display_node_help(list, context);
     else
         list_level_help(list, context, 0, help_batched_display_help);
+    if (more != nullptr)
+        more(arg, context);
     parser_stop_help_text(context);
+}
+
+void parser_display_help_for_level(const parser_node_t *list,
+                                   parser_config_t *context) {
+    help_display_level(list, context, nullptr, nullptr);
 }

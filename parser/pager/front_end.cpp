@@ -1,9 +1,9 @@
 // The pager's front ends: a line split at its first lone "|" into the
 // command, parsed against the client's grammar while its output goes
 // through the pager, and the filters, parsed against the filter grammar.
-// While the editor reads the line, a key hook lets '?' and TAB after a "|"
-// work on the filter grammar and adds "|" to the help after a complete
-// command.
+// While the editor reads the line, the front end's key hooks let '?' and
+// TAB after a "|" work on the filter grammar and add "|" to the help after
+// a complete command.
 // May call: the editor, help, the engine and the output services.
 
 #include <stdlib.h>
@@ -115,17 +115,6 @@ int pager_parse_command_line(const char *line, parser_config_t *context,
 
 namespace {
 
-// The editor's line while it is read, and what the key hook changed.
-struct line_read {
-    parser_config_t *context;
-    editor_config_t *editor;
-    parser_io_vector_t *hooked;  // the vector holding the key hook
-    parser_io_vector_t vector;   // what it held before
-    const parser_tree_t *tree;   // the client's grammar
-    line_read *outer;
-};
-PAGER_THREAD_LOCAL line_read *current_read;  // the hooks take no argument
-
 // Whether a lone "|", outside quotes as the tokenizer reads them, stands
 // before the cursor: the word pager_pipe_word takes for the first filter.
 bool pipe_before_cursor(const editor_config_t *editor) {
@@ -147,97 +136,36 @@ bool lists_end_of_line(const parser_help_line_t *line) {
     return false;
 }
 
-// '?' after a complete word at the end of the line: the editor's listing of
-// the level, with "|" among the choices where the command may end.  False
-// leaves the key to the editor (also for every error it reports).
-bool help_with_pipe(parser_config_t *context, editor_config_t *editor) {
-    if (editor->line_len == 0 || editor->cursor != editor->line_len ||
-        editor->line[editor->line_len - 1] != ' ')
-        return false;
-    if (parser_convert_to_words(editor->line, context) != PARSER_SUCCESS)
-        return false;
-    int limit = context->word_count;
-    parser_parse_words(context, 1, limit);
-    const parser_node_t *level = context->stop_level;
-    if (limit > context->stop_index + 1 || level == nullptr)
-        return false;
-    parser_putchar('\n');
-    parser_start_help_text(context);
-    if (level->type == PARSER_NODE_DYNAMIC)
-        display_node_help(level, context);
-    else
-        list_level_help(level, context);
-    if (lists_end_of_line(context->help_list))
-        parser_display_help_text("|", 0, kPagerPipeHelp, context);
-    parser_stop_help_text(context);
-    parser_putchar('\n');
-    editor_move_to(editor->cursor, editor);
-    return true;
-}
-
-// A key the hook answers itself (true), or leaves to the editor: after a
-// "|" the completion, help and Enter keys see the filter grammar.
-bool take_key(line_read *read, int c) {
-    editor_config_t *editor = read->editor;
-    if (editor->in_quotes != 0)
-        return false;
-    bool help = editor_key_is(c, editor->help_key);
-    if (pipe_before_cursor(editor)) {
-        if (help || editor_key_is(c, editor->complete_key) || c == '\r' ||
-            c == '\n')
-            read->context->tree = &pager_line_tree;
-        return false;
-    }
-    return help && help_with_pipe(read->context, editor);
-}
-
-void install_key_hook(line_read *read);
-
-int key_hook() {
-    line_read *read = current_read;
-    // Back to the client's grammar after a key the filters had; a grammar
-    // the client set meanwhile (a hook ending a mode) is the client's now.
-    if (read->context->tree == &pager_line_tree)
-        read->context->tree = read->tree;
-    else
-        read->tree = read->context->tree;
-    *read->hooked = read->vector;
-    int c = parser_getchar();
-    while (take_key(read, c)) {
-        // Between keys, as the editor's own read loop does.
-        if (read->editor->idle_hook != nullptr)
-            read->editor->idle_hook();
-        c = parser_getchar();
-    }
-    install_key_hook(read);
-    return c;
-}
-
-void install_key_hook(line_read *read) {
-    *read->hooked = read->vector;
-    read->hooked->io_getchar = key_hook;
-}
-
 }  // namespace
+
+const parser_tree_t *pager_key_tree(void * /*pager*/,
+                                    const editor_config_t *editor) {
+    return editor->in_quotes == 0 && pipe_before_cursor(editor)
+               ? &pager_line_tree
+               : nullptr;
+}
+
+// After a complete word at the end of a line without filters (whose keys
+// have the client's grammar), "|" joins the choices where the command may
+// end.
+void pager_more_help(void * /*pager*/, parser_config_t *context) {
+    const editor_config_t *editor = context->editor;
+    if (context->tree != &pager_line_tree && editor->line_len != 0 &&
+        editor->cursor == editor->line_len &&
+        editor->line[editor->line_len - 1] == ' ' &&
+        lists_end_of_line(context->help_list))
+        parser_display_help_text("|", 0, kPagerPipeHelp, context);
+}
 
 int parser_pager_read_and_parse(parser_pager_t *pager, parser_config_t *context,
                                 editor_config_t *editor) {
-    editor_wire_context(context, editor);
-    line_read read{context,        editor,        pager->vector,
-                   *pager->vector, context->tree, current_read};
-    current_read = &read;
-    install_key_hook(&read);
-    char *line = editor_readline(context, editor);
-    *read.hooked = read.vector;
-    if (context->tree == &pager_line_tree)
-        context->tree = read.tree;
-    current_read = read.outer;
-    bool parsed = false;
-    int status = editor_remember_and_parse(line, context, editor, &parsed,
-                                           pager_parse_command_line, pager);
-    if (parsed)
-        editor_log_command(line, context, status);
-    return status;
+    editor_front_end hooks{};
+    hooks.arg = pager;
+    hooks.keys_arg = pager;
+    hooks.key_tree = pager_key_tree;
+    hooks.more_help = pager_more_help;
+    hooks.parse = pager_parse_command_line;
+    return editor_run_front_end(&hooks, context, editor, nullptr);
 }
 
 int parser_pager_parse_line(parser_pager_t *pager, const char *line,

@@ -63,6 +63,8 @@ int page_lines(const parser_pager_t *pager) {
 // with the terminal in the editor's raw mode.
 int read_more_key() {
     fflush(stdout);  // the library never flushes; the prompt must show
+    if (base_tty_raw_in_force())  // a session's: nothing to save or restore
+        return parser_getchar();
     editor_config_t terminal{};  // only its saved terminal state is used
     bool saved = editor_save_tty_state(&terminal) == 0;
     if (saved)

@@ -9,9 +9,11 @@
 #include <stddef.h>
 
 #include "cliparse.h"
+#include "editor/editor_private.h"
 
-// The hooks' thread-local words, in the initial-exec model: read without a
-// call into the dynamic loader, so the library still needs only libc.
+// The output hooks' thread-local word, in the initial-exec model: read
+// without a call into the dynamic loader, so the library still needs only
+// libc.
 #define PAGER_THREAD_LOCAL \
     __attribute__((tls_model("initial-exec"))) thread_local
 
@@ -123,6 +125,13 @@ extern const parser_tree_t pager_filter_tree;
 int pager_parse_command_line(const char *line, parser_config_t *context,
                              void *arg);
 extern const char pager_filters_refused[];
+
+// The pager's hooks of the editor's front end (pager may be null): the
+// filter grammar for the help, completion and Enter keys after a lone "|"
+// outside quotes before the cursor, and "|" in the listing of a complete
+// command's level where the command may end.
+const parser_tree_t *pager_key_tree(void *pager, const editor_config_t *editor);
+void pager_more_help(void *pager, parser_config_t *context);
 
 // Index of the word that starts the filters (a lone, unquoted "|") in a
 // tokenised line, or -1.  raw is the line as typed.

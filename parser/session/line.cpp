@@ -1,7 +1,8 @@
 // One line of a session: parsed in the current mode, tried in the mode's
-// fallbacks when it fails there, read through the editor's front ends.
-// May call: the pager's and the editor's front-end steps, the engine's
-// driver and the session.
+// fallbacks when it fails there, read through the editor's front end with
+// the session's hooks (and its pager's).
+// May call: the pager's line and key hooks, the editor's front end, the
+// engine's driver and the session.
 
 #include "cliparse.h"
 #include "editor/editor_private.h"
@@ -47,33 +48,39 @@ int parse_session_line(const char *line, parser_config_t *, void *session) {
                                      line);
 }
 
-// One read through the editor's steps: the line parsed in the modes, with
-// the session's pager around it when it has one; then the end character.
-int read_line(parser_session_t *session, int *new_line) {
-    SessionScope scope(session);
-    parser_config_t *context = session->context;
-    editor_config_t *editor = session->editor;
-    int status = 0;
-    if (session->pager != nullptr && new_line == nullptr) {
-        status = parser_pager_read_and_parse(session->pager, context, editor);
-    } else {
-        editor_wire_context(context, editor);
-        char *line = new_line != nullptr
-                         ? editor_readline_async(context, editor, new_line)
-                         : editor_readline(context, editor);
-        if (line == nullptr)
-            return 0;
-        bool parsed = false;
-        status = session_parse_step(session, line, &parsed);
-        // Only the synchronous read logs, as the editor's own.
-        if (parsed && new_line == nullptr)
-            editor_log_command(line, context, status);
-    }
+// The action of the session's front end: the line parsed in the modes,
+// through the session's pager when it has one.
+int parse_typed_line(const char *line, parser_config_t *context,
+                     void *session) {
+    parser_pager_t *pager = static_cast<parser_session_t *>(session)->pager;
+    return pager != nullptr ? pager_parse_command_line(line, context, pager)
+                            : parse_session_line(line, context, session);
+}
+
+// After each line: its end character returns to the base mode.
+void end_if_asked(void *arg) {
+    auto *session = static_cast<parser_session_t *>(arg);
     if (session->settings.end_seen != 0) {
         session->settings.end_seen = 0;
         parser_session_end_mode(session);
     }
-    return status;
+}
+
+// One read through the editor's front end; the pager's keys only in the
+// synchronous read, which alone pages.
+int read_line(parser_session_t *session, int *new_line) {
+    SessionScope scope(session);
+    editor_front_end hooks{};
+    hooks.arg = session;
+    hooks.parse = parse_typed_line;
+    hooks.after = end_if_asked;
+    if (session->pager != nullptr && new_line == nullptr) {
+        hooks.keys_arg = session->pager;
+        hooks.key_tree = pager_key_tree;
+        hooks.more_help = pager_more_help;
+    }
+    return editor_run_front_end(&hooks, session->context, session->editor,
+                                new_line);
 }
 
 }  // namespace
@@ -100,16 +107,6 @@ int parser_session_parse_line(parser_session_t *session, const char *line) {
     // context must describe the mode's attempt again (a match-only parse
     // stops where the first one did, and runs nothing).
     return parser_parse_string(line, context, 1);
-}
-
-int session_parse_step(parser_session_t *session, const char *line,
-                       bool *parsed) {
-    if (session->pager != nullptr)
-        return editor_remember_and_parse(
-            line, session->context, session->editor, parsed,
-            pager_parse_command_line, session->pager);
-    return editor_remember_and_parse(line, session->context, session->editor,
-                                     parsed, parse_session_line, session);
 }
 
 void parser_session_set_pager(parser_session_t *session,

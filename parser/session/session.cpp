@@ -3,8 +3,6 @@
 // May call: the editor's terminal calls and the output services.
 
 #include <stdio.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include "cliparse.h"
 #include "session/session_private.h"
@@ -132,23 +130,6 @@ void parser_session_end_action(parser_config_t *, parser_results_t *, void *) {
         parser_session_end_mode(session);
 }
 
-namespace {
-
-// The terminal turns its suspend character into a signal; with an end
-// character the session wants that key as a byte instead.
-int let_end_char_through(const parser_session_t *session) {
-    int fd = base_tty_fd();
-    if (session->settings.end_char == 0 || !isatty(fd))
-        return 0;
-    struct termios attrs;
-    if (tcgetattr(fd, &attrs) != 0)
-        return -1;
-    attrs.c_cc[VSUSP] = _POSIX_VDISABLE;
-    return base_set_tty(fd, &attrs);
-}
-
-}  // namespace
-
 // The editor's terminal calls act on the current session's terminal.
 int parser_session_tty_raw(parser_session_t *session) {
     if (session->editor == nullptr)
@@ -157,7 +138,11 @@ int parser_session_tty_raw(parser_session_t *session) {
     int rc = editor_save_tty_state(session->editor);
     if (rc == 0)
         rc = editor_set_tty_raw(session->editor);
-    return rc != 0 ? rc : let_end_char_through(session);
+    // The terminal turns its suspend character into a signal; with an end
+    // character the session wants that key as a byte instead.
+    if (rc != 0 || session->settings.end_char == 0)
+        return rc;
+    return base_tty_let_suspend_through(base_tty_fd());
 }
 
 int parser_session_tty_restore(parser_session_t *session) {

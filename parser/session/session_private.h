@@ -32,12 +32,6 @@ inline const parser_session_frame_t &session_top(
 int session_depth_of(const parser_session_t *session,
                      const parser_mode_t *mode);
 
-// The editor's step after a read, for a session: the line remembered and
-// parsed in the modes (through the session's pager when it has one), the
-// outcome reported.
-int session_parse_step(parser_session_t *session, const char *line,
-                       bool *parsed);
-
 // Points the context at the current mode's tree and rebuilds the prompt.
 void session_follow_mode(parser_session_t *session);
 

@@ -246,4 +246,71 @@ TEST_F(OnPty, RawModeDeliversACarriageReturnUnchanged) {
     editor_restore_tty_state(&ed);
 }
 
+bool same_attrs(const struct termios &a, const struct termios &b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
+           a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// The reads that go raw themselves, each given a line ending in Enter.
+struct RawRead {
+    const char *name;
+    void (*read)(test::EditorBench &bench, test::Context &context);
+};
+
+void PrintTo(const RawRead &r, std::ostream *os) { *os << r.name; }
+
+const RawRead kRawReads[] = {
+    {"line",
+     [](test::EditorBench &bench, test::Context &context) {
+         bench.io.feed("show\r");
+         EXPECT_STREQ(editor_readline(&context.ctx, &bench.ed), "show");
+     }},
+    {"secret",
+     [](test::EditorBench &bench, test::Context &) {
+         char secret[16];
+         bench.io.feed("s3cret\r");
+         EXPECT_EQ(
+             editor_read_secret(&bench.ed, nullptr, secret, sizeof secret, '*'),
+             6);
+     }},
+};
+
+class RawReads : public OnPty, public testing::WithParamInterface<RawRead> {
+protected:
+    test::EditorBench bench;
+    test::Context context;
+};
+
+// Alone, a read saves the terminal, goes raw and gives the terminal back.
+TEST_P(RawReads, AloneSaveGoRawAndGiveTheTerminalBack) {
+    struct termios before = attrs();
+    GetParam().read(bench, context);
+    EXPECT_TRUE(same_attrs(attrs(), before));
+    EXPECT_TRUE(same_attrs(bench.ed.saved_tty, before));
+}
+
+// Inside raw mode a client (a session) keeps for its whole run, a read
+// leaves the terminal raw and the saved state as it was: the client's
+// restore then gives back the state found before raw mode, not raw mode.
+TEST_P(RawReads, InsideRawModeLeaveTheSavedStateAlone) {
+    struct termios before = attrs();
+    ASSERT_EQ(editor_save_tty_state(&bench.ed), 0);
+    ASSERT_EQ(editor_set_tty_raw(&bench.ed), 0);
+    struct termios raw = attrs();
+    GetParam().read(bench, context);
+    GetParam().read(bench, context);
+    EXPECT_TRUE(same_attrs(attrs(), raw));
+    EXPECT_TRUE(same_attrs(bench.ed.saved_tty, before));
+    ASSERT_EQ(editor_restore_tty_state(&bench.ed), 0);
+    EXPECT_TRUE(same_attrs(attrs(), before));
+    GetParam().read(bench, context);  // alone again
+    EXPECT_TRUE(same_attrs(attrs(), before));
+}
+
+INSTANTIATE_TEST_SUITE_P(Editor, RawReads, testing::ValuesIn(kRawReads),
+                         [](const testing::TestParamInfo<RawRead> &info) {
+                             return std::string(info.param.name);
+                         });
+
 }  // namespace

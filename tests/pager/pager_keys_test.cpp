@@ -10,24 +10,14 @@
 
 namespace {
 
-struct KeysBench : pagertest::Bench {
-    KeysBench() : Bench(0), line(200) {
-        editor_init_config(&editor);
-        editor.prompt = "> ";
-        editor.line = line.data();
-        editor.line_max = 199;
-        editor.screen_width = 80;
-        editor.scroll_step = 20;
-    }
-    ~KeysBench() { editor_cleanup_config(&editor); }
+struct KeysBench : pagertest::Bench, pagertest::EditorRecord {
+    KeysBench() : Bench(0) {}
     // Types the keys (ending the line) and returns everything written.
     std::string type(const std::string &keys) {
         io.feed(keys);
         status = parser_pager_read_and_parse(pager, &context.ctx, &editor);
         return io.take();
     }
-    std::vector<char> line;
-    editor_config_t editor{};
 };
 
 const std::string kPipeLine = "    |                     Output modifiers\n";

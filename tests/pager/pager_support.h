@@ -4,6 +4,7 @@
 #define CLIPARSE_TESTS_PAGER_SUPPORT_H
 
 #include <string>
+#include <vector>
 
 #include "cliparse.h"
 #include "pager/pager_private.h"
@@ -69,6 +70,23 @@ struct Bench {
     test::Context context;
     parser_pager_t *pager;
     int status = 0;
+};
+
+// An editor record on a line buffer of its own: 80 columns, prompt "> ".
+struct EditorRecord {
+    EditorRecord() : line(200) {
+        editor_init_config(&editor);
+        editor.prompt = "> ";
+        editor.line = line.data();
+        editor.line_max = 199;
+        editor.screen_width = 80;
+        editor.scroll_step = 20;
+    }
+    ~EditorRecord() { editor_cleanup_config(&editor); }
+    EditorRecord(const EditorRecord &) = delete;
+    EditorRecord &operator=(const EditorRecord &) = delete;
+    std::vector<char> line;
+    editor_config_t editor{};
 };
 
 // "line a" to "line b", each with its newline.

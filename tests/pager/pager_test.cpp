@@ -2,6 +2,9 @@
 // vector put back after a command.
 
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <string.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "pager/pager_support.h"
@@ -49,6 +52,46 @@ TEST(Pager, KeysAtMore) {
             << "keys: " << c.keys;
         EXPECT_EQ(bench.status, PARSER_SUCCESS);
     }
+}
+
+bool same_attrs(const struct termios &a, const struct termios &b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
+           a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// Inside raw mode a client keeps for its whole run (a session's), --More--
+// leaves it in force: the terminal stays raw, and a read after it still
+// keeps the state saved before raw mode, which the client's restore gives
+// back.
+TEST(Pager, MoreInsideRawModeLeavesItInForce) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    {
+        test::StdinFrom on_pty(slave);
+        struct termios before, raw, now;
+        ASSERT_EQ(tcgetattr(slave, &before), 0);
+        editor_config_t editor;
+        editor_init_config(&editor);
+        ASSERT_EQ(editor_save_tty_state(&editor), 0);
+        ASSERT_EQ(editor_set_tty_raw(&editor), 0);
+        ASSERT_EQ(tcgetattr(slave, &raw), 0);
+        Bench bench(5);
+        EXPECT_NE(bench.run("lines 10", "q").find(kMore), std::string::npos);
+        ASSERT_EQ(tcgetattr(slave, &now), 0);
+        EXPECT_TRUE(same_attrs(now, raw));
+        char secret[8];
+        bench.io.feed("x\r");
+        EXPECT_EQ(
+            editor_read_secret(&editor, nullptr, secret, sizeof secret, 0), 1);
+        EXPECT_TRUE(same_attrs(editor.saved_tty, before));
+        EXPECT_EQ(editor_restore_tty_state(&editor), 0);
+        ASSERT_EQ(tcgetattr(slave, &now), 0);
+        EXPECT_TRUE(same_attrs(now, before));
+        editor_cleanup_config(&editor);
+    }
+    close(slave);
+    close(master);
 }
 
 TEST(Pager, LengthZeroOrNoTerminalNeverStops) {

@@ -1,15 +1,15 @@
-// Platform-bound code: the intrusive list and the terminal queries on
-// descriptor 0 (the text converters are converters.cpp).
-// May call: libc and the POSIX terminal interface only.
+// The intrusive list (list_*): a header that links elements through a
+// list_node_t at a fixed offset in each, so that the list allocates nothing
+// an element.  Every operation but list_create and list_init checks the
+// header's magic first; its assertion names the unit "parser/parser_bsd",
+// as clients match it, at the lines it had there.
+// May call: libc only.
 
 // The list's magic check must survive release builds, which define NDEBUG.
 #undef NDEBUG
 #include <assert.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include "base/base_private.h"
 #include "cliparse.h"
@@ -178,78 +178,4 @@ void *list_get_prev(const list_t *list, const void *element) {
     if (element == nullptr)
         return nullptr;
     return element_of(list, link_of(list, element)->prev);
-}
-
-/* ------------------------------------------------------------------------
- * Terminal: always descriptor 0; without a terminal, fixed defaults.
- * ------------------------------------------------------------------------ */
-
-namespace {
-
-// A control character of the terminal, or the default without one.
-int tty_control_char(int index, int fallback) {
-    if (!isatty(0))
-        return fallback;
-    struct termios attrs;
-    if (tcgetattr(0, &attrs) != 0)
-        return fallback;
-    return static_cast<int8_t>(attrs.c_cc[index]);
-}
-
-}  // namespace
-
-// The terminal operations on one descriptor; without a terminal there
-// the defaults, and nothing is changed.
-int base_tty_winsize(int fd, int *rows, int *columns) {
-    if (!isatty(fd)) {
-        *columns = 80;
-        *rows = 0;
-        return 0;
-    }
-    struct winsize ws;
-    if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || (ws.ws_row == 0 && ws.ws_col == 0))
-        return 1;
-    *rows = ws.ws_row;
-    *columns = ws.ws_col;
-    return 0;
-}
-
-int tty_get_winsize(int /*fd*/, int *rows, int *columns) {
-    return base_tty_winsize(0, rows, columns);
-}
-
-int tty_set_winsize(int /*fd*/, int rows, int columns) {
-    struct winsize ws;
-    if (ioctl(0, TIOCGWINSZ, &ws) != 0)
-        return -1;
-    ws.ws_row = static_cast<unsigned short>(rows);
-    ws.ws_col = static_cast<unsigned short>(columns);
-    return ioctl(0, TIOCSWINSZ, &ws);
-}
-
-int tty_get_backspace_key(int /*fd*/) { return tty_control_char(VERASE, 127); }
-
-int tty_get_word_erase_key(int /*fd*/) { return tty_control_char(VWERASE, 23); }
-
-int tty_get_kill_key(int /*fd*/) { return tty_control_char(VKILL, 23); }
-
-// The editor's terminal calls act on the current session's terminal, if
-// any, and on descriptor 0 otherwise.
-int editor_save_tty_state(editor_config_t *editor) {
-    int fd = base_tty_fd();
-    if (!isatty(fd))
-        return 0;
-    return tcgetattr(fd, &editor->saved_tty);
-}
-
-// editor_set_tty_raw lives with the editor's options (it reads one).
-
-int editor_restore_tty_state(editor_config_t *editor) {
-    int fd = base_tty_fd();
-    if (!isatty(fd))
-        return 0;
-    // The signal handlers restore descriptor 0 only.
-    if (fd == 0)
-        tty_note_raw(nullptr);
-    return base_set_tty(fd, &editor->saved_tty);
 }

@@ -1,17 +1,20 @@
-// Signal handling for the terminal: a restore that a signal handler may
-// call, and handlers that leave the terminal as it was saved when the
-// process ends or stops, and put raw mode back when it continues.
+// The terminal, in one place: its control characters, window size, save,
+// raw mode and restore (on the current session's terminal, else descriptor
+// 0), and the signal handlers of editor_catch_signals, which give the
+// terminal back as it was saved when the process ends or stops and put raw
+// mode back when it continues.
 // Everything a handler reaches here is async-signal-safe: tcgetattr,
 // tcsetattr, tcgetpgrp, getpgrp, sigaction, sigprocmask, raise and write
 // (tcsetattr and write through base/platform.cpp, which makes them again
 // when interrupted), and plain words of type sig_atomic_t.
-// May call: libc only.
+// May call: libc and the POSIX terminal interface only.
 
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -187,4 +190,130 @@ int editor_catch_signals(editor_config_t *editor) {
         rc = -1;
     handlers_on = 1;
     return rc;
+}
+
+/* ------------------------------------------------------------------------
+ * Control characters, window size, save, raw mode and restore.  Without a
+ * terminal: fixed defaults, and nothing is changed.
+ * ------------------------------------------------------------------------ */
+
+namespace {
+
+// The descriptor on which this thread's raw mode is in force (from
+// editor_set_tty_raw to editor_restore_tty_state), or -1 (never a
+// terminal's: base_tty_fd is never negative).
+__thread int raw_fd __attribute__((tls_model("initial-exec"))) = -1;
+
+}  // namespace
+
+int base_tty_control_char(int index, int fallback) {
+    struct termios attrs;
+    if (!isatty(0) || tcgetattr(0, &attrs) != 0)
+        return fallback;
+    return static_cast<int8_t>(attrs.c_cc[index]);
+}
+
+int tty_get_backspace_key(int /*fd*/) {
+    return base_tty_control_char(VERASE, 127);
+}
+
+int tty_get_word_erase_key(int /*fd*/) {
+    return base_tty_control_char(VWERASE, 23);
+}
+
+int tty_get_kill_key(int /*fd*/) { return base_tty_control_char(VKILL, 23); }
+
+int base_tty_winsize(int fd, int *rows, int *columns) {
+    if (!isatty(fd)) {
+        *columns = 80;
+        *rows = 0;
+        return 0;
+    }
+    struct winsize ws;
+    if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || (ws.ws_row == 0 && ws.ws_col == 0))
+        return 1;
+    *rows = ws.ws_row;
+    *columns = ws.ws_col;
+    return 0;
+}
+
+int tty_get_winsize(int /*fd*/, int *rows, int *columns) {
+    return base_tty_winsize(0, rows, columns);
+}
+
+int tty_set_winsize(int /*fd*/, int rows, int columns) {
+    struct winsize ws;
+    if (ioctl(0, TIOCGWINSZ, &ws) != 0)
+        return -1;
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(columns);
+    return ioctl(0, TIOCSWINSZ, &ws);
+}
+
+// Inside a session with a terminal of its own, that terminal's size.
+int editor_set_screen(editor_config_t *editor) {
+    int rows = 0;
+    int columns = 0;
+    int rc = base_tty_winsize(base_tty_fd(), &rows, &columns);
+    if (rc != 0) {
+        editor->screen_width = 80;
+        editor->screen_height = 24;
+    } else {
+        editor->screen_width = columns != 0 ? columns : 80;
+        editor->screen_height = rows != 0 ? rows : 24;
+    }
+    editor->scroll_step = editor->screen_width / 4;
+    return rc;
+}
+
+int editor_save_tty_state(editor_config_t *editor) {
+    int fd = base_tty_fd();
+    if (!isatty(fd))
+        return 0;
+    return tcgetattr(fd, &editor->saved_tty);
+}
+
+int base_tty_raw(bool no_signals) {
+    int fd = base_tty_fd();
+    if (!isatty(fd))
+        return 0;
+    struct termios attrs;
+    int rc = tcgetattr(fd, &attrs);
+    if (rc != 0)
+        return rc;
+    attrs.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR | ICRNL);
+    attrs.c_lflag &=
+        ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOKE | ECHONL | ICANON);
+    if (no_signals)
+        attrs.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+    if (fd == 0)
+        tty_note_raw(&attrs);  // what a continue after a stop puts back
+    rc = base_set_tty(fd, &attrs);
+    if (rc == 0)
+        raw_fd = fd;
+    return rc;
+}
+
+bool base_tty_raw_in_force() { return raw_fd == base_tty_fd(); }
+
+int editor_restore_tty_state(editor_config_t *editor) {
+    int fd = base_tty_fd();
+    if (!isatty(fd))
+        return 0;
+    // The signal handlers restore descriptor 0 only.
+    if (fd == 0)
+        tty_note_raw(nullptr);
+    if (fd == raw_fd)
+        raw_fd = -1;
+    return base_set_tty(fd, &editor->saved_tty);
+}
+
+int base_tty_let_suspend_through(int fd) {
+    if (!isatty(fd))
+        return 0;
+    struct termios attrs;
+    if (tcgetattr(fd, &attrs) != 0)
+        return -1;
+    attrs.c_cc[VSUSP] = _POSIX_VDISABLE;
+    return base_set_tty(fd, &attrs);
 }
