@@ -250,7 +250,7 @@ void clean_up_results(parser_results_t *results, parser_config_t *context) {
             engine_ops(context, node).display_debug(node);
         }
         parser_cleanup_fn *cleanup = engine_ops(context, node).cleanup;
-        if (cleanup != engine_cleanup_nothing)
+        if (cleanup != engine_node_types.cleanup_nothing)
             cleanup(entry, context);
     }
 }

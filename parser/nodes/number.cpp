@@ -311,6 +311,10 @@ void display_debug(const parser_node_t *node) {
     }                                                                         \
     void parser_sub_display_debug_##type(const parser_node_t *node) {         \
         number_nodes::display_debug<number_nodes::Traits>(node);              \
+    }                                                                         \
+    int nodes_judge_##type(const char *word, const parser_node_t *node,       \
+                           parser_result_t *entry) {                          \
+        return number_nodes::judge<number_nodes::Traits>(word, node, entry);  \
     }
 
 CLIPARSE_NUMBER_NODE_OPS(unsigned_number, UnsignedNumber)
@@ -318,12 +322,3 @@ CLIPARSE_NUMBER_NODE_OPS(signed_number, SignedNumber)
 CLIPARSE_NUMBER_NODE_OPS(address, Address)
 
 #undef CLIPARSE_NUMBER_NODE_OPS
-
-// The rows that judge their words, which the engine compares a row's probe
-// with (named to it when the library is loaded, basic.cpp).
-const engine_value_kind nodes_number_kinds[engine_value_kind_count] = {
-    {parser_sub_parse_unsigned_number,
-     number_nodes::judge<number_nodes::UnsignedNumber>},
-    {parser_sub_parse_signed_number,
-     number_nodes::judge<number_nodes::SignedNumber>},
-    {parser_sub_parse_address, number_nodes::judge<number_nodes::Address>}};
