@@ -197,7 +197,11 @@ INSTANTIATE_TEST_SUITE_P(
         ok(Type::kMask, "8", ip(255, 0, 0, 0)),
         ok(Type::kMask, "16.0.0.0", ip(255, 255, 0, 0)),
         ok(Type::kMask, "32", ip(255, 255, 255, 255)),
-        ok(Type::kMask, "33", ip(33, 0, 0, 0)),
+        // A prefix length above 32 is no mask; a dotted mask is taken as
+        // written, contiguous or not.
+        bad(Type::kMask, "33", "Malformed IP mask."),
+        bad(Type::kMask, "255", "Malformed IP mask."),
+        ok(Type::kMask, "33.0.0.0", ip(33, 0, 0, 0)),
         ok(Type::kMask, "255.255.255.0", ip(255, 255, 255, 0)),
         ok(Type::kMask, "255.0.255.0", ip(255, 0, 255, 0)),
         bad(Type::kMask, "0x", "Malformed IP mask."),  // was 0.0.0.0
