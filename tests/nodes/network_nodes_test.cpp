@@ -191,7 +191,11 @@ INSTANTIATE_TEST_SUITE_P(
         bad(Type::kIp, "host", "Malformed IP address."),
         ok(Type::kIpNames, "192.168.0.1", ip(192, 168, 0, 1)),
         bad(Type::kIpNames, "router", "Hostnames not supported."),
-        bad(Type::kIpNames, "1..2", "Hostnames not supported."),
+        // Digits and dots alone are a malformed address, never a name.
+        bad(Type::kIpNames, "1..2", "Malformed IP address."),
+        bad(Type::kIpNames, "10.0.0.256", "Malformed IP address."),
+        bad(Type::kIpNames, "", "Malformed IP address."),
+        bad(Type::kIpNames, "10.0.0.256x", "Hostnames not supported."),
         bad(Type::kIpNames, "\r", "Hostnames not supported."),
         ok(Type::kMask, "10", ip(255, 192, 0, 0)), ok(Type::kMask, "0", 0),
         ok(Type::kMask, "8", ip(255, 0, 0, 0)),
