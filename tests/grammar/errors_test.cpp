@@ -154,7 +154,13 @@ const Case kErrors[] = {
     {"mode_not_c_name", "mode if-mode {\n  a -> f\n}\n",
      "1:6: error: expected a mode name (letters, digits and '_')"},
     {"field_is_c_keyword", "mode m {\n  a WORD:int -> f\n}\n",
-     "2:10: error: expected a field name"},
+     "2:10: error: expected a field name (a C name) after ':', not the "
+     "keyword 'int'"},
+    {"action_is_c_keyword", "mode m {\n  a -> int\n}\n",
+     "2:8: error: expected the name of a C function after '->', not the "
+     "keyword 'int'"},
+    {"binding_is_c_keyword", "dynamic d = static\n",
+     "1:13: error: expected a C name, not the keyword 'static'"},
     // Keywords of C++ only, and names reserved to the compiler, which may
     // be predefined macros: the output would not compile.
     {"field_is_cxx_keyword", "mode m {\n  a WORD:try -> f\n}\n",
