@@ -314,6 +314,36 @@ INSTANTIATE_TEST_SUITE_P(All, GrammarWarnings, ::testing::ValuesIn(kWarnings),
                              return i.param.name;
                          });
 
+// A mark without its name or level is one error, which says what must
+// follow it.
+class GrammarBareMarks : public ::testing::TestWithParam<Case> {};
+
+TEST_P(GrammarBareMarks, AreOneError) {
+    Loaded l;
+    load(&l, GetParam().text, kSymbols, kSymbolCount);
+    EXPECT_EQ(l.grammar, nullptr);
+    ASSERT_EQ(l.findings.size(), 1u) << l.all();
+    EXPECT_EQ(l.findings[0], GetParam().finding);
+}
+
+const Case kBareMarks[] = {
+    {"level", "mode m {\n  show @ -> f\n}\n",
+     "2:8: error: a privilege level is a number from 0 to 2147483647"},
+    {"level_after_help", "mode m {\n  show \"Show\" @\n}\n",
+     "2:15: error: a privilege level is a number from 0 to 2147483647"},
+    {"level_at_the_end_of_a_line", "mode m {\n  show @\n}",
+     "2:8: error: a privilege level is a number from 0 to 2147483647"},
+    {"attribute", "mode m {\n  show % -> f\n}\n",
+     "2:8: error: a name must follow '%'"},
+    {"reference", "mode m {\n  show $ -> f\n}\n",
+     "2:8: error: a name must follow '$'"},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, GrammarBareMarks, ::testing::ValuesIn(kBareMarks),
+                         [](const ::testing::TestParamInfo<Case> &i) {
+                             return i.param.name;
+                         });
+
 // A block whose header is wrong is skipped whole: its commands are not
 // read as statements, and the blocks after it are read again.
 TEST(GrammarRecovery, ABadBlockHeaderIsOneFinding) {

@@ -254,6 +254,8 @@ bool Reader::attribute(Atom *a) {
         if (!number || v < 0 || v > INT32_MAX)
             return fail("'%" + n + "' needs a number from 0 to 2147483647");
         (n == "level" ? a->level : a->id) = static_cast<int32_t>(v);
+    } else if (n.empty()) {
+        return skip_line();  // the lexer reported the missing name
     } else {
         return fail("unknown attribute '%" + diag_->shown(tok_.loc, n) + "'");
     }

@@ -80,7 +80,11 @@ bool Reader::fail(const std::string &message) {
 
 bool Reader::fail_at(const Loc &at, const std::string &message) {
     diag_->error(at, message);
-    // Resynchronise at the next line.
+    return skip_line();
+}
+
+// Resynchronises at the next line (after an error already reported).
+bool Reader::skip_line() {
     while (tok_.kind != T_NEWLINE && tok_.kind != T_EOF)
         advance();
     return false;

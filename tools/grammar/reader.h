@@ -37,6 +37,7 @@ private:
     [[nodiscard]] bool is_punct(char c) const;
     bool fail(const std::string &message);
     bool fail_at(const Loc &at, const std::string &message);
+    bool skip_line();
     bool expect_punct(char c, const char *what);
     bool end_of_statement();
     bool name(std::string *out, const char *what);
