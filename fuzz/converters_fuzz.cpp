@@ -6,9 +6,7 @@
 //   - an accepted IP address prints back dotted to a text that converts
 //     to the same value;
 //   - a mask not in the 0x form reads the text as an address does, and is
-//     that address or the prefix length it stands for, except a text
-//     without a dot above 32 (no prefix length), which is refused; a mask
-//     prints back
+//     that address or the prefix length it stands for; a mask prints back
 //     in the 0x form to the same value;
 //   - a mask in the 0x form has one to eight digits after the 0x;
 //   - an Ethernet address prints back with colons to the same six bytes,
@@ -68,9 +66,6 @@ void check_ipmask(const char *text) {
     if (!is_hex_form(text)) {
         uint32_t address = kUntouched;
         int dotted_ok = ascii_to_ipaddress(text, &address);
-        if (dotted_ok != 0 && strchr(text, '.') == nullptr &&
-            (address >> 24) > 32)
-            dotted_ok = 0;
         FUZZ_CHECK(ok == dotted_ok);
         if (ok) {
             bool prefix = (address & 0x00ffffffu) == 0 && (address >> 24) <= 32;

@@ -85,8 +85,6 @@ int ascii_to_ipmask(const char *text, uint32_t *mask) {
     if (!parse_dotted(text, &value))
         return 0;
     uint32_t top = value >> 24;
-    if (top > 32 && strchr(text, '.') == nullptr)
-        return 0;  // a word without a dot is a prefix length: 0 to 32
     if ((value & 0x00ffffffu) == 0 && top <= 32)  // a prefix length
         value = top == 0 ? 0 : 0xffffffffu << (32 - top);
     *mask = value;

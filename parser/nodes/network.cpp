@@ -43,17 +43,11 @@ bool only_chars_of(const char *word, const CharSet &set) {
     return true;
 }
 
-// The same test out of line, for the words a first screen refused.
-__attribute__((noinline)) bool only_chars_of_refused(const char *word,
-                                                     const CharSet &set) {
-    return only_chars_of(word, set);
-}
-
 // The mask's hexadecimal form whole, with its digits in either case, as the
 // converter reads it; only a word the lower-case screen refused gets here.
-bool hex_mask_form(const char *word) {
+__attribute__((noinline, cold)) bool hex_mask_form(const char *word) {
     return word != nullptr && word[0] == '0' && word[1] == 'x' &&
-           only_chars_of_refused(word + 2, kHexDigits);
+           only_chars_of(word + 2, kHexDigits);
 }
 
 // What one type contributes: the probe's character screen, the converter,
@@ -74,10 +68,8 @@ struct IpAddress {
     static bool convert(const char *word, Value *value) {
         return ascii_to_ipaddress(word, value) != 0;
     }
-    // Only digits and dots are a malformed address, never a host name.
-    static void report(parser_config_t *context, const parser_node_t *node,
-                       const char *word) {
-        if (allows_names(node) && !only_chars_of_refused(word, kDottedDecimal))
+    static void report(parser_config_t *context, const parser_node_t *node) {
+        if (allows_names(node))
             parser_error(context, "Hostnames not supported.");
         else
             parser_error(context, "Malformed IP address.");
@@ -96,8 +88,7 @@ struct IpMask {
     static bool convert(const char *word, Value *value) {
         return ascii_to_ipmask(word, value) != 0;
     }
-    static void report(parser_config_t *context, const parser_node_t *,
-                       const char *) {
+    static void report(parser_config_t *context, const parser_node_t *) {
         parser_error(context, "Malformed IP mask.");
     }
     static void store(parser_value_t *value, Value v) { value->u64 = v; }
@@ -114,8 +105,7 @@ struct EthAddress {
     static bool convert(const char *word, Value *value) {
         return ascii_to_ethaddress(word, value->bytes) != 0;
     }
-    static void report(parser_config_t *context, const parser_node_t *,
-                       const char *) {
+    static void report(parser_config_t *context, const parser_node_t *) {
         parser_error(context, "Malformed Ethernet address.");
     }
     // Six bytes in typed order; the last two bytes of the value are left.
@@ -136,7 +126,7 @@ int parse(const char *word, const parser_node_t *node, parser_config_t *context,
     }
     typename T::Value value{};
     if (!T::convert(word, &value)) {
-        T::report(context, node, word);
+        T::report(context, node);
         *match = PARSER_MATCH_NONE;
         return 0;
     }
