@@ -13,7 +13,7 @@
 # help listing and the completion key (editor/completion.cpp) stay fast.
 set(CLIPARSE_SMALL_SOURCES ${CLIPARSE_SOURCES})
 list(FILTER CLIPARSE_SMALL_SOURCES INCLUDE REGEX
-     "parser/(check|pager|session|editor)/|parser/base/(terminal|log_sender|quoted_text|platform|list)[.]|parser/nodes/dynamic[.]|parser/engine/generated[.]")
+     "parser/(check|pager|session|editor)/|parser/base/(terminal|log_sender|quoted_text|platform|list|help_router)[.]|parser/help/(level|listing)[.]|parser/nodes/dynamic[.]|parser/engine/generated[.]")
 list(FILTER CLIPARSE_SMALL_SOURCES EXCLUDE REGEX "parser/editor/completion[.]")
 set_source_files_properties(${CLIPARSE_SMALL_SOURCES}
     PROPERTIES COMPILE_OPTIONS -Os)
