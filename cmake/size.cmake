@@ -9,8 +9,14 @@
 # (terminal.cpp) and the intrusive list (list.cpp) at a client's pace.  A dynamic node's and a
 # generated subtree's work is its client's callbacks and allocations (the
 # record of the generated headers walks the list through the list calls).
+# The router order of the help table (base/help_router.cpp) is an option's.
+# Of the help listing, level.cpp calls the walk once per listing and
+# listing.cpp walks a level once per '?' on a partial word (about 3% more
+# instructions for 1,000 keywords at -Os, for 360 bytes).
 # The engine's other files, the other node types, the text converters, the
-# help listing and the completion key (editor/completion.cpp) stay fast.
+# help table, the counting of expansions (help/expansion.cpp: 6% slower TAB
+# on 1,000 keywords at -Os) and the completion key (editor/completion.cpp)
+# stay fast.
 set(CLIPARSE_SMALL_SOURCES ${CLIPARSE_SOURCES})
 list(FILTER CLIPARSE_SMALL_SOURCES INCLUDE REGEX
      "parser/(check|pager|session|editor)/|parser/base/(terminal|log_sender|quoted_text|platform|list|help_router)[.]|parser/help/(level|listing)[.]|parser/nodes/dynamic[.]|parser/engine/generated[.]")
