@@ -31,6 +31,11 @@ static void put_byte(net_session_t *net, char c) {
 
 static int net_putchar(int c) {
     net_session_t *net = current();
+    if (net->skip_newline) {
+        net->skip_newline = 0;
+        if (c == '\n')
+            return c;
+    }
     if (c == '\n' && net->crlf)
         put_byte(net, '\r');
     put_byte(net, (char)c);
@@ -205,8 +210,12 @@ int net_session_exec(net_session_t *net, const char *line) {
     if (strlen(line) >= sizeof net->line)
         parser_printf("%% The command is longer than %d bytes\n",
                       (int)sizeof net->line - 1);
-    else
+    else {
+        /* The line was never typed here: its end is not echoed. */
+        net->skip_newline = 1;
         status = parser_pager_parse_line(net->pager, line, &net->context);
+        net->skip_newline = 0;
+    }
     parser_session_activate(previous);
     net_session_flush(net);
     return status == PARSER_SUCCESS ? 0 : 1;

@@ -48,6 +48,7 @@ typedef struct net_session {
     int new_line;
     int crlf;     /* a newline goes out as CR LF (the peer's raw terminal) */
     int gone;     /* the peer went, or a write to it failed */
+    int skip_newline; /* the next newline is a remote command's echo */
 } net_session_t;
 
 /* Prepares the session (editor options on, a pager of the terminal's
