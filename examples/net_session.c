@@ -7,10 +7,15 @@
 
 #include "net_session.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
+
+#define NET_BACKLOG 64 /* connections waiting for their accept */
 
 static net_session_t *current(void) {
     return (net_session_t *)parser_session_current()->user;
@@ -219,4 +224,25 @@ int net_session_exec(net_session_t *net, const char *line) {
     parser_session_activate(previous);
     net_session_flush(net);
     return status == PARSER_SUCCESS ? 0 : 1;
+}
+
+int net_listen(int port, const char *name) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    struct sockaddr_in address;
+    memset(&address, 0, sizeof address);
+    address.sin_family = AF_INET;
+    address.sin_port = htons((unsigned short)port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || bind(fd, (struct sockaddr *)&address, sizeof address) != 0 ||
+        listen(fd, NET_BACKLOG) != 0) {
+        perror(name);
+        exit(1);
+    }
+    socklen_t length = sizeof address;
+    getsockname(fd, (struct sockaddr *)&address, &length);
+    printf("listening on %d\n", ntohs(address.sin_port));
+    fflush(stdout);
+    return fd;
 }

@@ -76,4 +76,9 @@ int net_session_exec(net_session_t *net, const char *line);
 /* Sends the output gathered so far. */
 void net_session_flush(net_session_t *net);
 
+/* A listening socket on 127.0.0.1:port (0: any free port), its port
+ * printed as "listening on PORT"; a failure ends the program with name in
+ * its message. */
+int net_listen(int port, const char *name);
+
 #endif

@@ -18,11 +18,9 @@
  */
 #define _POSIX_C_SOURCE 200809L
 
-#include <arpa/inet.h>
 #include <libssh/callbacks.h>
 #include <libssh/libssh.h>
 #include <libssh/server.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
@@ -373,27 +371,6 @@ static int serve(ssh_client_t *client) {
     return !client->closed;
 }
 
-static int listen_on(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    struct sockaddr_in address;
-    memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    address.sin_port = htons((unsigned short)port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || bind(fd, (struct sockaddr *)&address, sizeof address) != 0 ||
-        listen(fd, MAX_CLIENTS) != 0) {
-        perror("ssh-sessions");
-        exit(1);
-    }
-    socklen_t length = sizeof address;
-    getsockname(fd, (struct sockaddr *)&address, &length);
-    printf("listening on %d\n", ntohs(address.sin_port));
-    fflush(stdout);
-    return fd;
-}
-
 static ssh_bind make_bind(const char *host_key) {
     ssh_key key = NULL;
     if (ssh_pki_import_privkey_file(host_key, NULL, NULL, NULL, &key) !=
@@ -448,7 +425,7 @@ int main(int argc, char **argv) {
     ssh_init();
     parser_init();
     ssh_bind bind = make_bind(argv[2]);
-    int listener = listen_on(atoi(argv[1]));
+    int listener = net_listen(atoi(argv[1]), "ssh-sessions");
     ssh_event event = ssh_event_new();
     ssh_event_add_fd(event, listener, POLLIN, on_listener, NULL);
     serve_all(event, bind, listener);

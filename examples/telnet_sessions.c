@@ -15,10 +15,10 @@
  */
 #define _POSIX_C_SOURCE 200809L
 
-#include <arpa/inet.h>
+#include <stddef.h> /* before libtelnet.h, which uses size_t */
+
 #include <errno.h>
 #include <libtelnet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
@@ -104,6 +104,10 @@ static void on_event(telnet_t *telnet, telnet_event_t *event, void *user) {
     case TELNET_EV_SEND:
         send_all(client, event->data.buffer, event->data.size);
         break;
+    case TELNET_EV_IAC: /* a client's Interrupt Process is its ^C */
+        if (event->iac.cmd == TELNET_IP)
+            net_session_input(&client->net, (const unsigned char *)"\3", 1);
+        break;
     case TELNET_EV_DO:
     case TELNET_EV_DONT:
         if (event->neg.telopt == TELNET_TELOPT_BINARY)
@@ -143,6 +147,8 @@ static int client_write(void *peer, const char *bytes, size_t size) {
 static int receive(telnet_client_t *client) {
     char bytes[512];
     size_t room = net_session_room(&client->net);
+    if (room == 0)
+        return 0;
     ssize_t n = read(client->fd, bytes, room < sizeof bytes ? room : sizeof bytes);
     if (n < 0 && errno == EINTR)
         return 0;
@@ -209,27 +215,6 @@ static int serve(telnet_client_t *client) {
     return net_session_run(&client->net);
 }
 
-static int listen_on(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    struct sockaddr_in address;
-    memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    address.sin_port = htons((unsigned short)port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || bind(fd, (struct sockaddr *)&address, sizeof address) != 0 ||
-        listen(fd, MAX_CLIENTS) != 0) {
-        perror("telnet-sessions");
-        exit(1);
-    }
-    socklen_t length = sizeof address;
-    getsockname(fd, (struct sockaddr *)&address, &length);
-    printf("listening on %d\n", ntohs(address.sin_port));
-    fflush(stdout);
-    return fd;
-}
-
 static void accept_client(int listener) {
     int fd = accept(listener, NULL, NULL);
     if (fd < 0)
@@ -255,7 +240,7 @@ int main(int argc, char **argv) {
     sigaction(SIGINT, &stop, NULL);
     signal(SIGPIPE, SIG_IGN);
     parser_init();
-    int listener = listen_on(atoi(argv[1]));
+    int listener = net_listen(atoi(argv[1]), "telnet-sessions");
     while (!stopping) {
         struct pollfd fds[MAX_CLIENTS + 1];
         int owners[MAX_CLIENTS + 1];

@@ -117,24 +117,13 @@ expect "Up" --cursor 19 "router#show version"
 type_text " xyz"; type_keys C-c
 expect "Control-C" --cursor 7 "router#show version xyz^C" "router#"
 
-# A line longer than the row scrolls at the width the client sent: with
-# the cursor at its start the row shows the line's head and "...", width
-# - 2 columns in all.
-expect_row_width() { # STEP WIDTH
-    local step=$1 width=$2 deadline=$((SECONDS + wait_seconds))
-    until [ "$(last_row | wc -L)" -eq $((width - 2)) ]; do
-        [ "$SECONDS" -lt "$deadline" ] ||
-            fail "$step" "expected a row of $((width - 2)) columns"
-        sleep 0.1
-    done
-    expect "$step" --cursor 7 "router#show xxx*x..."
-}
+# A line longer than the row scrolls at the width the client sent.
 type_text "show $(printf 'x%.0s' $(seq 120))"
 expect "a long line" "router#...*xxxx"
 type_keys Home
-expect_row_width "the window size arrives" 100
+expect_row_width "the window size arrives" 100 "router#"
 tmux_ resize-window -t "$pane" -x 72 -y 20
-expect_row_width "the resize reaches the row" 72
+expect_row_width "the resize reaches the row" 72 "router#"
 type_keys C-u
 expect "the kill key after the resize" --cursor 7 "router#"
 
