@@ -118,10 +118,12 @@ static int write_to_channel(void *peer, const char *bytes, size_t size) {
     ssh_client_t *client = peer;
     if (client->channel == NULL || client->closed)
         return -1;
+    /* Short only when the client has stopped taking data for its whole
+     * window: it is treated as gone. */
     return ssh_channel_write(client->channel, bytes, (uint32_t)size) ==
-                   SSH_ERROR
-               ? -1
-               : 0;
+                   (int)size
+               ? 0
+               : -1;
 }
 
 /* Reads what the channel holds into the session's queue: the bytes read,

@@ -198,8 +198,12 @@ done
 expect_descriptors "$sessions sessions ended, their descriptors back" "$baseline"
 
 if [ "$transport" = ssh ]; then
-    run() { timeout "$wait_seconds" ssh -i "$work/client_key" \
-                "${ssh_options[@]}" operator@127.0.0.1 "$@"; }
+    run() { # [-tt] COMMAND
+        local tty=()
+        [ "$1" != -tt ] || { tty=(-tt); shift; }
+        timeout "$wait_seconds" ssh -i "$work/client_key" "${tty[@]}" \
+            "${ssh_options[@]}" operator@127.0.0.1 "$@"
+    }
     out=$(run 'show version') || fail "exec" "status $? for 'show version'"
     [ "$out" = "cliparse router, version 1.0" ] || fail "exec" "got: $out"
     echo "ok: an exec request's output and status 0"
@@ -207,6 +211,10 @@ if [ "$transport" = ssh ]; then
     [ "$status" = 1 ] || fail "exec refused" "status $status, not 1"
     [[ $out == *"Syntax error at \`bogus'."* ]] || fail "exec refused" "got: $out"
     echo "ok: a refused line's status 1"
+    out=$(run -tt 'show version' | od -An -c | tr -s ' ') ||
+        fail "exec with a pty" "status $?"
+    [[ $out == *"1 . 0 \r \n"* ]] || fail "exec with a pty" "got: $out"
+    echo "ok: an exec request with a pty ends its lines with CR LF"
     out=$(run 'show version | include nothing') ||
         fail "exec filter" "status $?"
     [ -z "$out" ] || fail "exec filter" "got: $out"
