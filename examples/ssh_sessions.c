@@ -36,7 +36,6 @@
 #define MAX_KEYS 64
 #define MAX_AUTH_TRIES 6
 #define LOGIN_SECONDS 30   /* from connecting to a running session */
-#define KEX_TIMEOUT_S 10L  /* the key exchange, done before the loop */
 #define KEY_LINE_SIZE 16384
 #define CLOSE_SECONDS 5 /* for the client's close after the exit status */
 
@@ -47,6 +46,7 @@ typedef struct ssh_client {
     struct ssh_server_callbacks_struct server_callbacks;
     struct ssh_channel_callbacks_struct channel_callbacks;
     time_t connected;
+    int keys_exchanged;
     int auth_tries;
     int authenticated;
     int net_open;
@@ -263,6 +263,15 @@ static void finish(ssh_client_t *client, int status) {
     client->finished = time(NULL);
 }
 
+/* A step of the key exchange until it is done; -1 when it failed. */
+static int exchange_keys(ssh_client_t *client) {
+    if (client->keys_exchanged)
+        return 0;
+    int status = ssh_handle_key_exchange(client->session);
+    client->keys_exchanged = status == SSH_OK;
+    return status == SSH_OK || status == SSH_AGAIN ? 0 : -1;
+}
+
 static ssh_client_t *open_client(ssh_bind bind, int fd) {
     ssh_client_t *client = calloc(1, sizeof *client);
     if (client == NULL)
@@ -278,17 +287,21 @@ static ssh_client_t *open_client(ssh_bind bind, int fd) {
     callbacks->auth_pubkey_function = on_pubkey;
     callbacks->channel_open_request_session_function = on_channel_open;
     ssh_callbacks_init(callbacks);
-    long timeout = KEX_TIMEOUT_S;
-    ssh_options_set(client->session, SSH_OPTIONS_TIMEOUT, &timeout);
     if (ssh_bind_accept_fd(bind, client->session, fd) != SSH_OK ||
-        ssh_set_server_callbacks(client->session, callbacks) != SSH_OK ||
-        ssh_handle_key_exchange(client->session) != SSH_OK) {
+        ssh_set_server_callbacks(client->session, callbacks) != SSH_OK) {
         ssh_free(client->session); /* closes fd */
         free(client);
         return NULL;
     }
     ssh_set_auth_methods(client->session, SSH_AUTH_METHOD_PUBLICKEY);
+    /* The key exchange goes on in the loop, a step whenever the client's
+     * bytes arrive: a slow client never holds up the others. */
     ssh_set_blocking(client->session, 0);
+    if (exchange_keys(client) != 0) {
+        ssh_free(client->session);
+        free(client);
+        return NULL;
+    }
     return client;
 }
 
@@ -353,7 +366,8 @@ static void serve_shell(ssh_client_t *client) {
 
 /* 0 once the connection is done with. */
 static int serve(ssh_client_t *client) {
-    if (client->closed || ssh_is_connected(client->session) == 0 ||
+    if (exchange_keys(client) != 0 || client->closed ||
+        ssh_is_connected(client->session) == 0 ||
         client->auth_tries >= MAX_AUTH_TRIES)
         return 0;
     if (client->finished != 0)
