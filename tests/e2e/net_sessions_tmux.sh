@@ -238,6 +238,23 @@ if [ "$transport" = ssh ]; then
     expect_descriptors "the exec sessions' descriptors back" "$baseline"
 fi
 
+# Hostile bytes: window sizes out of range (0 by 0, 65535 by 65535), a
+# subnegotiation never ended, and 20,000 bytes of the server's own binary
+# (for SSH, a handshake that is no handshake).  The server drops them and
+# stays whole: its descriptors come back, and a client is served.
+exec 3<>"/dev/tcp/127.0.0.1/$port"
+{ printf '\xff\xfa\x1f\x00\x00\x00\x00\xff\xf0'
+  printf '\xff\xfa\x1f\xff\xff\xff\xff\xff\xff\xff\xff\xff\xf0'
+  head -c 20000 "$server"; printf '\xff\xfa\x1f'; head -c 3000 /dev/zero
+} >&3 2>/dev/null || true
+exec 3>&-
+expect_descriptors "hostile bytes leave nothing behind" "$baseline"
+tmux_ new-window -d -t "${pane%%:*}" -n after "$work/client"
+pane="${pane%%:*}:after"
+expect "a client after them" --cursor 7 "router#"
+type_text "exit"; type_keys Enter
+expect_descriptors "its session ended" "$baseline"
+
 # The server stops cleanly on SIGTERM, with nothing on its error output (no
 # sanitizer report).
 kill -TERM "$server_pid"
