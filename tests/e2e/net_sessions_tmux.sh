@@ -242,11 +242,13 @@ fi
 # subnegotiation never ended, and 20,000 bytes of the server's own binary
 # (for SSH, a handshake that is no handshake).  The server drops them and
 # stays whole: its descriptors come back, and a client is served.
+# (The server may hang up first: the writes then fail, quietly.)
 exec 3<>"/dev/tcp/127.0.0.1/$port"
-{ printf '\xff\xfa\x1f\x00\x00\x00\x00\xff\xf0'
+( trap '' PIPE
+  printf '\xff\xfa\x1f\x00\x00\x00\x00\xff\xf0'
   printf '\xff\xfa\x1f\xff\xff\xff\xff\xff\xff\xff\xff\xff\xf0'
   head -c 20000 "$server"; printf '\xff\xfa\x1f'; head -c 3000 /dev/zero
-} >&3 2>/dev/null || true
+) >&3 2>/dev/null || true
 exec 3>&-
 expect_descriptors "hostile bytes leave nothing behind" "$baseline"
 tmux_ new-window -d -t "${pane%%:*}" -n after "$work/client"
