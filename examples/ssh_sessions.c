@@ -251,7 +251,7 @@ static void close_client(ssh_event event, ssh_client_t *client) {
     free(client);
 }
 
-/* The exit status, the end of the channel, and what is queued sent. */
+/* The exit status and the channel's end; the client closes it next. */
 static void finish(ssh_client_t *client, int status) {
     if (client->channel == NULL || client->closed) {
         client->closed = 1;
