@@ -4,14 +4,16 @@
 #   net_sessions_tmux.sh <telnet-sessions binary> telnet   the telnet client
 #   net_sessions_tmux.sh <ssh-sessions binary> ssh         OpenSSH's ssh -t,
 #       with a host key, a client key and an authorized-keys file made by
-#       this run; also exec requests, a refused key and a refused password
+#       this run; also exec requests (with and without a pty), a shell's
+#       end of input, a refused key and a refused password
 #
 # Checks: the prompt, a command, TAB, '?', the arrow, Delete, Home and End
 # keys, Control-C, the window size the client sends (the pane starts at
 # 100x30), a resize (72x20) that redraws the row being typed, the pager's
 # --More-- at the new size, a UTF-8 host name, exit; 20 sessions at once,
-# each its own; and that a session that ends or a client that is killed
-# leaves the server's descriptors as they were.  The script starts the
+# each its own; hostile bytes; and that a session that ends or a client
+# that is killed leaves the server's descriptors as they were (counted in
+# /proc/PID/fd), and that the server stops cleanly.  The script starts the
 # server and the tmux server and stops only those.  It exits 77 (skipped)
 # when this machine lacks the client.
 set -euo pipefail
@@ -215,6 +217,15 @@ if [ "$transport" = ssh ]; then
         fail "exec with a pty" "status $?"
     [[ $out == *"1 . 0 \r \n"* ]] || fail "exec with a pty" "got: $out"
     echo "ok: an exec request with a pty ends its lines with CR LF"
+    # A shell without a pty whose input ends: the lines run, the end of
+    # input ends the session with the status 0.
+    out=$(printf 'show version\n' |
+          timeout "$wait_seconds" ssh -T -i "$work/client_key" \
+              "${ssh_options[@]}" operator@127.0.0.1) ||
+        fail "end of input" "status $?"
+    [[ $out == *$'router#show version\ncliparse router, version 1.0\n'* ]] ||
+        fail "end of input" "got: $out"
+    echo "ok: a shell's end of input ends its session"
     out=$(run 'show version | include nothing') ||
         fail "exec filter" "status $?"
     [ -z "$out" ] || fail "exec filter" "got: $out"
