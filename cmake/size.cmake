@@ -25,6 +25,14 @@ target_compile_options(cliparse_objects PRIVATE
     -ffunction-sections -fdata-sections)
 target_link_options(cliparse PRIVATE -Wl,--gc-sections)
 
+# No padding before a function or before a jump target that only a jump
+# reaches (GCC pads each to 16 bytes at -O2): those bytes are never
+# executed, so the instructions run stay the same; loop heads keep their
+# alignment.  About 2.6 KB of text.
+target_compile_options(cliparse_objects PRIVATE
+    $<$<CXX_COMPILER_ID:GNU>:-falign-functions=1>
+    $<$<CXX_COMPILER_ID:GNU>:-falign-jumps=1>)
+
 # Calls to the library's own exported routines and to libc go through the
 # global offset table at once, not through a lazy-binding stub each: no
 # procedure linkage table (16 bytes an imported or exported routine), the
