@@ -33,6 +33,12 @@ target_compile_options(cliparse_objects PRIVATE
     $<$<CXX_COMPILER_ID:GNU>:-falign-functions=1>
     $<$<CXX_COMPILER_ID:GNU>:-falign-jumps=1>)
 
+# A function's unlikely blocks stay at its end instead of in a part of their
+# own (foo.cold), which costs a jump each way and an unwind record of its
+# own; the instructions run are the same.
+target_compile_options(cliparse_objects PRIVATE
+    $<$<CXX_COMPILER_ID:GNU>:-fno-reorder-blocks-and-partition>)
+
 # Calls to the library's own exported routines and to libc go through the
 # global offset table at once, not through a lazy-binding stub each: no
 # procedure linkage table (16 bytes an imported or exported routine), the
