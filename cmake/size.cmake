@@ -15,8 +15,14 @@ set(CLIPARSE_SMALL_SOURCES ${CLIPARSE_SOURCES})
 list(FILTER CLIPARSE_SMALL_SOURCES INCLUDE REGEX
      "parser/(check|pager|session|editor)/|parser/base/(terminal|log_sender|quoted_text|platform|list)[.]|parser/nodes/dynamic[.]|parser/engine/generated[.]")
 list(FILTER CLIPARSE_SMALL_SOURCES EXCLUDE REGEX "parser/editor/completion[.]")
+# GCC 12 and later build them with -Oz, which takes the shorter encoding
+# where -Os would take the faster one (a constant pushed and popped rather
+# than moved) even where it runs more instructions: about 570 bytes, at no
+# cost a person could notice.
+set(CLIPARSE_SMALL_OPTIMIZATION
+    "$<IF:$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_GREATER_EQUAL:$<CXX_COMPILER_VERSION>,12>>,-Oz,-Os>")
 set_source_files_properties(${CLIPARSE_SMALL_SOURCES}
-    PROPERTIES COMPILE_OPTIONS -Os)
+    PROPERTIES COMPILE_OPTIONS ${CLIPARSE_SMALL_OPTIMIZATION})
 
 # A section per function and per object, so that the shared library's link
 # drops what nothing calls (the static archive keeps every routine the tests
