@@ -1,6 +1,7 @@
 // Output services: the one error-message routine, through which every
-// message passes, and the low-memory notice (the help text table is help_table.cpp, the escaping of
-// outside text that messages quote quoted_text.cpp).
+// message passes, and the one low-memory notice (the help text table is
+// help_table.cpp, the escaping of outside text that messages quote
+// quoted_text.cpp).
 // May call: the I/O vector and libc.
 
 #include <stdarg.h>
