@@ -265,6 +265,37 @@ TEST_P(Utf8Line, InvalidBytesRingTheBellAndAreDropped) {
     ASSERT_TRUE(shows(m));
 }
 
+// The lead bytes at the edges of their ranges and continuations cut short
+// or missing: the characters kept and the bells rung, a line at a time.
+TEST_P(Utf8Line, LeadBytesAtTheEdgesOfTheirRanges) {
+    const struct {
+        const char *bytes;
+        std::vector<std::string> chars;
+        long bells;
+    } kCases[] = {
+        {"\xc2\xa3\xc2\xb0", {"\xc2\xa3", "\xc2\xb0"}, 0},  // the lowest lead
+        {"\xdf\xbf", {"\xdf\xbf"}, 0},  // the highest two-byte lead
+        {"\xc1\xbf" "a", {"a"}, 2},    // below it, then a lone continuation
+        {"\xe2\x82\xac", {"\xe2\x82\xac"}, 0},
+        {"\xe2\x82" "(", {"("}, 1},    // a continuation missing
+        {"\xc2\xc2\xb0", {"\xc2\xb0"}, 1},  // a lead where one was awaited
+        {"\xf0\x9f\x98\x80", {"\xf0\x9f\x98\x80"}, 0},
+        {"\xf5\x80" "b", {"b"}, 2},    // above the last lead
+    };
+    for (const auto &c : kCases) {
+        keys("\x15");  // the line killed
+        b.flush();
+        keys(c.bytes);
+        std::string written = b.flush();
+        EXPECT_EQ(std::count(written.begin(), written.end(), '\a'), c.bells)
+            << c.bytes;
+        Model m;
+        m.chars = c.chars;
+        m.cursor = c.chars.size();
+        ASSERT_TRUE(shows(m)) << c.bytes;
+    }
+}
+
 TEST_P(Utf8Line, LineMaxCountsBytes) {
     b.ed.line_max = 4;
     keys("中é");  // 3 + 2 bytes: the second does not fit

@@ -281,15 +281,26 @@ TEST(ListIndex, ExpansionWalksPassOverKeywordsAsAskingEach) {
 // One list of keywords, each ending its own command: texts that are
 // prefixes of each other, past the 15 bytes an index keeps, with and
 // without letter case, one privileged.
+// Each command is named by its keyword's text and place, so that of two
+// equal keywords the one taken shows; a string node, at string_at, takes
+// any word.
 class KeywordList {
 public:
-    KeywordList(const std::vector<std::string> &texts) {
+    KeywordList(const std::vector<std::string> &texts, int string_at = -1) {
         const parser_node_t *list = nullptr;
         for (const std::string &text : texts) {
+            if (string_at-- == 0) {
+                eols_.push_back({{kEndOfLine, nullptr, nullptr, "", 0},
+                                 fixture::record,
+                                 const_cast<char *>("string")});
+                strings_.push_back({kString, &eols_.back().node, list, "", 0});
+                list = &strings_.back();
+            }
             texts_.push_back(text);
+            names_.push_back(text + "#" + std::to_string(texts_.size()));
             eols_.push_back({{kEndOfLine, nullptr, nullptr, "", 0},
                              fixture::record,
-                             const_cast<char *>(texts_.back().c_str())});
+                             const_cast<char *>(names_.back().c_str())});
             bool upper = text[0] >= 'A' && text[0] <= 'Z';
             keywords_.push_back({{kKeyword, &eols_.back().node, list, "help",
                                   text == "abc" ? 15 : 0},
@@ -307,11 +318,26 @@ public:
     const parser_tree_t *probed() const { return &probed_; }
 
 private:
-    std::deque<std::string> texts_;
+    std::deque<std::string> texts_, names_;
     std::deque<parser_end_of_line_node_t> eols_;
     std::deque<parser_keyword_node_t> keywords_;
+    std::deque<parser_node_t> strings_;
     parser_tree_t tree_{}, probed_{};
 };
+
+// The lines' outcomes in the list indexed (twice: built, then met again)
+// against its nodes probed one by one.
+void expect_indexed_as_probed(const KeywordList &list,
+                              const std::vector<std::string> &lines,
+                              const std::string &what) {
+    std::vector<std::string> probed = outcomes(list.probed(), lines);
+    ASSERT_EQ(parser_index_tree(list.tree(), 1), 0);
+    std::vector<std::string> indexed = outcomes(list.tree(), lines);
+    std::vector<std::string> again = outcomes(list.tree(), lines);
+    ASSERT_EQ(parser_index_tree(list.tree(), 0), 0);
+    EXPECT_EQ(indexed, probed) << what;
+    EXPECT_EQ(again, probed) << what;
+}
 
 TEST(ListIndex, ExactPartialAndLongKeywordsAnswerAsProbed) {
     const std::vector<std::string> lines = {"ab",
@@ -340,16 +366,38 @@ TEST(ListIndex, ExactPartialAndLongKeywordsAnswerAsProbed) {
         {"connection-timeout-seconds", "connection-timeout"},
         {"ab", "abc", "abcd", "b", "Upper", "connection-timeout",
          "connection-timeout-seconds", "x", "ba"}};
-    for (const auto &texts : lists) {
-        KeywordList list(texts);
-        std::vector<std::string> probed = outcomes(list.probed(), lines);
-        ASSERT_EQ(parser_index_tree(list.tree(), 1), 0);
-        std::vector<std::string> indexed = outcomes(list.tree(), lines);
-        std::vector<std::string> again = outcomes(list.tree(), lines);
-        ASSERT_EQ(parser_index_tree(list.tree(), 0), 0);
-        EXPECT_EQ(indexed, probed) << texts.size() << " keywords";
-        EXPECT_EQ(again, probed) << texts.size() << " keywords";
-    }
+    for (const auto &texts : lists)
+        expect_indexed_as_probed(KeywordList(texts), lines,
+                                 std::to_string(texts.size()) + " keywords");
+}
+
+// Buckets of more keywords than a bucket lists (the index then searches
+// their sorted run): "s" and up to three of a-d after it, in an order other
+// than their texts', equal texts among them, with and without a string
+// node, a word of more hits than the run answers for ("s"), words past the
+// run's ends and a byte above ASCII after an ASCII one.
+TEST(ListIndex, LargeBucketsAnswerAsProbed) {
+    std::vector<std::string> texts = {"s"};
+    for (size_t from = 0; from < texts.size(); from++)
+        if (texts[from].size() < 4)
+            for (char c : std::string("abcd"))
+                texts.push_back(texts[from] + c);
+    std::vector<std::string> lines = texts;
+    for (const char *line : {"S", "SAB", "sabcd", "se", "r", "t", "sdddd",
+                             "s\xc3\xa9", "sa\xc3\xa9", "sab sab"})
+        lines.push_back(line);
+    std::shuffle(texts.begin(), texts.end(), std::mt19937(7));
+    std::vector<std::string> some(texts.begin(), texts.begin() + 30);
+    some.insert(some.begin() + 20, {"sab", "sab", "sa", "sa"});
+    const struct {
+        std::vector<std::string> texts;
+        int string_at;
+    } kCases[] = {{texts, -1}, {some, -1}, {some, 12}, {some, 0}, {texts, 40}};
+    for (const auto &c : kCases)
+        expect_indexed_as_probed(KeywordList(c.texts, c.string_at), lines,
+                                 std::to_string(c.texts.size()) +
+                                     " keywords, a string at " +
+                                     std::to_string(c.string_at));
 }
 
 TEST(ListIndex, FixtureLinesParseAsWalked) {

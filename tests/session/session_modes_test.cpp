@@ -87,6 +87,24 @@ TEST(SessionModes, TheStackKeepsItsBaseAndItsDepth) {
     EXPECT_EQ(parser_session_init(&other, &r.c.ctx, nullptr, nullptr), -1);
 }
 
+// A session begun on a context that holds another grammar takes it into
+// the base mode; leaving a mode above the base says so.
+TEST(SessionModes, ASessionBeginsInItsBaseModeAndExitSaysItLeft) {
+    RouterSession r;
+    r.c.ctx.tree = router_config_if_mode.tree;
+    r.ed.prompt = "stale>";
+    ASSERT_EQ(parser_session_init(&r.session, &r.c.ctx, &r.ed,
+                                  &router_exec_mode),
+              0);
+    EXPECT_EQ(r.c.ctx.tree, router_exec_mode.tree);
+    EXPECT_STREQ(r.ed.prompt, router_exec_mode.prompt);
+    ASSERT_EQ(
+        parser_session_enter_mode(&r.session, &router_config_mode, nullptr), 0);
+    EXPECT_EQ(parser_session_exit_mode(&r.session), 0);
+    EXPECT_EQ(r.c.ctx.tree, router_exec_mode.tree);
+    EXPECT_EQ(parser_session_exit_mode(&r.session), -1);
+}
+
 // Lines typed in config-if (interface eth0), whose fallback is config and
 // config's is exec.
 struct FallbackCase {
