@@ -296,6 +296,11 @@ class Worker:
         for binary in binaries:
             rc = run([binary, "--gtest_brief=1"], self.build, TEST_SECONDS, log)
             if rc is None:
+                # Once more, showing each test: a test that waits on
+                # something the machine shares (the system log's socket, a
+                # terminal under load) may hang once without a fault.
+                rc = run([binary], self.build, TEST_SECONDS, log)
+            if rc is None:
                 return "hung"
             if rc != 0:
                 return "failed"
@@ -353,6 +358,14 @@ def run_sample(chosen, args):
                 done[r["id"]] = r
     elif os.path.exists(results_path):
         os.remove(results_path)
+    if args.carry:
+        # Tests were only added since that run: what it noticed stays
+        # noticed, and only the rest is run again.
+        with open(os.path.join(root, f"results-seed{args.seed}{args.carry}.jsonl"),
+                  encoding="utf-8") as f:
+            for r in map(json.loads, f):
+                if r["verdict"] in ("noticed", "unbuilt") and r["id"] not in done:
+                    done[r["id"]] = dict(r, how=f"as in{args.carry}: {r['how']}")
     todo = [s for s in chosen if s["id"] not in done]
     workers = [Worker(root, k, max(1, args.cores // args.workers))
                for k in range(args.workers)]
@@ -436,12 +449,19 @@ def main():
     parser.add_argument("--build-root", default="build-mutate")
     parser.add_argument("--tag", default="", help="a suffix for the results' file names")
     parser.add_argument("--fresh", action="store_true", help="forget earlier results")
+    parser.add_argument("--carry", metavar="TAG",
+                        help="take the noticed and unbuilt mutants of the run "
+                        "tagged TAG as they were (tests only added since)")
     parser.add_argument("--list", action="store_true", help="list the sample only")
     parser.add_argument("--report", action="store_true", help="report the results so far")
     parser.add_argument("--show", metavar="ID", help="the mutant's change")
     parser.add_argument("--source", help="the tree to copy (default: this one), "
                         "e.g. an export of an earlier revision for a table before")
     args = parser.parse_args()
+    # A shell's background job ignores SIGINT and SIGQUIT, and so would
+    # the tests it starts (the job-control tests need them).
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+    signal.signal(signal.SIGQUIT, signal.SIG_DFL)
     if args.source:
         global SOURCE
         SOURCE = os.path.abspath(args.source)

@@ -51,6 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "a\x9b"
                   "2Jb",
                   "a\\x9b2Jb"},
+        // The last C1 byte (APC), and the first byte after them.
+        QuoteCase{"LastLoneC1", "a\x9f", "a\\x9f"},
+        QuoteCase{"AfterTheC1Bytes", "a\xa0", "a\xa0"},
         QuoteCase{"EncodedC1",
                   "a\xc2\x9b"
                   "2J",

@@ -375,8 +375,8 @@ TEST(ListIndex, ExactPartialAndLongKeywordsAnswerAsProbed) {
 // their sorted run): "s" and up to three of a-d after it, in an order other
 // than their texts', equal texts among them, with and without a string
 // node, a word of more hits than the run answers for ("s"), words past the
-// run's ends and a byte above ASCII after an ASCII one.
-TEST(ListIndex, LargeBucketsAnswerAsProbed) {
+// run's ends and a byte above ASCII after an ASCII one; and small buckets.
+TEST(ListIndex, BucketsLargeAndSmallAnswerAsProbed) {
     std::vector<std::string> texts = {"s"};
     for (size_t from = 0; from < texts.size(); from++)
         if (texts[from].size() < 4)
@@ -389,10 +389,16 @@ TEST(ListIndex, LargeBucketsAnswerAsProbed) {
     std::shuffle(texts.begin(), texts.end(), std::mt19937(7));
     std::vector<std::string> some(texts.begin(), texts.begin() + 30);
     some.insert(some.begin() + 20, {"sab", "sab", "sa", "sa"});
+    // Small buckets whose keywords' texts and places run opposite ways
+    // (the list is built from its last node), a string between them.
+    const std::vector<std::string> few = {"sa", "ta", "u", "v", "tb", "sb"};
+    for (const char *line : {"sb", "tb", "sa", "ta", "u", "v"})
+        lines.push_back(line);
     const struct {
         std::vector<std::string> texts;
         int string_at;
-    } kCases[] = {{texts, -1}, {some, -1}, {some, 12}, {some, 0}, {texts, 40}};
+    } kCases[] = {{texts, -1}, {some, -1}, {some, 12}, {some, 0},
+                  {texts, 40}, {few, 3},   {few, -1}};
     for (const auto &c : kCases)
         expect_indexed_as_probed(KeywordList(c.texts, c.string_at), lines,
                                  std::to_string(c.texts.size()) +

@@ -58,5 +58,22 @@ for header in 'a"b.h' "a'b.h" 'a\b.h' "$(printf 'a\nb.h')"; do
     [ $status = 2 ] || fail "the header name $header: exit $status"
 done
 
+# Output that cannot be written (a full disk, a missing folder), whichever
+# file it is: exit 1 and the reason.
+for case in \
+    "-o /dev/full --header ok.h|No space left on device" \
+    "-o ok.c --header /dev/full|No space left on device" \
+    "-o ok.c --depfile /dev/full|No space left on device" \
+    "-o missing/x.c --header ok.h|No such file or directory" \
+    "-o ok.c --header missing/x.h|No such file or directory" \
+    "-o ok.c --depfile missing/x.d|No such file or directory"; do
+    status=0
+    # shellcheck disable=SC2086 # the options split into words
+    "$gen" warn.cli ${case%%|*} 2> err.txt || status=$?
+    [ $status = 1 ] || fail "${case%%|*}: exit $status"
+    grep -q ": cannot write the output: ${case#*|}\$" err.txt ||
+        fail "${case%%|*}: $(cat err.txt)"
+done
+
 if "$gen" 2> /dev/null; then fail "no arguments exited 0"; fi
 echo "messages ok"

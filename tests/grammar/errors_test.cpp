@@ -59,6 +59,9 @@ const Case kErrors[] = {
      "2:5: error: the range <5-1> is empty"},
     {"bad_bound", "mode m {\n  a <1-x> -> f\n}\n",
      "2:5: error: bad bound in <1-x>"},
+    // "0x" alone has no hex digit.
+    {"hex_without_digits", "mode m {\n  a <0x-5> -> f\n}\n",
+     "2:5: error: bad bound in <0x-5>"},
     {"no_dash", "mode m {\n  a <17> -> f\n}\n",
      "2:5: error: a range is written <LOW-HIGH>"},
     {"signed_overflow", "mode m {\n  a SIGNED<0-9223372036854775808> -> f\n}\n",
@@ -117,6 +120,9 @@ const Case kErrors[] = {
      "3:3: error: conflicting help for 'a': \"y\" here, \"x\" at test.cli:2:3"},
     {"conflicting_level", "mode m {\n  a @1 -> f\n  a @2 b -> g\n}\n",
      "3:3: error: conflicting privilege for 'a': @2 here, @1 at test.cli:2:3"},
+    // @0 is a level written as any other.
+    {"conflicting_level_zero", "mode m {\n  a @0 -> f\n  a @2 b -> g\n}\n",
+     "3:3: error: conflicting privilege for 'a': @2 here, @0 at test.cli:2:3"},
     {"conflicting_attributes",
      "mode m {\n  a %hidden -> f\n  a %case b -> g\n}\n",
      "3:3: error: conflicting attributes for 'a' (first written at "
