@@ -41,7 +41,7 @@ SOURCES = ("parser", "tools")
 QUICK_CTEST = ("grammar_golden|grammar_compiler_messages|grammar_typed_args|"
                "check_grammar_|router_shell_command_file|router_shell_replay|"
                "hello_shell_session|readme_example")
-TEST_SECONDS = 60
+TEST_SECONDS = 20  # the fast tests take 2 s; a loaded machine, ten times that
 # What those tests run (the rest of the build is left as it was).
 TARGETS = ("cliparse_tests", "grammar_tests", "cliparse-gen", "typed_args_c99",
            "typed_args_cxx17", "readme_example", "check_event_loop",

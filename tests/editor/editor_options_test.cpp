@@ -308,6 +308,18 @@ TEST_F(Options, ASecretIsReadWithoutEchoAndKeptNowhere) {
     EXPECT_EQ(std::string(secret, sizeof secret), std::string(16, '\0'));
 }
 
+// A UTF-8 character is one mask, whatever its continuation bytes, and
+// erased with one.
+TEST_F(Options, AMaskedSecretShowsOneMaskACharacter) {
+    char secret[16];
+    b.io.feed("\xc3\xa9\xe2\x82\xac\x7f\r");  // e acute, euro, backspace
+    EXPECT_EQ(editor_read_secret(&b.ed, nullptr, secret, sizeof secret, '*'),
+              2);
+    EXPECT_STREQ(secret, "\xc3\xa9");
+    EXPECT_EQ(out(), "**\b \b\n");
+    editor_wipe(secret, sizeof secret);
+}
+
 TEST_F(Options, ASecretReadEndsShortOnCancelFullBufferAndEndOfInput) {
     char secret[4];
     b.io.feed("abcdef\r");  // room for three

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "alloc_fail.h"
 #include "grammar_fixture.h"
 #include "support.h"
 
@@ -404,6 +405,43 @@ TEST(ListIndex, BucketsLargeAndSmallAnswerAsProbed) {
                                  std::to_string(c.texts.size()) +
                                      " keywords, a string at " +
                                      std::to_string(c.string_at));
+}
+
+// The allocations the parses of the lines make, their output dropped (a
+// capture would allocate too).
+unsigned allocations_of(const parser_tree_t *tree,
+                        const std::vector<std::string> &lines) {
+    parser_io_vector_t quiet = {[] { return -1; }, [](int c) { return c; },
+                                [](const char *, va_list) { return 0; }};
+    parser_io_vector_set(&quiet);
+    parser_config_t ctx;
+    parser_init_config(&ctx);
+    char buffer[512];
+    ctx.buffer = buffer;
+    ctx.buffer_size = sizeof buffer;
+    ctx.tree = tree;
+    alloc_fail::count_only();
+    for (const std::string &line : lines)
+        parser_parse_string(line.c_str(), &ctx, 0);
+    unsigned calls = alloc_fail::calls();
+    alloc_fail::disarm();
+    parser_io_vector_set(nullptr);
+    return calls;
+}
+
+// The answers are the same either way, so this shows the way taken: a
+// declared grammar's list builds its index when first searched and is
+// looked up in it after; an undeclared one, or one withdrawn, is walked,
+// which allocates nothing.
+TEST(ListIndex, ADeclaredListIsIndexedOnceAndAnotherWalked) {
+    KeywordList list({"sa", "sb", "sc", "sd", "ta", "tb", "u", "v"});
+    const std::vector<std::string> lines = {"sa", "t", "v", "x"};
+    EXPECT_EQ(allocations_of(list.tree(), lines), 0u);
+    ASSERT_EQ(parser_index_tree(list.tree(), 1), 0);
+    EXPECT_GT(allocations_of(list.tree(), lines), 0u);
+    EXPECT_EQ(allocations_of(list.tree(), lines), 0u);
+    ASSERT_EQ(parser_index_tree(list.tree(), 0), 0);
+    EXPECT_EQ(allocations_of(list.tree(), lines), 0u);
 }
 
 TEST(ListIndex, FixtureLinesParseAsWalked) {

@@ -98,6 +98,8 @@ const Case kErrors[] = {
      "2:3: error: %once belongs to a reference to a subtree"},
     {"id_on_keyword", "mode m {\n  a %id=3 -> f\n}\n",
      "2:3: error: %id belongs to a reference to a generator"},
+    {"id_zero_on_keyword", "mode m {\n  a %id=0 -> f\n}\n",
+     "2:3: error: %id belongs to a reference to a generator"},
     {"subtree_id_value", "subtree s %id=x {\n  a\n}\n",
      "1:11: error: '%id' needs a number from 0 to 2147483647"},
     {"level_attribute", "mode m {\n  a %level=high -> f\n}\n",
@@ -216,6 +218,10 @@ const Case kErrors[] = {
      "1:1: error: no generator named 'gen'"},
     {"unknown_operation",
      "nodetype t like WORD { parse = p }\nmode m {\n  a $t -> f\n}\n",
+     "1:1: error: no operation named 'p'"},
+    // The last of the five operations is bound as the others are.
+    {"unknown_cleanup_operation",
+     "nodetype t like WORD { cleanup = p }\nmode m {\n  a $t -> f\n}\n",
      "1:1: error: no operation named 'p'"},
     // A repetition or an option set loops back to a list of its own, which
     // another path may not share (it would repeat too).
