@@ -107,6 +107,24 @@ TEST_F(AllocationFailure, ResultsBlockOfADescentGivesTheNoticeAndNoMatch) {
     EXPECT_EQ(reliability::actions_run(), 1);
 }
 
+// The traced search takes its blocks from the heap from the first.
+TEST_F(AllocationFailure, ResultsBlockOfATracedDescentGivesTheNoticeToo) {
+    const char *line = "interface eth0 mtu 1500";
+    int status;
+    parser_debug_level = 1;
+    {
+        Plan plan(Plan::kNth, 1);
+        status = parser_parse_string(line, &t.ctx, 0);
+        EXPECT_EQ(alloc_fail::size_of_call(1), sizeof(parser_results_t));
+    }
+    parser_debug_level = 0;
+    EXPECT_EQ(status, PARSER_SYNTAX_ERROR);
+    EXPECT_EQ(count_of(io.take(), kSubtreeFailed), 1u);
+    EXPECT_EQ(t.ctx.stack_depth, 0);
+    EXPECT_EQ(reliability::actions_run(), 0);
+    EXPECT_EQ(alloc_fail::live(), 0u);
+}
+
 TEST_F(AllocationFailure, InnerResultsBlockUndoesTheOuterDescentsToo) {
     // deep a1 a2: the second descent of the first word is the nested one.
     {
