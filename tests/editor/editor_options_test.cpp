@@ -170,6 +170,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  "\x02\x02\x02\x02"},
                     SequenceCase{"ControlLeft", "\x1b[1;5D",
                                  "\x02\x02\x02\x02"},
+                    // From a word's start, over the blank to "show".
+                    SequenceCase{"AltBTwice",
+                                 "\x1b"
+                                 "b\x1b"
+                                 "b",
+                                 "\x02\x02\x02\x02\x02\x02\x02\x02\x02"},
                     SequenceCase{"AltF",
                                  "\x1b"
                                  "b\x1b"
@@ -269,6 +275,8 @@ TEST_F(Options, AMessageGoesAboveTheLineWithTheCursorKept) {
     out();
     editor_print_message(&b.ed, "alarm\n");
     EXPECT_EQ(out(), "alarm\n");
+    editor_print_message(&b.ed, nullptr);  // no text: an empty line
+    EXPECT_EQ(out(), "\n");
 }
 
 TEST_F(Options, ANewWindowSizeRedrawsTheRowWithTheCursorInView) {

@@ -75,5 +75,13 @@ for case in \
         fail "${case%%|*}: $(cat err.txt)"
 done
 
+# The depfile names the files as make reads them: blanks and '#' escaped,
+# '$' doubled.
+mkdir -p 'a dir#$'
+printf 'mode m {\n  a -> f\n}\n' > 'a dir#$/g.cli'
+"$gen" 'a dir#$/g.cli' -o 'out$.c' --depfile dep.d 2> err.txt ||
+    fail "a grammar in a folder with a blank: $(cat err.txt)"
+[ "$(cat dep.d)" = 'out$$.c: a\ dir\#$$/g.cli' ] || fail "unexpected depfile: $(cat dep.d)"
+
 if "$gen" 2> /dev/null; then fail "no arguments exited 0"; fi
 echo "messages ok"
