@@ -275,15 +275,29 @@ TEST_P(Utf8Line, LeadBytesAtTheEdgesOfTheirRanges) {
     } kCases[] = {
         {"\xc2\xa3\xc2\xb0", {"\xc2\xa3", "\xc2\xb0"}, 0},  // the lowest lead
         {"\xdf\xbf", {"\xdf\xbf"}, 0},  // the highest two-byte lead
-        {"\xc1\xbf" "a", {"a"}, 2},    // below it, then a lone continuation
+        {"\xc1\xbf"
+         "a",
+         {"a"},
+         2},  // below it, then a lone continuation
         {"\xe0\xa4\x85", {"\xe0\xa4\x85"}, 0},  // the lowest three-byte lead
         {"\xe2\x82\xac", {"\xe2\x82\xac"}, 0},
-        {"\xef\xbc\xa1", {"\xef\xbc\xa1"}, 0},  // the highest one
+        {"\xef\xbc\xa1", {"\xef\xbc\xa1"}, 0},          // the highest one
         {"\xf4\x80\x80\x80", {"\xf4\x80\x80\x80"}, 0},  // the highest lead
-        {"\xe2\x82" "(", {"("}, 1},    // a continuation missing
+        {"\xed\x95\x9c", {"\xed\x95\x9c"}, 0},          // below the surrogates
+        {"\xed\xbf\xbf"
+         "a",
+         {"a"},
+         1},  // the last surrogate
+        {"\xe2\x82"
+         "(",
+         {"("},
+         1},                                // a continuation missing
         {"\xc2\xc2\xb0", {"\xc2\xb0"}, 1},  // a lead where one was awaited
         {"\xf0\x9f\x98\x80", {"\xf0\x9f\x98\x80"}, 0},
-        {"\xf5\x80" "b", {"b"}, 2},    // above the last lead
+        {"\xf5\x80"
+         "b",
+         {"b"},
+         2},  // above the last lead
     };
     for (const auto &c : kCases) {
         keys("\x15");  // the line killed
