@@ -57,6 +57,9 @@ for header in 'a"b.h' "a'b.h" 'a\b.h' "$(printf 'a\nb.h')"; do
     "$gen" warn.cli -o h.c --header "$header" 2> /dev/null || status=$?
     [ $status = 2 ] || fail "the header name $header: exit $status"
 done
+# '~', the last printable byte, is a header name's as any other.
+"$gen" warn.cli -o tilde.c --header 'a~b.h' 2> /dev/null || fail "the header name a~b.h refused"
+grep -q '#include "a~b.h"' tilde.c || fail "the header a~b.h not included"
 
 # Output that cannot be written (a full disk, a missing folder), whichever
 # file it is: exit 1 and the reason.
