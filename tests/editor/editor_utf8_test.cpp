@@ -77,7 +77,10 @@ protected:
     // limit, blanks, "..." at the limit while text is hidden on the right;
     // the terminal's cursor where the record says.
     testing::AssertionResult shows(const Model &m) {
-        b.flush();
+        // (A NUL byte is nothing on the emulated screen, but a stray byte
+        // to a real terminal or whatever reads the session.)
+        if (b.flush().find('\0') != std::string::npos)
+            return testing::AssertionFailure() << "a NUL byte written";
         if (b.text() != m.text())
             return testing::AssertionFailure()
                    << "line [" << b.text() << "] model [" << m.text() << "]";
