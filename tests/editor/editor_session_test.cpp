@@ -233,6 +233,10 @@ TEST_F(Session, SecondCompletionKeyCompletesAtEnter) {
     EXPECT_EQ(read("sh\x02\r"), "sh");  // cursor inside: nothing
     EXPECT_EQ(read("show  \r"), "show ");
     EXPECT_EQ(b.ed.error_shown, 0);
+    // After a blank there is no word to complete: the row is only redrawn.
+    out();
+    EXPECT_EQ(read("show \r"), "show ");
+    EXPECT_EQ(out(), "> show \r> show    \b\b\b");
 }
 
 TEST_F(Session, SecondCompletionKeyOnAFreeTextWordListsIt) {
