@@ -281,6 +281,9 @@ TEST_F(Session, ParenthesesAreTrackedInDotModeOnly) {
     b.io.feed("\x08");  // erasing the ')' reopens the group
     editor_readline_async(&c.ctx, &b.ed, &new_line);
     EXPECT_EQ(b.ed.in_parens, 1);
+    b.io.feed("\x08");  // erasing a word's letter inside leaves it open
+    editor_readline_async(&c.ctx, &b.ed, &new_line);
+    EXPECT_EQ(b.ed.in_parens, 1);
 }
 
 TEST_F(Session, AQuoteAfterABackslashDoesNotOpenQuotes) {
