@@ -161,17 +161,27 @@ private:
     parser_tree_t tree_{}, probed_{};
 };
 
+// A context on a line buffer of its own, at a level, on a grammar.
+struct LineContext {
+    LineContext(const parser_tree_t *tree, int32_t level) {
+        parser_init_config(&ctx);
+        ctx.buffer = buffer;
+        ctx.buffer_size = sizeof buffer;
+        ctx.level = level;
+        ctx.tree = tree;
+    }
+    LineContext(const LineContext &) = delete;
+    LineContext &operator=(const LineContext &) = delete;
+    parser_config_t ctx;
+    char buffer[512];
+};
+
 // Everything a parse shows: its status, where it stopped, its error, the
 // actions it ran and what it wrote.
 std::string parse_outcome(const parser_tree_t *tree, const std::string &line,
                           int32_t level, IoCapture *io) {
-    parser_config_t ctx;
-    parser_init_config(&ctx);
-    char buffer[512];
-    ctx.buffer = buffer;
-    ctx.buffer_size = sizeof buffer;
-    ctx.level = level;
-    ctx.tree = tree;
+    LineContext line_context(tree, level);
+    parser_config_t &ctx = line_context.ctx;
     fixture::actions().clear();
     int status = parser_parse_string(line.c_str(), &ctx, 0);
     std::string seen = std::to_string(status) + " " +
@@ -414,15 +424,10 @@ unsigned allocations_of(const parser_tree_t *tree,
     parser_io_vector_t quiet = {[] { return -1; }, [](int c) { return c; },
                                 [](const char *, va_list) { return 0; }};
     parser_io_vector_set(&quiet);
-    parser_config_t ctx;
-    parser_init_config(&ctx);
-    char buffer[512];
-    ctx.buffer = buffer;
-    ctx.buffer_size = sizeof buffer;
-    ctx.tree = tree;
+    LineContext line_context(tree, 0);
     alloc_fail::count_only();
     for (const std::string &line : lines)
-        parser_parse_string(line.c_str(), &ctx, 0);
+        parser_parse_string(line.c_str(), &line_context.ctx, 0);
     unsigned calls = alloc_fail::calls();
     alloc_fail::disarm();
     parser_io_vector_set(nullptr);
@@ -475,13 +480,8 @@ TEST(ListIndex, FixtureLinesParseAsWalked) {
 // Match-only statuses and stops of the lines, without output.
 std::vector<int> match_statuses(const parser_tree_t *tree,
                                 const std::vector<std::string> &lines) {
-    parser_config_t ctx;
-    parser_init_config(&ctx);
-    char buffer[512];
-    ctx.buffer = buffer;
-    ctx.buffer_size = sizeof buffer;
-    ctx.level = 15;
-    ctx.tree = tree;
+    LineContext line_context(tree, 15);
+    parser_config_t &ctx = line_context.ctx;
     std::vector<int> seen;
     for (const std::string &line : lines) {
         if (parser_convert_to_words(line.c_str(), &ctx) != PARSER_SUCCESS)
