@@ -316,6 +316,27 @@ TEST_P(Utf8Line, LeadBytesAtTheEdgesOfTheirRanges) {
     }
 }
 
+// A line longer than the row, edited with the cursor just at the last
+// column the row shows from its start: the row still starts at the line's.
+// (At widths whose row is narrower than the bench's 60-byte line.)
+class Utf8RowEdge : public Utf8Screen {};
+
+TEST_P(Utf8RowEdge, ACursorAtTheLastColumnKeepsTheRowAtTheStart) {
+    int fits = GetParam() - 5 - 2;  // the text columns left of the limit
+    keys(std::string(static_cast<size_t>(fits) + 3, 'a') + "\x01");
+    for (int i = 0; i < fits - 1; i++)
+        keys("\x1b[C");
+    keys("\xc3\xa9");  // the cursor then stands at the last column
+    EXPECT_EQ(b.ed.window_start, 0);
+    Model m;
+    m.chars.assign(static_cast<size_t>(fits) + 3, "a");
+    m.chars.insert(m.chars.begin() + fits - 1, "\xc3\xa9");
+    m.cursor = static_cast<size_t>(fits);
+    ASSERT_TRUE(shows(m));
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, Utf8RowEdge, testing::Values(20, 33));
+
 TEST_P(Utf8Line, LineMaxCountsBytes) {
     b.ed.line_max = 4;
     keys("中é");  // 3 + 2 bytes: the second does not fit
