@@ -1091,7 +1091,22 @@ typedef struct parser_session_settings {
     int32_t end_seen;      /* library: end_char ended the last line */
     int32_t output_error;  /* library: the session's sticky output error
                             * (parser_output_error while it is current) */
+    int32_t flags;         /* PARSER_SESSION_ flags below */
+    uint32_t output_limit; /* bytes the output queue holds at most
+                            * (PARSER_SESSION_OUTPUT_LIMIT by default) */
 } parser_session_settings_t;
+
+/* Session flags (settings.flags).  parser_session_init sets
+ * PARSER_SESSION_SKIP_COMMENTS only. */
+#define PARSER_SESSION_SKIP_COMMENTS 1 /* a typed line whose first non-blank
+                                        * is '!' or '#' is skipped, as in a
+                                        * command file */
+#define PARSER_SESSION_HOLD_OUTPUT 4   /* output waits in the queue for
+                                        * parser_session_flush (a poll
+                                        * loop's) instead of being written
+                                        * at the end of each session call and
+                                        * before each key read */
+#define PARSER_SESSION_OUTPUT_LIMIT 65536
 
 /* One entry of the mode stack. */
 typedef struct parser_session_frame {
@@ -1112,6 +1127,11 @@ typedef struct parser_session {
     uint32_t mode_changes;    /* raised by every enter and exit */
     parser_pager_t *pager;    /* parser_session_set_pager, or null */
     char prompt[PARSER_SESSION_PROMPT_SIZE];
+    char *output;             /* the output queue (null while empty) */
+    uint32_t output_length;   /* bytes waiting in it */
+    uint32_t output_size;
+    int32_t output_discarding; /* the running command's rest is dropped */
+    uint32_t output_discarded; /* bytes dropped so far */
 } parser_session_t;
 
 /* Prepares a session over a context and an editor (may be null) with the
@@ -1205,6 +1225,37 @@ CLIPARSE_API int parser_session_run_file(parser_session_t *session,
  * innermost run when that is the session's; with none running it does
  * nothing. */
 CLIPARSE_API void parser_session_stop_file(parser_session_t *session);
+
+/* The output queue.  While a session with a terminal descriptor
+ * (settings.tty_fd) is current, what it writes without an output hook is
+ * gathered in its queue (allocated when output comes, freed when it has
+ * all gone) and written in bursts: when the queue is full, before each key
+ * read and when the session stops being current (each session call's
+ * end), or only by parser_session_flush and when the queue is full under
+ * PARSER_SESSION_HOLD_OUTPUT.  A write that the descriptor refuses for now
+ * (a non-blocking socket whose peer does not read: EAGAIN) leaves the rest
+ * queued; when the queue is full and the descriptor takes nothing, the rest
+ * of the running command's output (up to the next line parsed) is
+ * discarded, marked by one notice, "% Output discarded: the client is not
+ * reading", on a line of its own, and counted.  Nothing blocks but the
+ * write to a blocking descriptor, as without a queue. */
+
+/* Writes what the session's descriptor takes of its queue now: 0 when the
+ * queue is empty, or -1 with errno: EAGAIN when output is still pending,
+ * another errno when the write failed (the queue is then dropped and the
+ * error becomes the session's sticky output error). */
+CLIPARSE_API int parser_session_flush(parser_session_t *session);
+/* Bytes waiting in the session's queue (0: none): a poll loop waits for
+ * its descriptor to be writable while this is not 0. */
+CLIPARSE_API size_t parser_session_output_pending(
+    const parser_session_t *session);
+/* Bytes of output discarded for a peer that did not read, in all. */
+CLIPARSE_API size_t parser_session_output_discarded(
+    const parser_session_t *session);
+/* Frees what the session holds (its output queue, whose pending output is
+ * dropped); call it before the session's memory goes.  The session may be
+ * used again afterwards. */
+CLIPARSE_API void parser_session_cleanup(parser_session_t *session);
 
 /* The session's terminal (settings.tty_fd, descriptor 0 when -1): save and
  * raw mode (with an end_char, the terminal's suspend character is also

@@ -49,10 +49,14 @@ int parse_session_line(const char *line, parser_config_t *, void *session) {
 }
 
 // The action of the session's front end: the line parsed in the modes,
-// through the session's pager when it has one.
+// through the session's pager when it has one; a comment as a blank line.
 int parse_typed_line(const char *line, parser_config_t *context,
-                     void *session) {
-    parser_pager_t *pager = static_cast<parser_session_t *>(session)->pager;
+                     void *arg) {
+    auto *session = static_cast<parser_session_t *>(arg);
+    if ((session->settings.flags & PARSER_SESSION_SKIP_COMMENTS) != 0 &&
+        session_comment_or_blank(line))
+        line = "";  // parsed as the empty line: nothing runs or logs
+    parser_pager_t *pager = session->pager;
     return pager != nullptr ? pager_parse_command_line(line, context, pager)
                             : parse_session_line(line, context, session);
 }
@@ -87,6 +91,7 @@ int read_line(parser_session_t *session, int *new_line) {
 
 int parser_session_parse_line(parser_session_t *session, const char *line) {
     SessionScope scope(session);
+    session->output_discarding = 0;  // a new command's output
     parser_config_t *context = session->context;
     const parser_mode_t *mode = session_top(session).mode;
     context->tree = mode->tree;

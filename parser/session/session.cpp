@@ -29,6 +29,8 @@ int parser_session_init(parser_session_t *session, parser_config_t *context,
     settings.end_char = 26;
     settings.end_seen = 0;
     settings.output_error = 0;
+    settings.flags = PARSER_SESSION_SKIP_COMMENTS;
+    settings.output_limit = PARSER_SESSION_OUTPUT_LIMIT;
     session->context = context;
     session->editor = editor;
     session->host = nullptr;
@@ -37,8 +39,19 @@ int parser_session_init(parser_session_t *session, parser_config_t *context,
     session->depth = 1;
     session->mode_changes = 0;
     session->pager = nullptr;
+    session->output = nullptr;
+    session->output_length = 0;
+    session->output_size = 0;
+    session->output_discarding = 0;
+    session->output_discarded = 0;
     session_follow_mode(session);
     return 0;
+}
+
+bool session_comment_or_blank(const char *line) {
+    while (*line == ' ' || *line == '\t')
+        line++;
+    return *line == '\0' || *line == '!' || *line == '#';
 }
 
 void parser_session_set_host(parser_session_t *session, const char *host) {
@@ -50,6 +63,7 @@ void parser_session_set_host(parser_session_t *session, const char *host) {
 // pointer is also its session.
 parser_session_t *parser_session_activate(parser_session_t *session) {
     parser_session_t *previous = parser_session_current();
+    session_output_switch(previous, session);
     base_set_current(session != nullptr ? &session->settings : nullptr);
     return previous;
 }

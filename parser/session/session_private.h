@@ -35,4 +35,14 @@ int session_depth_of(const parser_session_t *session,
 // Points the context at the current mode's tree and rebuilds the prompt.
 void session_follow_mode(parser_session_t *session);
 
+// Blank lines and comments ('!' or '#' after optional blanks), which a
+// command file skips, and a typed line too under
+// PARSER_SESSION_SKIP_COMMENTS.
+bool session_comment_or_blank(const char *line);
+
+// The current session changes from `from` to `to` (either may be null):
+// the output of the one left is written (unless it holds its output), and
+// the queue of the one made current becomes the thread's output sink.
+void session_output_switch(parser_session_t *from, parser_session_t *to);
+
 #endif  // CLIPARSE_SESSION_PRIVATE_H

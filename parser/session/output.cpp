@@ -1,0 +1,130 @@
+// A session's output queue: what the session writes to its descriptor is
+// gathered and written in bursts, and a peer that does not read never
+// blocks the process.  The queue is the thread's output sink while the
+// session is current (parser_session_activate).
+// May call: the output services and libc.
+
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "cliparse.h"
+#include "session/session_private.h"
+
+namespace {
+
+constexpr uint32_t kFirstSize = 1024;
+constexpr char kNotice[] = "\n% Output discarded: the client is not reading\n";
+
+// Writes what the descriptor takes now: 0 once the queue is empty, else -1
+// with errno (EAGAIN: the rest waits).  A failed descriptor drops the
+// queue, the error noted: that output is gone for good.
+int drain(parser_session_t *session) {
+    uint32_t done = 0;
+    int rc = 0;
+    while (done < session->output_length) {
+        ssize_t n = write(session->settings.tty_fd, session->output + done,
+                          session->output_length - done);
+        if (n > 0)
+            done += static_cast<uint32_t>(n);
+        else if (n == 0 || errno != EINTR) {
+            rc = -1;
+            break;
+        }
+    }
+    if (rc != 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        done = session->output_length;
+        if (session->settings.output_error == 0)
+            session->settings.output_error = errno;
+    }
+    session->output_length -= done;
+    memmove(session->output, session->output + done, session->output_length);
+    if (session->output_length == 0)
+        parser_session_cleanup(session);
+    return rc;
+}
+
+// Room for need bytes; false when memory is short.
+bool make_room(parser_session_t *session, uint32_t need) {
+    if (need <= session->output_size)
+        return true;
+    uint32_t size = session->output_size > 0 ? session->output_size : kFirstSize;
+    while (size < need)
+        size *= 2;
+    void *grown = base_grow_wiped(session->output, session->output_length, size);
+    if (grown == nullptr)
+        return false;
+    session->output = static_cast<char *>(grown);
+    session->output_size = size;
+    return true;
+}
+
+void append(parser_session_t *session, const char *bytes, uint32_t count) {
+    memcpy(session->output + session->output_length, bytes, count);
+    session->output_length += count;
+}
+
+// The sink's write: each byte queued; a full queue is written first, and
+// when the descriptor takes none of it the command's rest is dropped.
+int queue_write(void *, const char *bytes, size_t count) {
+    parser_session_t *session = parser_session_current();
+    uint32_t limit = session->settings.output_limit;
+    for (size_t i = 0; i < count; i++) {
+        if (session->output_discarding != 0) {
+            session->output_discarded += static_cast<uint32_t>(count - i);
+            break;
+        }
+        if (session->output_length >= limit && drain(session) != 0 &&
+            errno != EAGAIN && errno != EWOULDBLOCK)
+            return -1;
+        bool full = session->output_length >= limit;
+        uint32_t need = full ? sizeof kNotice - 1 : 1;
+        if (!make_room(session, session->output_length + need)) {
+            errno = ENOMEM;
+            return -1;
+        }
+        session->output_discarding = full ? 1 : 0;
+        append(session, full ? kNotice : bytes + i, need);
+        i -= full ? 1 : 0;
+    }
+    return static_cast<int>(count);
+}
+
+// Before a key is read, and as the session stops being current.
+void auto_flush(void *) {
+    parser_session_t *session = parser_session_current();
+    if ((session->settings.flags & PARSER_SESSION_HOLD_OUTPUT) == 0)
+        parser_session_flush(session);
+}
+
+const base_sink queue_sink = {queue_write, nullptr, auto_flush};
+
+}  // namespace
+
+void session_output_switch(parser_session_t *from, parser_session_t *to) {
+    if (from != nullptr && from != to && from->settings.tty_fd >= 0 &&
+        (from->settings.flags & PARSER_SESSION_HOLD_OUTPUT) == 0)
+        parser_session_flush(from);
+    base_set_sink(to != nullptr && to->settings.tty_fd >= 0 ? &queue_sink
+                                                            : nullptr);
+}
+
+int parser_session_flush(parser_session_t *session) {
+    return session->output_length > 0 ? drain(session) : 0;
+}
+
+size_t parser_session_output_pending(const parser_session_t *session) {
+    return session->output_length;
+}
+
+size_t parser_session_output_discarded(const parser_session_t *session) {
+    return session->output_discarded;
+}
+
+void parser_session_cleanup(parser_session_t *session) {
+    base_free_wiped(session->output, session->output_size);
+    session->output = nullptr;
+    session->output_size = 0;
+    session->output_length = 0;
+}
