@@ -107,6 +107,10 @@ static client_t *open_client(int fd) {
  * dropped with the session. */
 static void close_client(client_t *client) {
     parser_session_flush(&client->session);
+    size_t lost = parser_session_output_discarded(&client->session);
+    if (lost > 0)
+        printf("a session closed: %zu bytes of its output discarded\n", lost);
+    fflush(stdout);
     parser_session_cleanup(&client->session);
     close(client->fd);
     parser_pager_destroy(client->pager);
