@@ -87,8 +87,8 @@ static client_t *open_client(int fd) {
         return NULL;
     }
     client->session.settings.tty_fd = fd;
-    client->session.settings.flags |= PARSER_SESSION_HOLD_OUTPUT;
     client->session.settings.io.io_getchar = client_getchar;
+    client->session.settings.flags |= PARSER_SESSION_HOLD_OUTPUT;
     /* Filters ("| include ...") per client; no --More--, which would
      * block the loop. */
     client->pager = parser_pager_create();
