@@ -161,7 +161,7 @@ static int listen_on(int port) {
 }
 
 static void accept_client(int listener) {
-    static const char full[] = "% All sessions are in use; try again later\n";
+    static const char full[] = "% All sessions are in use; try again later\r\n";
     int fd = accept(listener, NULL, NULL);
     if (fd < 0)
         return;

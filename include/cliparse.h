@@ -1097,10 +1097,20 @@ typedef struct parser_session_settings {
 } parser_session_settings_t;
 
 /* Session flags (settings.flags).  parser_session_init sets
- * PARSER_SESSION_SKIP_COMMENTS only. */
+ * PARSER_SESSION_SKIP_COMMENTS and PARSER_SESSION_TERMINAL_KEYS. */
 #define PARSER_SESSION_SKIP_COMMENTS 1 /* a typed line whose first non-blank
                                         * is '!' or '#' is skipped, as in a
                                         * command file */
+#define PARSER_SESSION_TERMINAL_KEYS 2 /* at the first read with a tty_fd,
+                                        * the editor's erase, word-erase and
+                                        * kill keys are taken from that
+                                        * terminal, or for a socket are DEL
+                                        * and ^H, ^W and ^U (and
+                                        * PARSER_SESSION_CRLF is set); the
+                                        * flag is then cleared */
+#define PARSER_SESSION_CRLF 8          /* each newline written to tty_fd
+                                        * goes as CR LF, as a network
+                                        * virtual terminal wants */
 #define PARSER_SESSION_HOLD_OUTPUT 4   /* output waits in the queue for
                                         * parser_session_flush (a poll
                                         * loop's) instead of being written

@@ -74,6 +74,7 @@ void end_if_asked(void *arg) {
 // synchronous read, which alone pages.
 int read_line(parser_session_t *session, int *new_line) {
     SessionScope scope(session);
+    session_take_terminal(session);
     editor_front_end hooks{};
     hooks.arg = session;
     hooks.parse = parse_typed_line;

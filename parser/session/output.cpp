@@ -60,33 +60,46 @@ bool make_room(parser_session_t *session, uint32_t need) {
     return true;
 }
 
-void append(parser_session_t *session, const char *bytes, uint32_t count) {
-    memcpy(session->output + session->output_length, bytes, count);
-    session->output_length += count;
+// One byte queued, a newline as CR LF under PARSER_SESSION_CRLF; false
+// when memory is short.
+bool put(parser_session_t *session, char c) {
+    if (!make_room(session, session->output_length + 2))
+        return false;
+    if (c == '\n' && (session->settings.flags & PARSER_SESSION_CRLF) != 0)
+        session->output[session->output_length++] = '\r';
+    session->output[session->output_length++] = c;
+    return true;
 }
 
 // The sink's write: each byte queued; a full queue is written first, and
-// when the descriptor takes none of it the command's rest is dropped.
+// when the descriptor takes none of it the command's rest is dropped, the
+// notice queued past the bound in its place.
 int queue_write(void *, const char *bytes, size_t count) {
     parser_session_t *session = parser_session_current();
     uint32_t limit = session->settings.output_limit;
-    for (size_t i = 0; i < count; i++) {
+    bool room = true;
+    bool crlf = (session->settings.flags & PARSER_SESSION_CRLF) != 0;
+    for (size_t i = 0; i < count && room; i++) {
+        // Counted as they would have been written.
         if (session->output_discarding != 0) {
-            session->output_discarded += static_cast<uint32_t>(count - i);
-            break;
+            session->output_discarded += bytes[i] == '\n' && crlf ? 2 : 1;
+            continue;
         }
         if (session->output_length >= limit && drain(session) != 0 &&
             errno != EAGAIN && errno != EWOULDBLOCK)
             return -1;
-        bool full = session->output_length >= limit;
-        uint32_t need = full ? sizeof kNotice - 1 : 1;
-        if (!make_room(session, session->output_length + need)) {
-            errno = ENOMEM;
-            return -1;
+        if (session->output_length < limit) {
+            room = put(session, bytes[i]);
+            continue;
         }
-        session->output_discarding = full ? 1 : 0;
-        append(session, full ? kNotice : bytes + i, need);
-        i -= full ? 1 : 0;
+        session->output_discarding = 1;
+        for (const char *c = kNotice; *c != '\0' && room; c++)
+            room = put(session, *c);
+        i--;
+    }
+    if (!room) {
+        errno = ENOMEM;
+        return -1;
     }
     return static_cast<int>(count);
 }

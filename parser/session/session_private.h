@@ -40,6 +40,10 @@ void session_follow_mode(parser_session_t *session);
 // PARSER_SESSION_SKIP_COMMENTS.
 bool session_comment_or_blank(const char *line);
 
+// Once, at the first read with a terminal descriptor: the editor's keys
+// from that terminal (PARSER_SESSION_TERMINAL_KEYS).
+void session_take_terminal(parser_session_t *session);
+
 // The current session changes from `from` to `to` (either may be null):
 // the output of the one left is written (unless it holds its output), and
 // the queue of the one made current becomes the thread's output sink.

@@ -71,15 +71,16 @@ expected() {
     listing "r$n"
     printf '%s' $'\n' "r$n(config)#exit"$'\n\n' "r$n#exit"$'\n\n'
 }
+crlf() { sed '$!s/$/\r/'; }  # a socket session's newlines; not the last line's end
 failed=0
 for n in $(seq 1 $clients); do
-    if ! cmp -s <(expected "$n") "$work/client$n"; then
+    if ! cmp -s <(expected "$n" | sed 's/$/\r/') "$work/client$n"; then
         echo "client $n got:"; cat -A "$work/client$n"
-        echo "expected:"; expected "$n" | cat -A
+        echo "expected:"; expected "$n" | sed 's/$/\r/' | cat -A
         failed=1
     fi
 done
-if [ "$(cat "$work/refused")" != "% All sessions are in use; try again later" ]; then
+if [ "$(cat "$work/refused")" != $'% All sessions are in use; try again later\r' ]; then
     echo "the client beyond the limit got:"; cat -A "$work/refused"; failed=1
 fi
 
@@ -89,10 +90,10 @@ exec 3<&-
 wait "$server_pid" || { echo "the server failed"; cat "$work/server.out"; exit 1; }
 server_pid=
 
-notice=$'\n% Output discarded: the client is not reading\n'
-one=$(printf 'show running-config\n'; listing router; printf '\nrouter#')
+notice=$'\r\n% Output discarded: the client is not reading\r\n'
+one=$( (printf 'show running-config\n'; listing router; printf '\nrouter#') | crlf)
 # The stuck session's text: whole answers, up to the first notice.
-notices=$(grep -c '^% Output discarded: the client is not reading$' "$work/stuck" || true)
+notices=$(grep -c $'^% Output discarded: the client is not reading\r$' "$work/stuck" || true)
 [ "$notices" -ge 1 ] || { echo "the stuck client got no notice"; failed=1; }
 # It begins with whole answers.
 head -c $((7 + 2 * ${#one})) "$work/stuck" | cmp -s - <(printf 'router#%s%s' "$one" "$one") ||

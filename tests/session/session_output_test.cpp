@@ -25,6 +25,8 @@ struct SocketSession : test::RouterSession {
         session.settings.io.io_putchar = nullptr;
         session.settings.io.io_vprintf = nullptr;
         session.settings.tty_fd = fds[0];
+        // The keys and CR LF of a socket have a test of their own.
+        session.settings.flags &= ~PARSER_SESSION_TERMINAL_KEYS;
     }
     ~SocketSession() {
         parser_session_cleanup(&session);
@@ -194,3 +196,25 @@ TEST(SessionOutput, TypedCommentsAreSkipped) {
 }
 
 }  // namespace
+
+// A socket session: the usual keys (^U kills the line, ^W erases a word,
+// DEL and ^H a character), whatever descriptor 0 says, and CR LF.
+TEST(SessionOutput, SocketSessionKeysAndNewlines) {
+    SocketSession s;
+    s.session.settings.flags |= PARSER_SESSION_TERMINAL_KEYS;
+    EXPECT_EQ(s.enter("xyz\x15show ver\x17version\r"), PARSER_SUCCESS);
+    EXPECT_EQ(s.ed.kill_key, 21);
+    EXPECT_EQ(s.ed.word_erase_key, 23);
+    EXPECT_EQ(s.ed.backspace_key, 127);
+    EXPECT_EQ(s.ed.backspace2_key, 8);
+    EXPECT_EQ(s.session.settings.flags & PARSER_SESSION_TERMINAL_KEYS, 0);
+    std::string got = s.received();
+    const std::string answer = "\r\ncliparse router, version 1.0\r\n\r\n";
+    ASSERT_GT(got.size(), answer.size());
+    EXPECT_EQ(got.substr(got.size() - answer.size()), answer);
+    EXPECT_EQ(got.find("\n"), got.find("\r\n") + 1);
+    // Off, newlines go bare again.
+    s.session.settings.flags &= ~PARSER_SESSION_CRLF;
+    EXPECT_EQ(s.parse("show version"), PARSER_SUCCESS);
+    EXPECT_EQ(s.received(), "\ncliparse router, version 1.0\n");
+}
