@@ -50,8 +50,7 @@ int parse_session_line(const char *line, parser_config_t *, void *session) {
 
 // The action of the session's front end: the line parsed in the modes,
 // through the session's pager when it has one; a comment as a blank line.
-int parse_typed_line(const char *line, parser_config_t *context,
-                     void *arg) {
+int parse_typed_line(const char *line, parser_config_t *context, void *arg) {
     auto *session = static_cast<parser_session_t *>(arg);
     if ((session->settings.flags & PARSER_SESSION_SKIP_COMMENTS) != 0 &&
         session_comment_or_blank(line))

@@ -49,10 +49,12 @@ int drain(parser_session_t *session) {
 bool make_room(parser_session_t *session, uint32_t need) {
     if (need <= session->output_size)
         return true;
-    uint32_t size = session->output_size > 0 ? session->output_size : kFirstSize;
+    uint32_t size =
+        session->output_size > 0 ? session->output_size : kFirstSize;
     while (size < need)
         size *= 2;
-    void *grown = base_grow_wiped(session->output, session->output_length, size);
+    void *grown =
+        base_grow_wiped(session->output, session->output_length, size);
     if (grown == nullptr)
         return false;
     session->output = static_cast<char *>(grown);

@@ -32,7 +32,8 @@ int parser_session_init(parser_session_t *session, parser_config_t *context,
     settings.end_char = 26;
     settings.end_seen = 0;
     settings.output_error = 0;
-    settings.flags = PARSER_SESSION_SKIP_COMMENTS | PARSER_SESSION_TERMINAL_KEYS;
+    settings.flags =
+        PARSER_SESSION_SKIP_COMMENTS | PARSER_SESSION_TERMINAL_KEYS;
     settings.output_limit = PARSER_SESSION_OUTPUT_LIMIT;
     session->context = context;
     session->editor = editor;
@@ -69,15 +70,17 @@ void session_take_terminal(parser_session_t *session) {
         return;
     settings.flags &= ~PARSER_SESSION_TERMINAL_KEYS;
     struct termios attrs;
-    bool terminal = isatty(settings.tty_fd) != 0 &&
-                    tcgetattr(settings.tty_fd, &attrs) == 0;
+    bool terminal =
+        isatty(settings.tty_fd) != 0 && tcgetattr(settings.tty_fd, &attrs) == 0;
     struct stat status;
     if (!terminal && fstat(settings.tty_fd, &status) == 0 &&
         S_ISSOCK(status.st_mode))
         settings.flags |= PARSER_SESSION_CRLF;
-    editor->backspace_key = static_cast<int8_t>(terminal ? attrs.c_cc[VERASE] : 127);
+    editor->backspace_key =
+        static_cast<int8_t>(terminal ? attrs.c_cc[VERASE] : 127);
     editor->backspace2_key = editor->backspace_key == 8 ? 127 : 8;
-    editor->word_erase_key = static_cast<int8_t>(terminal ? attrs.c_cc[VWERASE] : 23);
+    editor->word_erase_key =
+        static_cast<int8_t>(terminal ? attrs.c_cc[VWERASE] : 23);
     editor->kill_key = static_cast<int8_t>(terminal ? attrs.c_cc[VKILL] : 21);
 }
 

@@ -107,8 +107,8 @@ TEST(SessionOutput, HeldOutputWaitsForTheFlush) {
     EXPECT_EQ(parser_session_output_pending(&s.session), 0U);
     std::vector<std::string> writes = s.writes();
     ASSERT_EQ(writes.size(), 1U);
-    EXPECT_EQ(writes[0], "show running-config\n" + running_config("router") +
-                             "\nrouter#");
+    EXPECT_EQ(writes[0],
+              "show running-config\n" + running_config("router") + "\nrouter#");
     EXPECT_EQ(s.session.output, nullptr);  // freed once drained
 }
 
@@ -153,8 +153,8 @@ TEST(SessionOutput, StuckPeerLosesOnlyItsCommandsRest) {
     EXPECT_GT(whole, 0U);
     for (size_t i = 0; i < whole; i++)
         EXPECT_EQ(before.substr(i * listing.size(), listing.size()), listing);
-    EXPECT_EQ(listing.compare(0, before.size() - whole * listing.size(),
-                              before, whole * listing.size()),
+    EXPECT_EQ(listing.compare(0, before.size() - whole * listing.size(), before,
+                              whole * listing.size()),
               0);
     size_t notices = 0;
     for (size_t at = all.find(kNotice); at != std::string::npos;
@@ -188,9 +188,10 @@ TEST(SessionOutput, TypedCommentsAreSkipped) {
     EXPECT_EQ(s.enter("configure terminal\r"), PARSER_SUCCESS);
     EXPECT_EQ(s.enter("!\r"), PARSER_SUCCESS);
     EXPECT_EQ(s.enter("  # a note\r"), PARSER_SUCCESS);
-    EXPECT_EQ(s.received(), "router#configure terminal\n\n"
-                            "router(config)#!\n"
-                            "router(config)#  # a note\n");
+    EXPECT_EQ(s.received(),
+              "router#configure terminal\n\n"
+              "router(config)#!\n"
+              "router(config)#  # a note\n");
     s.session.settings.flags &= ~PARSER_SESSION_SKIP_COMMENTS;
     EXPECT_NE(s.enter("!\r"), PARSER_SUCCESS);
 }
