@@ -3,11 +3,12 @@
  * whose poll() loop feeds every connected client's bytes to that client's
  * own session through the event-loop read.
  *
- *   tcp-sessions [-n SESSIONS] PORT [MAX]
+ *   tcp-sessions [-n SESSIONS] [-p ROWS] PORT [MAX]
  *       listens on 127.0.0.1:PORT (0: any free port) and prints "listening
  *       on PORT"; serves at most SESSIONS clients at once (16 by default)
- *       and refuses the one beyond with a line saying so; with MAX, stops
- *       after MAX clients have come and gone
+ *       and refuses the one beyond with a line saying so; with ROWS,
+ *       pages output at --More-- every ROWS rows; with MAX, stops after
+ *       MAX clients have come and gone
  *
  * Each client has its own session (modes, prompt, trace level, logging
  * switch, output filters), parse context and editor.  The session's terminal is the
@@ -39,6 +40,7 @@
 #include "router_modes.h"
 
 static int max_clients = 16;
+static int page_rows; /* 0: no --More-- */
 
 typedef struct client {
     router_session_t router; /* first: the session's user pointer */
@@ -89,11 +91,12 @@ static client_t *open_client(int fd) {
     client->session.settings.tty_fd = fd;
     client->session.settings.io.io_getchar = client_getchar;
     client->session.settings.flags |= PARSER_SESSION_HOLD_OUTPUT;
-    /* Filters ("| include ...") per client; no --More--, which would
-     * block the loop. */
+    /* Filters ("| include ...") per client, and pages when asked: a held
+     * session's --More-- waits in its queue, not in the loop. */
     client->pager = parser_pager_create();
     if (client->pager != NULL) {
-        parser_pager_set_length(client->pager, 0);
+        parser_pager_set_length(client->pager, page_rows);
+        parser_pager_set_terminal(client->pager, 1);
         parser_session_set_pager(&client->session, client->pager);
     }
     client->fd = fd;
@@ -181,12 +184,13 @@ static void accept_client(int listener) {
 }
 
 int main(int argc, char **argv) {
-    if (argc > 2 && strcmp(argv[1], "-n") == 0) {
-        max_clients = atoi(argv[2]);
+    while (argc > 2 && (strcmp(argv[1], "-n") == 0 ||
+                        strcmp(argv[1], "-p") == 0)) {
+        *(argv[1][1] == 'n' ? &max_clients : &page_rows) = atoi(argv[2]);
         argc -= 2, argv += 2;
     }
     if (argc < 2 || max_clients < 1) {
-        fprintf(stderr, "usage: tcp-sessions [-n SESSIONS] PORT [MAX]\n");
+        fprintf(stderr, "usage: tcp-sessions [-n SESSIONS] [-p ROWS] PORT [MAX]\n");
         return 2;
     }
     int served_max = argc > 2 ? atoi(argv[2]) : 0;

@@ -1142,6 +1142,10 @@ typedef struct parser_session {
     uint32_t output_size;
     int32_t output_discarding; /* the running command's rest is dropped */
     uint32_t output_discarded; /* bytes dropped so far */
+    int32_t paging;           /* rows a page while output waits at --More--
+                               * (a held session's pager), or 0 */
+    uint32_t output_release;  /* while paging: the bytes that may go */
+    uint32_t output_end;      /* while paging: the end of the command's */
 } parser_session_t;
 
 /* Prepares a session over a context and an editor (may be null) with the
@@ -1250,13 +1254,24 @@ CLIPARSE_API void parser_session_stop_file(parser_session_t *session);
  * reading", on a line of its own, and counted.  Nothing blocks but the
  * write to a blocking descriptor, as without a queue. */
 
-/* Writes what the session's descriptor takes of its queue now: 0 when the
- * queue is empty, or -1 with errno: EAGAIN when output is still pending,
+/* Paging in a held session: with a pager whose paging is on (a length, a
+ * terminal), the command runs to its end and its output waits in the
+ * queue, released a page at a time: the first page and "--More--" at once,
+ * then as keys arrive through parser_session_read_and_parse_async, which
+ * takes them while output waits: space gives a page, Enter a line, q or ^C
+ * (or the end of input) discard the rest of the command's output; other
+ * keys ring the bell.  The prompt written after the command follows the
+ * last page.  (The synchronous read pages as before, waiting at
+ * --More--.) */
+
+/* Writes what the session's descriptor takes of its queue now: 0 when
+ * nothing is pending, or -1 with errno: EAGAIN when output is still pending,
  * another errno when the write failed (the queue is then dropped and the
  * error becomes the session's sticky output error). */
 CLIPARSE_API int parser_session_flush(parser_session_t *session);
-/* Bytes waiting in the session's queue (0: none): a poll loop waits for
- * its descriptor to be writable while this is not 0. */
+/* Bytes waiting in the session's queue for the descriptor (0: none; what
+ * waits for a key at --More-- does not count): a poll loop waits for its
+ * descriptor to be writable while this is not 0. */
 CLIPARSE_API size_t parser_session_output_pending(
     const parser_session_t *session);
 /* Bytes of output discarded for a peer that did not read, in all. */

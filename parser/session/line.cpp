@@ -56,8 +56,29 @@ int parse_typed_line(const char *line, parser_config_t *context, void *arg) {
         session_comment_or_blank(line))
         line = "";  // parsed as the empty line: nothing runs or logs
     parser_pager_t *pager = session->pager;
-    return pager != nullptr ? pager_parse_command_line(line, context, pager)
-                            : parse_session_line(line, context, session);
+    if (pager == nullptr)
+        return parse_session_line(line, context, session);
+    if ((session->settings.flags & PARSER_SESSION_HOLD_OUTPUT) == 0 ||
+        pager->length == 0 || pager->terminal == 0 ||
+        session->settings.tty_fd < 0)
+        return pager_parse_command_line(line, context, pager);
+    // Held: the pager waits nowhere; the queue pages the output.
+    int length = pager->length;
+    int rows = 0;
+    int columns = 0;
+    if (length < 0 &&
+        (base_tty_winsize(session->settings.tty_fd, &rows, &columns) != 0 ||
+         rows <= 0))
+        rows = 24;
+    pager->length = 0;
+    uint32_t start = session->output_length;
+    int status = pager_parse_command_line(line, context, pager);
+    pager->length = length;
+    session->paging = (length > 0 ? length : rows) - 1;
+    if (session->paging > 0)
+        session_page_start(session, start);
+    session->paging = session->paging > 0 ? session->paging : 0;
+    return status;
 }
 
 // After each line: its end character returns to the base mode.
@@ -130,5 +151,9 @@ int parser_session_read_and_parse(parser_session_t *session) {
 
 int parser_session_read_and_parse_async(parser_session_t *session,
                                         int *new_line) {
-    return read_line(session, new_line);
+    if (session->paging == 0)
+        return read_line(session, new_line);
+    SessionScope scope(session);
+    session_page_key(session, parser_getchar());
+    return 0;
 }

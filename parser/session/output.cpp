@@ -23,9 +23,11 @@ constexpr char kNotice[] = "\n% Output discarded: the client is not reading\n";
 int drain(parser_session_t *session) {
     uint32_t done = 0;
     int rc = 0;
-    while (done < session->output_length) {
-        ssize_t n = write(session->settings.tty_fd, session->output + done,
-                          session->output_length - done);
+    uint32_t may =
+        session->paging != 0 ? session->output_release : session->output_length;
+    while (done < may) {
+        ssize_t n =
+            write(session->settings.tty_fd, session->output + done, may - done);
         if (n > 0)
             done += static_cast<uint32_t>(n);
         else if (n == 0 || errno != EINTR) {
@@ -39,6 +41,9 @@ int drain(parser_session_t *session) {
             session->settings.output_error = errno;
     }
     session->output_length -= done;
+    // done never passes the release point while paging.
+    session->output_release -= session->paging != 0 ? done : 0;
+    session->output_end -= session->paging != 0 ? done : 0;
     memmove(session->output, session->output + done, session->output_length);
     if (session->output_length == 0)
         parser_session_cleanup(session);
@@ -106,6 +111,31 @@ int queue_write(void *, const char *bytes, size_t count) {
     return static_cast<int>(count);
 }
 
+// Puts text into the queue at `at`; false when memory is short.
+bool insert(parser_session_t *session, uint32_t at, const char *text,
+            uint32_t count) {
+    if (!make_room(session, session->output_length + count))
+        return false;
+    memmove(session->output + at + count, session->output + at,
+            session->output_length - at);
+    memcpy(session->output + at, text, count);
+    session->output_length += count;
+    session->output_end += count;
+    return true;
+}
+
+// The next stop `lines` lines on from `at`, with --More-- there; past the
+// command's end, paging ends.
+void page_from(parser_session_t *session, uint32_t at, int lines) {
+    while (at < session->output_end && lines > 0)
+        lines -= session->output[at++] == '\n' ? 1 : 0;
+    if (at >= session->output_end || !insert(session, at, "--More--", 8)) {
+        session->paging = 0;
+        return;
+    }
+    session->output_release = at + 8;
+}
+
 // Before a key is read, and as the session stops being current.
 void auto_flush(void *) {
     parser_session_t *session = parser_session_current();
@@ -129,8 +159,10 @@ int parser_session_flush(parser_session_t *session) {
     return session->output_length > 0 ? drain(session) : 0;
 }
 
+// What waits for a key at --More-- is not pending on the descriptor.
 size_t parser_session_output_pending(const parser_session_t *session) {
-    return session->output_length;
+    return session->paging != 0 ? session->output_release
+                                : session->output_length;
 }
 
 size_t parser_session_output_discarded(const parser_session_t *session) {
@@ -142,4 +174,36 @@ void parser_session_cleanup(parser_session_t *session) {
     session->output = nullptr;
     session->output_size = 0;
     session->output_length = 0;
+}
+
+void session_page_start(parser_session_t *session, uint32_t start) {
+    session->output_end = session->output_length;
+    page_from(session, start, session->paging);
+}
+
+// Space, Enter, q or ^C (the end of input too) at --More--; the bell for
+// another key.  The --More-- is erased first.
+void session_page_key(parser_session_t *session, int c) {
+    uint32_t at = session->output_release;
+    if (c == 0)
+        return;
+    bool quit = c == 'q' || c == 'Q' || c == 3 || c < 0;
+    if (!quit && c != ' ' && c != '\r' && c != '\n') {
+        if (insert(session, at, "\a", 1))
+            session->output_release++;
+        return;
+    }
+    if (!insert(session, at, "\r        \r", 10)) {
+        session->paging = 0;
+        return;
+    }
+    at += 10;
+    if (quit) {
+        memmove(session->output + at, session->output + session->output_end,
+                session->output_length - session->output_end);
+        session->output_length -= session->output_end - at;
+        session->paging = 0;
+        return;
+    }
+    page_from(session, at, c == ' ' ? session->paging : 1);
 }

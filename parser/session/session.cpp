@@ -48,6 +48,7 @@ int parser_session_init(parser_session_t *session, parser_config_t *context,
     session->output_size = 0;
     session->output_discarding = 0;
     session->output_discarded = 0;
+    session->paging = 0;
     session_follow_mode(session);
     return 0;
 }

@@ -44,6 +44,11 @@ bool session_comment_or_blank(const char *line);
 // from that terminal (PARSER_SESSION_TERMINAL_KEYS).
 void session_take_terminal(parser_session_t *session);
 
+// Paging in a held session (session->paging rows a page): the command's
+// output from `start` in the queue waits at --More--; a key moves on.
+void session_page_start(parser_session_t *session, uint32_t start);
+void session_page_key(parser_session_t *session, int c);
+
 // The current session changes from `from` to `to` (either may be null):
 // the output of the one left is written (unless it holds its output), and
 // the queue of the one made current becomes the thread's output sink.

@@ -219,3 +219,57 @@ TEST(SessionOutput, SocketSessionKeysAndNewlines) {
     EXPECT_EQ(s.parse("show version"), PARSER_SUCCESS);
     EXPECT_EQ(s.received(), "\ncliparse router, version 1.0\n");
 }
+
+// Paging in a held session: the command runs to its end, its first page
+// and --More-- go at once, the rest waits (not pending on the descriptor)
+// and moves on with each key; q drops it, the prompt written after the
+// command stays.
+TEST(SessionOutput, HeldSessionPagesFromItsQueue) {
+    SocketSession s(SOCK_SEQPACKET);
+    s.hold();
+    parser_pager_t *pager = parser_pager_create();
+    ASSERT_NE(pager, nullptr);
+    parser_pager_set_length(pager, 6);
+    parser_pager_set_terminal(pager, 1);
+    parser_session_set_pager(&s.session, pager);
+    int new_line = 1;
+    const std::string line = "show running-config\r";
+    s.io.feed(line);
+    int status = 0;
+    for (size_t i = 0; i < line.size(); i++)
+        status = parser_session_read_and_parse_async(&s.session, &new_line);
+    EXPECT_EQ(status, PARSER_SUCCESS);
+    parser_session_t *previous = parser_session_activate(&s.session);
+    parser_printf("%s", s.session.prompt);
+    parser_session_activate(previous);
+    EXPECT_EQ(parser_session_flush(&s.session), 0);
+    EXPECT_EQ(parser_session_output_pending(&s.session), 0U);
+    EXPECT_EQ(s.received(),
+              "show running-config\n! cliparse router, version "
+              "1.0\n!\nhostname router\n!\n--More--");
+    const char *erase = "\r        \r";
+    s.io.feed(" ");  // a page
+    parser_session_read_and_parse_async(&s.session, &new_line);
+    EXPECT_EQ(parser_session_flush(&s.session), 0);
+    EXPECT_EQ(s.received(), erase + std::string("interface eth1\n mtu 1501\n"
+                                                " ip address 10.0.0.1\n!\n"
+                                                "interface eth2\n--More--"));
+    s.io.feed("\r");  // a line
+    parser_session_read_and_parse_async(&s.session, &new_line);
+    parser_session_flush(&s.session);
+    EXPECT_EQ(s.received(), erase + std::string(" mtu 1502\n--More--"));
+    s.io.feed("q");  // the rest goes; the line's end and the prompt stay
+    parser_session_read_and_parse_async(&s.session, &new_line);
+    EXPECT_EQ(parser_session_flush(&s.session), 0);
+    EXPECT_EQ(s.received(), erase + std::string("\nrouter#"));
+    EXPECT_EQ(s.session.paging, 0);
+    // The next line is the editor's again.
+    s.io.feed("show version\r");
+    for (size_t i = 0; i < strlen("show version\r"); i++)
+        status = parser_session_read_and_parse_async(&s.session, &new_line);
+    EXPECT_EQ(status, PARSER_SUCCESS);
+    parser_session_flush(&s.session);
+    EXPECT_EQ(s.received(), "show version\ncliparse router, version 1.0\n\n");
+    parser_session_set_pager(&s.session, nullptr);
+    parser_pager_destroy(pager);
+}
