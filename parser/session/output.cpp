@@ -50,32 +50,38 @@ int drain(parser_session_t *session) {
     return rc;
 }
 
-// Room for need bytes; false when memory is short.
-bool make_room(parser_session_t *session, uint32_t need) {
-    if (need <= session->output_size)
-        return true;
+// Puts count bytes into the queue at `at` (its end, or a stop of the
+// paged command's output, which then grows); false when memory is short.
+bool insert(parser_session_t *session, uint32_t at, const char *text,
+            uint32_t count) {
+    uint32_t need = session->output_length + count;
     uint32_t size =
         session->output_size > 0 ? session->output_size : kFirstSize;
     while (size < need)
         size *= 2;
-    void *grown =
-        base_grow_wiped(session->output, session->output_length, size);
-    if (grown == nullptr)
-        return false;
-    session->output = static_cast<char *>(grown);
-    session->output_size = size;
+    if (size > session->output_size) {
+        void *grown =
+            base_grow_wiped(session->output, session->output_length, size);
+        if (grown == nullptr)
+            return false;
+        session->output = static_cast<char *>(grown);
+        session->output_size = size;
+    }
+    memmove(session->output + at + count, session->output + at,
+            session->output_length - at);
+    memcpy(session->output + at, text, count);
+    session->output_length = need;
+    session->output_end += at < session->output_end ? count : 0;
     return true;
 }
 
-// One byte queued, a newline as CR LF under PARSER_SESSION_CRLF; false
-// when memory is short.
+// One byte at the queue's end, a newline as CR LF under
+// PARSER_SESSION_CRLF.
 bool put(parser_session_t *session, char c) {
-    if (!make_room(session, session->output_length + 2))
-        return false;
-    if (c == '\n' && (session->settings.flags & PARSER_SESSION_CRLF) != 0)
-        session->output[session->output_length++] = '\r';
-    session->output[session->output_length++] = c;
-    return true;
+    bool crlf =
+        c == '\n' && (session->settings.flags & PARSER_SESSION_CRLF) != 0;
+    return crlf ? insert(session, session->output_length, "\r\n", 2)
+                : insert(session, session->output_length, &c, 1);
 }
 
 // The sink's write: each byte queued; a full queue is written first, and
@@ -109,19 +115,6 @@ int queue_write(void *, const char *bytes, size_t count) {
         return -1;
     }
     return static_cast<int>(count);
-}
-
-// Puts text into the queue at `at`; false when memory is short.
-bool insert(parser_session_t *session, uint32_t at, const char *text,
-            uint32_t count) {
-    if (!make_room(session, session->output_length + count))
-        return false;
-    memmove(session->output + at + count, session->output + at,
-            session->output_length - at);
-    memcpy(session->output + at, text, count);
-    session->output_length += count;
-    session->output_end += count;
-    return true;
 }
 
 // The next stop `lines` lines on from `at`, with --More-- there; past the
