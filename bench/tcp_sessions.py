@@ -26,7 +26,7 @@ import sys
 import threading
 import time
 
-NOTICE = b"\n% Output discarded: the client is not reading\n"
+NOTICE = b"\r\n% Output discarded: the client is not reading\r\n"  # CR LF: a socket
 
 
 def start(binary, sessions):
