@@ -1254,8 +1254,9 @@ CLIPARSE_API void parser_session_stop_file(parser_session_t *session);
  * reading", on a line of its own, and counted.  Nothing blocks but the
  * write to a blocking descriptor, as without a queue. */
 
-/* Paging in a held session: with a pager whose paging is on (a length, a
- * terminal), the command runs to its end and its output waits in the
+/* Paging in a held session: with a pager whose paging is on (a length of
+ * 2 rows or more, set with parser_pager_set_length; the terminal flag),
+ * the command runs to its end and its output waits in the
  * queue, released a page at a time: the first page and "--More--" at once,
  * then as keys arrive through parser_session_read_and_parse_async, which
  * takes them while output waits: space gives a page, Enter a line, q or ^C

@@ -56,28 +56,26 @@ int parse_typed_line(const char *line, parser_config_t *context, void *arg) {
         session_comment_or_blank(line))
         line = "";  // parsed as the empty line: nothing runs or logs
     parser_pager_t *pager = session->pager;
-    if (pager == nullptr)
-        return parse_session_line(line, context, session);
+    return pager != nullptr ? pager_parse_command_line(line, context, pager)
+                            : parse_session_line(line, context, session);
+}
+
+// The action of the asynchronous read: in a held session whose pager
+// pages, the pager waits nowhere and the queue pages the output.
+int parse_queued_line(const char *line, parser_config_t *context, void *arg) {
+    auto *session = static_cast<parser_session_t *>(arg);
+    parser_pager_t *pager = session->pager;
     if ((session->settings.flags & PARSER_SESSION_HOLD_OUTPUT) == 0 ||
-        pager->length == 0 || pager->terminal == 0 ||
+        pager == nullptr || pager->length < 2 || pager->terminal == 0 ||
         session->settings.tty_fd < 0)
-        return pager_parse_command_line(line, context, pager);
-    // Held: the pager waits nowhere; the queue pages the output.
+        return parse_typed_line(line, context, arg);
     int length = pager->length;
-    int rows = 0;
-    int columns = 0;
-    if (length < 0 &&
-        (base_tty_winsize(session->settings.tty_fd, &rows, &columns) != 0 ||
-         rows <= 0))
-        rows = 24;
     pager->length = 0;
     uint32_t start = session->output_length;
-    int status = pager_parse_command_line(line, context, pager);
+    int status = parse_typed_line(line, context, arg);
     pager->length = length;
-    session->paging = (length > 0 ? length : rows) - 1;
-    if (session->paging > 0)
-        session_page_start(session, start);
-    session->paging = session->paging > 0 ? session->paging : 0;
+    session->paging = length - 1;
+    session_page_start(session, start);
     return status;
 }
 
@@ -97,7 +95,7 @@ int read_line(parser_session_t *session, int *new_line) {
     session_take_terminal(session);
     editor_front_end hooks{};
     hooks.arg = session;
-    hooks.parse = parse_typed_line;
+    hooks.parse = new_line != nullptr ? parse_queued_line : parse_typed_line;
     hooks.after = end_if_asked;
     if (session->pager != nullptr && new_line == nullptr) {
         hooks.keys_arg = session->pager;

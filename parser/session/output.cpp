@@ -167,6 +167,7 @@ void parser_session_cleanup(parser_session_t *session) {
     session->output = nullptr;
     session->output_size = 0;
     session->output_length = 0;
+    session->paging = 0;
 }
 
 void session_page_start(parser_session_t *session, uint32_t start) {
