@@ -1,0 +1,89 @@
+#!/bin/bash
+# cliparse-try on its own grammar (try/shop.cli): the passing test file
+# passes; each kind of difference (an action, a capture, a caret, an error
+# text, a '?' listing, TAB's result, a row missing or left over) fails with
+# the case's line and a diff; hostile test files are refused with exit
+# status 2 and a reason; a grammar with errors is refused too.
+#   check_try.sh CLIPARSE-TRY DIR
+set -uo pipefail
+try="$1" dir="$2"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "check_try: $*" >&2; exit 1; }
+grammar="$dir/shop.cli" pass="$dir/pass.clitest"
+
+"$try" --test "$pass" "$grammar" >"$work/out" 2>&1 || fail "the passing file failed: $(cat "$work/out")"
+grep -qx "$pass: 19 cases, 0 failed" "$work/out" || fail "no summary: $(cat "$work/out")"
+
+# A file of lines gives the test file back.
+grep -v '^[^>@#]' "$pass" | grep -v '^$' | sed 's/^> //' >"$work/lines"
+"$try" --lines "$work/lines" "$grammar" >"$work/recorded" || fail "--lines failed"
+diff -u "$pass" "$work/recorded" >&2 || fail "--lines did not give the test file back"
+
+# Each mismatch: a sed command on the passing file, the case it changes, and
+# the "- " and "+ " lines the report must hold.
+while IFS='|' read -r change case want got; do
+    sed "$change" "$pass" >"$work/bad.clitest"
+    line=$(grep -nxF -- "$case" "$pass" | head -1 | cut -d: -f1)
+    "$try" --test "$work/bad.clitest" "$grammar" >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" = 1 ] || fail "'$change': status $status, not 1"
+    grep -qxF -- "$work/bad.clitest:$line: $case: the rows differ (- expected, + shown)" "$work/err" ||
+        fail "'$change': no report at line $line: $(cat "$work/err")"
+    [ -z "$want" ] || grep -qxF -- "- $want" "$work/err" || fail "'$change': no '- $want': $(cat "$work/err")"
+    [ -z "$got" ] || grep -qxF -- "+ $got" "$work/err" || fail "'$change': no '+ $got': $(cat "$work/err")"
+    grep -qx "$work/bad.clitest: 19 cases, 1 failed" "$work/out" || fail "'$change': summary $(cat "$work/out")"
+done <<'TABLE'
+s/^show_price id=12$/show_prices id=12/|> show price 12|show_prices id=12|show_price id=12
+s/item="green apples"/item="green"/|> sell 3 "green apples" discount -10|sell count=3 item="green" percent=-10|sell count=3 item="green apples" percent=-10
+s/ gateway=10.0.0.1$//|> route 10.0.0.0 255.0.0.0 via 10.0.0.1|add_route prefix=10.0.0.0 mask=255.0.0.0|add_route prefix=10.0.0.0 mask=255.0.0.0 gateway=10.0.0.1
+s/^             \^$/            ^/|> show price 1001|            ^|             ^
+s/^Syntax error at .1001'\.$/Syntax error./|> show price 1001|Syntax error.|Syntax error at `1001'.
+/^    stock  *The stock$/d|> show ?||    stock                 The stock
+s/^= show$/= shop/|> sh<TAB>|= shop|= show
+s/^set_open(1)$/set_open(1)\nset_open(2)/|> open|set_open(2)|
+s/^set_close("now") now=true$//|> close now||set_close("now") now=true
+TABLE
+
+# Hostile or malformed test files: refused with status 2 and the reason.
+long=$(printf '%02000d' 0)
+while IFS='|' read -r content reason; do
+    printf "$content" >"$work/hostile.clitest"
+    "$try" --test "$work/hostile.clitest" "$grammar" >/dev/null 2>"$work/err"
+    status=$?
+    [ "$status" = 2 ] || fail "'$content': status $status, not 2"
+    grep -qF -- "$reason" "$work/err" || fail "'$content': not '$reason': $(cat "$work/err")"
+done <<TABLE
+> $long\n|:1: refused: a line longer than 1024 bytes
+> show\\tstock\n|:1: refused: a control byte (write TAB as <TAB>)
+> show\\0\n|:1: refused: a control byte
+> open\n\\033[2J\n|:2: refused: a control byte
+|: refused: no typed line ("> LINE") in the file
+# comments only\n\n|: refused: no typed line ("> LINE") in the file
+show_stock\n> show stock\n|:1: refused: a row that follows no typed line
+> open\nset_open(1)\n@mode back\n|:3: refused: no typed line ("> LINE") after the directive
+@mode back\nstray row\n> count\n|:2: refused: a row that follows no typed line
+@frobnicate\n> open\n|:1: refused: unknown directive (@mode NAME, @level N)
+@mode nowhere\n> open\n|:1: refused: no mode "nowhere" in the grammar
+@level -1\n> open\n|:1: refused: a level is a number from 0 to 1000000
+@level 99999999999999999999\n> open\n|:1: refused: a level is a number from 0 to 1000000
+TABLE
+
+yes '# a comment' | head -100001 >"$work/many.clitest"
+"$try" --test "$work/many.clitest" "$grammar" >/dev/null 2>"$work/err"
+[ $? = 2 ] && grep -qF "refused: more than 100000 lines" "$work/err" || fail "100001 lines: $(cat "$work/err")"
+"$try" --test "$work/missing.clitest" "$grammar" >/dev/null 2>"$work/err"
+[ $? = 2 ] && grep -qF "missing.clitest: cannot read it" "$work/err" || fail "a missing file: $(cat "$work/err")"
+"$try" --test "$work" "$grammar" >/dev/null 2>"$work/err"
+[ $? = 2 ] || fail "a folder as the test file: $(cat "$work/err")"
+
+# A grammar with an error, an unknown mode, a bad command line.
+printf 'mode m {\n  show <9-1> -> f\n}\n' >"$work/bad.cli"
+"$try" --test "$pass" "$work/bad.cli" >/dev/null 2>"$work/err"
+[ $? = 2 ] && grep -qF "bad.cli:2:8: error:" "$work/err" || fail "a bad grammar: $(cat "$work/err")"
+"$try" --mode nowhere --test "$pass" "$grammar" >/dev/null 2>"$work/err"
+[ $? = 2 ] && grep -qF 'has no mode "nowhere"' "$work/err" || fail "--mode nowhere: $(cat "$work/err")"
+"$try" --test "$pass" >/dev/null 2>&1
+[ $? = 2 ] || fail "no grammar named: not status 2"
+"$try" --help | grep -q -- '--test FILE' || fail "--help names no --test"
+exit 0
