@@ -4,9 +4,11 @@
 # text, a '?' listing, TAB's result, a row missing or left over) fails with
 # the case's line and a diff; hostile test files are refused with exit
 # status 2 and a reason; a grammar with errors is refused too.
-#   check_try.sh CLIPARSE-TRY DIR
+# And the test file of docs/grammar.md passes against the grammar it names
+# (the first sample of the language), and fails as the document says.
+#   check_try.sh CLIPARSE-TRY DIR GRAMMAR_MD
 set -uo pipefail
-try="$1" dir="$2"
+try="$1" dir="$2" doc="$3"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "check_try: $*" >&2; exit 1; }
@@ -86,4 +88,15 @@ printf 'mode m {\n  show <9-1> -> f\n}\n' >"$work/bad.cli"
 "$try" --test "$pass" >/dev/null 2>&1
 [ $? = 2 ] || fail "no grammar named: not status 2"
 "$try" --help | grep -q -- '--test FILE' || fail "--help names no --test"
+# The document's sample: its first grammar and the test file after it.
+awk '/^```cli$/ { f = 1; next } /^```$/ { if (f) exit } f' "$doc" >"$work/show.cli"
+awk '/^```text$/ { f = 1; next } /^```$/ { if (f) exit } f' "$doc" >"$work/show.clitest"
+(cd "$work" && "$try" --test show.clitest show.cli) >"$work/out" 2>&1 ||
+    fail "the document's test file: $(cat "$work/out")"
+grep -qx "show.clitest: 4 cases, 0 failed" "$work/out" || fail "the document's summary: $(cat "$work/out")"
+sed -i 's/^show_version$/show_versions/' "$work/show.clitest"
+(cd "$work" && "$try" --test show.clitest show.cli) >/dev/null 2>"$work/err"
+printf '%s\n' "show.clitest:2: > show version: the rows differ (- expected, + shown)" \
+    "- show_versions" "+ show_version" | diff - "$work/err" >&2 ||
+    fail "the document's mismatch report"
 exit 0
