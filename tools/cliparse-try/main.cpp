@@ -8,6 +8,7 @@
 // file and prints it with the rows that follow in the test file's form;
 // with --test it checks a test file.  Exit status: 0, 1 for a mismatch, 2
 // for a bad command line, a grammar with errors or a refused file.
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -74,9 +75,28 @@ bool parse_options(int argc, char **argv, Options *o) {
     return o->help || !o->grammar.empty();
 }
 
+// The editor being read, for the key hook.
+const editor_config_t *reading = nullptr;
+
+// Keys from the terminal, where Control-D on an empty line ends the input
+// (the editor in raw mode sees no end of input otherwise); a read that a
+// signal interrupts gives 0, no key yet, so the editor redraws.  The
+// output stays the library's (standard output).
+int terminal_key() {
+    unsigned char c = 0;
+    fflush(stdout);  // what the editor drew, before the wait for a key
+    ssize_t n = read(0, &c, 1);
+    if (n < 0 && errno == EINTR)
+        return 0;
+    if (n <= 0 || (c == 4 && reading->line_len == 0))
+        return -1;
+    return c;
+}
+
 // The shell on the terminal: the grammar's modes and prompts, every
 // editor option, output filters and pages, until the input ends.
-int interactive(const clitry::Loaded &grammar, const clitry::Start &start) {
+int interactive(const clitry::Loaded &grammar, const std::string &path,
+                const clitry::Start &start) {
     std::vector<parser_mode_t> modes = grammar.modes(nullptr);
     const parser_mode_t *base = &modes.front();
     for (const parser_mode_t &m : modes)
@@ -101,12 +121,14 @@ int interactive(const clitry::Loaded &grammar, const clitry::Start &start) {
         fputs("cliparse-try: memory ran short\n", stderr);
         return 1;
     }
+    reading = &editor;
+    session.settings.io.io_getchar = terminal_key;
     editor_set_options(&editor, EDITOR_OPT_ALL);
     editor_catch_signals(&editor);
     parser_session_set_pager(&session, pager);
     parser_session_set_screen(&session);
     fprintf(stderr, "cliparse-try: %s, mode %s, level %d; Control-D ends.\n",
-            grammar.grammar().file.name->c_str(), base->name, start.level);
+            path.c_str(), base->name, start.level);
     while (editor.eof == 0)
         parser_session_read_and_parse(&session);
     parser_cleanup_dyn_subtree_memory(nullptr, &context);
@@ -142,7 +164,7 @@ int run(int argc, char **argv) {
     if (!opt.lines.empty() || isatty(0) == 0)
         return clitry::run_lines(grammar, opt.start,
                                  opt.lines.empty() ? "-" : opt.lines);
-    return interactive(grammar, opt.start);
+    return interactive(grammar, opt.grammar, opt.start);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ class Loaded {
 public:
     // Findings go to standard error; false when there was an error.
     bool load(const std::string &path);
+    // (Its places name files no longer: the findings were made at load.)
     [[nodiscard]] const cligrammar::Grammar &grammar() const { return *g_; }
     // The modes as a session takes them; each prompt `prompt` when it is
     // not null, else the grammar's (or "NAME> ").
