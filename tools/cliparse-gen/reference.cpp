@@ -10,13 +10,13 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
 namespace cligen {
 
 using cligrammar::Atom;
-using cligrammar::Binding;
 using cligrammar::Body;
 using cligrammar::Command;
 using cligrammar::Grammar;
@@ -114,17 +114,15 @@ private:
 
     // The commands of a named subtree whose commands have actions: each is
     // a command of every mode that enters it.
-    const Body *subtree(const std::string &name) const {
+    [[nodiscard]] const Body *subtree(const std::string &name) const {
         for (const Body &b : g_.file.subtrees)
             if (b.name == name)
                 return &b;
         return nullptr;
     }
     static bool acts(const Body &b) {
-        for (const Command &c : b.commands)
-            if (c.action.present)
-                return true;
-        return false;
+        return std::any_of(b.commands.begin(), b.commands.end(),
+                           [](const Command &c) { return c.action.present; });
     }
 
     void command(const Command &c, const std::string &scope,
@@ -371,12 +369,11 @@ std::string level_text(int level) {
 std::string markdown_text(const std::string &text) {
     std::string out;
     for (const std::string &piece : pieces(text)) {
-        if (piece.size() > 1 && piece[0] == '\\')
-            out += "\\" + piece;  // the backslash of \xNN escaped
-        else if (piece.size() == 1 && strchr(kMarkdownSpecial, piece[0]))
-            out += "\\" + piece;
-        else
-            out += piece;
+        // A special character, or the backslash of a written \xNN.
+        bool special = piece.size() == 1
+                           ? strchr(kMarkdownSpecial, piece[0]) != nullptr
+                           : piece[0] == '\\';
+        out += special ? "\\" + piece : piece;
     }
     return out;
 }
@@ -407,16 +404,14 @@ std::string roff_text(const std::string &text) {
             out += "\\e";
         else if (u == '-')
             out += "\\-";
-        else if (control(u))
-            out += "\\e" + visible(u).substr(1);
-        else if (u < 128)
+        else if (!control(u) && u < 128)
             out += text[i];
-        else if ((n = utf8_at(text, i, &code)) != 0) {
+        else if (!control(u) && (n = utf8_at(text, i, &code)) != 0) {
             char esc[16];
             snprintf(esc, sizeof esc, "\\[u%04" PRIX32 "]", code);
             out += esc;
             i += n - 1;
-        } else {
+        } else {  // a control byte, or a byte of no UTF-8 character
             out += "\\e" + visible(u).substr(1);
         }
     }

@@ -126,9 +126,9 @@ int Screen::vprint(const char *format, va_list args) {
         return n;
     std::string text(static_cast<size_t>(n), '\0');
     if (static_cast<size_t>(n) < sizeof small)
-        memcpy(&text[0], small, static_cast<size_t>(n));
+        memcpy(text.data(), small, static_cast<size_t>(n));
     else
-        vsnprintf(&text[0], text.size() + 1, format, args);
+        vsnprintf(text.data(), text.size() + 1, format, args);
     if (capturing_)
         output_ += text;
     return n;
