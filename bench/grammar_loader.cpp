@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../parser/nodes/node_types.def"
 #include "replay_types.h"
 
 namespace bench {
@@ -338,31 +339,38 @@ bool parse_command(std::string_view line, ParsedLine *cmd, std::string *error) {
 
 // ------------------------------------------------------------ node types
 
+// The library's node types (their list) by name, and each one's row.
+#define LISTED_TYPE(name, tag, record, checked_as, role) LISTED_##tag,
+enum Listed { CLIPARSE_NODE_TYPES(LISTED_TYPE) LISTED_COUNT };
+#undef LISTED_TYPE
+#define LISTED_ROW(name, tag, record, checked_as, role) PARSER_NODE_OPS(name),
+constexpr parser_node_ops_t kListed[LISTED_COUNT] = {
+    CLIPARSE_NODE_TYPES(LISTED_ROW)};
+#undef LISTED_ROW
+
+// A library type's row with a probe and results call of the workload's.
+constexpr parser_node_ops_t parsed_by(Listed type, parser_parse_fn *parse) {
+    parser_node_ops_t row = kListed[type];
+    row.parse = parse;
+    return row;
+}
+
 const parser_node_ops_t kOps[TYPE_COUNT] = {
     /* 0 */ {nullptr, nullptr, nullptr, nullptr, nullptr},
     /* 1 */ {nullptr, nullptr, nullptr, nullptr, nullptr},
-    /* 2 */ PARSER_NODE_OPS(string),
-    /* 3 */ PARSER_NODE_OPS(boolean),
+    /* 2 */ kListed[LISTED_STRING],
+    /* 3 */ kListed[LISTED_BOOLEAN],
     /* 4 */ {nullptr, nullptr, nullptr, nullptr, nullptr},
-    /* 5 */ PARSER_NODE_OPS(end_of_line),
-    /* 6 */ PARSER_NODE_OPS(unsigned_number),
-    /* 7 */ PARSER_NODE_OPS(signed_number),
-    /* 8 */ PARSER_NODE_OPS(ipaddress),
-    /* 9 */ PARSER_NODE_OPS(keyword),
-    /* 10 */
-    {bench_parse_contiguous_mask, parser_sub_expand_ipmask,
-     parser_sub_display_help_ipmask, parser_sub_display_debug_ipmask,
-     parser_sub_cleanup_ipmask},
-    /* 11 */ PARSER_NODE_OPS(ethaddress),
-    /* 12 */ PARSER_NODE_OPS(subtree),
-    /* 13 */
-    {bench_parse_dotted_quad, parser_sub_expand_ipaddress,
-     parser_sub_display_help_ipaddress, parser_sub_display_debug_ipaddress,
-     parser_sub_cleanup_ipaddress},
-    /* 14 */
-    {bench_parse_on_off, parser_sub_expand_boolean,
-     parser_sub_display_help_boolean, parser_sub_display_debug_boolean,
-     parser_sub_cleanup_boolean},
+    /* 5 */ kListed[LISTED_END_OF_LINE],
+    /* 6 */ kListed[LISTED_UNSIGNED],
+    /* 7 */ kListed[LISTED_SIGNED],
+    /* 8 */ kListed[LISTED_IPADDRESS],
+    /* 9 */ kListed[LISTED_KEYWORD],
+    /* 10 */ parsed_by(LISTED_IPMASK, bench_parse_contiguous_mask),
+    /* 11 */ kListed[LISTED_ETHADDRESS],
+    /* 12 */ kListed[LISTED_SUBTREE],
+    /* 13 */ parsed_by(LISTED_IPADDRESS, bench_parse_dotted_quad),
+    /* 14 */ parsed_by(LISTED_BOOLEAN, bench_parse_on_off),
 };
 
 // What a command's end-of-line action does.

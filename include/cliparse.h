@@ -938,6 +938,13 @@ CLIPARSE_API int editor_read_and_parse_async(parser_config_t *context,
  * is not: Up does not bring back `enable secret "Hunter2` typed with its
  * quote unclosed.  Not part of EDITOR_OPT_ALL: ask for it by name. */
 #define EDITOR_OPT_FORGET_REFUSED 0x8u
+/* TAB on a word typed in another letter case than the one completion
+ * (`g` for the keyword `GigabitEthernet`) replaces the typed characters
+ * with the completion's instead of keeping them (`gigabitEthernet`).  A
+ * completion that differs from the word other than in letter case (an
+ * expand answering `GigabitEthernet1/0/1` for `gi1/0/1`) replaces it with
+ * or without this option.  Not part of EDITOR_OPT_ALL. */
+#define EDITOR_OPT_COMPLETE_CASE 0x10u
 
 /* Sets the options (replacing earlier ones; 0 turns all off but still
  * readies the record for the calls below).  Returns 0, or -1 when memory

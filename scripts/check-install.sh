@@ -4,9 +4,10 @@
 # tests/consumer/ against the installed copy (scripts/consumers.sh): with
 # pkg-config and a plain compiler command, shared and static, and with
 # find_package(cliparse); and a grammar client, compiled by the installed
-# cliparse-gen or loaded through libcliparse-grammar.  Every client must run
-# and report the installed release; the static ones must not need
-# libcliparse.so.
+# cliparse-gen or loaded through libcliparse-grammar, and a client of the
+# loader alone run with its rpath and no LD_LIBRARY_PATH.  Every client must
+# run and report the installed release (the loader-only one its grammar's
+# mode); the static ones must not need libcliparse.so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}

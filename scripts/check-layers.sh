@@ -8,7 +8,10 @@
 # (the engine reaches the node types only through the grammar's operations
 # table; the checker, and the help walks, which batch the help lines of the
 # library's own node types, name their operations only to recognise them;
-# the engine reads the keyword rule through its seam, nodes/keyword_rule.h).
+# the engine reads the keyword rule through its seam, nodes/keyword_rule.h,
+# and the list of node types through nodes/node_types.def; what the node
+# layer makes of that list it reads through the one constant
+# engine_node_types, the only symbol of nodes/ an engine object may use).
 # Two checks: the private headers each folder includes, and the
 # symbols each object file of the library uses, which must be defined in its
 # own folder or in one it may use.  A tests/<folder>/ suite may include only
@@ -36,6 +39,12 @@ declare -A may_use=(
 # brings no dependency with it, and holds inline code alone.
 declare -A seams=(
     [nodes/keyword_rule.h]="engine"
+    [nodes/node_types.def]="engine"
+)
+# Seam symbols: FROM:TO -> the only symbols of TO that FROM may use beyond
+# the table.
+declare -A seam_symbols=(
+    [engine:nodes]="engine_node_types"
 )
 known="${!may_use[*]}"
 failed=0
@@ -127,6 +136,7 @@ if [ $# -gt 0 ]; then
             to=${defined_in[$sym]:-}
             [ -n "$to" ] || continue
             allowed "$from" "$to" ||
+                [[ " ${seam_symbols[$from:$to]:-} " == *" $sym "* ]] ||
                 fail "$(basename "$obj") ($from) uses $sym of $to ($(c++filt "$sym"))"
         done < <(nm -u "$obj" | awk '{ print $2 }')
     done

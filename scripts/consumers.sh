@@ -4,7 +4,9 @@
 #   check_consumers WORK VERSION [PREFIX LIBDIR]
 # Without PREFIX the tools find everything on their own search paths, and
 # the programs run without LD_LIBRARY_PATH (and cliparse-gen is on PATH).  Every client must run and
-# print the installed release; the static ones must not need libcliparse.so.
+# print the installed release (the loader-only one, which calls nothing of
+# libcliparse, its grammar's mode); the static ones must not need
+# libcliparse.so.
 
 consumer_src=$(cd "$(dirname "${BASH_SOURCE[0]}")/../tests/consumer" && pwd)
 
@@ -102,4 +104,20 @@ check_consumers() {
     consumer_run "cliparse-gen with pkg-config" "${env[@]}" "$work/shell-pc"
     consumer_cc "$work/shell-loaded" cliparse-grammar -DLOADED "$work/shell.c"
     consumer_run libcliparse-grammar "${env[@]}" "$work/shell-loaded" "$work/shell.cli"
+
+    # 4. A client of the loader alone, linked as needed with the README's
+    # rpath to the libraries' directory and run without LD_LIBRARY_PATH: it
+    # needs libcliparse only through libcliparse-grammar, which finds it
+    # beside itself.
+    local loader_libdir out
+    loader_libdir=$("${env[@]}" pkg-config --variable=libdir cliparse-grammar)
+    consumer_cc "$work/loader-only" cliparse-grammar -Wl,--as-needed \
+        -Wl,-rpath,"$loader_libdir" "$work/loader.c"
+    [ "$(consumer_needs "$work/loader-only")" = "libcliparse-grammar.so.0 " ] ||
+        consumer_fail "loader client needs '$(consumer_needs "$work/loader-only")'"
+    out=$(env -u LD_LIBRARY_PATH "$work/loader-only" "$work/shell.cli") ||
+        consumer_fail "loader client failed with its rpath alone"
+    [ "$out" = "mode exec, prompt 'client> '" ] ||
+        consumer_fail "loader client printed '$out'"
+    echo "loader client: $out"
 }

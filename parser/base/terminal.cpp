@@ -26,6 +26,9 @@
 namespace {
 
 const editor_config_t *volatile caught_editor = nullptr;
+// The editor whose saved_tty a save filled: before any save, a handler
+// has nothing to give back (an unfilled copy would hang the line up).
+const editor_config_t *volatile saved_editor = nullptr;
 volatile sig_atomic_t raw_wanted = 0;  // between raw mode and restore
 struct termios raw_attrs;              // what raw mode applied
 volatile sig_atomic_t resumed = 0;     // continued since last taken
@@ -88,7 +91,7 @@ void drain_wake_pipe() {
 
 void restore_saved() {
     const editor_config_t *editor = caught_editor;
-    if (editor != nullptr)
+    if (editor != nullptr && editor == saved_editor)
         editor_restore_tty_from_signal(editor);
 }
 
@@ -270,7 +273,10 @@ int editor_save_tty_state(editor_config_t *editor) {
     int fd = base_tty_fd();
     if (!isatty(fd))
         return 0;
-    return tcgetattr(fd, &editor->saved_tty);
+    int rc = tcgetattr(fd, &editor->saved_tty);
+    if (rc == 0)
+        saved_editor = editor;
+    return rc;
 }
 
 int base_tty_raw(bool no_signals) {

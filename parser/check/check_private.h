@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "cliparse.h"
+#include "nodes/node_types.def"
 
 namespace check {
 

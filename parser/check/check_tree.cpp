@@ -256,21 +256,11 @@ struct OpsKind {
     Kind kind;
 };
 
-const OpsKind kKinds[] = {
-    {parser_sub_parse_keyword, kKeyword},
-    {parser_sub_parse_string, kString},
-    {parser_sub_parse_boolean, kBoolean},
-    {parser_sub_parse_end_of_line, kEndOfLine},
-    {parser_sub_parse_unsigned_number, kUnsigned},
-    {parser_sub_parse_signed_number, kSigned},
-    {parser_sub_parse_address, kAddress},
-    {parser_sub_parse_ipaddress, kIpAddress},
-    {parser_sub_parse_ipmask, kIpMask},
-    {parser_sub_parse_ethaddress, kEthAddress},
-    {parser_sub_parse_dynamic, kDynamic},
-    {parser_sub_parse_subtree, kSubtree},
-    {parser_sub_parse_dyn_subtree, kSubtree},
-};
+// Each built-in row's kind, from the list of node types.
+#define CHECK_KIND_ROW(name, tag, record, checked_as, role) \
+    {parser_sub_parse_##name, checked_as},
+const OpsKind kKinds[] = {CLIPARSE_NODE_TYPES(CHECK_KIND_ROW)};
+#undef CHECK_KIND_ROW
 
 template <typename T>
 bool range_inverted(const parser_node_t *node) {

@@ -5,6 +5,7 @@
 #include <ctype.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 
 #include "cliparse.h"
 #include "editor/editor_private.h"
@@ -146,17 +147,39 @@ int editor_trim_line(editor_config_t *editor) {
     return removed;
 }
 
+// Text the row could not show as it is (a callback's control bytes) is
+// refused with the bell.  A completion that differs from the typed
+// characters (an expand answering another spelling) replaces them; one
+// that differs only in letter case does so with EDITOR_OPT_COMPLETE_CASE.
+// A completion the typed word already holds adds nothing.
 void editor_simulate_expansion(const char *text, int end,
                                parser_config_t *context,
                                editor_config_t *editor, int add_separator) {
+    if (QuotedText(text).c_str() != text) {
+        editor_beep(0);
+        return;
+    }
     while (editor->cursor < end)
         editor_step_cursor_to(editor->cursor + 1, editor);
     int typed = end - context->stop_offset;
     if (typed < 0)
         typed = 0;
-    size_t length = strlen(text);
-    for (size_t i = static_cast<size_t>(typed); i < length; i++)
-        editor_insert_char(static_cast<unsigned char>(text[i]), editor);
+    const char *word = editor->line + end - typed;
+    const char *rest = text;  // what is typed in: past the typed part
+    for (int i = 0; i < typed && *rest != '\0'; i++, rest++) {
+        // A pair of bytes compared in the locale's letter case, as the
+        // keyword rule does (through strcasecmp, not an inline tolower).
+        const char pair[4] = {*rest, '\0', word[i], '\0'};
+        if (*rest != word[i] &&
+            (strcasecmp(pair, pair + 2) != 0 ||
+             editor_option(editor, EDITOR_OPT_COMPLETE_CASE))) {
+            editor_erase_before(typed, editor);
+            rest = text;
+            break;
+        }
+    }
+    for (; *rest != '\0'; rest++)
+        editor_insert_char(static_cast<unsigned char>(*rest), editor);
     char sep = separator_of(editor);
     if (add_separator != 0 && editor->line[editor->cursor] != sep)
         editor_insert_char(sep, editor);

@@ -67,7 +67,8 @@ int editor_set_options(editor_config_t *editor, unsigned flags) {
         }
         editor->history = &side->history;
     }
-    side->options = flags & (EDITOR_OPT_ALL | EDITOR_OPT_FORGET_REFUSED);
+    side->options = flags & (EDITOR_OPT_ALL | EDITOR_OPT_FORGET_REFUSED |
+                             EDITOR_OPT_COMPLETE_CASE);
     side->seq_state = 0;
     side->utf8_len = 0;
     return 0;

@@ -7,17 +7,6 @@
 #include "cliparse.h"
 #include "engine/engine_private.h"
 
-namespace {
-
-// Stands for the shared empty clean-up until the node types name it; no
-// operations table holds it.
-void no_cleanup_named(parser_result_t * /*entry*/,
-                      parser_config_t * /*context*/) {}
-
-}  // namespace
-
-parser_cleanup_fn *engine_cleanup_nothing = no_cleanup_named;
-
 void parser_init_config(parser_config_t *context) {
     context->buffer = nullptr;
     context->tree = nullptr;

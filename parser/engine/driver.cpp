@@ -138,10 +138,8 @@ bool store_result(parser_config_t *context, const parser_node_t *chosen,
         block->count++;
         return true;
     }
-    const engine_keyword_kind *keywords =
-        engine_keywords.load(std::memory_order_relaxed);
-    if (!kTraced && keywords != nullptr &&
-        engine_ops(context, chosen).parse == keywords->parse) {
+    if (!kTraced &&
+        engine_ops(context, chosen).parse == engine_node_types.keyword->parse) {
         if (keyword_entry(keyword_of(chosen), &entry))
             block->count++;
         return true;

@@ -11,6 +11,7 @@
 
 #include "base/base_private.h"
 #include "cliparse.h"
+#include "nodes/node_types.def"
 
 // parser_convert_to_words reading every line a character at a time, as it
 // does lines in the alternate syntax or with quotes or escapes (the plain
@@ -55,9 +56,8 @@ const parser_node_t *restore_state(parser_config_t *context, int drop);
 int engine_parse_before_last_word(parser_config_t *context);
 // Runs the cleanup operation of every entry's node, in entry order.
 void clean_up_results(parser_results_t *results, parser_config_t *context);
-// The clean-up that the node types whose results own nothing share, named
-// by them when the library is loaded: clean_up_results does not call it.
-extern parser_cleanup_fn *engine_cleanup_nothing;
+// (The clean-up that the node types whose results own nothing share is
+// engine_node_types.cleanup_nothing: clean_up_results does not call it.)
 // 1 when the context's breadcrumb record holds the pair, else 0.
 int check_breadcrumb(parser_config_t *context, int type, int id);
 // Calls the node's display_help unless the node is above the context's
@@ -153,28 +153,41 @@ struct engine_keyword_kind {
                                             int32_t level, int *refused,
                                             int *match);
 };
-// The description the node types give when the library is loaded; null
-// (none given) leaves every node probed and no list indexed.
-extern std::atomic<const engine_keyword_kind *> engine_keywords;
-inline void engine_describe_keywords(const engine_keyword_kind *kind) {
-    engine_keywords.store(kind, std::memory_order_relaxed);
-}
 // A node type whose probe answers exact or none, silently, as its results
 // call stores an entry or explains its refusal (the number types): `judge`
 // answers 0 where the probe answers exact, and then writes the kind and
 // value of the entry the results call would store; otherwise the type's
-// reason for refusing.  The types describe themselves when the library is
-// loaded, all at once; until then (null) every row is probed.
+// reason for refusing.
 struct engine_value_kind {
     parser_parse_fn *parse;
     int (*judge)(const char *word, const parser_node_t *node,
                  parser_result_t *entry);
 };
-constexpr int engine_value_kind_count = 3;
-extern std::atomic<const engine_value_kind *> engine_value_kinds;
-inline void engine_describe_values(const engine_value_kind *kinds) {
-    engine_value_kinds.store(kinds, std::memory_order_relaxed);
-}
+// The NUMBER rows of the list of node types.
+// NOLINTNEXTLINE(bugprone-macro-parentheses): one term of the sum below
+#define ENGINE_PLUS_ONE(name) +1
+#define ENGINE_COUNT_NUMBER(name, tag, record, checked_as, role)  \
+    CLIPARSE_NODE_ROLE(role, CLIPARSE_NODE_NONE, ENGINE_PLUS_ONE, \
+                       CLIPARSE_NODE_NONE, CLIPARSE_NODE_NONE)    \
+    (name)
+constexpr int engine_value_kind_count =
+    0 CLIPARSE_NODE_TYPES(ENGINE_COUNT_NUMBER);
+#undef ENGINE_COUNT_NUMBER
+#undef ENGINE_PLUS_ONE
+
+// What the engine knows of the built-in node types, made from their list
+// (nodes/node_types.def) by the node layer: the one seam through which the
+// engine reads node-layer knowledge, a constant the link resolves (no code
+// runs at load time or first use, and no search waits for it).  The
+// engine only compares a row's operations with these; it calls them only
+// as a row's.
+struct engine_node_description {
+    const engine_keyword_kind *keyword;
+    engine_value_kind values[engine_value_kind_count];
+    // Shared by the types whose results own nothing (nodes/cleanup.cpp).
+    parser_cleanup_fn *cleanup_nothing;
+};
+extern const engine_node_description engine_node_types;
 
 // Declares the grammar unchanging (on) or withdraws it (off, which drops
 // every thread's indexes); -1 when no room is left or tree is null.

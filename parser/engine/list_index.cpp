@@ -21,7 +21,6 @@ std::atomic<int> engine_declared_trees{0};
 std::atomic<uint32_t> engine_index_generation{0};
 __thread engine_thread_indexes *engine_indexes_of_thread
     __attribute__((tls_model("initial-exec")));
-std::atomic<const engine_keyword_kind *> engine_keywords{nullptr};
 
 namespace {
 
@@ -284,10 +283,10 @@ void fill_buckets(engine_list_index *index, uint32_t key_count) {
 // built for size.
 __attribute__((cold)) engine_list_index *build_index(
     const parser_node_t *list, const parser_node_ops_t *ops, size_t room) {
-    const engine_keyword_kind *kind = engine_keywords.load();
+    const engine_keyword_kind *kind = engine_node_types.keyword;
     Shape shape;
-    if (kind == nullptr || !measure(list, ops, kind, &shape) ||
-        shape.buckets > 255 || shape.bytes > room)
+    if (!measure(list, ops, kind, &shape) || shape.buckets > 255 ||
+        shape.bytes > room)
         return nullptr;
     auto *index = static_cast<engine_list_index *>(calloc(1, shape.bytes));
     if (index == nullptr)

@@ -217,7 +217,7 @@ __attribute__((always_inline)) inline void walk_list_as(
     }
     search.walk(list, strategy == engine_strategy::walked
                           ? nullptr
-                          : engine_keywords.load(std::memory_order_relaxed));
+                          : engine_node_types.keyword);
 }
 
 // The quiet one out of line (the traced one is inlined in its cold caller,
@@ -251,8 +251,6 @@ __attribute__((noinline)) void engine_search_several(const char *word,
     if (at >= 0)
         answer_keys_probing(word, keys + at, n - at, context, count);
 }
-
-std::atomic<const engine_value_kind *> engine_value_kinds{nullptr};
 
 // A subtree's list, or the traced driver's.
 template <bool kTraced>

@@ -53,10 +53,7 @@ inline bool engine_take_answer(const parser_node_t *node, int match,
 inline bool engine_judge_value(const char *word, const parser_node_t *node,
                                parser_parse_fn *parse, parser_result_t *judged,
                                int *match) {
-    const engine_value_kind *kinds =
-        engine_value_kinds.load(std::memory_order_relaxed);
-    if (kinds == nullptr)
-        return false;
+    const engine_value_kind *kinds = engine_node_types.values;
     for (int i = 0; i < engine_value_kind_count; i++) {
         if (parse != kinds[i].parse)
             continue;

@@ -10,10 +10,19 @@ namespace {
 
 // The library's own subtree listings run inside the walk, which knows its
 // depth; any other display_help is called as it is.
+// (The SUBTREE rows of the list of node types.)
+#define WALK_IS(name) ops.display_help == parser_sub_display_help_##name ||
+#define WALK_IS_ROW(name, tag, record, checked_as, role)             \
+    CLIPARSE_NODE_ROLE(role, CLIPARSE_NODE_NONE, CLIPARSE_NODE_NONE, \
+                       CLIPARSE_NODE_NONE, WALK_IS)                  \
+    (name)
 bool lists_a_subtree(const parser_node_ops_t &ops) {
-    return ops.display_help == parser_sub_display_help_subtree ||
-           ops.display_help == parser_sub_display_help_dyn_subtree;
+    // (The false ends the chain of the rows' tests.)
+    // NOLINTNEXTLINE(readability-simplify-boolean-expr)
+    return CLIPARSE_NODE_TYPES(WALK_IS_ROW) false;
 }
+#undef WALK_IS_ROW
+#undef WALK_IS
 
 // The batched display_help only hands lines to the table, which may keep
 // them in its batch; any other may read the chain, so it gets it sorted

@@ -50,14 +50,12 @@ public:
 
     const parser_node_t *next(const parser_node_t *node) {
         taken_ = nullptr;
-        const engine_keyword_kind *keywords =
-            engine_keywords.load(std::memory_order_relaxed);
-        if (keywords == nullptr || parser_trace(5))
+        if (parser_trace(5))
             return node;
         int passed = 0;
         int match = 0;
-        node = keywords->first_to_expand(word_, node, context_->tree->ops,
-                                         context_->level, &passed, &match);
+        node = engine_node_types.keyword->first_to_expand(
+            word_, node, context_->tree->ops, context_->level, &passed, &match);
         *refused_ += passed;
         if (match != 0)
             taken_ = node;
@@ -66,7 +64,7 @@ public:
     // The text of a node the pass took (exact), else null.
     const char *taken_text(const parser_node_t *node) const {
         return node == taken_ && node != nullptr
-                   ? engine_keywords.load(std::memory_order_relaxed)->text(node)
+                   ? engine_node_types.keyword->text(node)
                    : nullptr;
     }
 

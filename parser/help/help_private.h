@@ -36,8 +36,18 @@ void help_display_level(const parser_node_t *list, parser_config_t *context,
 // batch): the keyword node type's, which run no client code.  The keyword
 // is the row of nearly every node of a wide level; before any other row's
 // operation the batch is flushed, which costs little.
-inline parser_display_help_fn *const help_batched_display_help =
-    parser_sub_display_help_keyword;
-inline parser_expand_fn *const help_batched_expand = parser_sub_expand_keyword;
+// (The KEYWORD row of the list of node types.)
+#define HELP_BATCHED(name)                                           \
+    inline parser_display_help_fn *const help_batched_display_help = \
+        parser_sub_display_help_##name;                              \
+    inline parser_expand_fn *const help_batched_expand =             \
+        parser_sub_expand_##name;
+#define HELP_BATCHED_ROW(name, tag, record, checked_as, role)  \
+    CLIPARSE_NODE_ROLE(role, HELP_BATCHED, CLIPARSE_NODE_NONE, \
+                       CLIPARSE_NODE_NONE, CLIPARSE_NODE_NONE) \
+    (name)
+CLIPARSE_NODE_TYPES(HELP_BATCHED_ROW)
+#undef HELP_BATCHED_ROW
+#undef HELP_BATCHED
 
 #endif  // CLIPARSE_HELP_PRIVATE_H

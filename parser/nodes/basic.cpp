@@ -242,17 +242,3 @@ void parser_sub_display_help_end_of_line(const parser_node_t * /*node*/,
 void parser_sub_display_debug_end_of_line(const parser_node_t * /*node*/) {
     parser_printf("NODE: End of line\n");
 }
-
-namespace {
-
-// The node types describe themselves to the engine when the library is
-// loaded: the engine only compares the probe of a row with the keywords'
-// and the numbers' own, and calls no clean-up of a type whose results own
-// nothing (cleanup.cpp).
-__attribute__((constructor)) void nodes_describe_types() {
-    engine_describe_keywords(&nodes_keyword_kind);
-    engine_describe_values(nodes_number_kinds);
-    engine_cleanup_nothing = parser_sub_cleanup_keyword;
-}
-
-}  // namespace

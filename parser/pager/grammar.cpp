@@ -9,6 +9,7 @@
 
 #include "cliparse.h"
 #include "engine/engine_private.h"
+#include "nodes/nodes_private.h"
 #include "pager/pager_private.h"
 
 namespace {
@@ -76,20 +77,34 @@ int parse_end(const char *word, const parser_node_t * /*node*/,
     return results == nullptr || compile_filters(context, results) ? 1 : 0;
 }
 
+// A built-in type's row with its help of this grammar's own, or with its
+// probe and results call, which store no entry (so no clean-up: a null
+// one needs no relocation).
+constexpr parser_node_ops_t with_help(nodes_type type,
+                                      parser_display_help_fn *help) {
+    parser_node_ops_t row = nodes_rows[type];
+    row.display_help = help;
+    return row;
+}
+constexpr parser_node_ops_t storing_nothing(nodes_type type,
+                                            parser_parse_fn *parse) {
+    parser_node_ops_t row = nodes_rows[type];
+    row.parse = parse;
+    row.cleanup = nullptr;
+    return row;
+}
+
 const parser_node_ops_t kFilterOps[] = {
     {},
     {},
     {parse_word, expand_word, help_word, debug_word, nullptr},
-    {parser_sub_parse_string, parser_sub_expand_string, help_regex,
-     parser_sub_display_debug_string, parser_sub_cleanup_string},
+    with_help(nodes_type_string, help_regex),
     {},
-    {parse_end, parser_sub_expand_end_of_line,
-     parser_sub_display_help_end_of_line, parser_sub_display_debug_end_of_line,
-     nullptr},
+    storing_nothing(nodes_type_end_of_line, parse_end),
     {},
     {},
     {},
-    PARSER_NODE_OPS(keyword),
+    nodes_rows[nodes_type_keyword],
 };
 
 constexpr uint32_t kKeyword = PARSER_NODE_KEYWORD;

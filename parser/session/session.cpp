@@ -135,7 +135,9 @@ int parser_session_tty_raw(parser_session_t *session) {
     if (session->editor == nullptr)
         return -1;
     SessionScope scope(session);
-    int rc = editor_save_tty_state(session->editor);
+    // Raw already: a second save would keep the raw state to give back.
+    int rc =
+        base_tty_raw_in_force() ? 0 : editor_save_tty_state(session->editor);
     if (rc == 0)
         rc = editor_set_tty_raw(session->editor);
     // The terminal turns its suspend character into a signal; with an end

@@ -154,7 +154,13 @@ const Case kErrors[] = {
     {"mode_not_c_name", "mode if-mode {\n  a -> f\n}\n",
      "1:6: error: expected a mode name (letters, digits and '_')"},
     {"field_is_c_keyword", "mode m {\n  a WORD:int -> f\n}\n",
-     "2:10: error: expected a field name"},
+     "2:10: error: expected a field name (a C name) after ':', not the "
+     "keyword 'int'"},
+    {"action_is_c_keyword", "mode m {\n  a -> int\n}\n",
+     "2:8: error: expected the name of a C function after '->', not the "
+     "keyword 'int'"},
+    {"binding_is_c_keyword", "dynamic d = static\n",
+     "1:13: error: expected a C name, not the keyword 'static'"},
     // Keywords of C++ only, and names reserved to the compiler, which may
     // be predefined macros: the output would not compile.
     {"field_is_cxx_keyword", "mode m {\n  a WORD:try -> f\n}\n",
@@ -304,6 +310,36 @@ TEST_P(GrammarWarnings, LoadAndReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, GrammarWarnings, ::testing::ValuesIn(kWarnings),
+                         [](const ::testing::TestParamInfo<Case> &i) {
+                             return i.param.name;
+                         });
+
+// A mark without its name or level is one error, which says what must
+// follow it.
+class GrammarBareMarks : public ::testing::TestWithParam<Case> {};
+
+TEST_P(GrammarBareMarks, AreOneError) {
+    Loaded l;
+    load(&l, GetParam().text, kSymbols, kSymbolCount);
+    EXPECT_EQ(l.grammar, nullptr);
+    ASSERT_EQ(l.findings.size(), 1u) << l.all();
+    EXPECT_EQ(l.findings[0], GetParam().finding);
+}
+
+const Case kBareMarks[] = {
+    {"level", "mode m {\n  show @ -> f\n}\n",
+     "2:8: error: a privilege level is a number from 0 to 2147483647"},
+    {"level_after_help", "mode m {\n  show \"Show\" @\n}\n",
+     "2:15: error: a privilege level is a number from 0 to 2147483647"},
+    {"level_at_the_end_of_a_line", "mode m {\n  show @\n}",
+     "2:8: error: a privilege level is a number from 0 to 2147483647"},
+    {"attribute", "mode m {\n  show % -> f\n}\n",
+     "2:8: error: a name must follow '%'"},
+    {"reference", "mode m {\n  show $ -> f\n}\n",
+     "2:8: error: a name must follow '$'"},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, GrammarBareMarks, ::testing::ValuesIn(kBareMarks),
                          [](const ::testing::TestParamInfo<Case> &i) {
                              return i.param.name;
                          });

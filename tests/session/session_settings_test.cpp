@@ -160,6 +160,17 @@ protected:
     RouterSession r;
 };
 
+// Raw mode asked for twice still gives back the state found before the
+// first.
+TEST_F(SessionTerminal, RawTwiceGivesBackTheStateBeforeTheFirst) {
+    tcflag_t before = lflag(slave_);
+    ASSERT_EQ(parser_session_tty_raw(&r.session), 0);
+    ASSERT_EQ(parser_session_tty_raw(&r.session), 0);
+    EXPECT_EQ(lflag(slave_) & (ICANON | ECHO), 0u);
+    EXPECT_EQ(parser_session_tty_restore(&r.session), 0);
+    EXPECT_EQ(lflag(slave_), before);
+}
+
 TEST_F(SessionTerminal, RawModeAndTheSizeActOnTheSessionsTerminal) {
     test::StdinFrom on_other(stdin_slave_);
     tcflag_t before = lflag(slave_);

@@ -180,30 +180,11 @@ std::string Emitter::list(const Level *level) const {
 }
 
 std::string Emitter::record_type(const Node &n) {
-    switch (n.layout) {
-    case K_END_OF_LINE:
-        return "parser_end_of_line_node_t";
-    case K_KEYWORD:
-        return "parser_keyword_node_t";
-    case K_BOOLEAN:
-        return "parser_boolean_node_t";
-    case K_UNSIGNED:
-        return "parser_unsigned_number_node_t";
-    case K_SIGNED:
-        return "parser_signed_number_node_t";
-    case K_ADDRESS:
-        return "parser_address_node_t";
-    case K_IPADDRESS:
-        return "parser_ipaddress_node_t";
-    case K_SUBTREE:
-        return "parser_subtree_node_t";
-    case K_DYNAMIC:
-        return "parser_dynamic_node_t";
-    case K_DYN_SUBTREE:
-        return "parser_dyn_subtree_node_t";
-    default:
-        return "parser_node_t";
-    }
+#define RECORD_TYPE(name, tag, record, checked_as, role) #record,
+    static const char *const kRecords[cligrammar::K_COUNT] = {
+        CLIPARSE_NODE_TYPES(RECORD_TYPE) "parser_node_t"};
+#undef RECORD_TYPE
+    return kRecords[n.layout];
 }
 
 // The common header: type, next, alternative, help, level.

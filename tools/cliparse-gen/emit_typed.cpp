@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "emit.h"
+#include "header_names.h"
 #include "stand_ins.h"
 
 namespace cligen {
@@ -245,6 +246,29 @@ void Emitter::callbacks(std::ostringstream &o) const {
 
 namespace {
 
+// Names the output uses that are not its own: those of the headers it
+// includes (cliparse.h's but its parser_ family, which the stand-ins judge;
+// <stddef.h>, <stdint.h>, <string.h>, with the C library's usual
+// extensions) and, in the wrapper of a typed action, its parameters and
+// its local `args`, which would hide the function it calls.  Between
+// blanks, for one search.
+bool output_uses(const std::string &name, bool typed) {
+    static const char kHeaders[] =
+        " NULL offsetof size_t ptrdiff_t max_align_t int8_t int16_t int32_t "
+        "int64_t uint8_t uint16_t uint32_t uint64_t intptr_t uintptr_t "
+        "intmax_t uintmax_t INT64_C UINT64_C UINTPTR_MAX memchr memcmp "
+        "memcpy memmove memset memccpy memmem mempcpy strcat strchr strcmp "
+        "strcoll strcpy strcspn strdup strerror strerror_r strlen strncat "
+        "strncmp strncpy strndup strnlen strpbrk strrchr strsep strsignal "
+        "strspn strstr strtok strtok_r strxfrm stpcpy stpncpy strcasecmp "
+        "strncasecmp index rindex bcmp bcopy bzero ffs explicit_bzero ";
+    static const char kWrapper[] = " context results arg args ";
+    std::string word = " " + name + " ";
+    return strstr(kHeaders, word.c_str()) != nullptr ||
+           strstr(CLIPARSE_HEADER_NAMES, word.c_str()) != nullptr ||
+           (typed && strstr(kWrapper, word.c_str()) != nullptr);
+}
+
 // The grammar's C names as check_names meets them: what each one names
 // first, and the names already reported.
 class NameCheck {
@@ -254,9 +278,17 @@ public:
     [[nodiscard]] bool clean() const { return reported_.empty(); }
 
     // A callback: one C declaration, so one kind of callback a name.
-    void callback(const std::string &name, const char *kind, const Loc &at) {
+    void callback(const std::string &name, const char *kind, const Loc &at,
+                  bool typed = false) {
         if (begins_like_output(name, true, at))
             return;
+        if (output_uses(name, typed)) {
+            report(name, at,
+                   "'" + name +
+                       "' names something the generated C uses already: "
+                       "rename it");
+            return;
+        }
         auto seen = kinds_.emplace(name, std::make_pair(kind, at));
         if (strcmp(seen.first->second.first, kind) != 0)
             report(name, at,
@@ -305,7 +337,8 @@ bool check_names(const Grammar &g, const std::string &prefix,
     NameCheck names(prefix, diag);
     for (const Node &n : g.nodes)
         if (n.kind == K_END_OF_LINE && n.action.present)
-            names.callback(n.action.function, "an action", n.action.loc);
+            names.callback(n.action.function, "an action", n.action.loc,
+                           g.typed_action(n.action.function) != nullptr);
     for (const Binding &b : g.file.bindings) {
         if (b.kind == REF_DYNAMIC)
             names.callback(b.function, "a dynamic node's callbacks", b.loc);

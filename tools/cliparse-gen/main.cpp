@@ -202,7 +202,9 @@ int compile(int argc, char **argv) {
     }
     std::string prefix =
         opt.prefix.empty() ? identifier(base_name(opt.input)) : opt.prefix;
-    if (!is_c_name(prefix)) {
+    // The prefix never stands alone: "switch" (from switch.cli) begins
+    // switch_modes, a name; "_X" would begin a reserved one.
+    if (!is_c_name(prefix + "_")) {
         fprintf(stderr, "%s: the prefix '%s' is not a C name (use --prefix)\n",
                 argv[0], prefix.c_str());
         return 2;

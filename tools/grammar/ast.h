@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// (By its path from here: every user of this header finds it.)
+#include "../../parser/nodes/node_types.def"
+
 namespace cligrammar {
 
 // A place in a source file; `file` points into the Diagnostics' file names.
@@ -59,25 +62,15 @@ private:
     std::deque<std::string> files_;
 };
 
-// The built-in node kinds and the client kinds, in the order their rows
-// are numbered in the operations table.
+// The built-in node kinds (the list of node types) and the client kinds, in
+// the order their rows are numbered in the operations table.
+#define GRAMMAR_KIND(name, tag, record, checked_as, role) K_##tag,
 enum Kind {
-    K_END_OF_LINE,
-    K_KEYWORD,
-    K_STRING,
-    K_BOOLEAN,
-    K_UNSIGNED,
-    K_SIGNED,
-    K_ADDRESS,
-    K_IPADDRESS,
-    K_IPMASK,
-    K_ETHADDRESS,
-    K_SUBTREE,
-    K_DYNAMIC,
-    K_DYN_SUBTREE,
-    K_CLIENT,  // a `nodetype`; its record has the layout of its `like` kind
+    CLIPARSE_NODE_TYPES(GRAMMAR_KIND)
+        K_CLIENT,  // a `nodetype`; its record has the layout of its `like` kind
     K_COUNT
 };
+#undef GRAMMAR_KIND
 
 // What a name after `$` stands for.
 enum RefKind {

@@ -51,14 +51,11 @@ bool is_identifier(const std::string &s) {
            });
 }
 
-// A name the generated C can use as is: an identifier that is no keyword
-// or alternative token of C (to C11) or C++ (to C++20), and no name that
-// C reserves to the compiler (an underscore and a capital letter, or two
-// underscores: predefined macros among them).
-bool is_c_name(const std::string &s) {
+// A keyword or alternative token of C (to C11) or C++ (to C++20).
+bool is_c_keyword(const std::string &s) {
     // Every one between blanks, for one search (C's _Bool and the like
-    // fall under the underscore rule below).
-    static const char kReserved[] =
+    // fall under the underscore rule of is_c_name).
+    static const char kKeywords[] =
         " alignas alignof and and_eq "
         "asm auto bitand bitor bool break case catch char char16_t "
         "char32_t char8_t class co_await co_return co_yield compl concept "
@@ -71,12 +68,19 @@ bool is_c_name(const std::string &s) {
         "static_cast struct switch template this thread_local throw true "
         "try typedef typeid typename union unsigned using virtual void "
         "volatile wchar_t while xor xor_eq ";
+    return strstr(kKeywords, (" " + s + " ").c_str()) != nullptr;
+}
+
+// A name the generated C can use as is: an identifier that is no keyword,
+// and no name that C reserves to the compiler (an underscore and a capital
+// letter, or two underscores: predefined macros among them).
+bool is_c_name(const std::string &s) {
     if (!is_identifier(s))
         return false;
     if (s[0] == '_' && s.size() > 1 &&
         (s[1] == '_' || isupper(static_cast<unsigned char>(s[1]))))
         return false;
-    return strstr(kReserved, (" " + s + " ").c_str()) == nullptr;
+    return !is_c_keyword(s);
 }
 
 namespace {
@@ -250,6 +254,8 @@ bool Reader::attribute(Atom *a) {
         if (!number || v < 0 || v > INT32_MAX)
             return fail("'%" + n + "' needs a number from 0 to 2147483647");
         (n == "level" ? a->level : a->id) = static_cast<int32_t>(v);
+    } else if (n.empty()) {
+        return skip_line();  // the lexer reported the missing name
     } else {
         return fail("unknown attribute '%" + diag_->shown(tok_.loc, n) + "'");
     }
@@ -262,7 +268,7 @@ bool Reader::atom_suffixes(Atom *a) {
         if (is_punct(':')) {
             advance();
             if (tok_.kind != T_WORD || !is_c_name(tok_.text))
-                return fail("expected a field name (a C name) after ':'");
+                return fail_c_name("a field name (a C name) after ':'");
             if (!a->capture.empty())
                 return fail("a second field name for one word");
             a->capture = tok_.text;

@@ -128,7 +128,8 @@ void Lexer::marked(Token *t) {
         t->has_value = true;
         t->value = run_of(is_word_char);
     }
-    if (t->text.empty())
+    // A level is no name: the reader tells what must follow '@'.
+    if (t->text.empty() && t->kind != T_LEVEL)
         diag_->error(t->loc, std::string("a name must follow '") + c + "'");
 }
 

@@ -53,10 +53,10 @@ std::string quoted(const Diagnostics &diag, const Loc &at,
 }  // namespace
 
 const char *kind_name(Kind kind) {
+#define KIND_NAME(name, tag, record, checked_as, role) #name,
     static const char *const names[K_COUNT] = {
-        "end_of_line",   "keyword", "string",      "boolean", "unsigned_number",
-        "signed_number", "address", "ipaddress",   "ipmask",  "ethaddress",
-        "subtree",       "dynamic", "dyn_subtree", "client"};
+        CLIPARSE_NODE_TYPES(KIND_NAME) "client"};
+#undef KIND_NAME
     return names[kind];
 }
 

@@ -80,7 +80,11 @@ bool Reader::fail(const std::string &message) {
 
 bool Reader::fail_at(const Loc &at, const std::string &message) {
     diag_->error(at, message);
-    // Resynchronise at the next line.
+    return skip_line();
+}
+
+// Resynchronises at the next line (after an error already reported).
+bool Reader::skip_line() {
     while (tok_.kind != T_NEWLINE && tok_.kind != T_EOF)
         advance();
     return false;
@@ -160,10 +164,18 @@ bool Reader::name(std::string *out, const char *what) {
     return true;
 }
 
+// The token is no C name: a keyword is told as one.
+bool Reader::fail_c_name(const char *what) {
+    std::string message = std::string("expected ") + what;
+    if (tok_.kind == T_WORD && is_c_keyword(tok_.text))
+        message += ", not the keyword '" + tok_.text + "'";
+    return fail(message);
+}
+
 // A name that the generated C uses as an identifier.
 bool Reader::c_name(std::string *out, const char *what) {
     if (tok_.kind != T_WORD || !is_c_name(tok_.text))
-        return fail(std::string("expected ") + what);
+        return fail_c_name(what);
     *out = tok_.text;
     advance();
     return true;
@@ -326,7 +338,7 @@ bool Reader::action(Action *a) {
     a->present = true;
     a->loc = tok_.loc;
     if (tok_.kind != T_WORD || !is_c_name(tok_.text))
-        return fail("expected the name of a C function after '->'");
+        return fail_c_name("the name of a C function after '->'");
     a->function = tok_.text;
     advance();
     if (is_punct('(')) {

@@ -37,12 +37,14 @@ private:
     [[nodiscard]] bool is_punct(char c) const;
     bool fail(const std::string &message);
     bool fail_at(const Loc &at, const std::string &message);
+    bool skip_line();
     bool expect_punct(char c, const char *what);
     bool end_of_statement();
     bool name(std::string *out, const char *what);
     [[nodiscard]] bool is_name_token() const;
     void skip_block();
     bool c_name(std::string *out, const char *what);
+    bool fail_c_name(const char *what);
 
     void statement();
     void include(const std::string &path, const Loc &at);
@@ -77,6 +79,8 @@ std::string describe(const Token &t, const Diagnostics &diag);
 bool parse_int(const std::string &s, int64_t *out);
 bool parse_uint(const std::string &s, uint64_t *out);
 bool is_c_name(const std::string &s);
+// A keyword or alternative token of C or C++ (no name in the output).
+bool is_c_keyword(const std::string &s);
 // Letters, digits and '_', not starting with a digit.
 bool is_identifier(const std::string &s);
 

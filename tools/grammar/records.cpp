@@ -51,42 +51,17 @@ const Mode *Grammar::mode(const std::string &name) const {
 
 namespace {
 
-size_t record_size(Kind layout) {
-    switch (layout) {
-    case K_END_OF_LINE:
-        return sizeof(parser_end_of_line_node_t);
-    case K_KEYWORD:
-        return sizeof(parser_keyword_node_t);
-    case K_BOOLEAN:
-        return sizeof(parser_boolean_node_t);
-    case K_UNSIGNED:
-        return sizeof(parser_unsigned_number_node_t);
-    case K_SIGNED:
-        return sizeof(parser_signed_number_node_t);
-    case K_ADDRESS:
-        return sizeof(parser_address_node_t);
-    case K_IPADDRESS:
-        return sizeof(parser_ipaddress_node_t);
-    case K_SUBTREE:
-        return sizeof(parser_subtree_node_t);
-    case K_DYNAMIC:
-        return sizeof(parser_dynamic_node_t);
-    case K_DYN_SUBTREE:
-        return sizeof(parser_dyn_subtree_node_t);
-    default:
-        return sizeof(parser_node_t);
-    }
-}
+// A client kind has the layout of a string (its record is a bare node).
+#define RECORD_SIZE(name, tag, record, checked_as, role) sizeof(record),
+const size_t kRecordSizes[K_COUNT] = {
+    CLIPARSE_NODE_TYPES(RECORD_SIZE) sizeof(parser_node_t)};
+#undef RECORD_SIZE
+size_t record_size(Kind layout) { return kRecordSizes[layout]; }
 
-const parser_node_ops_t kBuiltinOps[K_COUNT] = {
-    PARSER_NODE_OPS(end_of_line),     PARSER_NODE_OPS(keyword),
-    PARSER_NODE_OPS(string),          PARSER_NODE_OPS(boolean),
-    PARSER_NODE_OPS(unsigned_number), PARSER_NODE_OPS(signed_number),
-    PARSER_NODE_OPS(address),         PARSER_NODE_OPS(ipaddress),
-    PARSER_NODE_OPS(ipmask),          PARSER_NODE_OPS(ethaddress),
-    PARSER_NODE_OPS(subtree),         PARSER_NODE_OPS(dynamic),
-    PARSER_NODE_OPS(dyn_subtree),     PARSER_NODE_OPS(string),
-};
+#define BUILTIN_OPS(name, tag, record, checked_as, role) PARSER_NODE_OPS(name),
+const parser_node_ops_t kBuiltinOps[K_COUNT] = {CLIPARSE_NODE_TYPES(BUILTIN_OPS)
+                                                    PARSER_NODE_OPS(string)};
+#undef BUILTIN_OPS
 
 // Rows fixed by the engine; the others are numbered from 2 in kind order.
 void number_types(Grammar *g) {

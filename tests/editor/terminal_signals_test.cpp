@@ -248,6 +248,34 @@ INSTANTIATE_TEST_SUITE_P(
                (info.param.options != 0 ? "WithoutIsig" : "");
     });
 
+// A signal that comes after editor_catch_signals but before any save has
+// nothing to give back: the terminal stays exactly as it is (an unfilled
+// copy applied would hang the line up).
+TEST(EndingSignalBeforeSave, LeavesTheTerminalAsItIs) {
+    int master, slave;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    struct termios before;
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(slave, 0);
+        static editor_config_t ed;
+        editor_init_config(&ed);
+        editor_catch_signals(&ed);
+        raise(SIGTERM);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    struct termios after;
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_TRUE(same_attrs(after, before));
+    close(slave);
+    close(master);
+}
+
 // The restore a client's own handler calls: the saved attributes on a
 // terminal, nothing without one, errno kept either way.
 TEST(RestoreFromSignal, AppliesTheSavedAttributesAndKeepsErrno) {
