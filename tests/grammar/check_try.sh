@@ -71,6 +71,9 @@ show_stock\n> show stock\n|:1: refused: a row that follows no typed line
 @level 99999999999999999999\n> open\n|:1: refused: a level is a number from 0 to 1000000
 TABLE
 
+head -c 8388609 /dev/zero | tr '\0' '#' | fold -w 1000 >"$work/big.clitest"
+"$try" --test "$work/big.clitest" "$grammar" >/dev/null 2>"$work/err"
+[ $? = 2 ] && grep -qF "refused: more than 8388608 bytes" "$work/err" || fail "9 MB: $(cat "$work/err")"
 yes '# a comment' | head -100001 >"$work/many.clitest"
 "$try" --test "$work/many.clitest" "$grammar" >/dev/null 2>"$work/err"
 [ $? = 2 ] && grep -qF "refused: more than 100000 lines" "$work/err" || fail "100001 lines: $(cat "$work/err")"

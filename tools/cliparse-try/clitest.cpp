@@ -34,8 +34,11 @@ bool read_lines(const std::string &path, std::vector<Line> *out) {
     Line line;
     line.number = 1;
     int c = 0;
+    size_t bytes = 0;
     while (why.empty() && (c = getc(f)) != EOF) {
-        if (c == '\n') {
+        if (++bytes > kMaxFileBytes) {
+            why = "more than " + std::to_string(kMaxFileBytes) + " bytes";
+        } else if (c == '\n') {
             if (!line.text.empty() && line.text.back() == '\r')
                 line.text.pop_back();
             out->push_back(line);

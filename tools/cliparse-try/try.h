@@ -98,11 +98,12 @@ private:
     std::string edited_;  // the line as the typed keys left it
 };
 
-// The longest line read from a test file or a file of lines, and the
-// most lines one holds: far beyond any command, small enough that a
+// The longest line read from a test file or a file of lines, the most
+// lines one holds and its size: far beyond any command, small enough that a
 // hostile file costs little.
 const size_t kMaxLineBytes = 1024;
 const size_t kMaxLines = 100000;
+const size_t kMaxFileBytes = 8u << 20;  // as much as one grammar file
 
 // Runs a test file against a grammar: 0 when every case gave its rows, 1
 // on a mismatch (each reported on standard error with the case's line and
