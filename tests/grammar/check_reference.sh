@@ -78,4 +78,19 @@ requests=$(grep -E "^[.']" "$work/h.7" | grep -vE '^\.(\\"|TH|SH|PP|TP|RS|RE|br)
 [ -z "$requests" ] || fail "text read as requests: $requests"
 ! grep -q 'gone' "$work/h.md" "$work/h.7" || fail "a hidden word is in the reference"
 ! LC_ALL=C grep -q $'[\x01\x7f\xff]' "$work/h.md" "$work/h.7" || fail "a raw control byte or bad byte is in the output"
+# Subtrees written in place inside others multiply: eleven levels of eight
+# ways give 8^11 paths, and the reference stays within its bound.
+{
+    printf 'subtree s0 {\n  a "A"\n  b "B"\n}\n'
+    for k in $(seq 1 11); do
+        printf 'subtree s%d {\n' "$k"
+        for j in $(seq 0 7); do printf '  w%d "x" $s%d\n' "$j" $((k - 1)); done
+        printf '}\n'
+    done
+    printf 'mode exec {\n  go "Go" $s11 -> go\n}\n'
+} >"$work/wide.cli"
+"$gen" "$work/wide.cli" --reference-md "$work/wide.md" 2>/dev/null || fail "the wide grammar's reference failed"
+size=$(stat -c %s "$work/wide.md")
+[ "$size" -lt 16777216 ] || fail "the wide grammar's reference has $size bytes"
+grep -q '^### `go (w0 ' "$work/wide.md" || fail "the wide grammar's command is missing"
 echo "references match"

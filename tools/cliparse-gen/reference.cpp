@@ -41,9 +41,12 @@ struct Part {
 };
 
 // Bounds the reference keeps whatever the grammar: subtrees within
-// subtrees, and the commands one written command spreads into.
+// subtrees, the commands one written command spreads into, and the text
+// made for one mode (subtrees written in place inside others multiply);
+// past it, a subtree is written as its name.
 const int kMaxDepth = 16;
 const size_t kMaxSpread = 4096;
+const size_t kMaxModeBytes = 4u << 20;
 
 std::string upper(const std::string &s) {
     std::string out;
@@ -98,6 +101,7 @@ public:
         for (int pass = 0; pass < 2; pass++) {
             learning_ = pass == 0;
             rows_.clear();
+            spent_ = 0;
             for (const Command &c : m.commands)
                 command(c, "mode " + m.name, {});
         }
@@ -161,7 +165,8 @@ private:
         return parts;
     }
 
-    static Part join(const Part &a, const Part &b) {
+    Part join(const Part &a, const Part &b) {
+        spent_ += a.syntax.size() + b.syntax.size();
         Part p = a;
         p.syntax +=
             (a.syntax.empty() || b.syntax.empty() ? "" : " ") + b.syntax;
@@ -201,11 +206,12 @@ private:
     }
 
     // Alternatives as one part: "(a | b)"; the cheapest one's privilege.
-    static Part group(const std::vector<Part> &alts, const char *open,
-                      const char *close, bool brackets) {
+    Part group(const std::vector<Part> &alts, const char *open,
+               const char *close, bool brackets) {
         Part out;
         out.level = alts.front().level;
         for (const Part &p : alts) {
+            spent_ += p.syntax.size();
             out.syntax += (out.syntax.empty() ? "" : " | ") + p.syntax;
             out.words.insert(out.words.end(), p.words.begin(), p.words.end());
             out.level = p.level < out.level ? p.level : out.level;
@@ -266,7 +272,8 @@ private:
         bool again = false;
         for (const std::string &s : *stack)
             again = again || s == sub.name;
-        if (again || stack->size() >= static_cast<size_t>(kMaxDepth)) {
+        if (again || stack->size() >= static_cast<size_t>(kMaxDepth) ||
+            spent_ > kMaxModeBytes) {
             Part p;
             p.syntax = upper(sub.name) + "...";
             p.words.push_back(Word{p.syntax, a.help, level});
@@ -292,6 +299,7 @@ private:
 
     const Grammar &g_;
     bool learning_ = true;
+    size_t spent_ = 0;  // bytes of syntax made for the mode
     std::map<std::string, Shared> shared_;
     std::vector<Part> rows_;
 };
