@@ -232,7 +232,7 @@ private:
                            std::vector<std::string> *stack) {
         const Body *sub = a.is_ref ? subtree(a.text) : nullptr;
         if (sub != nullptr)
-            return reference(*sub, a, scope, prefix, level, stack);
+            return reference(*sub, a, level, stack);
         Word w;
         w.shown = a.is_ref ? upper(a.text) : value_form(a);
         if (a.repeat)
@@ -263,12 +263,10 @@ private:
 
     // $NAME of a subtree: its commands, one part each when they have
     // actions (a subtree of commands), else its paths as alternatives.
-    std::vector<Part> reference(const Body &sub, const Atom &a,
-                                const std::string &scope,
-                                const std::string &prefix, int level,
+    // Its words are shared wherever it is entered, so they are learnt in
+    // its own scope.
+    std::vector<Part> reference(const Body &sub, const Atom &a, int level,
                                 std::vector<std::string> *stack) {
-        (void)scope;
-        (void)prefix;
         bool again = false;
         for (const std::string &s : *stack)
             again = again || s == sub.name;
