@@ -47,6 +47,14 @@ s/^set_open(1)$/set_open(1)\nset_open(2)/|> open|set_open(2)|
 s/^set_close("now") now=true$//|> close now||set_close("now") now=true
 TABLE
 
+# A generator offers the words a test gives it, valued 1, 2, ... in order,
+# and none again when it is given none.
+printf 'generator names = gen_names\nmode m {\n  use "Use" $names:which "A name" -> use\n}\n' >"$work/gen.cli"
+printf '%s\n' '> use x' '      ^' "Syntax error at \`x'." '@words names alpha beta' \
+    '> use beta' 'use which=2' '> use a<TAB>' '= use alpha' '@words names' '> use alpha' \
+    '      ^' "Syntax error at \`alpha'." >"$work/gen.clitest"
+"$try" --test "$work/gen.clitest" "$work/gen.cli" >"$work/out" 2>&1 || fail "a generator's words: $(cat "$work/out")"
+
 # Hostile or malformed test files: refused with status 2 and the reason.
 long=$(printf '%02000d' 0)
 while IFS='|' read -r content reason; do
@@ -65,10 +73,26 @@ done <<TABLE
 show_stock\n> show stock\n|:1: refused: a row that follows no typed line
 > open\nset_open(1)\n@mode back\n|:3: refused: no typed line ("> LINE") after the directive
 @mode back\nstray row\n> count\n|:2: refused: a row that follows no typed line
-@frobnicate\n> open\n|:1: refused: unknown directive (@mode NAME, @level N)
+@frobnicate\n> open\n|:1: refused: unknown directive (@mode NAME, @level N, @words NAME WORD...)
 @mode nowhere\n> open\n|:1: refused: no mode "nowhere" in the grammar
 @level -1\n> open\n|:1: refused: a level is a number from 0 to 1000000
 @level 99999999999999999999\n> open\n|:1: refused: a level is a number from 0 to 1000000
+@words nowhere a b\n> open\n|:1: refused: no generator "nowhere" in the grammar
+@words\n> open\n|:1: refused: unknown directive
+@words  \n> open\n|:1: refused: @words names no generator
+TABLE
+# A generator's words: too long, quoted, too many.
+many=$(seq -s ' ' 1 65)
+while IFS='|' read -r content reason; do
+    printf "$content" >"$work/hostile.clitest"
+    "$try" --test "$work/hostile.clitest" "$work/gen.cli" >/dev/null 2>"$work/err"
+    status=$?
+    [ "$status" = 2 ] || fail "'$content': status $status, not 2"
+    grep -qF -- "$reason" "$work/err" || fail "'$content': not '$reason': $(cat "$work/err")"
+done <<TABLE
+@words names abcdefghijabcdefghijabcdefghijab\n> use x\n|:1: refused: a word of at most 31 bytes
+@words names a\"b\n> use x\n|:1: refused: a word of at most 31 bytes, with no quote or backslash: "a\\"b"
+@words names $many\n> use x\n|:1: refused: more than 64 words
 TABLE
 
 head -c 8388609 /dev/zero | tr '\0' '#' | fold -w 1000 >"$work/big.clitest"

@@ -91,9 +91,31 @@ bool is_typed(const std::string &line) {
     return line == ">" || starts(line, "> ");
 }
 
-// A directive: "@mode NAME" or "@level N"; false with a reason when it is
-// none of them or names no mode.
+// The blank-separated words of a text.
+std::vector<std::string> split(const std::string &text) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while ((at = text.find_first_not_of(' ', at)) != std::string::npos) {
+        size_t end = text.find(' ', at);
+        out.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return out;
+}
+
+// A directive: "@mode NAME", "@level N" or "@words GENERATOR WORD...";
+// false with a reason when it is none of them or names nothing there is.
 bool directive(const std::string &line, Screen *screen, std::string *why) {
+    if (starts(line, "@words ")) {
+        std::vector<std::string> words = split(line.substr(7));
+        if (words.empty()) {
+            *why = "@words names no generator";
+            return false;
+        }
+        std::string name = words.front();
+        words.erase(words.begin());
+        return screen->set_words(name, words, why);
+    }
     if (starts(line, "@mode ")) {
         if (screen->enter(line.substr(6)))
             return true;
@@ -113,7 +135,7 @@ bool directive(const std::string &line, Screen *screen, std::string *why) {
         *why = "a level is a number from 0 to 1000000";
         return false;
     }
-    *why = "unknown directive (@mode NAME, @level N)";
+    *why = "unknown directive (@mode NAME, @level N, @words NAME WORD...)";
     return false;
 }
 
@@ -191,7 +213,7 @@ void report(const std::string &path, const Case &c,
 
 }  // namespace
 
-int run_tests(const Loaded &grammar, const Start &start,
+int run_tests(Loaded *grammar, const Start &start,
               const std::string &test_file) {
     std::vector<Line> lines;
     std::vector<Case> cases;
@@ -221,7 +243,7 @@ int run_tests(const Loaded &grammar, const Start &start,
     return failed > 0 ? 1 : 0;
 }
 
-int run_lines(const Loaded &grammar, const Start &start,
+int run_lines(Loaded *grammar, const Start &start,
               const std::string &lines_file) {
     std::vector<Line> lines;
     if (!read_lines(lines_file, &lines))

@@ -160,9 +160,9 @@ int run(int argc, char **argv) {
         return 2;
     }
     if (!opt.test.empty())
-        return clitry::run_tests(grammar, opt.start, opt.test);
+        return clitry::run_tests(&grammar, opt.start, opt.test);
     if (!opt.lines.empty() || isatty(0) == 0)
-        return clitry::run_lines(grammar, opt.start,
+        return clitry::run_lines(&grammar, opt.start,
                                  opt.lines.empty() ? "-" : opt.lines);
     return interactive(grammar, opt.grammar, opt.start);
 }

@@ -60,8 +60,9 @@ std::vector<std::string> rows_of(const std::string &out) {
 
 }  // namespace
 
-Screen::Screen(const Loaded &grammar, const Start &start)
-    : modes_(grammar.modes("> ")),
+Screen::Screen(Loaded *grammar, const Start &start)
+    : grammar_(grammar),
+      modes_(grammar->modes("> ")),
       buffer_(kMaxLineBytes + 3),
       line_(kMaxLineBytes + 1) {
     parser_init_config(&context_);
@@ -99,6 +100,13 @@ bool Screen::enter(const std::string &mode) {
 }
 
 void Screen::set_level(int level) { context_.level = level; }
+
+bool Screen::set_words(const std::string &name,
+                       const std::vector<std::string> &words,
+                       std::string *why) {
+    parser_cleanup_dyn_subtree_memory(nullptr, &context_);
+    return grammar_->set_words(name, words, why);
+}
 
 int Screen::next_key() {
     if (next_ < keys_.size())

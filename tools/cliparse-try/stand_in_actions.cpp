@@ -37,6 +37,30 @@ using cligrammar::TypedAction;
 
 namespace {
 
+// The grammar whose generators the stand-in answers (one per process).
+const Loaded *generating = nullptr;
+
+// A generator's stand-in: the words given for it, or none (then the node
+// matches no word, as the compiler's stand-in does).
+int generate_words(const parser_node_t *node, parser_config_t *context,
+                   parser_node_t **header) {
+    const std::vector<std::string> *words =
+        generating != nullptr ? generating->words(node) : nullptr;
+    if (words == nullptr || words->empty())
+        return 1;
+    std::vector<parser_dyn_entry_t> entries(words->size());
+    for (size_t i = 0; i < words->size(); i++) {
+        parser_dyn_entry_t &e = entries[i];
+        snprintf(e.keyword, sizeof e.keyword, "%s", (*words)[i].c_str());
+        snprintf(e.help, sizeof e.help, "%s", "A word given with @words");
+        e.result_value.u64 = i + 1;
+        e.save_result = 1;
+    }
+    *header = parser_construct_dyn_subtree(
+        node, context, static_cast<uint32_t>(entries.size()), entries.data());
+    return *header != nullptr ? 0 : 1;
+}
+
 void print_command(parser_config_t *context, parser_results_t *results,
                    void *arg) {
     const auto *command = static_cast<const Command *>(arg);
@@ -70,6 +94,11 @@ public:
         bool known = StandInSymbols::action(name, out);
         *out = print_command;
         return known;
+    }
+    bool generator(const std::string &name,
+                   parser_generate_t *out) const override {
+        *out = generate_words;
+        return !cligrammar::library_name(name);
     }
     bool operation(const std::string &name, int slot,
                    parser_node_ops_t *row) const override {
@@ -232,7 +261,43 @@ bool Loaded::load(const std::string &path) {
     }
     for (const cligrammar::Mode &m : g_->modes)
         prompts_.push_back(m.has_prompt ? m.prompt : m.name + "> ");
+    generating = this;
     return true;
+}
+
+bool Loaded::set_words(const std::string &name,
+                       const std::vector<std::string> &words,
+                       std::string *why) {
+    bool known = false;
+    for (const Binding &b : g_->file.bindings)
+        known =
+            known || (b.kind == cligrammar::REF_GENERATOR && b.name == name);
+    if (!known) {
+        *why = "no generator " + quoted(name) + " in the grammar";
+        return false;
+    }
+    if (words.size() > kMaxWords) {
+        *why = "more than " + std::to_string(kMaxWords) + " words";
+        return false;
+    }
+    for (const std::string &w : words)
+        if (w.empty() || w.size() >= PARSER_DYN_KEYWORD_SIZE ||
+            w.find_first_of(" \"'\\") != std::string::npos) {
+            *why = "a word of at most " +
+                   std::to_string(PARSER_DYN_KEYWORD_SIZE - 1) +
+                   " bytes, with no quote or backslash: " + quoted(w);
+            return false;
+        }
+    words_[name] = words;
+    return true;
+}
+
+const std::vector<std::string> *Loaded::words(const parser_node_t *node) const {
+    auto n = g_->node_of.find(node);
+    if (n == g_->node_of.end() || n->second->binding == nullptr)
+        return nullptr;
+    auto w = words_.find(n->second->binding->name);
+    return w != words_.end() ? &w->second : nullptr;
 }
 
 std::vector<parser_mode_t> Loaded::modes(const char *prompt) const {

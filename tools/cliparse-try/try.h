@@ -9,6 +9,7 @@
 #include <stddef.h>
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,13 +28,24 @@ struct Command {
     void *arg = nullptr;                // its action_arg
 };
 
-// A grammar built with printing stand-ins.  Generators and dynamic nodes
-// match no word; a client node type takes the operations of its `like`
-// type (a secret like WORD reads a word), or matches no word without one.
+// A grammar built with printing stand-ins.  A generator offers the words
+// given for it (set_words; none by default), a dynamic node matches no
+// word; a client node type takes the operations of its `like` type (a
+// secret like WORD reads a word), or matches no word without one.
 class Loaded {
 public:
-    // Findings go to standard error; false when there was an error.
+    // Findings go to standard error; false when there was an error.  The
+    // generators of the grammar loaded last are the ones answered.
     bool load(const std::string &path);
+    // The keywords the generator `name` offers, valued 1, 2, ... in order;
+    // false with the reason when there is no such generator or a word is
+    // empty, holds a blank or a quote, or is longer than a generated
+    // keyword holds, or there are more than kMaxWords.
+    bool set_words(const std::string &name,
+                   const std::vector<std::string> &words, std::string *why);
+    [[nodiscard]] const std::vector<std::string> *words(
+        const parser_node_t *generator_node) const;
+    static const size_t kMaxWords = 64;
     // (Its places name files no longer: the findings were made at load.)
     [[nodiscard]] const cligrammar::Grammar &grammar() const { return *g_; }
     // The modes as a session takes them; each prompt `prompt` when it is
@@ -44,6 +56,7 @@ private:
     std::unique_ptr<cligrammar::Grammar> g_;
     std::deque<Command> commands_;
     std::deque<std::string> prompts_;  // the session does not copy them
+    std::map<std::string, std::vector<std::string>> words_;
 };
 
 // The text a stand-in prints for a line that ran `command`: "function",
@@ -66,7 +79,7 @@ enum Key { KEY_ENTER, KEY_HELP, KEY_TAB };
 // buffer, for lines run from a file or a test file.  Prompt "> ".
 class Screen {
 public:
-    Screen(const Loaded &grammar, const Start &start);
+    Screen(Loaded *grammar, const Start &start);
     ~Screen();
     Screen(const Screen &) = delete;
     Screen &operator=(const Screen &) = delete;
@@ -74,6 +87,9 @@ public:
     // grammar has no such mode.
     bool enter(const std::string &mode);
     void set_level(int level);
+    // Loaded::set_words, and the subtrees generated before dropped.
+    bool set_words(const std::string &name,
+                   const std::vector<std::string> &words, std::string *why);
     // Types `text` and the key; returns the screen rows written below the
     // typed row (for TAB, first that row as TAB left it, after "= "; for
     // TAB and '?' the row being edited at the end is left out).
@@ -85,6 +101,7 @@ public:
     int vprint(const char *format, va_list args);
 
 private:
+    Loaded *grammar_;
     std::vector<parser_mode_t> modes_;
     parser_config_t context_{};
     editor_config_t editor_{};
@@ -108,12 +125,12 @@ const size_t kMaxFileBytes = 8u << 20;  // as much as one grammar file
 // Runs a test file against a grammar: 0 when every case gave its rows, 1
 // on a mismatch (each reported on standard error with the case's line and
 // a diff), 2 when the test file is refused.
-int run_tests(const Loaded &grammar, const Start &start,
+int run_tests(Loaded *grammar, const Start &start,
               const std::string &test_file);
 // Runs the lines of a file (standard input for "-") and prints them with
 // their rows in the test file's form, so that the output, once checked by
 // eye, is a test file.
-int run_lines(const Loaded &grammar, const Start &start,
+int run_lines(Loaded *grammar, const Start &start,
               const std::string &lines_file);
 
 }  // namespace clitry
