@@ -56,14 +56,19 @@ printf '%s\n' '> use x' '      ^' "Syntax error at \`x'." '@words names alpha be
 "$try" --test "$work/gen.clitest" "$work/gen.cli" >"$work/out" 2>&1 || fail "a generator's words: $(cat "$work/out")"
 
 # Hostile or malformed test files: refused with status 2 and the reason.
+# refused GRAMMAR < TABLE: each row a test file's text (printf) and the
+# reason.
+refused() {
+    while IFS='|' read -r content reason; do
+        printf "$content" >"$work/hostile.clitest"
+        "$try" --test "$work/hostile.clitest" "$1" >/dev/null 2>"$work/err"
+        status=$?
+        [ "$status" = 2 ] || fail "'$content': status $status, not 2"
+        grep -qF -- "$reason" "$work/err" || fail "'$content': not '$reason': $(cat "$work/err")"
+    done
+}
 long=$(printf '%02000d' 0)
-while IFS='|' read -r content reason; do
-    printf "$content" >"$work/hostile.clitest"
-    "$try" --test "$work/hostile.clitest" "$grammar" >/dev/null 2>"$work/err"
-    status=$?
-    [ "$status" = 2 ] || fail "'$content': status $status, not 2"
-    grep -qF -- "$reason" "$work/err" || fail "'$content': not '$reason': $(cat "$work/err")"
-done <<TABLE
+refused "$grammar" <<TABLE
 > $long\n|:1: refused: a line longer than 1024 bytes
 > show\\tstock\n|:1: refused: a control byte (write TAB as <TAB>)
 > show\\0\n|:1: refused: a control byte
@@ -83,13 +88,7 @@ show_stock\n> show stock\n|:1: refused: a row that follows no typed line
 TABLE
 # A generator's words: too long, quoted, too many.
 many=$(seq -s ' ' 1 65)
-while IFS='|' read -r content reason; do
-    printf "$content" >"$work/hostile.clitest"
-    "$try" --test "$work/hostile.clitest" "$work/gen.cli" >/dev/null 2>"$work/err"
-    status=$?
-    [ "$status" = 2 ] || fail "'$content': status $status, not 2"
-    grep -qF -- "$reason" "$work/err" || fail "'$content': not '$reason': $(cat "$work/err")"
-done <<TABLE
+refused "$work/gen.cli" <<TABLE
 @words names abcdefghijabcdefghijabcdefghijab\n> use x\n|:1: refused: a word of at most 31 bytes
 @words names a\"b\n> use x\n|:1: refused: a word of at most 31 bytes, with no quote or backslash: "a\\"b"
 @words names $many\n> use x\n|:1: refused: more than 64 words
