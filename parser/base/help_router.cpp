@@ -51,7 +51,7 @@ bool router_before(const char *a, const char *b) {
 }
 
 // The first n (at least 1) lines of *rest sorted by a merge sort, *rest
-// moved past them.  Stable: lines the order ties keep the chain's byte
+// moved past them.  Stable: lines that tie keep the chain's byte
 // order, which kept their arrival order.  The depth is log2 n.
 parser_help_line_t *sort_lines(parser_help_line_t **rest, size_t n) {
     if (n == 1) {
