@@ -113,6 +113,7 @@ TEST(FilterBounds, OrdinaryExpressionsMatchAsBefore) {
         {"lines 12 | include \"ne [0-9]+0\"", "line 10\n"},
         {"lines 12 | include \"e{1,100} 1.\"", lines(10, 12)},
         {"lines 12 | include \"a{0,255}e 2\"", "line 2\n"},
+        {"lines 12 | include \"(e){1,255} 2\"", "line 2\n"},  // 1022 nodes
         {"lines 12 | include \"^(li){1,100}ne 1(0|1)?$\"",
          "line 1\nline 10\nline 11\n"},
         {"lines 12 | include [[:digit:]]{2,}", lines(10, 12)},
