@@ -81,6 +81,10 @@ TEST(FilterBounds, CostlyExpressionsAreRefusedBeforeTheyCompile) {
         std::string(257, 'a'),
         // Left open: regcomp would still expand what the groups hold.
         "((a{0,200}){0,200}",
+        // 1025 nodes: a count with no upper bound makes one copy more.
+        "(e){255,}x",
+        // A loop through an anchor.
+        "a\\<*",
     };
     for (const std::string &expression : refused) {
         Bench bench(0);
@@ -149,6 +153,8 @@ TEST(FilterBounds, BadExpressionsKeepLibcsReason) {
     const Case cases[] = {
         {"a\\", "Trailing backslash"},
         {"a{1", "Unmatched \\{"},
+        // Sixteen ways through: a count left open adds none.
+        {"(a?|b?)(a?|b?)(a?|b?)(a?|b?)(a?){1", "Unmatched \\{"},
         {"a{2,1}", "Invalid content of \\{\\}"},
         {"[a", "Unmatched [, [^, [:, [., or [="},
         {"*a", "Invalid preceding regular expression"},
