@@ -41,7 +41,7 @@ import sys
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..'))
 FOLDERS = ['base', 'engine', 'nodes', 'help', 'editor', 'check', 'pager',
            'session']
-SOURCE_EXT = ('.c', '.h', '.cpp', '.cpp.in')
+SOURCE_EXT = ('.c', '.h', '.cpp', '.cpp.in', '.def')
 # Where the rewrite reaches: the library and its own programs.  The grammar
 # tools' golden outputs and the fuzz inputs are data.
 SCOPE_DIRS = ['parser', 'tests', 'bench', 'fuzz']
@@ -482,6 +482,7 @@ def compute(args):
             problems.append('override of %s: no such internal name' % old)
     # Scopes: the files that can see the declaration.
     scope = {}
+    lists = [f for f in files if f.endswith('.def')]
     for d, new in entries:
         if d.where.endswith('.h'):
             s = set(users.get(d.where, set())) | {d.where}
@@ -491,6 +492,11 @@ def compute(args):
                   any(h.startswith('parser/') for h in includes_closure(f, users))}
         else:
             s = {d.where}
+        # A list file (.def) is read where it is included: it sees what
+        # its includers see.
+        for h in lists:
+            if s & users.get(h, set()):
+                s.add(h)
         scope[d.name] = s
     # Clashes: two names made one, or a new name already in use in scope.
     ids_in = {f: set(t for k, t, _ in lex(texts[f]) if k == 'id') for f in files}
@@ -578,6 +584,12 @@ def rewrite(text, renames, member_names, dissolve, in_comments):
             if new and prev not in ('.', '->') and not qualified and called and \
                     not (tok in member_names and ctx_at.get(i) == 'class'):
                 tok = new
+        elif kind == 'pp' and not re.match(r'#\s*include', tok):
+            # A macro's body (the lists of nodes/*.def) names code too;
+            # plain words there may be anything, so only clear names.
+            tok = re.sub(r'"[^"\n]*"|\b[A-Za-z_]\w*\b',
+                         lambda m: renames.get(m.group(), m.group())
+                         if not plain_word(m.group()) else m.group(), tok)
         elif kind in ('lcom', 'bcom'):
             tok = re.sub(r'`[^`\n]*`|\b[A-Za-z_]\w*\b(?:\s*\()?',
                          lambda m: comment_word(m.group(), renames, in_comments, dissolve),
