@@ -263,9 +263,13 @@ const Case kWarnings[] = {
      "mode m {\n  a <1-10> -> f\n  a <2-5> b -> g\n}\n",
      "3:5: warning: a <number>: An earlier number at this level accepts every "
      "value"},
-    {"checker_dynamic_heads_list",
-     "dynamic d = dops\nmode m {\n  a $d -> f\n  a b -> g\n}\n",
-     "4:5: warning: a b: A dynamic node heads this list"},
+    // Written first, a dynamic node would head its list and hide the rest:
+    // it is placed after them, said once for every list and mode.
+    {"dynamic_placed_after_its_siblings",
+     "dynamic d = dops\nmode m {\n  a $d -> f\n  a b -> g\n}\n"
+     "mode n {\n  c $d -> f\n  c e -> g\n}\n",
+     "3:5: note: a dynamic node is tried after the other nodes of its list, "
+     "whatever the written order (2 lists placed so)"},
     {"checker_two_words",
      "nodetype w like WORD\nmode m {\n  a WORD -> f\n  a $w b -> g\n}\n",
      "4:5: warning: a <word>: Another <word> at this level takes every word"},

@@ -317,4 +317,63 @@ TEST_F(Loader, ClientNodeTypeUsesItsOperations) {
     io_.take();
 }
 
+// A dynamic node that takes the names beginning "eth", with a value 99.
+int eth_parse(const char *word, const parser_node_t *, parser_config_t *,
+              parser_results_t *results, int *match) {
+    bool ok = strncmp(word, "eth", 3) == 0;
+    *match = ok ? PARSER_MATCH_EXACT : PARSER_MATCH_NONE;
+    if (ok && results != nullptr && results->count < PARSER_MAX_RESULTS) {
+        results->entries[results->count].kind = PARSER_VALUE_UNSIGNED;
+        results->entries[results->count++].value.u64 = 99;
+    }
+    return ok ? 1 : 0;
+}
+const char *eth_expand(const char *word, const parser_node_t *,
+                       parser_config_t *, int *match) {
+    bool ok = strncmp("eth0", word, strlen(word)) == 0;
+    *match = ok ? PARSER_MATCH_PARTIAL : PARSER_MATCH_NONE;
+    return ok ? "eth0" : nullptr;
+}
+void eth_help(const parser_node_t *, parser_config_t *) {}
+void eth_debug(const parser_node_t *) {}
+const parser_dynamic_ops_t kEthOps = {eth_parse, eth_expand, eth_help,
+                                      eth_debug};
+
+// A dynamic node written first in its list would head it and answer for
+// the whole list: `brief` is reached whatever the written order.
+TEST(LoaderDynamic, WrittenFirstItStillLetsItsSiblingsMatch) {
+    static const cliparse_symbol_t symbols[] = {
+        CLIPARSE_ACTION("show_if", show_if),
+        CLIPARSE_DYNAMIC("eth_ops", &kEthOps),
+    };
+    Loaded l;
+    load(&l,
+         "dynamic ifname = eth_ops\nmode m {\n"
+         "  show interfaces [$ifname \"Name\"] [brief %value=2 \"Brief\"] "
+         "-> show_if\n}\n",
+         symbols, 2);
+    ASSERT_NE(l.grammar, nullptr) << l.all();
+    ASSERT_EQ(l.findings.size(), 1u) << l.all();
+    EXPECT_EQ(l.findings[0].find("3:20: note: a dynamic node is tried after"),
+              0u)
+        << l.all();
+    ModeContext mode(l.grammar, "m");
+    test::IoCapture io;
+    const struct {
+        const char *line;
+        std::vector<uint64_t> values;
+    } lines[] = {{"show interfaces brief", {2}},
+                 {"show interfaces eth1 brief", {99, 2}},
+                 {"show interfaces eth1", {99}}};
+    for (const auto &c : lines) {
+        seen = Seen();
+        ASSERT_EQ(parser_parse_string(c.line, &mode.ctx, 0), PARSER_SUCCESS)
+            << c.line << io.take();
+        ASSERT_EQ(seen.entries.size(), c.values.size()) << c.line;
+        for (size_t i = 0; i < c.values.size(); i++)
+            EXPECT_EQ(seen.entries[i].value.u64, c.values[i]) << c.line;
+    }
+    io.take();
+}
+
 }  // namespace

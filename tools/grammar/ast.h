@@ -25,7 +25,8 @@ struct Loc {
     int column = 0;
 };
 
-enum Severity { SEV_ERROR = 0, SEV_WARNING = 1 };
+// A note tells what the tools did on the author's behalf; it fails nothing.
+enum Severity { SEV_ERROR = 0, SEV_WARNING = 1, SEV_NOTE = 2 };
 
 // Collects findings and hands each to a sink as it is made.
 class Diagnostics {
@@ -39,6 +40,11 @@ public:
     void warning(const Loc &at, const std::string &message) {
         report(SEV_WARNING, at, message);
     }
+    void note(const Loc &at, const std::string &message) {
+        report(SEV_NOTE, at, message);
+    }
+    // "error", "warning" or "note", as a finding is printed.
+    static const char *word(Severity severity);
     void report(Severity severity, const Loc &at, const std::string &message);
     [[nodiscard]] int errors() const { return errors_; }
     [[nodiscard]] int warnings() const { return warnings_; }
@@ -59,6 +65,7 @@ private:
     const std::string *main_ = nullptr;
     int errors_ = 0;
     int warnings_ = 0;
+    int notes_ = 0;
     std::deque<std::string> files_;
 };
 

@@ -68,6 +68,7 @@ private:
     void build_modes();
     void settle_fields();
     void finish();
+    void dynamic_nodes_last();
     void number_ids();
 
     Grammar *g_;

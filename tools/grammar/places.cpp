@@ -358,7 +358,32 @@ void Builder::number_ids() {
         }
 }
 
+// The engine lets a dynamic node that heads its list answer for the whole
+// list, so one written first would hide its siblings (`[$ifname] [brief]`
+// would never reach `brief`): whatever the written order, a dynamic node
+// goes after the other nodes of its list, and the author hears it once.
+void Builder::dynamic_nodes_last() {
+    int moved = 0;
+    Loc first;
+    for (Level &l : g_->levels) {
+        auto fixed = [](const Node *n) { return n->kind != K_DYNAMIC; };
+        if (std::is_partitioned(l.nodes.begin(), l.nodes.end(), fixed))
+            continue;
+        if (moved++ == 0)
+            first = (*std::find_if_not(l.nodes.begin(), l.nodes.end(), fixed))
+                        ->loc;
+        std::stable_partition(l.nodes.begin(), l.nodes.end(), fixed);
+    }
+    if (moved > 0)
+        diag_->note(first,
+                    "a dynamic node is tried after the other nodes of its "
+                    "list, whatever the written order (" +
+                        std::to_string(moved) +
+                        (moved == 1 ? " list" : " lists") + " placed so)");
+}
+
 void Builder::finish() {
+    dynamic_nodes_last();
     for (Node &n : g_->nodes)
         if (n.explicit_level >= 0)
             n.level = n.explicit_level;
