@@ -245,6 +245,14 @@ const Case kErrors[] = {
      "mode m {\n  a [b] [c] [d] [e] [f] [g] [h] [i] [j] [k] [l] [m] [n] -> "
      "f\n}\n",
      "2:57: error: this command has more than 4096 paths"},
+    // A valued choice: one keyword in each alternative, each with a value
+    // of its own.
+    {"choice_of_no_keyword", "mode m {\n  a (b c | d):f -> f\n}\n",
+     "2:6: error: the choice ':f' takes one keyword in each alternative"},
+    {"choice_without_value", "mode m {\n  a (10 | x):f -> f\n}\n",
+     "2:11: error: 'x' of the choice ':f' needs %value=N"},
+    {"choice_same_value", "mode m {\n  a [1 | 01]:f -> f\n}\n",
+     "2:10: error: '01' and '1' of the choice ':f' have the same value 1"},
 };
 
 const Case kWarnings[] = {

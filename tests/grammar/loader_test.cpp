@@ -376,4 +376,36 @@ TEST(LoaderDynamic, WrittenFirstItStillLetsItsSiblingsMatch) {
     io.take();
 }
 
+// A valued choice leaves one entry whose value tells the alternatives
+// apart: the number a keyword's text is, or its %value.
+TEST(LoaderChoice, TheChosenKeywordsValueArrives) {
+    static const cliparse_symbol_t symbols[] = {
+        CLIPARSE_ACTION("words", words),
+    };
+    Loaded l;
+    load(&l,
+         "mode m {\n  speed (10 | 100 | auto %value=0):speed "
+         "[duplex (full %value=2 | half %value=1):duplex] -> words\n}\n",
+         symbols, 1);
+    ASSERT_NE(l.grammar, nullptr) << l.all();
+    EXPECT_TRUE(l.findings.empty()) << l.all();
+    ModeContext mode(l.grammar, "m");
+    test::IoCapture io;
+    const struct {
+        const char *line;
+        std::vector<uint64_t> values;
+    } lines[] = {{"speed 10", {10}},
+                 {"speed 100 duplex half", {100, 1}},
+                 {"speed auto duplex full", {0, 2}}};
+    for (const auto &c : lines) {
+        seen = Seen();
+        ASSERT_EQ(parser_parse_string(c.line, &mode.ctx, 0), PARSER_SUCCESS)
+            << c.line << io.take();
+        ASSERT_EQ(seen.entries.size(), c.values.size()) << c.line;
+        for (size_t i = 0; i < c.values.size(); i++)
+            EXPECT_EQ(seen.entries[i].value.u64, c.values[i]) << c.line;
+    }
+    io.take();
+}
+
 }  // namespace

@@ -72,6 +72,14 @@ void do_relabel(parser_config_t *context, const struct do_relabel_args *args,
     printf("relabel tag=%s\n", args->has_tag ? args->tag : "-");
 }
 
+/* A valued choice has no flag when every path sets it. */
+void do_speed(parser_config_t *context, const struct do_speed_args *args,
+              void *arg) {
+    (void)context, (void)arg;
+    printf("speed speed=%" PRIu64 " duplex=%s%" PRIu64 "\n", args->speed,
+           args->has_duplex ? "" : "-", args->duplex);
+}
+
 /* A host table of one name, "core", standing for 10.0.0.2. */
 static int host_parse(const char *word, const parser_node_t *node,
                       parser_config_t *context, parser_results_t *results,
@@ -130,6 +138,9 @@ int main(void) {
         "do show vlan 5 timeout 9",
         "show vlan 3 tag blue",
         "relabel tag red tag green",
+        "speed 100 duplex half",
+        "speed auto",
+        "speed 10 duplex full",
     };
     static char buffer[256];
     static parser_config_t context;

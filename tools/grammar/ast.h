@@ -101,6 +101,8 @@ struct Atom {
     bool allow_names = false;  // HOST
     bool hidden = false, exact_case = false, save = false;
     uint64_t value = 0;
+    bool has_value = false;  // `%value=N` written
+    bool valued = false;     // a keyword of a valued choice: its field is N
     int level = -1;  // explicit privilege, -1 when none
     bool has_help = false;
     std::string help;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 
 #include "reader.h"
 
@@ -249,6 +250,7 @@ bool Reader::attribute(Atom *a) {
             return fail(
                 "'%value' needs a number from 0 to 2^64-1, as in %value=3");
         a->save = true;
+        a->has_value = true;
         a->value = u;
     } else if (n == "level" || n == "id") {
         if (!number || v < 0 || v > INT32_MAX)
@@ -295,6 +297,46 @@ bool Reader::atom_suffixes(Atom *a) {
 }
 
 bool Reader::atom(Atom *a) { return atom_base(a) && atom_suffixes(a); }
+
+// `(10 | 100 | auto %value=0):speed`: one field for the choice, holding the
+// chosen keyword's value (its %value, or the number its text is), so that
+// the alternatives are told apart without a flag for each.
+bool Reader::valued_choice(Item *item) {
+    advance();
+    if (tok_.kind != T_WORD || !is_c_name(tok_.text))
+        return fail_c_name("a field name (a C name) after ':'");
+    std::string field = tok_.text;
+    std::string shown = "':" + diag_->shown(tok_.loc, field) + "'";
+    std::map<uint64_t, std::string> values;
+    for (Seq &alt : item->alts) {
+        Atom &a = alt[0].atom;
+        if (alt.size() != 1 || alt[0].kind != I_ATOM || a.is_ref ||
+            a.kind != K_KEYWORD || a.repeat || !a.capture.empty())
+            return fail_at(alt[0].loc, "the choice " + shown +
+                                           " takes one keyword in each "
+                                           "alternative, with no field of "
+                                           "its own");
+        bool digits = std::all_of(a.text.begin(), a.text.end(), [](char c) {
+            return isdigit(static_cast<unsigned char>(c)) != 0;
+        });
+        if (!a.has_value && !(digits && parse_uint(a.text, &a.value)))
+            return fail_at(a.loc, "'" + diag_->shown(a.loc, a.text) +
+                                      "' of the choice " + shown +
+                                      " needs %value=N (its text is no "
+                                      "decimal number)");
+        auto taken = values.emplace(a.value, a.text);
+        if (!taken.second)
+            return fail_at(a.loc, "'" + diag_->shown(a.loc, a.text) + "' and '" +
+                                      diag_->shown(a.loc, taken.first->second) +
+                                      "' of the choice " + shown +
+                                      " have the same value " +
+                                      std::to_string(a.value));
+        a.save = a.has_value = a.valued = true;
+        a.capture = field;
+    }
+    advance();
+    return true;
+}
 
 namespace {
 

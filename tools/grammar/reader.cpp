@@ -392,7 +392,8 @@ bool Reader::sequence(Seq *seq, int depth) {
             item.kind = open == '('   ? I_GROUP
                         : open == '[' ? I_OPTIONAL
                                       : I_OPTION_SET;
-            if (!alternatives(&item, depth + 1))
+            if (!alternatives(&item, depth + 1) ||
+                (open != '{' && is_punct(':') && !valued_choice(&item)))
                 return false;
         } else if (!atom(&item.atom)) {
             return false;

@@ -64,6 +64,7 @@ private:
     bool value_type(Kind kind, bool host, Atom *a);
     bool atom_suffixes(Atom *a);
     bool attribute(Atom *a);
+    bool valued_choice(Item *item);
     bool range(const std::string &body, Kind kind, Atom *a);
 
     Lexer lexer_;

@@ -93,6 +93,7 @@ static void typed_typed_do_set(parser_config_t *context, parser_results_t *resul
 static void typed_typed_do_name(parser_config_t *context, parser_results_t *results, void *arg);
 static void typed_typed_do_port(parser_config_t *context, parser_results_t *results, void *arg);
 static void typed_typed_do_relabel(parser_config_t *context, parser_results_t *results, void *arg);
+static void typed_typed_do_speed(parser_config_t *context, parser_results_t *results, void *arg);
 
 /* Node records, declared first so that they can point at each other. */
 extern const parser_keyword_node_t typed_node_1;
@@ -102,184 +103,250 @@ extern const parser_keyword_node_t typed_node_4;
 extern const parser_subtree_node_t typed_node_5;
 extern const parser_keyword_node_t typed_node_6;
 extern const parser_keyword_node_t typed_node_7;
-extern const parser_ipaddress_node_t typed_node_8;
-extern const parser_dynamic_node_t typed_node_9;
-extern const parser_keyword_node_t typed_node_10;
-extern const parser_end_of_line_node_t typed_node_11;
-extern const parser_unsigned_number_node_t typed_node_12;
-extern const parser_end_of_line_node_t typed_node_13;
-extern const parser_keyword_node_t typed_node_14;
-extern const parser_end_of_line_node_t typed_node_15;
-extern const parser_unsigned_number_node_t typed_node_16;
-extern const parser_end_of_line_node_t typed_node_17;
-extern const parser_boolean_node_t typed_node_18;
-extern const parser_signed_number_node_t typed_node_19;
-extern const parser_address_node_t typed_node_20;
-extern const parser_node_t typed_node_21;
+extern const parser_keyword_node_t typed_node_8;
+extern const parser_ipaddress_node_t typed_node_9;
+extern const parser_dynamic_node_t typed_node_10;
+extern const parser_keyword_node_t typed_node_11;
+extern const parser_end_of_line_node_t typed_node_12;
+extern const parser_unsigned_number_node_t typed_node_13;
+extern const parser_end_of_line_node_t typed_node_14;
+extern const parser_keyword_node_t typed_node_15;
+extern const parser_end_of_line_node_t typed_node_16;
+extern const parser_unsigned_number_node_t typed_node_17;
+extern const parser_end_of_line_node_t typed_node_18;
+extern const parser_boolean_node_t typed_node_19;
+extern const parser_signed_number_node_t typed_node_20;
+extern const parser_address_node_t typed_node_21;
 extern const parser_node_t typed_node_22;
-extern const parser_ipaddress_node_t typed_node_23;
-extern const parser_end_of_line_node_t typed_node_24;
-extern const parser_node_t typed_node_25;
+extern const parser_node_t typed_node_23;
+extern const parser_ipaddress_node_t typed_node_24;
+extern const parser_end_of_line_node_t typed_node_25;
 extern const parser_node_t typed_node_26;
-extern const parser_keyword_node_t typed_node_27;
-extern const parser_end_of_line_node_t typed_node_28;
+extern const parser_node_t typed_node_27;
+extern const parser_keyword_node_t typed_node_28;
 extern const parser_end_of_line_node_t typed_node_29;
-extern const parser_dyn_subtree_node_t typed_node_30;
-extern const parser_end_of_line_node_t typed_node_31;
-extern const parser_subtree_node_t typed_node_32;
+extern const parser_end_of_line_node_t typed_node_30;
+extern const parser_dyn_subtree_node_t typed_node_31;
+extern const parser_end_of_line_node_t typed_node_32;
 extern const parser_subtree_node_t typed_node_33;
-extern const parser_end_of_line_node_t typed_node_34;
-extern const parser_subtree_node_t typed_node_35;
+extern const parser_subtree_node_t typed_node_34;
+extern const parser_end_of_line_node_t typed_node_35;
 extern const parser_subtree_node_t typed_node_36;
-extern const parser_end_of_line_node_t typed_node_37;
-extern const parser_subtree_node_t typed_node_38;
-extern const parser_end_of_line_node_t typed_node_39;
-extern const parser_subtree_node_t typed_node_40;
+extern const parser_subtree_node_t typed_node_37;
+extern const parser_end_of_line_node_t typed_node_38;
+extern const parser_subtree_node_t typed_node_39;
+extern const parser_end_of_line_node_t typed_node_40;
 extern const parser_subtree_node_t typed_node_41;
-extern const parser_end_of_line_node_t typed_node_42;
-extern const parser_keyword_node_t typed_node_43;
-extern const parser_unsigned_number_node_t typed_node_44;
+extern const parser_subtree_node_t typed_node_42;
+extern const parser_end_of_line_node_t typed_node_43;
+extern const parser_keyword_node_t typed_node_44;
 extern const parser_keyword_node_t typed_node_45;
 extern const parser_keyword_node_t typed_node_46;
-extern const parser_unsigned_number_node_t typed_node_47;
-extern const parser_subtree_node_t typed_node_48;
-extern const parser_subtree_node_t typed_node_49;
-extern const parser_end_of_line_node_t typed_node_50;
-extern const parser_subtree_node_t typed_node_51;
+extern const parser_keyword_node_t typed_node_47;
+extern const parser_end_of_line_node_t typed_node_48;
+extern const parser_keyword_node_t typed_node_49;
+extern const parser_keyword_node_t typed_node_50;
+extern const parser_end_of_line_node_t typed_node_51;
 extern const parser_end_of_line_node_t typed_node_52;
-extern const parser_end_of_line_node_t typed_node_53;
+extern const parser_keyword_node_t typed_node_53;
 extern const parser_end_of_line_node_t typed_node_54;
 extern const parser_keyword_node_t typed_node_55;
-extern const parser_node_t typed_node_56;
-extern const parser_keyword_node_t typed_node_57;
-extern const parser_unsigned_number_node_t typed_node_58;
+extern const parser_keyword_node_t typed_node_56;
+extern const parser_end_of_line_node_t typed_node_57;
+extern const parser_end_of_line_node_t typed_node_58;
+extern const parser_keyword_node_t typed_node_59;
+extern const parser_end_of_line_node_t typed_node_60;
+extern const parser_keyword_node_t typed_node_61;
+extern const parser_keyword_node_t typed_node_62;
+extern const parser_end_of_line_node_t typed_node_63;
+extern const parser_end_of_line_node_t typed_node_64;
+extern const parser_keyword_node_t typed_node_65;
+extern const parser_unsigned_number_node_t typed_node_66;
+extern const parser_keyword_node_t typed_node_67;
+extern const parser_keyword_node_t typed_node_68;
+extern const parser_unsigned_number_node_t typed_node_69;
+extern const parser_subtree_node_t typed_node_70;
+extern const parser_subtree_node_t typed_node_71;
+extern const parser_end_of_line_node_t typed_node_72;
+extern const parser_subtree_node_t typed_node_73;
+extern const parser_end_of_line_node_t typed_node_74;
+extern const parser_end_of_line_node_t typed_node_75;
+extern const parser_end_of_line_node_t typed_node_76;
+extern const parser_keyword_node_t typed_node_77;
+extern const parser_node_t typed_node_78;
+extern const parser_keyword_node_t typed_node_79;
+extern const parser_unsigned_number_node_t typed_node_80;
 
-static const parser_subtree_t typed_subtree_1 = { &typed_node_43.node, 1 }; /* timeout */
-static const parser_subtree_t typed_subtree_2 = { &typed_node_45.node, 2 }; /* vlan_commands */
-static const parser_subtree_t typed_subtree_3 = { &typed_node_55.node, 3 }; /* tag */
-static const parser_subtree_t typed_subtree_4 = { &typed_node_57.node, 4 };
+static const parser_subtree_t typed_subtree_1 = { &typed_node_65.node, 1 }; /* timeout */
+static const parser_subtree_t typed_subtree_2 = { &typed_node_67.node, 2 }; /* vlan_commands */
+static const parser_subtree_t typed_subtree_3 = { &typed_node_77.node, 3 }; /* tag */
+static const parser_subtree_t typed_subtree_4 = { &typed_node_79.node, 4 };
 
 /* exec: trace (golden/typed.cli:23:5) */
-const parser_keyword_node_t typed_node_1 = { { 9, &typed_node_8.node, &typed_node_2.node, "Trace", 0 }, "trace", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_1 = { { 9, &typed_node_9.node, &typed_node_2.node, "Trace", 0 }, "trace", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: set (golden/typed.cli:25:5) */
-const parser_keyword_node_t typed_node_2 = { { 9, &typed_node_18.node, &typed_node_3.node, "Set", 0 }, "set", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_2 = { { 9, &typed_node_19.node, &typed_node_3.node, "Set", 0 }, "set", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: name (golden/typed.cli:27:5) */
-const parser_keyword_node_t typed_node_3 = { { 9, &typed_node_25, &typed_node_4.node, "Name", 0 }, "name", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_3 = { { 9, &typed_node_26, &typed_node_4.node, "Name", 0 }, "name", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: port (golden/typed.cli:28:5) */
-const parser_keyword_node_t typed_node_4 = { { 9, &typed_node_30.node, &typed_node_5.node, "Port", 0 }, "port", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_4 = { { 9, &typed_node_31.node, &typed_node_5.node, "Port", 0 }, "port", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: $vlan_commands (golden/typed.cli:29:5) */
-const parser_subtree_node_t typed_node_5 = { { 13, &typed_node_37.node, &typed_node_6.node, "", 0 }, &typed_subtree_2, 0 };
+const parser_subtree_node_t typed_node_5 = { { 13, &typed_node_38.node, &typed_node_6.node, "", 0 }, &typed_subtree_2, 0 };
 /* exec: do (golden/typed.cli:30:5) */
-const parser_keyword_node_t typed_node_6 = { { 9, &typed_node_38.node, &typed_node_7.node, "Run", 0 }, "do", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_6 = { { 9, &typed_node_39.node, &typed_node_7.node, "Run", 0 }, "do", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: relabel (golden/typed.cli:31:5) */
-const parser_keyword_node_t typed_node_7 = { { 9, &typed_node_40.node, NULL, "Label twice", 0 }, "relabel", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_7 = { { 9, &typed_node_41.node, &typed_node_8.node, "Label twice", 0 }, "relabel", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: speed (golden/typed.cli:33:5) */
+const parser_keyword_node_t typed_node_8 = { { 9, &typed_node_44.node, NULL, "Speed", 0 }, "speed", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: trace A.B.C.D (golden/typed.cli:23:19) */
-const parser_ipaddress_node_t typed_node_8 = { { 10, &typed_node_10.node, &typed_node_9.node, "Peer", 0 }, 0 };
+const parser_ipaddress_node_t typed_node_9 = { { 10, &typed_node_11.node, &typed_node_10.node, "Peer", 0 }, 0 };
 /* exec: trace $hosts (golden/typed.cli:24:11) */
-const parser_dynamic_node_t typed_node_9 = { { 1, &typed_node_14.node, NULL, "Known host", 0 }, &host_ops };
+const parser_dynamic_node_t typed_node_10 = { { 1, &typed_node_15.node, NULL, "Known host", 0 }, &host_ops };
 /* exec: trace A.B.C.D ttl (golden/typed.cli:23:40) */
-const parser_keyword_node_t typed_node_10 = { { 9, &typed_node_12.node, &typed_node_11.node, "Hops", 0 }, "ttl", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_11 = { { 9, &typed_node_13.node, &typed_node_12.node, "Hops", 0 }, "ttl", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: trace A.B.C.D <cr> (golden/typed.cli:23:74) */
-const parser_end_of_line_node_t typed_node_11 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
+const parser_end_of_line_node_t typed_node_12 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
 /* exec: trace A.B.C.D ttl <1-64> (golden/typed.cli:23:51) */
-const parser_unsigned_number_node_t typed_node_12 = { { 6, &typed_node_13.node, NULL, "Count", 0 }, UINT64_C(64), UINT64_C(1) };
+const parser_unsigned_number_node_t typed_node_13 = { { 6, &typed_node_14.node, NULL, "Count", 0 }, UINT64_C(64), UINT64_C(1) };
 /* exec: trace A.B.C.D ttl <1-64> <cr> (golden/typed.cli:23:74) */
-const parser_end_of_line_node_t typed_node_13 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
+const parser_end_of_line_node_t typed_node_14 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
 /* exec: trace $hosts ttl (golden/typed.cli:24:37) */
-const parser_keyword_node_t typed_node_14 = { { 9, &typed_node_16.node, &typed_node_15.node, "", 0 }, "ttl", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_15 = { { 9, &typed_node_17.node, &typed_node_16.node, "", 0 }, "ttl", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: trace $hosts <cr> (golden/typed.cli:24:56) */
-const parser_end_of_line_node_t typed_node_15 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
+const parser_end_of_line_node_t typed_node_16 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
 /* exec: trace $hosts ttl <1-64> (golden/typed.cli:24:41) */
-const parser_unsigned_number_node_t typed_node_16 = { { 6, &typed_node_17.node, NULL, "", 0 }, UINT64_C(64), UINT64_C(1) };
+const parser_unsigned_number_node_t typed_node_17 = { { 6, &typed_node_18.node, NULL, "", 0 }, UINT64_C(64), UINT64_C(1) };
 /* exec: trace $hosts ttl <1-64> <cr> (golden/typed.cli:24:56) */
-const parser_end_of_line_node_t typed_node_17 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
+const parser_end_of_line_node_t typed_node_18 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
 /* exec: set BOOL (golden/typed.cli:25:15) */
-const parser_boolean_node_t typed_node_18 = { { 5, &typed_node_19.node, NULL, "State", 0 }, NULL, NULL };
+const parser_boolean_node_t typed_node_19 = { { 5, &typed_node_20.node, NULL, "State", 0 }, NULL, NULL };
 /* exec: set BOOL SIGNED<-9-9> (golden/typed.cli:25:31) */
-const parser_signed_number_node_t typed_node_19 = { { 7, &typed_node_20.node, NULL, "Offset", 0 }, INT64_C(9), INT64_C(-9) };
+const parser_signed_number_node_t typed_node_20 = { { 7, &typed_node_21.node, NULL, "Offset", 0 }, INT64_C(9), INT64_C(-9) };
 /* exec: set BOOL SIGNED<-9-9> ADDRESS<0-65535> (golden/typed.cli:25:54) */
-const parser_address_node_t typed_node_20 = { { 8, &typed_node_21, NULL, "Where", 0 }, (uintptr_t)UINT64_C(65535), (uintptr_t)UINT64_C(0) };
+const parser_address_node_t typed_node_21 = { { 8, &typed_node_22, NULL, "Where", 0 }, (uintptr_t)UINT64_C(65535), (uintptr_t)UINT64_C(0) };
 /* exec: set BOOL SIGNED<-9-9> ADDRESS<0-65535> MASK (golden/typed.cli:26:9) */
-const parser_node_t typed_node_21 = { 11, &typed_node_22, NULL, "Mask", 0 };
+const parser_node_t typed_node_22 = { 11, &typed_node_23, NULL, "Mask", 0 };
 /* exec: set BOOL SIGNED<-9-9> ADDRESS<0-65535> MASK MAC (golden/typed.cli:26:26) */
-const parser_node_t typed_node_22 = { 12, &typed_node_23.node, NULL, "MAC", 0 };
+const parser_node_t typed_node_23 = { 12, &typed_node_24.node, NULL, "MAC", 0 };
 /* exec: set BOOL SIGNED<-9-9> ADDRESS<0-65535> MASK MAC HOST (golden/typed.cli:26:40) */
-const parser_ipaddress_node_t typed_node_23 = { { 10, &typed_node_24.node, NULL, "Host", 0 }, 1 };
+const parser_ipaddress_node_t typed_node_24 = { { 10, &typed_node_25.node, NULL, "Host", 0 }, 1 };
 /* exec: set BOOL SIGNED<-9-9> ADDRESS<0-65535> MASK MAC HOST <cr> (golden/typed.cli:26:60) */
-const parser_end_of_line_node_t typed_node_24 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_set, (void *)(intptr_t)3 };
+const parser_end_of_line_node_t typed_node_25 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_set, (void *)(intptr_t)3 };
 /* exec: name WORD (golden/typed.cli:27:17) */
-const parser_node_t typed_node_25 = { 3, &typed_node_26, NULL, "First", 0 };
+const parser_node_t typed_node_26 = { 3, &typed_node_27, NULL, "First", 0 };
 /* exec: name WORD $word (golden/typed.cli:27:36) */
-const parser_node_t typed_node_26 = { 14, &typed_node_27.node, NULL, "Second", 0 };
+const parser_node_t typed_node_27 = { 14, &typed_node_28.node, NULL, "Second", 0 };
 /* exec: name WORD $word quiet (golden/typed.cli:27:59) */
-const parser_keyword_node_t typed_node_27 = { { 9, &typed_node_29.node, &typed_node_28.node, "Quiet", 0 }, "quiet", 0, 1, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_28 = { { 9, &typed_node_30.node, &typed_node_29.node, "Quiet", 0 }, "quiet", 0, 1, { UINT64_C(0) }, 1 };
 /* exec: name WORD $word <cr> (golden/typed.cli:27:83) */
-const parser_end_of_line_node_t typed_node_28 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_name, (void *)"n" };
-/* exec: name WORD $word quiet <cr> (golden/typed.cli:27:83) */
 const parser_end_of_line_node_t typed_node_29 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_name, (void *)"n" };
+/* exec: name WORD $word quiet <cr> (golden/typed.cli:27:83) */
+const parser_end_of_line_node_t typed_node_30 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_name, (void *)"n" };
 /* exec: port $ifnames (golden/typed.cli:28:17) */
-const parser_dyn_subtree_node_t typed_node_30 = { { 4, &typed_node_31.node, NULL, "Interface", 0 }, NULL, 0, gen_names, 0, 1 };
+const parser_dyn_subtree_node_t typed_node_31 = { { 4, &typed_node_32.node, NULL, "Interface", 0 }, NULL, 0, gen_names, 0, 1 };
 /* exec: port $ifnames <cr> (golden/typed.cli:28:90) */
-const parser_end_of_line_node_t typed_node_31 = { { 2, NULL, &typed_node_32.node, "", 0 }, typed_typed_do_port, NULL };
+const parser_end_of_line_node_t typed_node_32 = { { 2, NULL, &typed_node_33.node, "", 0 }, typed_typed_do_port, NULL };
 /* exec: port $ifnames $timeout (golden/typed.cli:28:44) */
-const parser_subtree_node_t typed_node_32 = { { 13, &typed_node_34.node, &typed_node_33.node, "", 0 }, &typed_subtree_1, 1 };
+const parser_subtree_node_t typed_node_33 = { { 13, &typed_node_35.node, &typed_node_34.node, "", 0 }, &typed_subtree_1, 1 };
 /* exec: port $ifnames {vlan ...} (golden/typed.cli:28:55) */
-const parser_subtree_node_t typed_node_33 = { { 13, &typed_node_34.node, NULL, "", 0 }, &typed_subtree_4, 1 };
+const parser_subtree_node_t typed_node_34 = { { 13, &typed_node_35.node, NULL, "", 0 }, &typed_subtree_4, 1 };
 /* exec: port $ifnames $timeout <cr> (golden/typed.cli:28:90) */
-const parser_end_of_line_node_t typed_node_34 = { { 2, NULL, &typed_node_35.node, "", 0 }, typed_typed_do_port, NULL };
+const parser_end_of_line_node_t typed_node_35 = { { 2, NULL, &typed_node_36.node, "", 0 }, typed_typed_do_port, NULL };
 /* exec: port $ifnames $timeout $timeout (golden/typed.cli:28:44) */
-const parser_subtree_node_t typed_node_35 = { { 13, &typed_node_34.node, &typed_node_36.node, "", 0 }, &typed_subtree_1, 1 };
+const parser_subtree_node_t typed_node_36 = { { 13, &typed_node_35.node, &typed_node_37.node, "", 0 }, &typed_subtree_1, 1 };
 /* exec: port $ifnames $timeout {vlan ...} (golden/typed.cli:28:55) */
-const parser_subtree_node_t typed_node_36 = { { 13, &typed_node_34.node, NULL, "", 0 }, &typed_subtree_4, 1 };
+const parser_subtree_node_t typed_node_37 = { { 13, &typed_node_35.node, NULL, "", 0 }, &typed_subtree_4, 1 };
 /* exec: $vlan_commands <cr> (golden/typed.cli:29:19) */
-const parser_end_of_line_node_t typed_node_37 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
+const parser_end_of_line_node_t typed_node_38 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
 /* exec: do $vlan_commands (golden/typed.cli:30:14) */
-const parser_subtree_node_t typed_node_38 = { { 13, &typed_node_39.node, NULL, "", 0 }, &typed_subtree_2, 0 };
+const parser_subtree_node_t typed_node_39 = { { 13, &typed_node_40.node, NULL, "", 0 }, &typed_subtree_2, 0 };
 /* exec: do $vlan_commands <cr> (golden/typed.cli:30:28) */
-const parser_end_of_line_node_t typed_node_39 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
+const parser_end_of_line_node_t typed_node_40 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
 /* exec: relabel $tag (golden/typed.cli:31:27) */
-const parser_subtree_node_t typed_node_40 = { { 13, &typed_node_41.node, NULL, "", 0 }, &typed_subtree_3, 0 };
-/* exec: relabel $tag $tag (golden/typed.cli:31:32) */
 const parser_subtree_node_t typed_node_41 = { { 13, &typed_node_42.node, NULL, "", 0 }, &typed_subtree_3, 0 };
+/* exec: relabel $tag $tag (golden/typed.cli:31:32) */
+const parser_subtree_node_t typed_node_42 = { { 13, &typed_node_43.node, NULL, "", 0 }, &typed_subtree_3, 0 };
 /* exec: relabel $tag $tag <cr> (golden/typed.cli:31:40) */
-const parser_end_of_line_node_t typed_node_42 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_relabel, NULL };
+const parser_end_of_line_node_t typed_node_43 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_relabel, NULL };
+/* exec: speed 10 (golden/typed.cli:33:20) */
+const parser_keyword_node_t typed_node_44 = { { 9, &typed_node_47.node, &typed_node_45.node, "10 Mb/s", 0 }, "10", 0, 1, { UINT64_C(10) }, 1 };
+/* exec: speed 100 (golden/typed.cli:33:35) */
+const parser_keyword_node_t typed_node_45 = { { 9, &typed_node_53.node, &typed_node_46.node, "100 Mb/s", 0 }, "100", 0, 1, { UINT64_C(100) }, 1 };
+/* exec: speed auto (golden/typed.cli:33:52) */
+const parser_keyword_node_t typed_node_46 = { { 9, &typed_node_59.node, NULL, "Negotiate", 0 }, "auto", 0, 1, { UINT64_C(0) }, 1 };
+/* exec: speed 10 duplex (golden/typed.cli:34:10) */
+const parser_keyword_node_t typed_node_47 = { { 9, &typed_node_49.node, &typed_node_48.node, "Duplex", 0 }, "duplex", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: speed 10 <cr> (golden/typed.cli:34:83) */
+const parser_end_of_line_node_t typed_node_48 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
+/* exec: speed 10 duplex full (golden/typed.cli:34:27) */
+const parser_keyword_node_t typed_node_49 = { { 9, &typed_node_51.node, &typed_node_50.node, "Full", 0 }, "full", 0, 1, { UINT64_C(2) }, 1 };
+/* exec: speed 10 duplex half (golden/typed.cli:34:50) */
+const parser_keyword_node_t typed_node_50 = { { 9, &typed_node_52.node, NULL, "Half", 0 }, "half", 0, 1, { UINT64_C(1) }, 1 };
+/* exec: speed 10 duplex full <cr> (golden/typed.cli:34:83) */
+const parser_end_of_line_node_t typed_node_51 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
+/* exec: speed 10 duplex half <cr> (golden/typed.cli:34:83) */
+const parser_end_of_line_node_t typed_node_52 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
+/* exec: speed 100 duplex (golden/typed.cli:34:10) */
+const parser_keyword_node_t typed_node_53 = { { 9, &typed_node_55.node, &typed_node_54.node, "Duplex", 0 }, "duplex", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: speed 100 <cr> (golden/typed.cli:34:83) */
+const parser_end_of_line_node_t typed_node_54 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
+/* exec: speed 100 duplex full (golden/typed.cli:34:27) */
+const parser_keyword_node_t typed_node_55 = { { 9, &typed_node_57.node, &typed_node_56.node, "Full", 0 }, "full", 0, 1, { UINT64_C(2) }, 1 };
+/* exec: speed 100 duplex half (golden/typed.cli:34:50) */
+const parser_keyword_node_t typed_node_56 = { { 9, &typed_node_58.node, NULL, "Half", 0 }, "half", 0, 1, { UINT64_C(1) }, 1 };
+/* exec: speed 100 duplex full <cr> (golden/typed.cli:34:83) */
+const parser_end_of_line_node_t typed_node_57 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
+/* exec: speed 100 duplex half <cr> (golden/typed.cli:34:83) */
+const parser_end_of_line_node_t typed_node_58 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
+/* exec: speed auto duplex (golden/typed.cli:34:10) */
+const parser_keyword_node_t typed_node_59 = { { 9, &typed_node_61.node, &typed_node_60.node, "Duplex", 0 }, "duplex", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: speed auto <cr> (golden/typed.cli:34:83) */
+const parser_end_of_line_node_t typed_node_60 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
+/* exec: speed auto duplex full (golden/typed.cli:34:27) */
+const parser_keyword_node_t typed_node_61 = { { 9, &typed_node_63.node, &typed_node_62.node, "Full", 0 }, "full", 0, 1, { UINT64_C(2) }, 1 };
+/* exec: speed auto duplex half (golden/typed.cli:34:50) */
+const parser_keyword_node_t typed_node_62 = { { 9, &typed_node_64.node, NULL, "Half", 0 }, "half", 0, 1, { UINT64_C(1) }, 1 };
+/* exec: speed auto duplex full <cr> (golden/typed.cli:34:83) */
+const parser_end_of_line_node_t typed_node_63 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
+/* exec: speed auto duplex half <cr> (golden/typed.cli:34:83) */
+const parser_end_of_line_node_t typed_node_64 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
 /* subtree timeout: timeout (golden/typed.cli:8:5) */
-const parser_keyword_node_t typed_node_43 = { { 9, &typed_node_44.node, NULL, "Wait", 0 }, "timeout", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_65 = { { 9, &typed_node_66.node, NULL, "Wait", 0 }, "timeout", 0, 0, { UINT64_C(0) }, 1 };
 /* subtree timeout: timeout <1-60> (golden/typed.cli:8:20) */
-const parser_unsigned_number_node_t typed_node_44 = { { 6, NULL, NULL, "Seconds", 0 }, UINT64_C(60), UINT64_C(1) };
+const parser_unsigned_number_node_t typed_node_66 = { { 6, NULL, NULL, "Seconds", 0 }, UINT64_C(60), UINT64_C(1) };
 /* subtree vlan_commands: show (golden/typed.cli:15:5) */
-const parser_keyword_node_t typed_node_45 = { { 9, &typed_node_46.node, NULL, "", 0 }, "show", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_67 = { { 9, &typed_node_68.node, NULL, "", 0 }, "show", 0, 0, { UINT64_C(0) }, 1 };
 /* subtree vlan_commands: show vlan (golden/typed.cli:15:10) */
-const parser_keyword_node_t typed_node_46 = { { 9, &typed_node_47.node, NULL, "VLAN", 0 }, "vlan", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_68 = { { 9, &typed_node_69.node, NULL, "VLAN", 0 }, "vlan", 0, 0, { UINT64_C(0) }, 1 };
 /* subtree vlan_commands: show vlan <1-4094> (golden/typed.cli:15:22) */
-const parser_unsigned_number_node_t typed_node_47 = { { 6, &typed_node_48.node, NULL, "Id", 0 }, UINT64_C(4094), UINT64_C(1) };
+const parser_unsigned_number_node_t typed_node_69 = { { 6, &typed_node_70.node, NULL, "Id", 0 }, UINT64_C(4094), UINT64_C(1) };
 /* subtree vlan_commands: show vlan <1-4094> $timeout (golden/typed.cli:15:42) */
-const parser_subtree_node_t typed_node_48 = { { 13, &typed_node_51.node, &typed_node_49.node, "", 0 }, &typed_subtree_1, 0 };
+const parser_subtree_node_t typed_node_70 = { { 13, &typed_node_73.node, &typed_node_71.node, "", 0 }, &typed_subtree_1, 0 };
 /* subtree vlan_commands: show vlan <1-4094> $tag (golden/typed.cli:15:53) */
-const parser_subtree_node_t typed_node_49 = { { 13, &typed_node_54.node, &typed_node_50.node, "", 0 }, &typed_subtree_3, 0 };
+const parser_subtree_node_t typed_node_71 = { { 13, &typed_node_76.node, &typed_node_72.node, "", 0 }, &typed_subtree_3, 0 };
 /* subtree vlan_commands: show vlan <1-4094> <cr> (golden/typed.cli:15:62) */
-const parser_end_of_line_node_t typed_node_50 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_show_vlan, NULL };
+const parser_end_of_line_node_t typed_node_72 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_show_vlan, NULL };
 /* subtree vlan_commands: show vlan <1-4094> $timeout $tag (golden/typed.cli:15:53) */
-const parser_subtree_node_t typed_node_51 = { { 13, &typed_node_53.node, &typed_node_52.node, "", 0 }, &typed_subtree_3, 0 };
+const parser_subtree_node_t typed_node_73 = { { 13, &typed_node_75.node, &typed_node_74.node, "", 0 }, &typed_subtree_3, 0 };
 /* subtree vlan_commands: show vlan <1-4094> $timeout <cr> (golden/typed.cli:15:62) */
-const parser_end_of_line_node_t typed_node_52 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_show_vlan, NULL };
+const parser_end_of_line_node_t typed_node_74 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_show_vlan, NULL };
 /* subtree vlan_commands: show vlan <1-4094> $timeout $tag <cr> (golden/typed.cli:15:62) */
-const parser_end_of_line_node_t typed_node_53 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_show_vlan, NULL };
+const parser_end_of_line_node_t typed_node_75 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_show_vlan, NULL };
 /* subtree vlan_commands: show vlan <1-4094> $tag <cr> (golden/typed.cli:15:62) */
-const parser_end_of_line_node_t typed_node_54 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_show_vlan, NULL };
+const parser_end_of_line_node_t typed_node_76 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_show_vlan, NULL };
 /* subtree tag: tag (golden/typed.cli:19:5) */
-const parser_keyword_node_t typed_node_55 = { { 9, &typed_node_56, NULL, "Label it", 0 }, "tag", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_77 = { { 9, &typed_node_78, NULL, "Label it", 0 }, "tag", 0, 0, { UINT64_C(0) }, 1 };
 /* subtree tag: tag WORD (golden/typed.cli:19:20) */
-const parser_node_t typed_node_56 = { 3, NULL, NULL, "Label", 0 };
+const parser_node_t typed_node_78 = { 3, NULL, NULL, "Label", 0 };
 /* option 4: vlan (golden/typed.cli:28:55) */
-const parser_keyword_node_t typed_node_57 = { { 9, &typed_node_58.node, NULL, "VLAN", 0 }, "vlan", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_79 = { { 9, &typed_node_80.node, NULL, "VLAN", 0 }, "vlan", 0, 0, { UINT64_C(0) }, 1 };
 /* option 4: vlan <1-4094> (golden/typed.cli:28:67) */
-const parser_unsigned_number_node_t typed_node_58 = { { 6, NULL, NULL, "Id", 0 }, UINT64_C(4094), UINT64_C(1) };
+const parser_unsigned_number_node_t typed_node_80 = { { 6, NULL, NULL, "Id", 0 }, UINT64_C(4094), UINT64_C(1) };
 
 static const struct typed_capture typed_do_show_vlan_captures[3] = {
-    { &typed_node_47.node, TYPED_U64, offsetof(struct do_show_vlan_args, vlan), TYPED_NO_FLAG, 0 },
-    { &typed_node_44.node, TYPED_U64, offsetof(struct do_show_vlan_args, timeout), offsetof(struct do_show_vlan_args, has_timeout), 0 },
-    { &typed_node_56, TYPED_STR, offsetof(struct do_show_vlan_args, tag), offsetof(struct do_show_vlan_args, has_tag), 0 }
+    { &typed_node_69.node, TYPED_U64, offsetof(struct do_show_vlan_args, vlan), TYPED_NO_FLAG, 0 },
+    { &typed_node_66.node, TYPED_U64, offsetof(struct do_show_vlan_args, timeout), offsetof(struct do_show_vlan_args, has_timeout), 0 },
+    { &typed_node_78, TYPED_STR, offsetof(struct do_show_vlan_args, tag), offsetof(struct do_show_vlan_args, has_tag), 0 }
 };
 
 static void typed_typed_do_show_vlan(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -290,10 +357,10 @@ static void typed_typed_do_show_vlan(parser_config_t *context, parser_results_t 
 }
 
 static const struct typed_capture typed_do_trace_captures[4] = {
-    { &typed_node_8.node, TYPED_U32, offsetof(struct do_trace_args, peer), offsetof(struct do_trace_args, has_peer), 0 },
-    { &typed_node_12.node, TYPED_U64, offsetof(struct do_trace_args, ttl), offsetof(struct do_trace_args, has_ttl), 0 },
-    { &typed_node_9.node, TYPED_VALUE, offsetof(struct do_trace_args, host), offsetof(struct do_trace_args, has_host), 0 },
-    { &typed_node_16.node, TYPED_U64, offsetof(struct do_trace_args, ttl), offsetof(struct do_trace_args, has_ttl), 0 }
+    { &typed_node_9.node, TYPED_U32, offsetof(struct do_trace_args, peer), offsetof(struct do_trace_args, has_peer), 0 },
+    { &typed_node_13.node, TYPED_U64, offsetof(struct do_trace_args, ttl), offsetof(struct do_trace_args, has_ttl), 0 },
+    { &typed_node_10.node, TYPED_VALUE, offsetof(struct do_trace_args, host), offsetof(struct do_trace_args, has_host), 0 },
+    { &typed_node_17.node, TYPED_U64, offsetof(struct do_trace_args, ttl), offsetof(struct do_trace_args, has_ttl), 0 }
 };
 
 static void typed_typed_do_trace(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -304,12 +371,12 @@ static void typed_typed_do_trace(parser_config_t *context, parser_results_t *res
 }
 
 static const struct typed_capture typed_do_set_captures[6] = {
-    { &typed_node_18.node, TYPED_BOOL, offsetof(struct do_set_args, on), TYPED_NO_FLAG, 0 },
-    { &typed_node_19.node, TYPED_S64, offsetof(struct do_set_args, offset), TYPED_NO_FLAG, 0 },
-    { &typed_node_20.node, TYPED_UPTR, offsetof(struct do_set_args, where), TYPED_NO_FLAG, 0 },
-    { &typed_node_21, TYPED_U32, offsetof(struct do_set_args, mask), TYPED_NO_FLAG, 0 },
-    { &typed_node_22, TYPED_MAC, offsetof(struct do_set_args, mac), TYPED_NO_FLAG, 0 },
-    { &typed_node_23.node, TYPED_U32, offsetof(struct do_set_args, host), TYPED_NO_FLAG, 0 }
+    { &typed_node_19.node, TYPED_BOOL, offsetof(struct do_set_args, on), TYPED_NO_FLAG, 0 },
+    { &typed_node_20.node, TYPED_S64, offsetof(struct do_set_args, offset), TYPED_NO_FLAG, 0 },
+    { &typed_node_21.node, TYPED_UPTR, offsetof(struct do_set_args, where), TYPED_NO_FLAG, 0 },
+    { &typed_node_22, TYPED_U32, offsetof(struct do_set_args, mask), TYPED_NO_FLAG, 0 },
+    { &typed_node_23, TYPED_MAC, offsetof(struct do_set_args, mac), TYPED_NO_FLAG, 0 },
+    { &typed_node_24.node, TYPED_U32, offsetof(struct do_set_args, host), TYPED_NO_FLAG, 0 }
 };
 
 static void typed_typed_do_set(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -320,9 +387,9 @@ static void typed_typed_do_set(parser_config_t *context, parser_results_t *resul
 }
 
 static const struct typed_capture typed_do_name_captures[3] = {
-    { &typed_node_25, TYPED_STR, offsetof(struct do_name_args, first), TYPED_NO_FLAG, 0 },
-    { &typed_node_26, TYPED_VALUE, offsetof(struct do_name_args, second), TYPED_NO_FLAG, 0 },
-    { &typed_node_27.node, TYPED_PRESENT, offsetof(struct do_name_args, quiet), TYPED_NO_FLAG, 0 }
+    { &typed_node_26, TYPED_STR, offsetof(struct do_name_args, first), TYPED_NO_FLAG, 0 },
+    { &typed_node_27, TYPED_VALUE, offsetof(struct do_name_args, second), TYPED_NO_FLAG, 0 },
+    { &typed_node_28.node, TYPED_PRESENT, offsetof(struct do_name_args, quiet), TYPED_NO_FLAG, 0 }
 };
 
 static void typed_typed_do_name(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -333,9 +400,9 @@ static void typed_typed_do_name(parser_config_t *context, parser_results_t *resu
 }
 
 static const struct typed_capture typed_do_port_captures[3] = {
-    { &typed_node_30.node, TYPED_GEN, offsetof(struct do_port_args, port), TYPED_NO_FLAG, 1 },
-    { &typed_node_58.node, TYPED_U64, offsetof(struct do_port_args, vlan), offsetof(struct do_port_args, has_vlan), 0 },
-    { &typed_node_44.node, TYPED_U64, offsetof(struct do_port_args, timeout), offsetof(struct do_port_args, has_timeout), 0 }
+    { &typed_node_31.node, TYPED_GEN, offsetof(struct do_port_args, port), TYPED_NO_FLAG, 1 },
+    { &typed_node_80.node, TYPED_U64, offsetof(struct do_port_args, vlan), offsetof(struct do_port_args, has_vlan), 0 },
+    { &typed_node_66.node, TYPED_U64, offsetof(struct do_port_args, timeout), offsetof(struct do_port_args, has_timeout), 0 }
 };
 
 static void typed_typed_do_port(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -346,7 +413,7 @@ static void typed_typed_do_port(parser_config_t *context, parser_results_t *resu
 }
 
 static const struct typed_capture typed_do_relabel_captures[1] = {
-    { &typed_node_56, TYPED_STR, offsetof(struct do_relabel_args, tag), offsetof(struct do_relabel_args, has_tag), 0 }
+    { &typed_node_78, TYPED_STR, offsetof(struct do_relabel_args, tag), offsetof(struct do_relabel_args, has_tag), 0 }
 };
 
 static void typed_typed_do_relabel(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -354,6 +421,25 @@ static void typed_typed_do_relabel(parser_config_t *context, parser_results_t *r
     memset(&args, 0, sizeof args);
     typed_fill(results, typed_do_relabel_captures, 1, (unsigned char *)&args);
     do_relabel(context, &args, arg);
+}
+
+static const struct typed_capture typed_do_speed_captures[9] = {
+    { &typed_node_44.node, TYPED_U64, offsetof(struct do_speed_args, speed), TYPED_NO_FLAG, 0 },
+    { &typed_node_49.node, TYPED_U64, offsetof(struct do_speed_args, duplex), offsetof(struct do_speed_args, has_duplex), 0 },
+    { &typed_node_50.node, TYPED_U64, offsetof(struct do_speed_args, duplex), offsetof(struct do_speed_args, has_duplex), 0 },
+    { &typed_node_45.node, TYPED_U64, offsetof(struct do_speed_args, speed), TYPED_NO_FLAG, 0 },
+    { &typed_node_55.node, TYPED_U64, offsetof(struct do_speed_args, duplex), offsetof(struct do_speed_args, has_duplex), 0 },
+    { &typed_node_56.node, TYPED_U64, offsetof(struct do_speed_args, duplex), offsetof(struct do_speed_args, has_duplex), 0 },
+    { &typed_node_46.node, TYPED_U64, offsetof(struct do_speed_args, speed), TYPED_NO_FLAG, 0 },
+    { &typed_node_61.node, TYPED_U64, offsetof(struct do_speed_args, duplex), offsetof(struct do_speed_args, has_duplex), 0 },
+    { &typed_node_62.node, TYPED_U64, offsetof(struct do_speed_args, duplex), offsetof(struct do_speed_args, has_duplex), 0 }
+};
+
+static void typed_typed_do_speed(parser_config_t *context, parser_results_t *results, void *arg) {
+    struct do_speed_args args;
+    memset(&args, 0, sizeof args);
+    typed_fill(results, typed_do_speed_captures, 9, (unsigned char *)&args);
+    do_speed(context, &args, arg);
 }
 
 const parser_tree_t typed_exec_tree = { &typed_node_1.node, typed_ops };

@@ -91,6 +91,15 @@ struct do_relabel_args {
 };
 void do_relabel(parser_config_t *context, const struct do_relabel_args *args, void *arg);
 
+/* The typed arguments of do_speed; has_ flags tell which
+ * optional values were given. */
+struct do_speed_args {
+    uint64_t speed;
+    bool has_duplex;
+    uint64_t duplex;
+};
+void do_speed(parser_config_t *context, const struct do_speed_args *args, void *arg);
+
 #ifdef __cplusplus
 }
 #endif
