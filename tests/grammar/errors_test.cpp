@@ -245,6 +245,9 @@ const Case kErrors[] = {
      "mode m {\n  a [b] [c] [d] [e] [f] [g] [h] [i] [j] [k] [l] [m] [n] -> "
      "f\n}\n",
      "2:57: error: this command has more than 4096 paths"},
+    {"unknown_form", "mode m {\n  a A.B.C.D<strict> -> f\n}\n",
+     "2:12: error: unknown form <strict> of A.B.C.D (MAC<dotted>, "
+     "MASK<contiguous> and HOST<strict> are the forms)"},
     // A valued choice: one keyword in each alternative, each with a value
     // of its own.
     {"choice_of_no_keyword", "mode m {\n  a (b c | d):f -> f\n}\n",

@@ -408,4 +408,58 @@ TEST(LoaderChoice, TheChosenKeywordsValueArrives) {
     io.take();
 }
 
+// The language's own forms are rows of the loader's: the library's node
+// types keep their answers beside them ('33' is a mask, a host node's
+// refusal speaks of host names).
+TEST(LoaderForms, DottedMacContiguousMaskAndStrictHost) {
+    static const cliparse_symbol_t symbols[] = {
+        CLIPARSE_ACTION("words", words),
+    };
+    Loaded l;
+    load(&l,
+         "mode m {\n  mac MAC<dotted> -> words\n  mask MASK<contiguous> -> "
+         "words\n  host HOST<strict> -> words\n  plain MASK HOST -> "
+         "words\n}\n",
+         symbols, 1);
+    ASSERT_NE(l.grammar, nullptr) << l.all();
+    EXPECT_TRUE(l.findings.empty()) << l.all();
+    ModeContext mode(l.grammar, "m");
+    test::IoCapture io;
+    const struct {
+        const char *line;
+        const char *said;  // the refusal, or null when accepted
+        uint64_t value;    // the first entry's (a MAC's first bytes)
+    } lines[] = {
+        {"mac 0011.22aa.BBCC", nullptr, 0x1100},
+        {"mac 0011.22aa.bbc", "Malformed Ethernet address.", 0},
+        {"mac 0011.22aa.bbcc.", "Malformed Ethernet address.", 0},
+        {"mac 00:11:22:aa:bb:cc", "", 0},
+        {"mask 255.255.255.0", nullptr, 0xFFFFFF00u},
+        {"mask 24", nullptr, 0xFFFFFF00u},
+        {"mask 33", "Malformed IP mask.", 0},
+        {"mask 255.0.255.0", "Malformed IP mask.", 0},
+        {"host 10.0.0.1", nullptr, 0x0A000001u},
+        {"host 1.2.3.256", "Malformed IP address.", 0},
+        {"host core", "Hostnames not supported.", 0},
+        {"plain 33 10.0.0.1", nullptr, 0x21000000u},
+        {"plain 24 1.2.3.256", "Hostnames not supported.", 0},
+    };
+    for (const auto &c : lines) {
+        seen = Seen();
+        int status = parser_parse_string(c.line, &mode.ctx, 0);
+        std::string out = io.take();
+        if (c.said == nullptr) {
+            ASSERT_EQ(status, PARSER_SUCCESS) << c.line << out;
+            ASSERT_FALSE(seen.entries.empty()) << c.line;
+            uint64_t v = seen.entries[0].value.u64;
+            if (seen.entries[0].kind == PARSER_VALUE_ETHADDRESS)
+                v &= 0xFFFF;
+            EXPECT_EQ(v, c.value) << c.line;
+        } else {
+            EXPECT_NE(status, PARSER_SUCCESS) << c.line;
+            EXPECT_NE(out.find(c.said), std::string::npos) << c.line << out;
+        }
+    }
+}
+
 }  // namespace

@@ -80,6 +80,16 @@ void do_speed(parser_config_t *context, const struct do_speed_args *args,
            args->has_duplex ? "" : "-", args->duplex);
 }
 
+/* MAC<dotted>, MASK<contiguous> and HOST<strict>. */
+void do_station(parser_config_t *context, const struct do_station_args *args,
+                void *arg) {
+    (void)context, (void)arg;
+    printf("station mac=%02x:%02x:%02x:%02x:%02x:%02x mask=%08" PRIx32
+           " host=%08" PRIx32 "\n",
+           args->mac[0], args->mac[1], args->mac[2], args->mac[3],
+           args->mac[4], args->mac[5], args->mask, args->host);
+}
+
 /* A host table of one name, "core", standing for 10.0.0.2. */
 static int host_parse(const char *word, const parser_node_t *node,
                       parser_config_t *context, parser_results_t *results,
@@ -141,6 +151,12 @@ int main(void) {
         "speed 100 duplex half",
         "speed auto",
         "speed 10 duplex full",
+        "station 0011.22aa.bbcc 255.255.255.0 10.0.0.1",
+        "station 0011.22aa.bbcc 24 core",
+        "station 0011.22aa.bbc 24 10.0.0.1",
+        "station 0011.22aa.bbcc 33 10.0.0.1",
+        "station 0011.22aa.bbcc 255.0.255.0 10.0.0.1",
+        "station 0011.22aa.bbcc 24 1.2.3.256",
     };
     static char buffer[256];
     static parser_config_t context;

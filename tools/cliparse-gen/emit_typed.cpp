@@ -114,9 +114,10 @@ const char kFill[] =
     "    }\n"
     "}\n\n";
 
-// The shared text with P_ replaced by the grammar's prefix.
-std::string prefixed(const std::string &text, const std::string &lower,
-                     const std::string &up) {
+}  // namespace
+
+std::string prefixed(const std::string &text, const std::string &lower) {
+    const std::string up = upper(lower);
     std::string out;
     for (size_t i = 0; i < text.size(); i++) {
         if (text.compare(i, 2, "P_") == 0 &&
@@ -131,8 +132,6 @@ std::string prefixed(const std::string &text, const std::string &lower,
     }
     return out;
 }
-
-}  // namespace
 
 void Emitter::typed_support(std::ostringstream &o) const {
     if (g_.typed.empty())
@@ -157,7 +156,7 @@ void Emitter::typed_support(std::ostringstream &o) const {
         "carry */\n"
         "};\n\n";
     text += kFill;
-    o << prefixed(text, prefix_, up);
+    o << prefixed(text, prefix_);
     for (const TypedAction &t : g_.typed)
         o << "static void " << prefix_ << "_typed_" << t.function
           << "(parser_config_t *context, parser_results_t *results, void "

@@ -79,6 +79,15 @@ enum Kind {
 };
 #undef GRAMMAR_KIND
 
+// The language's own forms of a node type (forms.h).
+enum Variant {
+    V_NONE,
+    V_DOTTED_MAC,
+    V_CONTIGUOUS_MASK,
+    V_STRICT_HOST,
+    V_COUNT
+};
+
 // What a name after `$` stands for.
 enum RefKind {
     REF_NONE,
@@ -99,6 +108,7 @@ struct Atom {
     uint64_t lo = 0, hi = 0;   // range bounds (signed ones as two's complement)
     bool is_ref = false;       // `$name`; its kind is settled by the builder
     bool allow_names = false;  // HOST
+    Variant variant = V_NONE;  // MAC<dotted>, ...
     bool hidden = false, exact_case = false, save = false;
     uint64_t value = 0;
     bool has_value = false;  // `%value=N` written

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 
+#include "forms.h"
 #include "reader.h"
 
 namespace cligrammar {
@@ -194,7 +195,7 @@ bool Reader::atom_base(Atom *a) {
     advance();
     for (const auto &r : kReserved)
         if (w == r.word)
-            return value_type(r.kind, w == "HOST", a);
+            return value_type(r.kind, w, a);
     if (all_upper(w)) {
         std::string shown = diag_->shown(a->loc, w);
         return fail_at(a->loc, "unknown value type '" + shown + "' (write '" +
@@ -207,12 +208,23 @@ bool Reader::atom_base(Atom *a) {
 }
 
 // A reserved word and the parameters attached to it: BOOL<a|b>,
-// UNSIGNED<lo-hi>, SIGNED<lo-hi>, ADDRESS<lo-hi>.
-bool Reader::value_type(Kind kind, bool host, Atom *a) {
+// UNSIGNED<lo-hi>, SIGNED<lo-hi>, ADDRESS<lo-hi>, and the language's own
+// forms (MAC<dotted>, MASK<contiguous>, HOST<strict>).
+bool Reader::value_type(Kind kind, const std::string &word, Atom *a) {
     a->kind = kind;
-    a->allow_names = host;
+    a->allow_names = word == "HOST";
     bool attached = tok_.kind == T_ANGLE && !tok_.spaced;
-    if (kind == K_BOOLEAN && attached) {
+    if (kind == K_IPADDRESS || kind == K_IPMASK || kind == K_ETHADDRESS) {
+        if (!attached)
+            return true;
+        a->variant = form_named(word, tok_.text);
+        if (a->variant == V_NONE)
+            return fail("unknown form <" + diag_->shown(tok_.loc, tok_.text) +
+                        "> of " + word +
+                        " (MAC<dotted>, MASK<contiguous> and HOST<strict> "
+                        "are the forms)");
+        advance();
+    } else if (kind == K_BOOLEAN && attached) {
         size_t bar = tok_.text.find('|');
         a->text = tok_.text.substr(0, bar);
         a->text2 = bar == std::string::npos ? "" : tok_.text.substr(bar + 1);

@@ -13,6 +13,7 @@ bool same_key(const Node &a, const Node &b) {
     return a.kind == b.kind && a.layout == b.layout && a.text == b.text &&
            a.text2 == b.text2 && a.has_texts == b.has_texts && a.lo == b.lo &&
            a.hi == b.hi && a.allow_names == b.allow_names &&
+           a.variant == b.variant &&
            a.subtree == b.subtree && a.loop_check == b.loop_check &&
            a.binding == b.binding &&
            (a.kind != K_DYN_SUBTREE || !b.explicit_id || a.dyn_id == b.dyn_id);
@@ -68,6 +69,7 @@ static void parameters(const Atom &atom, Node *key) {
     key->lo = atom.lo;
     key->hi = atom.hi;
     key->allow_names = atom.allow_names;
+    key->variant = atom.variant;
 }
 
 // Settles what a word stands for: its kind, the layout of its record and

@@ -4,7 +4,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "builder.h"
+#include "forms.h"
 
 namespace cligrammar {
 
@@ -67,7 +70,7 @@ const parser_node_ops_t kBuiltinOps[K_COUNT] = {CLIPARSE_NODE_TYPES(BUILTIN_OPS)
 void number_types(Grammar *g) {
     bool used[K_COUNT] = {};
     for (const Node &n : g->nodes)
-        used[n.kind] = true;
+        used[n.kind] = used[n.kind] || n.variant == V_NONE;
     used[K_KEYWORD] = used[K_KEYWORD] || used[K_DYN_SUBTREE];
     // A row number of 0 means: the kind is not used.
     g->type_of[K_DYNAMIC] = used[K_DYNAMIC] ? PARSER_NODE_DYNAMIC : 0;
@@ -96,14 +99,19 @@ void number_types(Grammar *g) {
                     top = g->client_type[&b] > top ? g->client_type[&b] : top;
                     break;
                 }
+    for (const Node &n : g->nodes)
+        if (n.variant != V_NONE && g->form_type[n.variant] == 0)
+            top = std::max(top, g->form_type[n.variant] = take());
     g->ops_count = top + 1;
 }
 
-uint32_t type_number(const Grammar &g, const Node &n) {
-    return n.kind == K_CLIENT ? g.client_type.at(n.binding) : g.type_of[n.kind];
-}
-
 }  // namespace
+
+uint32_t type_number(const Grammar &g, const Node &n) {
+    return n.variant != V_NONE ? g.form_type[n.variant]
+           : n.kind == K_CLIENT ? g.client_type.at(n.binding)
+                                : g.type_of[n.kind];
+}
 
 // The operations table: built-in rows, client rows from their `like` type
 // and the operations named in the nodetype.
@@ -113,6 +121,16 @@ static bool make_ops(Grammar *g, const Symbols &symbols, Diagnostics *diag) {
     for (int k = 0; k < K_CLIENT; k++)
         if (g->type_of[k] != 0)
             g->ops[g->type_of[k]] = kBuiltinOps[k];
+    for (int v = V_NONE + 1; v < V_COUNT; v++)
+        if (g->form_type[v] != 0) {
+            parser_node_ops_t &row = g->ops[g->form_type[v]];
+            row = kBuiltinOps[kForms[v].kind];
+            for (int slot = 0; slot < 5; slot++) {
+                parser_node_ops_t own = row;
+                if (set_operation(kForms[v].own, slot, &own))
+                    row = own;
+            }
+        }
     bool ok = true;
     for (const auto &ct : g->client_type) {
         const Binding &b = *ct.first;

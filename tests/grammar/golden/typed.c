@@ -4,8 +4,110 @@
 #include <stddef.h>
 #include <string.h>
 
+/* form: dotted_mac */
+/* The Ethernet address as three groups of four hexadecimal digits,
+ * 0011.22aa.bbcc: one hexadecimal digit's value, or -1. */
+static int typed_dotted_mac_digit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+/* Reads the whole word into six bytes; 0 unless it has that form. */
+static int typed_dotted_mac_read(const char *word, uint8_t bytes[6]) {
+    int group = 0;
+    for (group = 0; group < 3; group++) {
+        int value = 0;
+        int i = 0;
+        for (i = 0; i < 4; i++) {
+            int digit = typed_dotted_mac_digit(*word++);
+            if (digit < 0)
+                return 0;
+            value = value * 16 + digit;
+        }
+        if (*word++ != (group < 2 ? '.' : '\0'))
+            return 0;
+        bytes[2 * group] = (uint8_t)(value >> 8);       /* NOLINT */
+        bytes[2 * group + 1] = (uint8_t)(value & 0xff); /* NOLINT */
+    }
+    return 1;
+}
+
+/* The probe matches partly on the characters alone; the results call
+ * reads the word and stores an Ethernet address as the library's node
+ * does, or refuses it with that node's message. */
+static int typed_dotted_mac_parse(const char *word, const parser_node_t *node,
+                              parser_config_t *context,
+                              parser_results_t *results, int *match) {
+    uint8_t bytes[6];
+    const char *c = word;
+    (void)node;
+    if (results == NULL) {
+        while (*c != '\0' && (*c == '.' || typed_dotted_mac_digit(*c) >= 0))
+            c++;
+        *match = *c == '\0' ? PARSER_MATCH_PARTIAL : PARSER_MATCH_NONE;
+        return *c == '\0';
+    }
+    if (!typed_dotted_mac_read(word, bytes)) {
+        parser_error(context, "Malformed Ethernet address.");
+        *match = PARSER_MATCH_NONE;
+        return 0;
+    }
+    *match = PARSER_MATCH_EXACT;
+    if (results->count < PARSER_MAX_RESULTS) {
+        parser_result_t *entry = &results->entries[results->count++];
+        entry->kind = PARSER_VALUE_ETHADDRESS;
+        memcpy(entry->value.bytes, bytes, sizeof bytes);
+    }
+    return 1;
+}
+
+static void typed_dotted_mac_display_help(const parser_node_t *node,
+                                      parser_config_t *context) {
+    parser_display_help_text("<H.H.H>", 0,
+                             node->help != NULL ? node->help : "", context);
+}
+
+
+/* form: contiguous_mask */
+/* A mask whose one bits are contiguous from the top (a prefix length
+ * always is); every other word is the library's mask node's. */
+static int typed_contiguous_mask_parse(const char *word, const parser_node_t *node,
+                                   parser_config_t *context,
+                                   parser_results_t *results, int *match) {
+    uint32_t mask = 0;
+    if (results != NULL && ascii_to_ipmask(word, &mask) != 0 &&
+        ((~mask) & (~mask + 1)) != 0) {
+        parser_error(context, "Malformed IP mask.");
+        *match = PARSER_MATCH_NONE;
+        return 0;
+    }
+    return parser_sub_parse_ipmask(word, node, context, results, match);
+}
+
+
+/* form: strict_host */
+/* A host node that takes a word of digits and dots only as an address:
+ * one that is no valid address is malformed, not a host name. */
+static int typed_strict_host_parse(const char *word, const parser_node_t *node,
+                               parser_config_t *context,
+                               parser_results_t *results, int *match) {
+    uint32_t address = 0;
+    if (results != NULL && word[strspn(word, "0123456789.")] == '\0' &&
+        ascii_to_ipaddress(word, &address) == 0) {
+        parser_error(context, "Malformed IP address.");
+        *match = PARSER_MATCH_NONE;
+        return 0;
+    }
+    return parser_sub_parse_ipaddress(word, node, context, results, match);
+}
+
 /* The operations table: one row per node type the grammar uses. */
-static const parser_node_ops_t typed_ops[15] = {
+static const parser_node_ops_t typed_ops[18] = {
     /* 0: unused */ { NULL, NULL, NULL, NULL, NULL },
     /* 1: dynamic */ PARSER_NODE_OPS(dynamic),
     /* 2: end_of_line */ PARSER_NODE_OPS(end_of_line),
@@ -20,7 +122,10 @@ static const parser_node_ops_t typed_ops[15] = {
     /* 11: ipmask */ PARSER_NODE_OPS(ipmask),
     /* 12: ethaddress */ PARSER_NODE_OPS(ethaddress),
     /* 13: subtree */ PARSER_NODE_OPS(subtree),
-    /* 14: nodetype word */ { parser_sub_parse_string, parser_sub_expand_string, parser_sub_display_help_string, parser_sub_display_debug_string, parser_sub_cleanup_string }
+    /* 14: nodetype word */ { parser_sub_parse_string, parser_sub_expand_string, parser_sub_display_help_string, parser_sub_display_debug_string, parser_sub_cleanup_string },
+    /* 15: MAC<dotted> */ { typed_dotted_mac_parse, parser_sub_expand_ethaddress, typed_dotted_mac_display_help, parser_sub_display_debug_ethaddress, parser_sub_cleanup_ethaddress },
+    /* 16: MASK<contiguous> */ { typed_contiguous_mask_parse, parser_sub_expand_ipmask, parser_sub_display_help_ipmask, parser_sub_display_debug_ipmask, parser_sub_cleanup_ipmask },
+    /* 17: HOST<strict> */ { typed_strict_host_parse, parser_sub_expand_ipaddress, parser_sub_display_help_ipaddress, parser_sub_display_debug_ipaddress, parser_sub_cleanup_ipaddress }
 };
 
 /* Typed arguments: each capture names a node (for a generated subtree, the
@@ -94,6 +199,7 @@ static void typed_typed_do_name(parser_config_t *context, parser_results_t *resu
 static void typed_typed_do_port(parser_config_t *context, parser_results_t *results, void *arg);
 static void typed_typed_do_relabel(parser_config_t *context, parser_results_t *results, void *arg);
 static void typed_typed_do_speed(parser_config_t *context, parser_results_t *results, void *arg);
+static void typed_typed_do_station(parser_config_t *context, parser_results_t *results, void *arg);
 
 /* Node records, declared first so that they can point at each other. */
 extern const parser_keyword_node_t typed_node_1;
@@ -104,249 +210,264 @@ extern const parser_subtree_node_t typed_node_5;
 extern const parser_keyword_node_t typed_node_6;
 extern const parser_keyword_node_t typed_node_7;
 extern const parser_keyword_node_t typed_node_8;
-extern const parser_ipaddress_node_t typed_node_9;
-extern const parser_dynamic_node_t typed_node_10;
-extern const parser_keyword_node_t typed_node_11;
-extern const parser_end_of_line_node_t typed_node_12;
-extern const parser_unsigned_number_node_t typed_node_13;
-extern const parser_end_of_line_node_t typed_node_14;
-extern const parser_keyword_node_t typed_node_15;
-extern const parser_end_of_line_node_t typed_node_16;
-extern const parser_unsigned_number_node_t typed_node_17;
-extern const parser_end_of_line_node_t typed_node_18;
-extern const parser_boolean_node_t typed_node_19;
-extern const parser_signed_number_node_t typed_node_20;
-extern const parser_address_node_t typed_node_21;
-extern const parser_node_t typed_node_22;
+extern const parser_keyword_node_t typed_node_9;
+extern const parser_ipaddress_node_t typed_node_10;
+extern const parser_dynamic_node_t typed_node_11;
+extern const parser_keyword_node_t typed_node_12;
+extern const parser_end_of_line_node_t typed_node_13;
+extern const parser_unsigned_number_node_t typed_node_14;
+extern const parser_end_of_line_node_t typed_node_15;
+extern const parser_keyword_node_t typed_node_16;
+extern const parser_end_of_line_node_t typed_node_17;
+extern const parser_unsigned_number_node_t typed_node_18;
+extern const parser_end_of_line_node_t typed_node_19;
+extern const parser_boolean_node_t typed_node_20;
+extern const parser_signed_number_node_t typed_node_21;
+extern const parser_address_node_t typed_node_22;
 extern const parser_node_t typed_node_23;
-extern const parser_ipaddress_node_t typed_node_24;
-extern const parser_end_of_line_node_t typed_node_25;
-extern const parser_node_t typed_node_26;
+extern const parser_node_t typed_node_24;
+extern const parser_ipaddress_node_t typed_node_25;
+extern const parser_end_of_line_node_t typed_node_26;
 extern const parser_node_t typed_node_27;
-extern const parser_keyword_node_t typed_node_28;
-extern const parser_end_of_line_node_t typed_node_29;
+extern const parser_node_t typed_node_28;
+extern const parser_keyword_node_t typed_node_29;
 extern const parser_end_of_line_node_t typed_node_30;
-extern const parser_dyn_subtree_node_t typed_node_31;
-extern const parser_end_of_line_node_t typed_node_32;
-extern const parser_subtree_node_t typed_node_33;
+extern const parser_end_of_line_node_t typed_node_31;
+extern const parser_dyn_subtree_node_t typed_node_32;
+extern const parser_end_of_line_node_t typed_node_33;
 extern const parser_subtree_node_t typed_node_34;
-extern const parser_end_of_line_node_t typed_node_35;
-extern const parser_subtree_node_t typed_node_36;
+extern const parser_subtree_node_t typed_node_35;
+extern const parser_end_of_line_node_t typed_node_36;
 extern const parser_subtree_node_t typed_node_37;
-extern const parser_end_of_line_node_t typed_node_38;
-extern const parser_subtree_node_t typed_node_39;
-extern const parser_end_of_line_node_t typed_node_40;
-extern const parser_subtree_node_t typed_node_41;
+extern const parser_subtree_node_t typed_node_38;
+extern const parser_end_of_line_node_t typed_node_39;
+extern const parser_subtree_node_t typed_node_40;
+extern const parser_end_of_line_node_t typed_node_41;
 extern const parser_subtree_node_t typed_node_42;
-extern const parser_end_of_line_node_t typed_node_43;
-extern const parser_keyword_node_t typed_node_44;
+extern const parser_subtree_node_t typed_node_43;
+extern const parser_end_of_line_node_t typed_node_44;
 extern const parser_keyword_node_t typed_node_45;
 extern const parser_keyword_node_t typed_node_46;
 extern const parser_keyword_node_t typed_node_47;
-extern const parser_end_of_line_node_t typed_node_48;
-extern const parser_keyword_node_t typed_node_49;
+extern const parser_keyword_node_t typed_node_48;
+extern const parser_end_of_line_node_t typed_node_49;
 extern const parser_keyword_node_t typed_node_50;
-extern const parser_end_of_line_node_t typed_node_51;
+extern const parser_keyword_node_t typed_node_51;
 extern const parser_end_of_line_node_t typed_node_52;
-extern const parser_keyword_node_t typed_node_53;
-extern const parser_end_of_line_node_t typed_node_54;
-extern const parser_keyword_node_t typed_node_55;
+extern const parser_end_of_line_node_t typed_node_53;
+extern const parser_keyword_node_t typed_node_54;
+extern const parser_end_of_line_node_t typed_node_55;
 extern const parser_keyword_node_t typed_node_56;
-extern const parser_end_of_line_node_t typed_node_57;
+extern const parser_keyword_node_t typed_node_57;
 extern const parser_end_of_line_node_t typed_node_58;
-extern const parser_keyword_node_t typed_node_59;
-extern const parser_end_of_line_node_t typed_node_60;
-extern const parser_keyword_node_t typed_node_61;
+extern const parser_end_of_line_node_t typed_node_59;
+extern const parser_keyword_node_t typed_node_60;
+extern const parser_end_of_line_node_t typed_node_61;
 extern const parser_keyword_node_t typed_node_62;
-extern const parser_end_of_line_node_t typed_node_63;
+extern const parser_keyword_node_t typed_node_63;
 extern const parser_end_of_line_node_t typed_node_64;
-extern const parser_keyword_node_t typed_node_65;
-extern const parser_unsigned_number_node_t typed_node_66;
-extern const parser_keyword_node_t typed_node_67;
-extern const parser_keyword_node_t typed_node_68;
-extern const parser_unsigned_number_node_t typed_node_69;
-extern const parser_subtree_node_t typed_node_70;
-extern const parser_subtree_node_t typed_node_71;
-extern const parser_end_of_line_node_t typed_node_72;
-extern const parser_subtree_node_t typed_node_73;
-extern const parser_end_of_line_node_t typed_node_74;
-extern const parser_end_of_line_node_t typed_node_75;
-extern const parser_end_of_line_node_t typed_node_76;
-extern const parser_keyword_node_t typed_node_77;
-extern const parser_node_t typed_node_78;
-extern const parser_keyword_node_t typed_node_79;
-extern const parser_unsigned_number_node_t typed_node_80;
+extern const parser_end_of_line_node_t typed_node_65;
+extern const parser_node_t typed_node_66;
+extern const parser_node_t typed_node_67;
+extern const parser_ipaddress_node_t typed_node_68;
+extern const parser_end_of_line_node_t typed_node_69;
+extern const parser_keyword_node_t typed_node_70;
+extern const parser_unsigned_number_node_t typed_node_71;
+extern const parser_keyword_node_t typed_node_72;
+extern const parser_keyword_node_t typed_node_73;
+extern const parser_unsigned_number_node_t typed_node_74;
+extern const parser_subtree_node_t typed_node_75;
+extern const parser_subtree_node_t typed_node_76;
+extern const parser_end_of_line_node_t typed_node_77;
+extern const parser_subtree_node_t typed_node_78;
+extern const parser_end_of_line_node_t typed_node_79;
+extern const parser_end_of_line_node_t typed_node_80;
+extern const parser_end_of_line_node_t typed_node_81;
+extern const parser_keyword_node_t typed_node_82;
+extern const parser_node_t typed_node_83;
+extern const parser_keyword_node_t typed_node_84;
+extern const parser_unsigned_number_node_t typed_node_85;
 
-static const parser_subtree_t typed_subtree_1 = { &typed_node_65.node, 1 }; /* timeout */
-static const parser_subtree_t typed_subtree_2 = { &typed_node_67.node, 2 }; /* vlan_commands */
-static const parser_subtree_t typed_subtree_3 = { &typed_node_77.node, 3 }; /* tag */
-static const parser_subtree_t typed_subtree_4 = { &typed_node_79.node, 4 };
+static const parser_subtree_t typed_subtree_1 = { &typed_node_70.node, 1 }; /* timeout */
+static const parser_subtree_t typed_subtree_2 = { &typed_node_72.node, 2 }; /* vlan_commands */
+static const parser_subtree_t typed_subtree_3 = { &typed_node_82.node, 3 }; /* tag */
+static const parser_subtree_t typed_subtree_4 = { &typed_node_84.node, 4 };
 
 /* exec: trace (golden/typed.cli:23:5) */
-const parser_keyword_node_t typed_node_1 = { { 9, &typed_node_9.node, &typed_node_2.node, "Trace", 0 }, "trace", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_1 = { { 9, &typed_node_10.node, &typed_node_2.node, "Trace", 0 }, "trace", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: set (golden/typed.cli:25:5) */
-const parser_keyword_node_t typed_node_2 = { { 9, &typed_node_19.node, &typed_node_3.node, "Set", 0 }, "set", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_2 = { { 9, &typed_node_20.node, &typed_node_3.node, "Set", 0 }, "set", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: name (golden/typed.cli:27:5) */
-const parser_keyword_node_t typed_node_3 = { { 9, &typed_node_26, &typed_node_4.node, "Name", 0 }, "name", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_3 = { { 9, &typed_node_27, &typed_node_4.node, "Name", 0 }, "name", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: port (golden/typed.cli:28:5) */
-const parser_keyword_node_t typed_node_4 = { { 9, &typed_node_31.node, &typed_node_5.node, "Port", 0 }, "port", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_4 = { { 9, &typed_node_32.node, &typed_node_5.node, "Port", 0 }, "port", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: $vlan_commands (golden/typed.cli:29:5) */
-const parser_subtree_node_t typed_node_5 = { { 13, &typed_node_38.node, &typed_node_6.node, "", 0 }, &typed_subtree_2, 0 };
+const parser_subtree_node_t typed_node_5 = { { 13, &typed_node_39.node, &typed_node_6.node, "", 0 }, &typed_subtree_2, 0 };
 /* exec: do (golden/typed.cli:30:5) */
-const parser_keyword_node_t typed_node_6 = { { 9, &typed_node_39.node, &typed_node_7.node, "Run", 0 }, "do", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_6 = { { 9, &typed_node_40.node, &typed_node_7.node, "Run", 0 }, "do", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: relabel (golden/typed.cli:31:5) */
-const parser_keyword_node_t typed_node_7 = { { 9, &typed_node_41.node, &typed_node_8.node, "Label twice", 0 }, "relabel", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_7 = { { 9, &typed_node_42.node, &typed_node_8.node, "Label twice", 0 }, "relabel", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: speed (golden/typed.cli:33:5) */
-const parser_keyword_node_t typed_node_8 = { { 9, &typed_node_44.node, NULL, "Speed", 0 }, "speed", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_8 = { { 9, &typed_node_45.node, &typed_node_9.node, "Speed", 0 }, "speed", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: station (golden/typed.cli:36:5) */
+const parser_keyword_node_t typed_node_9 = { { 9, &typed_node_66, NULL, "Station", 0 }, "station", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: trace A.B.C.D (golden/typed.cli:23:19) */
-const parser_ipaddress_node_t typed_node_9 = { { 10, &typed_node_11.node, &typed_node_10.node, "Peer", 0 }, 0 };
+const parser_ipaddress_node_t typed_node_10 = { { 10, &typed_node_12.node, &typed_node_11.node, "Peer", 0 }, 0 };
 /* exec: trace $hosts (golden/typed.cli:24:11) */
-const parser_dynamic_node_t typed_node_10 = { { 1, &typed_node_15.node, NULL, "Known host", 0 }, &host_ops };
+const parser_dynamic_node_t typed_node_11 = { { 1, &typed_node_16.node, NULL, "Known host", 0 }, &host_ops };
 /* exec: trace A.B.C.D ttl (golden/typed.cli:23:40) */
-const parser_keyword_node_t typed_node_11 = { { 9, &typed_node_13.node, &typed_node_12.node, "Hops", 0 }, "ttl", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_12 = { { 9, &typed_node_14.node, &typed_node_13.node, "Hops", 0 }, "ttl", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: trace A.B.C.D <cr> (golden/typed.cli:23:74) */
-const parser_end_of_line_node_t typed_node_12 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
+const parser_end_of_line_node_t typed_node_13 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
 /* exec: trace A.B.C.D ttl <1-64> (golden/typed.cli:23:51) */
-const parser_unsigned_number_node_t typed_node_13 = { { 6, &typed_node_14.node, NULL, "Count", 0 }, UINT64_C(64), UINT64_C(1) };
+const parser_unsigned_number_node_t typed_node_14 = { { 6, &typed_node_15.node, NULL, "Count", 0 }, UINT64_C(64), UINT64_C(1) };
 /* exec: trace A.B.C.D ttl <1-64> <cr> (golden/typed.cli:23:74) */
-const parser_end_of_line_node_t typed_node_14 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
+const parser_end_of_line_node_t typed_node_15 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
 /* exec: trace $hosts ttl (golden/typed.cli:24:37) */
-const parser_keyword_node_t typed_node_15 = { { 9, &typed_node_17.node, &typed_node_16.node, "", 0 }, "ttl", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_16 = { { 9, &typed_node_18.node, &typed_node_17.node, "", 0 }, "ttl", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: trace $hosts <cr> (golden/typed.cli:24:56) */
-const parser_end_of_line_node_t typed_node_16 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
+const parser_end_of_line_node_t typed_node_17 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
 /* exec: trace $hosts ttl <1-64> (golden/typed.cli:24:41) */
-const parser_unsigned_number_node_t typed_node_17 = { { 6, &typed_node_18.node, NULL, "", 0 }, UINT64_C(64), UINT64_C(1) };
+const parser_unsigned_number_node_t typed_node_18 = { { 6, &typed_node_19.node, NULL, "", 0 }, UINT64_C(64), UINT64_C(1) };
 /* exec: trace $hosts ttl <1-64> <cr> (golden/typed.cli:24:56) */
-const parser_end_of_line_node_t typed_node_18 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
+const parser_end_of_line_node_t typed_node_19 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
 /* exec: set BOOL (golden/typed.cli:25:15) */
-const parser_boolean_node_t typed_node_19 = { { 5, &typed_node_20.node, NULL, "State", 0 }, NULL, NULL };
+const parser_boolean_node_t typed_node_20 = { { 5, &typed_node_21.node, NULL, "State", 0 }, NULL, NULL };
 /* exec: set BOOL SIGNED<-9-9> (golden/typed.cli:25:31) */
-const parser_signed_number_node_t typed_node_20 = { { 7, &typed_node_21.node, NULL, "Offset", 0 }, INT64_C(9), INT64_C(-9) };
+const parser_signed_number_node_t typed_node_21 = { { 7, &typed_node_22.node, NULL, "Offset", 0 }, INT64_C(9), INT64_C(-9) };
 /* exec: set BOOL SIGNED<-9-9> ADDRESS<0-65535> (golden/typed.cli:25:54) */
-const parser_address_node_t typed_node_21 = { { 8, &typed_node_22, NULL, "Where", 0 }, (uintptr_t)UINT64_C(65535), (uintptr_t)UINT64_C(0) };
+const parser_address_node_t typed_node_22 = { { 8, &typed_node_23, NULL, "Where", 0 }, (uintptr_t)UINT64_C(65535), (uintptr_t)UINT64_C(0) };
 /* exec: set BOOL SIGNED<-9-9> ADDRESS<0-65535> MASK (golden/typed.cli:26:9) */
-const parser_node_t typed_node_22 = { 11, &typed_node_23, NULL, "Mask", 0 };
+const parser_node_t typed_node_23 = { 11, &typed_node_24, NULL, "Mask", 0 };
 /* exec: set BOOL SIGNED<-9-9> ADDRESS<0-65535> MASK MAC (golden/typed.cli:26:26) */
-const parser_node_t typed_node_23 = { 12, &typed_node_24.node, NULL, "MAC", 0 };
+const parser_node_t typed_node_24 = { 12, &typed_node_25.node, NULL, "MAC", 0 };
 /* exec: set BOOL SIGNED<-9-9> ADDRESS<0-65535> MASK MAC HOST (golden/typed.cli:26:40) */
-const parser_ipaddress_node_t typed_node_24 = { { 10, &typed_node_25.node, NULL, "Host", 0 }, 1 };
+const parser_ipaddress_node_t typed_node_25 = { { 10, &typed_node_26.node, NULL, "Host", 0 }, 1 };
 /* exec: set BOOL SIGNED<-9-9> ADDRESS<0-65535> MASK MAC HOST <cr> (golden/typed.cli:26:60) */
-const parser_end_of_line_node_t typed_node_25 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_set, (void *)(intptr_t)3 };
+const parser_end_of_line_node_t typed_node_26 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_set, (void *)(intptr_t)3 };
 /* exec: name WORD (golden/typed.cli:27:17) */
-const parser_node_t typed_node_26 = { 3, &typed_node_27, NULL, "First", 0 };
+const parser_node_t typed_node_27 = { 3, &typed_node_28, NULL, "First", 0 };
 /* exec: name WORD $word (golden/typed.cli:27:36) */
-const parser_node_t typed_node_27 = { 14, &typed_node_28.node, NULL, "Second", 0 };
+const parser_node_t typed_node_28 = { 14, &typed_node_29.node, NULL, "Second", 0 };
 /* exec: name WORD $word quiet (golden/typed.cli:27:59) */
-const parser_keyword_node_t typed_node_28 = { { 9, &typed_node_30.node, &typed_node_29.node, "Quiet", 0 }, "quiet", 0, 1, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_29 = { { 9, &typed_node_31.node, &typed_node_30.node, "Quiet", 0 }, "quiet", 0, 1, { UINT64_C(0) }, 1 };
 /* exec: name WORD $word <cr> (golden/typed.cli:27:83) */
-const parser_end_of_line_node_t typed_node_29 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_name, (void *)"n" };
-/* exec: name WORD $word quiet <cr> (golden/typed.cli:27:83) */
 const parser_end_of_line_node_t typed_node_30 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_name, (void *)"n" };
+/* exec: name WORD $word quiet <cr> (golden/typed.cli:27:83) */
+const parser_end_of_line_node_t typed_node_31 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_name, (void *)"n" };
 /* exec: port $ifnames (golden/typed.cli:28:17) */
-const parser_dyn_subtree_node_t typed_node_31 = { { 4, &typed_node_32.node, NULL, "Interface", 0 }, NULL, 0, gen_names, 0, 1 };
+const parser_dyn_subtree_node_t typed_node_32 = { { 4, &typed_node_33.node, NULL, "Interface", 0 }, NULL, 0, gen_names, 0, 1 };
 /* exec: port $ifnames <cr> (golden/typed.cli:28:90) */
-const parser_end_of_line_node_t typed_node_32 = { { 2, NULL, &typed_node_33.node, "", 0 }, typed_typed_do_port, NULL };
+const parser_end_of_line_node_t typed_node_33 = { { 2, NULL, &typed_node_34.node, "", 0 }, typed_typed_do_port, NULL };
 /* exec: port $ifnames $timeout (golden/typed.cli:28:44) */
-const parser_subtree_node_t typed_node_33 = { { 13, &typed_node_35.node, &typed_node_34.node, "", 0 }, &typed_subtree_1, 1 };
+const parser_subtree_node_t typed_node_34 = { { 13, &typed_node_36.node, &typed_node_35.node, "", 0 }, &typed_subtree_1, 1 };
 /* exec: port $ifnames {vlan ...} (golden/typed.cli:28:55) */
-const parser_subtree_node_t typed_node_34 = { { 13, &typed_node_35.node, NULL, "", 0 }, &typed_subtree_4, 1 };
+const parser_subtree_node_t typed_node_35 = { { 13, &typed_node_36.node, NULL, "", 0 }, &typed_subtree_4, 1 };
 /* exec: port $ifnames $timeout <cr> (golden/typed.cli:28:90) */
-const parser_end_of_line_node_t typed_node_35 = { { 2, NULL, &typed_node_36.node, "", 0 }, typed_typed_do_port, NULL };
+const parser_end_of_line_node_t typed_node_36 = { { 2, NULL, &typed_node_37.node, "", 0 }, typed_typed_do_port, NULL };
 /* exec: port $ifnames $timeout $timeout (golden/typed.cli:28:44) */
-const parser_subtree_node_t typed_node_36 = { { 13, &typed_node_35.node, &typed_node_37.node, "", 0 }, &typed_subtree_1, 1 };
+const parser_subtree_node_t typed_node_37 = { { 13, &typed_node_36.node, &typed_node_38.node, "", 0 }, &typed_subtree_1, 1 };
 /* exec: port $ifnames $timeout {vlan ...} (golden/typed.cli:28:55) */
-const parser_subtree_node_t typed_node_37 = { { 13, &typed_node_35.node, NULL, "", 0 }, &typed_subtree_4, 1 };
+const parser_subtree_node_t typed_node_38 = { { 13, &typed_node_36.node, NULL, "", 0 }, &typed_subtree_4, 1 };
 /* exec: $vlan_commands <cr> (golden/typed.cli:29:19) */
-const parser_end_of_line_node_t typed_node_38 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
+const parser_end_of_line_node_t typed_node_39 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
 /* exec: do $vlan_commands (golden/typed.cli:30:14) */
-const parser_subtree_node_t typed_node_39 = { { 13, &typed_node_40.node, NULL, "", 0 }, &typed_subtree_2, 0 };
+const parser_subtree_node_t typed_node_40 = { { 13, &typed_node_41.node, NULL, "", 0 }, &typed_subtree_2, 0 };
 /* exec: do $vlan_commands <cr> (golden/typed.cli:30:28) */
-const parser_end_of_line_node_t typed_node_40 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
+const parser_end_of_line_node_t typed_node_41 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
 /* exec: relabel $tag (golden/typed.cli:31:27) */
-const parser_subtree_node_t typed_node_41 = { { 13, &typed_node_42.node, NULL, "", 0 }, &typed_subtree_3, 0 };
-/* exec: relabel $tag $tag (golden/typed.cli:31:32) */
 const parser_subtree_node_t typed_node_42 = { { 13, &typed_node_43.node, NULL, "", 0 }, &typed_subtree_3, 0 };
+/* exec: relabel $tag $tag (golden/typed.cli:31:32) */
+const parser_subtree_node_t typed_node_43 = { { 13, &typed_node_44.node, NULL, "", 0 }, &typed_subtree_3, 0 };
 /* exec: relabel $tag $tag <cr> (golden/typed.cli:31:40) */
-const parser_end_of_line_node_t typed_node_43 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_relabel, NULL };
+const parser_end_of_line_node_t typed_node_44 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_relabel, NULL };
 /* exec: speed 10 (golden/typed.cli:33:20) */
-const parser_keyword_node_t typed_node_44 = { { 9, &typed_node_47.node, &typed_node_45.node, "10 Mb/s", 0 }, "10", 0, 1, { UINT64_C(10) }, 1 };
+const parser_keyword_node_t typed_node_45 = { { 9, &typed_node_48.node, &typed_node_46.node, "10 Mb/s", 0 }, "10", 0, 1, { UINT64_C(10) }, 1 };
 /* exec: speed 100 (golden/typed.cli:33:35) */
-const parser_keyword_node_t typed_node_45 = { { 9, &typed_node_53.node, &typed_node_46.node, "100 Mb/s", 0 }, "100", 0, 1, { UINT64_C(100) }, 1 };
+const parser_keyword_node_t typed_node_46 = { { 9, &typed_node_54.node, &typed_node_47.node, "100 Mb/s", 0 }, "100", 0, 1, { UINT64_C(100) }, 1 };
 /* exec: speed auto (golden/typed.cli:33:52) */
-const parser_keyword_node_t typed_node_46 = { { 9, &typed_node_59.node, NULL, "Negotiate", 0 }, "auto", 0, 1, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_47 = { { 9, &typed_node_60.node, NULL, "Negotiate", 0 }, "auto", 0, 1, { UINT64_C(0) }, 1 };
 /* exec: speed 10 duplex (golden/typed.cli:34:10) */
-const parser_keyword_node_t typed_node_47 = { { 9, &typed_node_49.node, &typed_node_48.node, "Duplex", 0 }, "duplex", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_48 = { { 9, &typed_node_50.node, &typed_node_49.node, "Duplex", 0 }, "duplex", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: speed 10 <cr> (golden/typed.cli:34:83) */
-const parser_end_of_line_node_t typed_node_48 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
+const parser_end_of_line_node_t typed_node_49 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
 /* exec: speed 10 duplex full (golden/typed.cli:34:27) */
-const parser_keyword_node_t typed_node_49 = { { 9, &typed_node_51.node, &typed_node_50.node, "Full", 0 }, "full", 0, 1, { UINT64_C(2) }, 1 };
+const parser_keyword_node_t typed_node_50 = { { 9, &typed_node_52.node, &typed_node_51.node, "Full", 0 }, "full", 0, 1, { UINT64_C(2) }, 1 };
 /* exec: speed 10 duplex half (golden/typed.cli:34:50) */
-const parser_keyword_node_t typed_node_50 = { { 9, &typed_node_52.node, NULL, "Half", 0 }, "half", 0, 1, { UINT64_C(1) }, 1 };
+const parser_keyword_node_t typed_node_51 = { { 9, &typed_node_53.node, NULL, "Half", 0 }, "half", 0, 1, { UINT64_C(1) }, 1 };
 /* exec: speed 10 duplex full <cr> (golden/typed.cli:34:83) */
-const parser_end_of_line_node_t typed_node_51 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
-/* exec: speed 10 duplex half <cr> (golden/typed.cli:34:83) */
 const parser_end_of_line_node_t typed_node_52 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
+/* exec: speed 10 duplex half <cr> (golden/typed.cli:34:83) */
+const parser_end_of_line_node_t typed_node_53 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
 /* exec: speed 100 duplex (golden/typed.cli:34:10) */
-const parser_keyword_node_t typed_node_53 = { { 9, &typed_node_55.node, &typed_node_54.node, "Duplex", 0 }, "duplex", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_54 = { { 9, &typed_node_56.node, &typed_node_55.node, "Duplex", 0 }, "duplex", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: speed 100 <cr> (golden/typed.cli:34:83) */
-const parser_end_of_line_node_t typed_node_54 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
+const parser_end_of_line_node_t typed_node_55 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
 /* exec: speed 100 duplex full (golden/typed.cli:34:27) */
-const parser_keyword_node_t typed_node_55 = { { 9, &typed_node_57.node, &typed_node_56.node, "Full", 0 }, "full", 0, 1, { UINT64_C(2) }, 1 };
+const parser_keyword_node_t typed_node_56 = { { 9, &typed_node_58.node, &typed_node_57.node, "Full", 0 }, "full", 0, 1, { UINT64_C(2) }, 1 };
 /* exec: speed 100 duplex half (golden/typed.cli:34:50) */
-const parser_keyword_node_t typed_node_56 = { { 9, &typed_node_58.node, NULL, "Half", 0 }, "half", 0, 1, { UINT64_C(1) }, 1 };
+const parser_keyword_node_t typed_node_57 = { { 9, &typed_node_59.node, NULL, "Half", 0 }, "half", 0, 1, { UINT64_C(1) }, 1 };
 /* exec: speed 100 duplex full <cr> (golden/typed.cli:34:83) */
-const parser_end_of_line_node_t typed_node_57 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
-/* exec: speed 100 duplex half <cr> (golden/typed.cli:34:83) */
 const parser_end_of_line_node_t typed_node_58 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
+/* exec: speed 100 duplex half <cr> (golden/typed.cli:34:83) */
+const parser_end_of_line_node_t typed_node_59 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
 /* exec: speed auto duplex (golden/typed.cli:34:10) */
-const parser_keyword_node_t typed_node_59 = { { 9, &typed_node_61.node, &typed_node_60.node, "Duplex", 0 }, "duplex", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_60 = { { 9, &typed_node_62.node, &typed_node_61.node, "Duplex", 0 }, "duplex", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: speed auto <cr> (golden/typed.cli:34:83) */
-const parser_end_of_line_node_t typed_node_60 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
+const parser_end_of_line_node_t typed_node_61 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
 /* exec: speed auto duplex full (golden/typed.cli:34:27) */
-const parser_keyword_node_t typed_node_61 = { { 9, &typed_node_63.node, &typed_node_62.node, "Full", 0 }, "full", 0, 1, { UINT64_C(2) }, 1 };
+const parser_keyword_node_t typed_node_62 = { { 9, &typed_node_64.node, &typed_node_63.node, "Full", 0 }, "full", 0, 1, { UINT64_C(2) }, 1 };
 /* exec: speed auto duplex half (golden/typed.cli:34:50) */
-const parser_keyword_node_t typed_node_62 = { { 9, &typed_node_64.node, NULL, "Half", 0 }, "half", 0, 1, { UINT64_C(1) }, 1 };
+const parser_keyword_node_t typed_node_63 = { { 9, &typed_node_65.node, NULL, "Half", 0 }, "half", 0, 1, { UINT64_C(1) }, 1 };
 /* exec: speed auto duplex full <cr> (golden/typed.cli:34:83) */
-const parser_end_of_line_node_t typed_node_63 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
-/* exec: speed auto duplex half <cr> (golden/typed.cli:34:83) */
 const parser_end_of_line_node_t typed_node_64 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
+/* exec: speed auto duplex half <cr> (golden/typed.cli:34:83) */
+const parser_end_of_line_node_t typed_node_65 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
+/* exec: station MAC (golden/typed.cli:36:23) */
+const parser_node_t typed_node_66 = { 15, &typed_node_67, NULL, "Dotted MAC", 0 };
+/* exec: station MAC MASK (golden/typed.cli:36:52) */
+const parser_node_t typed_node_67 = { 16, &typed_node_68.node, NULL, "Mask", 0 };
+/* exec: station MAC MASK HOST (golden/typed.cli:37:9) */
+const parser_ipaddress_node_t typed_node_68 = { { 17, &typed_node_69.node, NULL, "Host", 0 }, 1 };
+/* exec: station MAC MASK HOST <cr> (golden/typed.cli:37:37) */
+const parser_end_of_line_node_t typed_node_69 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_station, NULL };
 /* subtree timeout: timeout (golden/typed.cli:8:5) */
-const parser_keyword_node_t typed_node_65 = { { 9, &typed_node_66.node, NULL, "Wait", 0 }, "timeout", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_70 = { { 9, &typed_node_71.node, NULL, "Wait", 0 }, "timeout", 0, 0, { UINT64_C(0) }, 1 };
 /* subtree timeout: timeout <1-60> (golden/typed.cli:8:20) */
-const parser_unsigned_number_node_t typed_node_66 = { { 6, NULL, NULL, "Seconds", 0 }, UINT64_C(60), UINT64_C(1) };
+const parser_unsigned_number_node_t typed_node_71 = { { 6, NULL, NULL, "Seconds", 0 }, UINT64_C(60), UINT64_C(1) };
 /* subtree vlan_commands: show (golden/typed.cli:15:5) */
-const parser_keyword_node_t typed_node_67 = { { 9, &typed_node_68.node, NULL, "", 0 }, "show", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_72 = { { 9, &typed_node_73.node, NULL, "", 0 }, "show", 0, 0, { UINT64_C(0) }, 1 };
 /* subtree vlan_commands: show vlan (golden/typed.cli:15:10) */
-const parser_keyword_node_t typed_node_68 = { { 9, &typed_node_69.node, NULL, "VLAN", 0 }, "vlan", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_73 = { { 9, &typed_node_74.node, NULL, "VLAN", 0 }, "vlan", 0, 0, { UINT64_C(0) }, 1 };
 /* subtree vlan_commands: show vlan <1-4094> (golden/typed.cli:15:22) */
-const parser_unsigned_number_node_t typed_node_69 = { { 6, &typed_node_70.node, NULL, "Id", 0 }, UINT64_C(4094), UINT64_C(1) };
+const parser_unsigned_number_node_t typed_node_74 = { { 6, &typed_node_75.node, NULL, "Id", 0 }, UINT64_C(4094), UINT64_C(1) };
 /* subtree vlan_commands: show vlan <1-4094> $timeout (golden/typed.cli:15:42) */
-const parser_subtree_node_t typed_node_70 = { { 13, &typed_node_73.node, &typed_node_71.node, "", 0 }, &typed_subtree_1, 0 };
+const parser_subtree_node_t typed_node_75 = { { 13, &typed_node_78.node, &typed_node_76.node, "", 0 }, &typed_subtree_1, 0 };
 /* subtree vlan_commands: show vlan <1-4094> $tag (golden/typed.cli:15:53) */
-const parser_subtree_node_t typed_node_71 = { { 13, &typed_node_76.node, &typed_node_72.node, "", 0 }, &typed_subtree_3, 0 };
+const parser_subtree_node_t typed_node_76 = { { 13, &typed_node_81.node, &typed_node_77.node, "", 0 }, &typed_subtree_3, 0 };
 /* subtree vlan_commands: show vlan <1-4094> <cr> (golden/typed.cli:15:62) */
-const parser_end_of_line_node_t typed_node_72 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_show_vlan, NULL };
+const parser_end_of_line_node_t typed_node_77 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_show_vlan, NULL };
 /* subtree vlan_commands: show vlan <1-4094> $timeout $tag (golden/typed.cli:15:53) */
-const parser_subtree_node_t typed_node_73 = { { 13, &typed_node_75.node, &typed_node_74.node, "", 0 }, &typed_subtree_3, 0 };
+const parser_subtree_node_t typed_node_78 = { { 13, &typed_node_80.node, &typed_node_79.node, "", 0 }, &typed_subtree_3, 0 };
 /* subtree vlan_commands: show vlan <1-4094> $timeout <cr> (golden/typed.cli:15:62) */
-const parser_end_of_line_node_t typed_node_74 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_show_vlan, NULL };
+const parser_end_of_line_node_t typed_node_79 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_show_vlan, NULL };
 /* subtree vlan_commands: show vlan <1-4094> $timeout $tag <cr> (golden/typed.cli:15:62) */
-const parser_end_of_line_node_t typed_node_75 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_show_vlan, NULL };
+const parser_end_of_line_node_t typed_node_80 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_show_vlan, NULL };
 /* subtree vlan_commands: show vlan <1-4094> $tag <cr> (golden/typed.cli:15:62) */
-const parser_end_of_line_node_t typed_node_76 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_show_vlan, NULL };
+const parser_end_of_line_node_t typed_node_81 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_show_vlan, NULL };
 /* subtree tag: tag (golden/typed.cli:19:5) */
-const parser_keyword_node_t typed_node_77 = { { 9, &typed_node_78, NULL, "Label it", 0 }, "tag", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_82 = { { 9, &typed_node_83, NULL, "Label it", 0 }, "tag", 0, 0, { UINT64_C(0) }, 1 };
 /* subtree tag: tag WORD (golden/typed.cli:19:20) */
-const parser_node_t typed_node_78 = { 3, NULL, NULL, "Label", 0 };
+const parser_node_t typed_node_83 = { 3, NULL, NULL, "Label", 0 };
 /* option 4: vlan (golden/typed.cli:28:55) */
-const parser_keyword_node_t typed_node_79 = { { 9, &typed_node_80.node, NULL, "VLAN", 0 }, "vlan", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_84 = { { 9, &typed_node_85.node, NULL, "VLAN", 0 }, "vlan", 0, 0, { UINT64_C(0) }, 1 };
 /* option 4: vlan <1-4094> (golden/typed.cli:28:67) */
-const parser_unsigned_number_node_t typed_node_80 = { { 6, NULL, NULL, "Id", 0 }, UINT64_C(4094), UINT64_C(1) };
+const parser_unsigned_number_node_t typed_node_85 = { { 6, NULL, NULL, "Id", 0 }, UINT64_C(4094), UINT64_C(1) };
 
 static const struct typed_capture typed_do_show_vlan_captures[3] = {
-    { &typed_node_69.node, TYPED_U64, offsetof(struct do_show_vlan_args, vlan), TYPED_NO_FLAG, 0 },
-    { &typed_node_66.node, TYPED_U64, offsetof(struct do_show_vlan_args, timeout), offsetof(struct do_show_vlan_args, has_timeout), 0 },
-    { &typed_node_78, TYPED_STR, offsetof(struct do_show_vlan_args, tag), offsetof(struct do_show_vlan_args, has_tag), 0 }
+    { &typed_node_74.node, TYPED_U64, offsetof(struct do_show_vlan_args, vlan), TYPED_NO_FLAG, 0 },
+    { &typed_node_71.node, TYPED_U64, offsetof(struct do_show_vlan_args, timeout), offsetof(struct do_show_vlan_args, has_timeout), 0 },
+    { &typed_node_83, TYPED_STR, offsetof(struct do_show_vlan_args, tag), offsetof(struct do_show_vlan_args, has_tag), 0 }
 };
 
 static void typed_typed_do_show_vlan(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -357,10 +478,10 @@ static void typed_typed_do_show_vlan(parser_config_t *context, parser_results_t 
 }
 
 static const struct typed_capture typed_do_trace_captures[4] = {
-    { &typed_node_9.node, TYPED_U32, offsetof(struct do_trace_args, peer), offsetof(struct do_trace_args, has_peer), 0 },
-    { &typed_node_13.node, TYPED_U64, offsetof(struct do_trace_args, ttl), offsetof(struct do_trace_args, has_ttl), 0 },
-    { &typed_node_10.node, TYPED_VALUE, offsetof(struct do_trace_args, host), offsetof(struct do_trace_args, has_host), 0 },
-    { &typed_node_17.node, TYPED_U64, offsetof(struct do_trace_args, ttl), offsetof(struct do_trace_args, has_ttl), 0 }
+    { &typed_node_10.node, TYPED_U32, offsetof(struct do_trace_args, peer), offsetof(struct do_trace_args, has_peer), 0 },
+    { &typed_node_14.node, TYPED_U64, offsetof(struct do_trace_args, ttl), offsetof(struct do_trace_args, has_ttl), 0 },
+    { &typed_node_11.node, TYPED_VALUE, offsetof(struct do_trace_args, host), offsetof(struct do_trace_args, has_host), 0 },
+    { &typed_node_18.node, TYPED_U64, offsetof(struct do_trace_args, ttl), offsetof(struct do_trace_args, has_ttl), 0 }
 };
 
 static void typed_typed_do_trace(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -371,12 +492,12 @@ static void typed_typed_do_trace(parser_config_t *context, parser_results_t *res
 }
 
 static const struct typed_capture typed_do_set_captures[6] = {
-    { &typed_node_19.node, TYPED_BOOL, offsetof(struct do_set_args, on), TYPED_NO_FLAG, 0 },
-    { &typed_node_20.node, TYPED_S64, offsetof(struct do_set_args, offset), TYPED_NO_FLAG, 0 },
-    { &typed_node_21.node, TYPED_UPTR, offsetof(struct do_set_args, where), TYPED_NO_FLAG, 0 },
-    { &typed_node_22, TYPED_U32, offsetof(struct do_set_args, mask), TYPED_NO_FLAG, 0 },
-    { &typed_node_23, TYPED_MAC, offsetof(struct do_set_args, mac), TYPED_NO_FLAG, 0 },
-    { &typed_node_24.node, TYPED_U32, offsetof(struct do_set_args, host), TYPED_NO_FLAG, 0 }
+    { &typed_node_20.node, TYPED_BOOL, offsetof(struct do_set_args, on), TYPED_NO_FLAG, 0 },
+    { &typed_node_21.node, TYPED_S64, offsetof(struct do_set_args, offset), TYPED_NO_FLAG, 0 },
+    { &typed_node_22.node, TYPED_UPTR, offsetof(struct do_set_args, where), TYPED_NO_FLAG, 0 },
+    { &typed_node_23, TYPED_U32, offsetof(struct do_set_args, mask), TYPED_NO_FLAG, 0 },
+    { &typed_node_24, TYPED_MAC, offsetof(struct do_set_args, mac), TYPED_NO_FLAG, 0 },
+    { &typed_node_25.node, TYPED_U32, offsetof(struct do_set_args, host), TYPED_NO_FLAG, 0 }
 };
 
 static void typed_typed_do_set(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -387,9 +508,9 @@ static void typed_typed_do_set(parser_config_t *context, parser_results_t *resul
 }
 
 static const struct typed_capture typed_do_name_captures[3] = {
-    { &typed_node_26, TYPED_STR, offsetof(struct do_name_args, first), TYPED_NO_FLAG, 0 },
-    { &typed_node_27, TYPED_VALUE, offsetof(struct do_name_args, second), TYPED_NO_FLAG, 0 },
-    { &typed_node_28.node, TYPED_PRESENT, offsetof(struct do_name_args, quiet), TYPED_NO_FLAG, 0 }
+    { &typed_node_27, TYPED_STR, offsetof(struct do_name_args, first), TYPED_NO_FLAG, 0 },
+    { &typed_node_28, TYPED_VALUE, offsetof(struct do_name_args, second), TYPED_NO_FLAG, 0 },
+    { &typed_node_29.node, TYPED_PRESENT, offsetof(struct do_name_args, quiet), TYPED_NO_FLAG, 0 }
 };
 
 static void typed_typed_do_name(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -400,9 +521,9 @@ static void typed_typed_do_name(parser_config_t *context, parser_results_t *resu
 }
 
 static const struct typed_capture typed_do_port_captures[3] = {
-    { &typed_node_31.node, TYPED_GEN, offsetof(struct do_port_args, port), TYPED_NO_FLAG, 1 },
-    { &typed_node_80.node, TYPED_U64, offsetof(struct do_port_args, vlan), offsetof(struct do_port_args, has_vlan), 0 },
-    { &typed_node_66.node, TYPED_U64, offsetof(struct do_port_args, timeout), offsetof(struct do_port_args, has_timeout), 0 }
+    { &typed_node_32.node, TYPED_GEN, offsetof(struct do_port_args, port), TYPED_NO_FLAG, 1 },
+    { &typed_node_85.node, TYPED_U64, offsetof(struct do_port_args, vlan), offsetof(struct do_port_args, has_vlan), 0 },
+    { &typed_node_71.node, TYPED_U64, offsetof(struct do_port_args, timeout), offsetof(struct do_port_args, has_timeout), 0 }
 };
 
 static void typed_typed_do_port(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -413,7 +534,7 @@ static void typed_typed_do_port(parser_config_t *context, parser_results_t *resu
 }
 
 static const struct typed_capture typed_do_relabel_captures[1] = {
-    { &typed_node_78, TYPED_STR, offsetof(struct do_relabel_args, tag), offsetof(struct do_relabel_args, has_tag), 0 }
+    { &typed_node_83, TYPED_STR, offsetof(struct do_relabel_args, tag), offsetof(struct do_relabel_args, has_tag), 0 }
 };
 
 static void typed_typed_do_relabel(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -424,15 +545,15 @@ static void typed_typed_do_relabel(parser_config_t *context, parser_results_t *r
 }
 
 static const struct typed_capture typed_do_speed_captures[9] = {
-    { &typed_node_44.node, TYPED_U64, offsetof(struct do_speed_args, speed), TYPED_NO_FLAG, 0 },
-    { &typed_node_49.node, TYPED_U64, offsetof(struct do_speed_args, duplex), offsetof(struct do_speed_args, has_duplex), 0 },
-    { &typed_node_50.node, TYPED_U64, offsetof(struct do_speed_args, duplex), offsetof(struct do_speed_args, has_duplex), 0 },
     { &typed_node_45.node, TYPED_U64, offsetof(struct do_speed_args, speed), TYPED_NO_FLAG, 0 },
-    { &typed_node_55.node, TYPED_U64, offsetof(struct do_speed_args, duplex), offsetof(struct do_speed_args, has_duplex), 0 },
-    { &typed_node_56.node, TYPED_U64, offsetof(struct do_speed_args, duplex), offsetof(struct do_speed_args, has_duplex), 0 },
+    { &typed_node_50.node, TYPED_U64, offsetof(struct do_speed_args, duplex), offsetof(struct do_speed_args, has_duplex), 0 },
+    { &typed_node_51.node, TYPED_U64, offsetof(struct do_speed_args, duplex), offsetof(struct do_speed_args, has_duplex), 0 },
     { &typed_node_46.node, TYPED_U64, offsetof(struct do_speed_args, speed), TYPED_NO_FLAG, 0 },
-    { &typed_node_61.node, TYPED_U64, offsetof(struct do_speed_args, duplex), offsetof(struct do_speed_args, has_duplex), 0 },
-    { &typed_node_62.node, TYPED_U64, offsetof(struct do_speed_args, duplex), offsetof(struct do_speed_args, has_duplex), 0 }
+    { &typed_node_56.node, TYPED_U64, offsetof(struct do_speed_args, duplex), offsetof(struct do_speed_args, has_duplex), 0 },
+    { &typed_node_57.node, TYPED_U64, offsetof(struct do_speed_args, duplex), offsetof(struct do_speed_args, has_duplex), 0 },
+    { &typed_node_47.node, TYPED_U64, offsetof(struct do_speed_args, speed), TYPED_NO_FLAG, 0 },
+    { &typed_node_62.node, TYPED_U64, offsetof(struct do_speed_args, duplex), offsetof(struct do_speed_args, has_duplex), 0 },
+    { &typed_node_63.node, TYPED_U64, offsetof(struct do_speed_args, duplex), offsetof(struct do_speed_args, has_duplex), 0 }
 };
 
 static void typed_typed_do_speed(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -440,6 +561,19 @@ static void typed_typed_do_speed(parser_config_t *context, parser_results_t *res
     memset(&args, 0, sizeof args);
     typed_fill(results, typed_do_speed_captures, 9, (unsigned char *)&args);
     do_speed(context, &args, arg);
+}
+
+static const struct typed_capture typed_do_station_captures[3] = {
+    { &typed_node_66, TYPED_MAC, offsetof(struct do_station_args, mac), TYPED_NO_FLAG, 0 },
+    { &typed_node_67, TYPED_U32, offsetof(struct do_station_args, mask), TYPED_NO_FLAG, 0 },
+    { &typed_node_68.node, TYPED_U32, offsetof(struct do_station_args, host), TYPED_NO_FLAG, 0 }
+};
+
+static void typed_typed_do_station(parser_config_t *context, parser_results_t *results, void *arg) {
+    struct do_station_args args;
+    memset(&args, 0, sizeof args);
+    typed_fill(results, typed_do_station_captures, 3, (unsigned char *)&args);
+    do_station(context, &args, arg);
 }
 
 const parser_tree_t typed_exec_tree = { &typed_node_1.node, typed_ops };

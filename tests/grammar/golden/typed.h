@@ -20,7 +20,7 @@ struct typed_mode {
     const parser_tree_t *tree;
 };
 /* Rows of the operations table (for parser_check_tree). */
-#define TYPED_OPS_COUNT 15
+#define TYPED_OPS_COUNT 18
 #define TYPED_MODE_COUNT 1
 extern const struct typed_mode typed_modes[TYPED_MODE_COUNT];
 
@@ -99,6 +99,15 @@ struct do_speed_args {
     uint64_t duplex;
 };
 void do_speed(parser_config_t *context, const struct do_speed_args *args, void *arg);
+
+/* The typed arguments of do_station; has_ flags tell which
+ * optional values were given. */
+struct do_station_args {
+    uint8_t mac[6];
+    uint32_t mask;
+    uint32_t host;
+};
+void do_station(parser_config_t *context, const struct do_station_args *args, void *arg);
 
 #ifdef __cplusplus
 }
