@@ -32,8 +32,7 @@ inline void collect(int severity, const char *file, int line, int column,
         (severity == CLIPARSE_GRAMMAR_ERROR     ? "error"
          : severity == CLIPARSE_GRAMMAR_WARNING ? "warning"
                                                 : "note") +
-        ": " +
-        message);
+        ": " + message);
 }
 
 inline void load(Loaded *out, const std::string &text,

@@ -86,8 +86,8 @@ void do_station(parser_config_t *context, const struct do_station_args *args,
     (void)context, (void)arg;
     printf("station mac=%02x:%02x:%02x:%02x:%02x:%02x mask=%08" PRIx32
            " host=%08" PRIx32 "\n",
-           args->mac[0], args->mac[1], args->mac[2], args->mac[3],
-           args->mac[4], args->mac[5], args->mask, args->host);
+           args->mac[0], args->mac[1], args->mac[2], args->mac[3], args->mac[4],
+           args->mac[5], args->mask, args->host);
 }
 
 /* A host table of one name, "core", standing for 10.0.0.2. */

@@ -193,8 +193,9 @@ std::string Emitter::record_type(const Node &n) {
 std::string Emitter::head(const Node &n) const {
     auto it = alt_.find(&n);
     const Node *alt = it != alt_.end() ? it->second : nullptr;
-    return "{ " + std::to_string(cligrammar::type_number(g_, n)) + ", " + list(n.next) + ", " + ref(alt) +
-           ", " + c_string(n.help) + ", " + std::to_string(n.level) + " }";
+    return "{ " + std::to_string(cligrammar::type_number(g_, n)) + ", " +
+           list(n.next) + ", " + ref(alt) + ", " + c_string(n.help) + ", " +
+           std::to_string(n.level) + " }";
 }
 
 std::string Emitter::action_of(const Node &n) const {
@@ -260,7 +261,8 @@ void Emitter::ops_table(std::ostringstream &o) const {
     for (int v = cligrammar::V_NONE + 1; v < cligrammar::V_COUNT; v++)
         if (g_.form_type[v] != 0) {
             const cligrammar::FormInfo &f = cligrammar::kForms[v];
-            rows[g_.form_type[v]] = form_row(static_cast<cligrammar::Variant>(v));
+            rows[g_.form_type[v]] =
+                form_row(static_cast<cligrammar::Variant>(v));
             what[g_.form_type[v]] = std::string(f.type) + "<" + f.word + ">";
         }
     for (const auto &ct : g_.client_type) {
@@ -292,12 +294,13 @@ std::string Emitter::form_row(cligrammar::Variant v) const {
     std::string row = "{ ";
     for (int s = 0; s < 5; s++) {
         parser_node_ops_t probe{};
-        bool own = cligrammar::set_operation(f.own, s, &probe);
-        row += (own ? prefix_ + "_" + f.name + "_"
-                    : std::string("parser_sub_")) +
-               cligrammar::kSlotNames[s] +
-               (own ? "" : std::string("_") + kind_name(f.kind)) +
-               (s < 4 ? ", " : " }");
+        bool own =
+            cligrammar::set_operation(cligrammar::form_ops(v), s, &probe);
+        row +=
+            (own ? prefix_ + "_" + f.name + "_" : std::string("parser_sub_")) +
+            cligrammar::kSlotNames[s] +
+            (own ? "" : std::string("_") + kind_name(f.kind)) +
+            (s < 4 ? ", " : " }");
     }
     return row;
 }
@@ -311,8 +314,9 @@ void Emitter::forms(std::ostringstream &o) const {
             continue;
         size_t at = text.find(mark + cligrammar::kForms[v].name + " */");
         size_t end = text.find(mark, at + mark.size());
-        o << prefixed(text.substr(at, end == std::string::npos ? end : end - at),
-                      prefix_)
+        o << prefixed(
+                 text.substr(at, end == std::string::npos ? end : end - at),
+                 prefix_)
           << "\n";
     }
 }

@@ -113,7 +113,7 @@ struct Atom {
     uint64_t value = 0;
     bool has_value = false;  // `%value=N` written
     bool valued = false;     // a keyword of a valued choice: its field is N
-    int level = -1;  // explicit privilege, -1 when none
+    int level = -1;          // explicit privilege, -1 when none
     bool has_help = false;
     std::string help;
     std::string capture;  // typed-argument field name, or empty

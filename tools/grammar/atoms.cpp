@@ -338,11 +338,11 @@ bool Reader::valued_choice(Item *item) {
                                       "decimal number)");
         auto taken = values.emplace(a.value, a.text);
         if (!taken.second)
-            return fail_at(a.loc, "'" + diag_->shown(a.loc, a.text) + "' and '" +
-                                      diag_->shown(a.loc, taken.first->second) +
-                                      "' of the choice " + shown +
-                                      " have the same value " +
-                                      std::to_string(a.value));
+            return fail_at(
+                a.loc, "'" + diag_->shown(a.loc, a.text) + "' and '" +
+                           diag_->shown(a.loc, taken.first->second) +
+                           "' of the choice " + shown +
+                           " have the same value " + std::to_string(a.value));
         a.save = a.has_value = a.valued = true;
         a.capture = field;
     }

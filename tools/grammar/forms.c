@@ -1,6 +1,6 @@
 /* Operations of the language's own forms of the library's node types
  * (tools/grammar/forms.h): C99 that also compiles as C++17, using only
- * cliparse.h and <string.h>.  The loader compiles this file (forms.cpp);
+ * cliparse.h and <string.h>.  The loader compiles this file (forms_rows.c);
  * cliparse-gen writes the sections a grammar uses into its output, with
  * P_ replaced by the grammar's prefix, so that neither adds a byte to the
  * device library.  Each section begins with a "form:" comment line and
@@ -71,8 +71,8 @@ static int P_dotted_mac_parse(const char *word, const parser_node_t *node,
 
 static void P_dotted_mac_display_help(const parser_node_t *node,
                                       parser_config_t *context) {
-    parser_display_help_text("<H.H.H>", 0,
-                             node->help != NULL ? node->help : "", context);
+    parser_display_help_text("<H.H.H>", 0, node->help != NULL ? node->help : "",
+                             context);
 }
 
 /* form: contiguous_mask */

@@ -3,7 +3,7 @@
 // their behaviour and their bytes; each form is a node type of the grammar
 // tools instead, with an operations row of its own whose named slots are
 // functions of forms.c (the others the library's row of the type).  The
-// loader compiles forms.c (forms.cpp); cliparse-gen writes its sections
+// loader compiles forms.c (forms_rows.c); cliparse-gen writes its sections
 // into the generated C.
 #ifndef CLIPARSE_TOOLS_GRAMMAR_FORMS_H
 #define CLIPARSE_TOOLS_GRAMMAR_FORMS_H
@@ -20,13 +20,14 @@ struct FormInfo {
     const char *word;  // the parameter that chooses it: "dotted"
     Kind kind;         // the library's node type it is a form of
     const char *name;  // forms.c's section and function stem: "dotted_mac"
-    parser_node_ops_t own;  // its own operations (null: the library's)
 };
 
 extern const FormInfo kForms[V_COUNT];
 // The names of the five slots, as forms.c's functions end.
 extern const char *const kSlotNames[5];
 
+// A form's own operations in their slots (null: the library's of its type).
+const parser_node_ops_t &form_ops(Variant v);
 // The form of a value type (its reserved word) that a parameter names,
 // or V_NONE.
 Variant form_named(const std::string &type, const std::string &word);

@@ -32,8 +32,8 @@ struct Node {
     int level = 0;
     int explicit_level = -1;
     std::string help;
-    int subtree = -1;     // K_SUBTREE: index into Grammar::subtrees
-    int32_t dyn_id = -1;  // K_DYN_SUBTREE
+    int subtree = -1;          // K_SUBTREE: index into Grammar::subtrees
+    int32_t dyn_id = -1;       // K_DYN_SUBTREE
     Variant variant = V_NONE;  // one of the language's own forms
     const Binding *binding = nullptr;  // dynamic, generator, client type
     Action action;                     // K_END_OF_LINE

@@ -13,9 +13,8 @@ bool same_key(const Node &a, const Node &b) {
     return a.kind == b.kind && a.layout == b.layout && a.text == b.text &&
            a.text2 == b.text2 && a.has_texts == b.has_texts && a.lo == b.lo &&
            a.hi == b.hi && a.allow_names == b.allow_names &&
-           a.variant == b.variant &&
-           a.subtree == b.subtree && a.loop_check == b.loop_check &&
-           a.binding == b.binding &&
+           a.variant == b.variant && a.subtree == b.subtree &&
+           a.loop_check == b.loop_check && a.binding == b.binding &&
            (a.kind != K_DYN_SUBTREE || !b.explicit_id || a.dyn_id == b.dyn_id);
 }
 
@@ -372,8 +371,8 @@ void Builder::dynamic_nodes_last() {
         if (std::is_partitioned(l.nodes.begin(), l.nodes.end(), fixed))
             continue;
         if (moved++ == 0)
-            first = (*std::find_if_not(l.nodes.begin(), l.nodes.end(), fixed))
-                        ->loc;
+            first =
+                (*std::find_if_not(l.nodes.begin(), l.nodes.end(), fixed))->loc;
         std::stable_partition(l.nodes.begin(), l.nodes.end(), fixed);
     }
     if (moved > 0)

@@ -4,8 +4,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <algorithm>
-
 #include "builder.h"
 #include "forms.h"
 
@@ -99,16 +97,26 @@ void number_types(Grammar *g) {
                     top = g->client_type[&b] > top ? g->client_type[&b] : top;
                     break;
                 }
-    for (const Node &n : g->nodes)
-        if (n.variant != V_NONE && g->form_type[n.variant] == 0)
-            top = std::max(top, g->form_type[n.variant] = take());
     g->ops_count = top + 1;
+}
+
+// The language's own forms take rows after all others, skipping those the
+// engine fixes.
+void number_forms(Grammar *g) {
+    for (const Node &n : g->nodes)
+        if (n.variant != V_NONE && g->form_type[n.variant] == 0) {
+            while (g->ops_count == PARSER_NODE_DYNAMIC ||
+                   g->ops_count == PARSER_NODE_DYN_SUBTREE ||
+                   g->ops_count == PARSER_NODE_KEYWORD)
+                g->ops_count++;
+            g->form_type[n.variant] = g->ops_count++;
+        }
 }
 
 }  // namespace
 
 uint32_t type_number(const Grammar &g, const Node &n) {
-    return n.variant != V_NONE ? g.form_type[n.variant]
+    return n.variant != V_NONE  ? g.form_type[n.variant]
            : n.kind == K_CLIENT ? g.client_type.at(n.binding)
                                 : g.type_of[n.kind];
 }
@@ -127,7 +135,8 @@ static bool make_ops(Grammar *g, const Symbols &symbols, Diagnostics *diag) {
             row = kBuiltinOps[kForms[v].kind];
             for (int slot = 0; slot < 5; slot++) {
                 parser_node_ops_t own = row;
-                if (set_operation(kForms[v].own, slot, &own))
+                if (set_operation(form_ops(static_cast<Variant>(v)), slot,
+                                  &own))
                     row = own;
             }
         }
@@ -263,6 +272,7 @@ static bool fill(Grammar *g, const Node &n, const Symbols &symbols,
 
 bool make_records(Grammar *g, const Symbols &symbols, Diagnostics *diag) {
     number_types(g);
+    number_forms(g);
     bool ok = make_ops(g, symbols, diag);
     for (Subtree &s : g->subtrees) {
         s.record = static_cast<parser_subtree_t *>(

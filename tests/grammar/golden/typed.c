@@ -68,8 +68,8 @@ static int typed_dotted_mac_parse(const char *word, const parser_node_t *node,
 
 static void typed_dotted_mac_display_help(const parser_node_t *node,
                                       parser_config_t *context) {
-    parser_display_help_text("<H.H.H>", 0,
-                             node->help != NULL ? node->help : "", context);
+    parser_display_help_text("<H.H.H>", 0, node->help != NULL ? node->help : "",
+                             context);
 }
 
 
