@@ -248,6 +248,10 @@ const Case kErrors[] = {
     {"unknown_form", "mode m {\n  a A.B.C.D<strict> -> f\n}\n",
      "2:12: error: unknown form <strict> of A.B.C.D (MAC<dotted>, "
      "MASK<contiguous> and HOST<strict> are the forms)"},
+    {"line_not_last", "mode m {\n  a LINE b -> f\n}\n",
+     "2:5: error: LINE takes the rest of the line: it ends a command"},
+    {"line_in_subtree", "subtree s {\n  a LINE\n}\nmode m {\n  b $s -> f\n}\n",
+     "2:5: error: LINE takes the rest of the line: it ends a command"},
     // A valued choice: one keyword in each alternative, each with a value
     // of its own.
     {"choice_of_no_keyword", "mode m {\n  a (b c | d):f -> f\n}\n",

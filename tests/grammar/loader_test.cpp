@@ -462,4 +462,30 @@ TEST(LoaderForms, DottedMacContiguousMaskAndStrictHost) {
     }
 }
 
+// LINE takes every word to the end of the line, leaving one entry (its
+// first word) however long the line, and lists as LINE in help.
+TEST(LoaderLine, TheRestOfTheLineInOneEntry) {
+    static const cliparse_symbol_t symbols[] = {
+        CLIPARSE_ACTION("words", words),
+    };
+    Loaded l;
+    load(&l, "mode m {\n  banner \"Banner\" LINE \"Text\" -> words\n}\n",
+         symbols, 1);
+    ASSERT_NE(l.grammar, nullptr) << l.all();
+    ModeContext mode(l.grammar, "m");
+    test::IoCapture io;
+    std::string line = "banner";
+    for (int i = 0; i < PARSER_MAX_RESULTS + 10; i++)
+        line += " w" + std::to_string(i);
+    seen = Seen();
+    ASSERT_EQ(parser_parse_string(line.c_str(), &mode.ctx, 0), PARSER_SUCCESS)
+        << io.take();
+    ASSERT_EQ(seen.entries.size(), 1u);
+    EXPECT_STREQ(seen.entries[0].value.string, "w0");
+    EXPECT_EQ(parser_parse_string("banner", &mode.ctx, 0), PARSER_INCOMPLETE);
+    io.take();
+    parser_display_help_for_level(mode.ctx.tree->root->next, &mode.ctx);
+    EXPECT_NE(io.take().find("LINE"), std::string::npos);
+}
+
 }  // namespace

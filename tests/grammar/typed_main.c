@@ -90,6 +90,13 @@ void do_station(parser_config_t *context, const struct do_station_args *args,
            args->mac[5], args->mask, args->host);
 }
 
+/* LINE: every word to the end of the line, one blank between them. */
+void do_description(parser_config_t *context,
+                    const struct do_description_args *args, void *arg) {
+    (void)context, (void)arg;
+    printf("description text='%s'\n", args->text);
+}
+
 /* A host table of one name, "core", standing for 10.0.0.2. */
 static int host_parse(const char *word, const parser_node_t *node,
                       parser_config_t *context, parser_results_t *results,
@@ -157,6 +164,9 @@ int main(void) {
         "station 0011.22aa.bbcc 33 10.0.0.1",
         "station 0011.22aa.bbcc 255.0.255.0 10.0.0.1",
         "station 0011.22aa.bbcc 24 1.2.3.256",
+        "description  uplink   to\tcore \"room 2\" ",
+        "description 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 "
+        "23 24 25 26 27 28 29 30",
     };
     static char buffer[256];
     static parser_config_t context;

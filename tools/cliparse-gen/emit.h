@@ -22,6 +22,7 @@ using cligrammar::Capture;
 using cligrammar::Diagnostics;
 using cligrammar::F_BOOL;
 using cligrammar::F_GEN;
+using cligrammar::F_LINE;
 using cligrammar::F_MAC;
 using cligrammar::F_PRESENT;
 using cligrammar::F_S64;

@@ -85,6 +85,7 @@ enum Variant {
     V_DOTTED_MAC,
     V_CONTIGUOUS_MASK,
     V_STRICT_HOST,
+    V_LINE,
     V_COUNT
 };
 

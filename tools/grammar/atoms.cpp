@@ -133,6 +133,7 @@ const struct {
     {"WORD", K_STRING},       {"A.B.C.D", K_IPADDRESS}, {"HOST", K_IPADDRESS},
     {"MASK", K_IPMASK},       {"MAC", K_ETHADDRESS},    {"BOOL", K_BOOLEAN},
     {"UNSIGNED", K_UNSIGNED}, {"SIGNED", K_SIGNED},     {"ADDRESS", K_ADDRESS},
+    {"LINE", K_STRING},
 };
 
 }  // namespace
@@ -213,6 +214,11 @@ bool Reader::atom_base(Atom *a) {
 bool Reader::value_type(Kind kind, const std::string &word, Atom *a) {
     a->kind = kind;
     a->allow_names = word == "HOST";
+    if (word == "LINE") {
+        a->variant = V_LINE;
+        a->repeat = true;  // every word to the end of the line
+        return true;
+    }
     bool attached = tok_.kind == T_ANGLE && !tok_.spaced;
     if (kind == K_IPADDRESS || kind == K_IPMASK || kind == K_ETHADDRESS) {
         if (!attached)

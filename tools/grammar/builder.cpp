@@ -221,6 +221,12 @@ Level *Builder::member_nodes(Level *at, Level *loop, const Item &item,
 // X... rest: X, then a list holding the continuation and X again.
 void Builder::repeat(Level *level, const Atom &atom, const Items &rest,
                      Context &cx) {
+    if (atom.variant == V_LINE && (!rest.empty() || cx.in_subtree)) {
+        diag_->error(atom.loc,
+                     "LINE takes the rest of the line: it ends a command "
+                     "of a mode, and nothing may follow it");
+        return;
+    }
     Node *first = place(level, atom, cx);
     if (first == nullptr)
         return;

@@ -106,3 +106,27 @@ static int P_strict_host_parse(const char *word, const parser_node_t *node,
     }
     return parser_sub_parse_ipaddress(word, node, context, results, match);
 }
+
+/* form: line */
+/* LINE, the rest of the line: a string node that a repetition enters again
+ * for every word up to the end of the line.  Its first word leaves the one
+ * entry (a later word finds the entry of the word before it of the same
+ * node type and leaves none), so a long line does not fill the results
+ * block. */
+static int P_line_parse(const char *word, const parser_node_t *node,
+                        parser_config_t *context, parser_results_t *results,
+                        int *match) {
+    const parser_node_t *before =
+        results != NULL && results->count > 0
+            ? results->entries[results->count - 1].node
+            : NULL;
+    if (before != NULL && before->type == node->type && word[0] != '\r')
+        return 1;
+    return parser_sub_parse_string(word, node, context, results, match);
+}
+
+static void P_line_display_help(const parser_node_t *node,
+                                parser_config_t *context) {
+    parser_display_help_text("LINE", 0, node->help != NULL ? node->help : "",
+                             context);
+}

@@ -14,13 +14,14 @@ const FormInfo kForms[V_COUNT] = {
     {"MAC", "dotted", K_ETHADDRESS, "dotted_mac"},
     {"MASK", "contiguous", K_IPMASK, "contiguous_mask"},
     {"HOST", "strict", K_IPADDRESS, "strict_host"},
+    {"LINE", "", K_STRING, "line"},
 };
 
 const parser_node_ops_t &form_ops(Variant v) { return cligrammar_form_ops[v]; }
 
 Variant form_named(const std::string &type, const std::string &word) {
     for (int v = V_NONE + 1; v < V_COUNT; v++)
-        if (type == kForms[v].type && word == kForms[v].word)
+        if (type == kForms[v].type && word == kForms[v].word && !word.empty())
             return static_cast<Variant>(v);
     return V_NONE;
 }

@@ -1,5 +1,6 @@
 // The language's own forms of the library's node types: MAC<dotted>,
-// MASK<contiguous> and HOST<strict>.  The device library's node types keep
+// MASK<contiguous>, HOST<strict> and LINE (a string node repeated to the
+// end of the line).  The device library's node types keep
 // their behaviour and their bytes; each form is a node type of the grammar
 // tools instead, with an operations row of its own whose named slots are
 // functions of forms.c (the others the library's row of the type).  The

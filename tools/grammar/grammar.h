@@ -94,7 +94,8 @@ enum Form {
     F_BOOL,
     F_PRESENT,
     F_GEN,
-    F_VALUE
+    F_VALUE,
+    F_LINE
 };
 
 struct Field {

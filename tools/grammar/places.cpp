@@ -196,7 +196,9 @@ void Builder::capture(const Node *n, const Atom &atom, Context &cx) {
     if (!atom.capture.empty()) {
         Field f;
         f.name = atom.capture;
-        f.form = atom.valued ? F_U64 : form_of(n->kind);
+        f.form = atom.valued            ? F_U64
+                 : n->variant == V_LINE ? F_LINE
+                                        : form_of(n->kind);
         f.loc = atom.loc;
         if (n->kind == K_KEYWORD)
             const_cast<Node *>(n)->save =

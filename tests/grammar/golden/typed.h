@@ -20,7 +20,7 @@ struct typed_mode {
     const parser_tree_t *tree;
 };
 /* Rows of the operations table (for parser_check_tree). */
-#define TYPED_OPS_COUNT 18
+#define TYPED_OPS_COUNT 19
 #define TYPED_MODE_COUNT 1
 extern const struct typed_mode typed_modes[TYPED_MODE_COUNT];
 
@@ -108,6 +108,13 @@ struct do_station_args {
     uint32_t host;
 };
 void do_station(parser_config_t *context, const struct do_station_args *args, void *arg);
+
+/* The typed arguments of do_description; has_ flags tell which
+ * optional values were given. */
+struct do_description_args {
+    const char *text;
+};
+void do_description(parser_config_t *context, const struct do_description_args *args, void *arg);
 
 #ifdef __cplusplus
 }
