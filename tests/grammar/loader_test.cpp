@@ -488,4 +488,39 @@ TEST(LoaderLine, TheRestOfTheLineInOneEntry) {
     EXPECT_NE(io.take().find("LINE"), std::string::npos);
 }
 
+// An interface with an optional sub-interface: the optional end written
+// after the subtree's reference, as a subtree of its own, may be left out
+// or given, and the words after it still follow.
+TEST(LoaderSubtrees, AnOptionalEndAfterTheReference) {
+    static const cliparse_symbol_t symbols[] = {
+        CLIPARSE_ACTION("words", words),
+    };
+    Loaded l;
+    load(&l,
+         "subtree ifname {\n  ethernet <0-47>\n  loopback <0-1023>\n}\n"
+         "subtree subif {\n  sub <1-4094>\n}\n"
+         "mode m {\n  show interface $ifname [$subif] [brief] -> words\n}\n",
+         symbols, 1);
+    ASSERT_NE(l.grammar, nullptr) << l.all();
+    EXPECT_TRUE(l.findings.empty()) << l.all();
+    ModeContext mode(l.grammar, "m");
+    test::IoCapture io;
+    const struct {
+        const char *line;
+        size_t nested;  // the numbers in the subtrees' blocks
+    } lines[] = {{"show interface ethernet 3", 1},
+                 {"show interface ethernet 3 sub 100", 2},
+                 {"show interface loopback 7 sub 5 brief", 2},
+                 {"show interface loopback 7 brief", 1}};
+    for (const auto &c : lines) {
+        seen = Seen();
+        ASSERT_EQ(parser_parse_string(c.line, &mode.ctx, 0), PARSER_SUCCESS)
+            << c.line << io.take();
+        EXPECT_EQ(seen.nested.size(), c.nested) << c.line;
+    }
+    EXPECT_NE(parser_parse_string("show interface sub 100", &mode.ctx, 0),
+              PARSER_SUCCESS);
+    io.take();
+}
+
 }  // namespace

@@ -397,7 +397,9 @@ void Builder::finish() {
             diag_->error(
                 l.end_loc,
                 "inside a subtree a path cannot end where another goes on "
-                "(the line would continue after the subtree either way)");
+                "(the line would continue after the subtree either way): "
+                "write the optional end after the subtree's reference, as "
+                "a subtree of its own ($name [$tail])");
     for (const Subtree &s : g_->subtrees) {
         if (!s.name.empty() && s.uses == 0)
             diag_->warning(s.loc, "subtree '" + diag_->shown(s.loc, s.name) +
