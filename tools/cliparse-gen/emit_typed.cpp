@@ -6,6 +6,7 @@
 #include <ctype.h>
 #include <string.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <utility>
@@ -143,10 +144,8 @@ const char kJoinLine[] =
     "}\n\n";
 
 bool takes_line(const TypedAction &t) {
-    for (const Field &f : t.fields)
-        if (f.form == F_LINE)
-            return true;
-    return false;
+    return std::any_of(t.fields.begin(), t.fields.end(),
+                       [](const Field &f) { return f.form == F_LINE; });
 }
 
 }  // namespace
