@@ -317,6 +317,27 @@ TEST_F(Loader, ClientNodeTypeUsesItsOperations) {
     io_.take();
 }
 
+// Lines of mode m that a grammar accepts, each with the values of its
+// top-level entries.
+struct Valued {
+    const char *line;
+    std::vector<uint64_t> values;
+};
+void expect_values(const cliparse_grammar_t *grammar,
+                   const std::vector<Valued> &lines) {
+    ModeContext mode(grammar, "m");
+    test::IoCapture io;
+    for (const Valued &c : lines) {
+        seen = Seen();
+        ASSERT_EQ(parser_parse_string(c.line, &mode.ctx, 0), PARSER_SUCCESS)
+            << c.line << io.take();
+        ASSERT_EQ(seen.entries.size(), c.values.size()) << c.line;
+        for (size_t i = 0; i < c.values.size(); i++)
+            EXPECT_EQ(seen.entries[i].value.u64, c.values[i]) << c.line;
+    }
+    io.take();
+}
+
 // A dynamic node that takes the names beginning "eth", with a value 99.
 int eth_parse(const char *word, const parser_node_t *, parser_config_t *,
               parser_results_t *results, int *match) {
@@ -357,23 +378,9 @@ TEST(LoaderDynamic, WrittenFirstItStillLetsItsSiblingsMatch) {
     EXPECT_EQ(l.findings[0].find("3:20: note: a dynamic node is tried after"),
               0u)
         << l.all();
-    ModeContext mode(l.grammar, "m");
-    test::IoCapture io;
-    const struct {
-        const char *line;
-        std::vector<uint64_t> values;
-    } lines[] = {{"show interfaces brief", {2}},
-                 {"show interfaces eth1 brief", {99, 2}},
-                 {"show interfaces eth1", {99}}};
-    for (const auto &c : lines) {
-        seen = Seen();
-        ASSERT_EQ(parser_parse_string(c.line, &mode.ctx, 0), PARSER_SUCCESS)
-            << c.line << io.take();
-        ASSERT_EQ(seen.entries.size(), c.values.size()) << c.line;
-        for (size_t i = 0; i < c.values.size(); i++)
-            EXPECT_EQ(seen.entries[i].value.u64, c.values[i]) << c.line;
-    }
-    io.take();
+    expect_values(l.grammar, {{"show interfaces brief", {2}},
+                              {"show interfaces eth1 brief", {99, 2}},
+                              {"show interfaces eth1", {99}}});
 }
 
 // A valued choice leaves one entry whose value tells the alternatives
@@ -389,23 +396,9 @@ TEST(LoaderChoice, TheChosenKeywordsValueArrives) {
          symbols, 1);
     ASSERT_NE(l.grammar, nullptr) << l.all();
     EXPECT_TRUE(l.findings.empty()) << l.all();
-    ModeContext mode(l.grammar, "m");
-    test::IoCapture io;
-    const struct {
-        const char *line;
-        std::vector<uint64_t> values;
-    } lines[] = {{"speed 10", {10}},
-                 {"speed 100 duplex half", {100, 1}},
-                 {"speed auto duplex full", {0, 2}}};
-    for (const auto &c : lines) {
-        seen = Seen();
-        ASSERT_EQ(parser_parse_string(c.line, &mode.ctx, 0), PARSER_SUCCESS)
-            << c.line << io.take();
-        ASSERT_EQ(seen.entries.size(), c.values.size()) << c.line;
-        for (size_t i = 0; i < c.values.size(); i++)
-            EXPECT_EQ(seen.entries[i].value.u64, c.values[i]) << c.line;
-    }
-    io.take();
+    expect_values(l.grammar, {{"speed 10", {10}},
+                              {"speed 100 duplex half", {100, 1}},
+                              {"speed auto duplex full", {0, 2}}});
 }
 
 // The language's own forms are rows of the loader's: the library's node
