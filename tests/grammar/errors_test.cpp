@@ -268,6 +268,9 @@ const Case kErrors[] = {
      "2:5: error: LINE takes the rest of the line: it ends a command"},
     {"line_in_subtree", "subtree s {\n  a LINE\n}\nmode m {\n  b $s -> f\n}\n",
      "2:5: error: LINE takes the rest of the line: it ends a command"},
+    {"nodetype_like_a_form", "nodetype t like MAC<dotted>\n",
+     "1:17: error: a node type is like a value type of the library, not like "
+     "one of the language's forms"},
     // A valued choice: one keyword in each alternative, each with a value
     // of its own.
     {"choice_of_no_keyword", "mode m {\n  a (b c | d):f -> f\n}\n",

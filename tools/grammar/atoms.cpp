@@ -409,6 +409,14 @@ void Reader::nodetype(const Loc &at) {
                          "(WORD, BOOL, <1-10>, A.B.C.D, MASK, MAC, ...)");
             return;
         }
+        // A form is a row of the tools' own, which a client type would hide.
+        if (b.like.variant != V_NONE) {
+            diag_->error(b.like.loc,
+                         "a node type is like a value type of the library, "
+                         "not like one of the language's forms (LINE, "
+                         "MAC<dotted>, ...)");
+            return;
+        }
     }
     if (is_punct('{') && !nodetype_slots(&b))
         return;
