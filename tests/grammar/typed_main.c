@@ -65,11 +65,12 @@ void do_show_vlan(parser_config_t *context,
     show(line);
 }
 
-/* A subtree entered twice on a line: the last value stays. */
+/* A subtree entered twice on a line: the last value stays; every path sets
+ * it, so it has no flag. */
 void do_relabel(parser_config_t *context, const struct do_relabel_args *args,
                 void *arg) {
     (void)context, (void)arg;
-    printf("relabel tag=%s\n", args->has_tag ? args->tag : "-");
+    printf("relabel tag=%s\n", args->tag);
 }
 
 /* A valued choice has no flag when every path sets it. */

@@ -255,7 +255,9 @@ void Builder::record(const Node *n, Field f, Context &cx) {
     if (cx.acts()) {
         add_field(cx.action->function, f, n);
     } else if (cx.subtree >= 0) {
-        f.optional = true;
+        // A present flag from a subtree keeps its has_ flag; other fields
+        // are optional unless every path of the command sets them.
+        f.optional = f.form == F_PRESENT;
         add_subtree_field(cx.subtree, n, f);
     }
 }

@@ -593,7 +593,7 @@ static void typed_typed_do_port(parser_config_t *context, parser_results_t *resu
 }
 
 static const struct typed_capture typed_do_relabel_captures[1] = {
-    { &typed_node_87, TYPED_STR, offsetof(struct do_relabel_args, tag), offsetof(struct do_relabel_args, has_tag), 0 }
+    { &typed_node_87, TYPED_STR, offsetof(struct do_relabel_args, tag), TYPED_NO_FLAG, 0 }
 };
 
 static void typed_typed_do_relabel(parser_config_t *context, parser_results_t *results, void *arg) {

@@ -86,7 +86,6 @@ void do_port(parser_config_t *context, const struct do_port_args *args, void *ar
 /* The typed arguments of do_relabel; has_ flags tell which
  * optional values were given. */
 struct do_relabel_args {
-    bool has_tag;
     const char *tag;
 };
 void do_relabel(parser_config_t *context, const struct do_relabel_args *args, void *arg);
