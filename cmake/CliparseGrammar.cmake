@@ -35,3 +35,28 @@ function(cliparse_add_grammar target grammar)
   target_sources(${target} PRIVATE "${dir}/${base}.c" "${dir}/${base}.h")
   target_include_directories(${target} PRIVATE "${dir}")
 endfunction()
+
+# cliparse_add_grammar_test(NAME GRAMMAR.cli TESTFILE.clitest [MODE mode]
+#                           [LEVEL n])
+#
+# Adds the CTest test NAME: cliparse-try types each line of the test file
+# into the grammar, loaded with stand-in actions that print each command
+# and its typed captures, and compares the rows that follow with the file's
+# (docs/grammar.md, section 10).  MODE and LEVEL set where it begins.  The
+# test fails with a diff of each case that differs, or when the grammar has
+# an error or the test file is refused.
+function(cliparse_add_grammar_test name grammar testfile)
+  cmake_parse_arguments(ARG "" "MODE;LEVEL" "" ${ARGN})
+  get_filename_component(source "${grammar}" ABSOLUTE)
+  get_filename_component(cases "${testfile}" ABSOLUTE)
+  set(options)
+  if(ARG_MODE)
+    list(APPEND options --mode ${ARG_MODE})
+  endif()
+  if(DEFINED ARG_LEVEL)
+    list(APPEND options --level ${ARG_LEVEL})
+  endif()
+  add_test(NAME ${name}
+           COMMAND $<TARGET_FILE:cliparse::cliparse-try> --test "${cases}"
+                   "${source}" ${options})
+endfunction()
