@@ -23,8 +23,13 @@ Items concat(const Seq &head, const Items &rest, size_t from) {
 }  // namespace
 
 // What a subtree's body captures on every path that goes on after it (its
-// commands without an action); none for one being read already.
+// commands without an action); none for one being read already (fewer
+// names only make more fields optional).  Each subtree's once: subtrees
+// that enter others many times would otherwise take exponential time.
 std::set<std::string> Builder::subtree_captures(const std::string &name) {
+    auto known = subtree_required_.find(name);
+    if (known != subtree_required_.end())
+        return known->second;
     std::set<std::string> common;
     if (!visiting_.insert(name).second)
         return common;
@@ -44,6 +49,7 @@ std::set<std::string> Builder::subtree_captures(const std::string &name) {
         }
     }
     visiting_.erase(name);
+    subtree_required_[name] = common;
     return common;
 }
 

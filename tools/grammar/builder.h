@@ -94,6 +94,7 @@ private:
     // Functions of the commands and the fields each command always gives.
     std::map<std::string, std::vector<std::set<std::string>>> required_;
     std::set<std::string> visiting_;  // subtrees whose captures are sought
+    std::map<std::string, std::set<std::string>> subtree_required_;
     int serial_ = 0;
     bool full_ = false;  // the node budget is spent: nothing more is built
 };
