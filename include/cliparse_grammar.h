@@ -33,6 +33,9 @@ extern "C" {
 /* Severities of the findings, the same numbers as the tree checker's. */
 #define CLIPARSE_GRAMMAR_ERROR 1
 #define CLIPARSE_GRAMMAR_WARNING 2
+/* What the loader did on the author's behalf (a dynamic node placed after
+ * the other nodes of its list); it fails nothing. */
+#define CLIPARSE_GRAMMAR_NOTE 3
 
 typedef struct cliparse_grammar cliparse_grammar_t;
 

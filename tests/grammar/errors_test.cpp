@@ -261,6 +261,24 @@ const Case kErrors[] = {
      "mode m {\n  a [b] [c] [d] [e] [f] [g] [h] [i] [j] [k] [l] [m] [n] -> "
      "f\n}\n",
      "2:57: error: this command has more than 4096 paths"},
+    {"unknown_form", "mode m {\n  a A.B.C.D<strict> -> f\n}\n",
+     "2:12: error: unknown form <strict> of A.B.C.D (MAC<dotted>, "
+     "MASK<contiguous> and HOST<strict> are the forms)"},
+    {"line_not_last", "mode m {\n  a LINE b -> f\n}\n",
+     "2:5: error: LINE takes the rest of the line: it ends a command"},
+    {"line_in_subtree", "subtree s {\n  a LINE\n}\nmode m {\n  b $s -> f\n}\n",
+     "2:5: error: LINE takes the rest of the line: it ends a command"},
+    {"nodetype_like_a_form", "nodetype t like MAC<dotted>\n",
+     "1:17: error: a node type is like a value type of the library, not like "
+     "one of the language's forms"},
+    // A valued choice: one keyword in each alternative, each with a value
+    // of its own.
+    {"choice_of_no_keyword", "mode m {\n  a (b c | d):f -> f\n}\n",
+     "2:6: error: the choice ':f' takes one keyword in each alternative"},
+    {"choice_without_value", "mode m {\n  a (10 | x):f -> f\n}\n",
+     "2:11: error: 'x' of the choice ':f' needs %value=N"},
+    {"choice_same_value", "mode m {\n  a [1 | 01]:f -> f\n}\n",
+     "2:10: error: '01' and '1' of the choice ':f' have the same value 1"},
 };
 
 const Case kWarnings[] = {
@@ -279,9 +297,13 @@ const Case kWarnings[] = {
      "mode m {\n  a <1-10> -> f\n  a <2-5> b -> g\n}\n",
      "3:5: warning: a <number>: An earlier number at this level accepts every "
      "value"},
-    {"checker_dynamic_heads_list",
-     "dynamic d = dops\nmode m {\n  a $d -> f\n  a b -> g\n}\n",
-     "4:5: warning: a b: A dynamic node heads this list"},
+    // Written first, a dynamic node would head its list and hide the rest:
+    // it is placed after them, said once for every list and mode.
+    {"dynamic_placed_after_its_siblings",
+     "dynamic d = dops\nmode m {\n  a $d -> f\n  a b -> g\n}\n"
+     "mode n {\n  c $d -> f\n  c e -> g\n}\n",
+     "3:5: note: a dynamic node is tried after the other nodes of its list, "
+     "whatever the written order (2 lists placed so)"},
     {"checker_two_words",
      "nodetype w like WORD\nmode m {\n  a WORD -> f\n  a $w b -> g\n}\n",
      "4:5: warning: a <word>: Another <word> at this level takes every word"},

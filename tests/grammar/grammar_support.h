@@ -29,8 +29,10 @@ inline void collect(int severity, const char *file, int line, int column,
     (void)file;
     static_cast<Loaded *>(arg)->findings.push_back(
         std::to_string(line) + ":" + std::to_string(column) + ": " +
-        (severity == CLIPARSE_GRAMMAR_ERROR ? "error" : "warning") + ": " +
-        message);
+        (severity == CLIPARSE_GRAMMAR_ERROR     ? "error"
+         : severity == CLIPARSE_GRAMMAR_WARNING ? "warning"
+                                                : "note") +
+        ": " + message);
 }
 
 inline void load(Loaded *out, const std::string &text,

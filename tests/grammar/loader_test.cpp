@@ -317,4 +317,203 @@ TEST_F(Loader, ClientNodeTypeUsesItsOperations) {
     io_.take();
 }
 
+// Lines of mode m that a grammar accepts, each with the values of its
+// top-level entries.
+struct Valued {
+    const char *line;
+    std::vector<uint64_t> values;
+};
+void expect_values(const cliparse_grammar_t *grammar,
+                   const std::vector<Valued> &lines) {
+    ModeContext mode(grammar, "m");
+    test::IoCapture io;
+    for (const Valued &c : lines) {
+        seen = Seen();
+        ASSERT_EQ(parser_parse_string(c.line, &mode.ctx, 0), PARSER_SUCCESS)
+            << c.line << io.take();
+        ASSERT_EQ(seen.entries.size(), c.values.size()) << c.line;
+        for (size_t i = 0; i < c.values.size(); i++)
+            EXPECT_EQ(seen.entries[i].value.u64, c.values[i]) << c.line;
+    }
+    io.take();
+}
+
+// A dynamic node that takes the names beginning "eth", with a value 99.
+int eth_parse(const char *word, const parser_node_t *, parser_config_t *,
+              parser_results_t *results, int *match) {
+    bool ok = strncmp(word, "eth", 3) == 0;
+    *match = ok ? PARSER_MATCH_EXACT : PARSER_MATCH_NONE;
+    if (ok && results != nullptr && results->count < PARSER_MAX_RESULTS) {
+        results->entries[results->count].kind = PARSER_VALUE_UNSIGNED;
+        results->entries[results->count++].value.u64 = 99;
+    }
+    return ok ? 1 : 0;
+}
+const char *eth_expand(const char *word, const parser_node_t *,
+                       parser_config_t *, int *match) {
+    bool ok = strncmp("eth0", word, strlen(word)) == 0;
+    *match = ok ? PARSER_MATCH_PARTIAL : PARSER_MATCH_NONE;
+    return ok ? "eth0" : nullptr;
+}
+void eth_help(const parser_node_t *, parser_config_t *) {}
+void eth_debug(const parser_node_t *) {}
+const parser_dynamic_ops_t kEthOps = {eth_parse, eth_expand, eth_help,
+                                      eth_debug};
+
+// A dynamic node written first in its list would head it and answer for
+// the whole list: `brief` is reached whatever the written order.
+TEST(LoaderDynamic, WrittenFirstItStillLetsItsSiblingsMatch) {
+    static const cliparse_symbol_t symbols[] = {
+        CLIPARSE_ACTION("show_if", show_if),
+        CLIPARSE_DYNAMIC("eth_ops", &kEthOps),
+    };
+    Loaded l;
+    load(&l,
+         "dynamic ifname = eth_ops\nmode m {\n"
+         "  show interfaces [$ifname \"Name\"] [brief %value=2 \"Brief\"] "
+         "-> show_if\n}\n",
+         symbols, 2);
+    ASSERT_NE(l.grammar, nullptr) << l.all();
+    ASSERT_EQ(l.findings.size(), 1u) << l.all();
+    EXPECT_EQ(l.findings[0].find("3:20: note: a dynamic node is tried after"),
+              0u)
+        << l.all();
+    expect_values(l.grammar, {{"show interfaces brief", {2}},
+                              {"show interfaces eth1 brief", {99, 2}},
+                              {"show interfaces eth1", {99}}});
+}
+
+// A valued choice leaves one entry whose value tells the alternatives
+// apart: the number a keyword's text is, or its %value.
+TEST(LoaderChoice, TheChosenKeywordsValueArrives) {
+    static const cliparse_symbol_t symbols[] = {
+        CLIPARSE_ACTION("words", words),
+    };
+    Loaded l;
+    load(&l,
+         "mode m {\n  speed (10 | 100 | auto %value=0):speed "
+         "[duplex (full %value=2 | half %value=1):duplex] -> words\n}\n",
+         symbols, 1);
+    ASSERT_NE(l.grammar, nullptr) << l.all();
+    EXPECT_TRUE(l.findings.empty()) << l.all();
+    expect_values(l.grammar, {{"speed 10", {10}},
+                              {"speed 100 duplex half", {100, 1}},
+                              {"speed auto duplex full", {0, 2}}});
+}
+
+// The language's own forms are rows of the loader's: the library's node
+// types keep their answers beside them ('33' is a mask, a host node's
+// refusal speaks of host names).
+TEST(LoaderForms, DottedMacContiguousMaskAndStrictHost) {
+    static const cliparse_symbol_t symbols[] = {
+        CLIPARSE_ACTION("words", words),
+    };
+    Loaded l;
+    load(&l,
+         "mode m {\n  mac MAC<dotted> -> words\n  mask MASK<contiguous> -> "
+         "words\n  host HOST<strict> -> words\n  plain MASK HOST -> "
+         "words\n}\n",
+         symbols, 1);
+    ASSERT_NE(l.grammar, nullptr) << l.all();
+    EXPECT_TRUE(l.findings.empty()) << l.all();
+    ModeContext mode(l.grammar, "m");
+    test::IoCapture io;
+    const struct {
+        const char *line;
+        const char *said;  // the refusal, or null when accepted
+        uint64_t value;    // the first entry's (a MAC's first bytes)
+    } lines[] = {
+        {"mac 0011.22aa.BBCC", nullptr, 0x1100},
+        {"mac 0011.22aa.bbc", "Malformed Ethernet address.", 0},
+        {"mac 0011.22aa.bbcc.", "Malformed Ethernet address.", 0},
+        {"mac 00:11:22:aa:bb:cc", "", 0},
+        {"mask 255.255.255.0", nullptr, 0xFFFFFF00u},
+        {"mask 24", nullptr, 0xFFFFFF00u},
+        {"mask 33", "Malformed IP mask.", 0},
+        {"mask 255.0.255.0", "Malformed IP mask.", 0},
+        {"host 10.0.0.1", nullptr, 0x0A000001u},
+        {"host 1.2.3.256", "Malformed IP address.", 0},
+        {"host core", "Hostnames not supported.", 0},
+        {"plain 33 10.0.0.1", nullptr, 0x21000000u},
+        {"plain 24 1.2.3.256", "Hostnames not supported.", 0},
+    };
+    for (const auto &c : lines) {
+        seen = Seen();
+        int status = parser_parse_string(c.line, &mode.ctx, 0);
+        std::string out = io.take();
+        if (c.said == nullptr) {
+            ASSERT_EQ(status, PARSER_SUCCESS) << c.line << out;
+            ASSERT_FALSE(seen.entries.empty()) << c.line;
+            uint64_t v = seen.entries[0].value.u64;
+            if (seen.entries[0].kind == PARSER_VALUE_ETHADDRESS)
+                v &= 0xFFFF;
+            EXPECT_EQ(v, c.value) << c.line;
+        } else {
+            EXPECT_NE(status, PARSER_SUCCESS) << c.line;
+            EXPECT_NE(out.find(c.said), std::string::npos) << c.line << out;
+        }
+    }
+}
+
+// LINE takes every word to the end of the line, leaving one entry (its
+// first word) however long the line, and lists as LINE in help.
+TEST(LoaderLine, TheRestOfTheLineInOneEntry) {
+    static const cliparse_symbol_t symbols[] = {
+        CLIPARSE_ACTION("words", words),
+    };
+    Loaded l;
+    load(&l, "mode m {\n  banner \"Banner\" LINE \"Text\" -> words\n}\n",
+         symbols, 1);
+    ASSERT_NE(l.grammar, nullptr) << l.all();
+    ModeContext mode(l.grammar, "m");
+    test::IoCapture io;
+    std::string line = "banner";
+    for (int i = 0; i < PARSER_MAX_RESULTS + 10; i++)
+        line += " w" + std::to_string(i);
+    seen = Seen();
+    ASSERT_EQ(parser_parse_string(line.c_str(), &mode.ctx, 0), PARSER_SUCCESS)
+        << io.take();
+    ASSERT_EQ(seen.entries.size(), 1u);
+    EXPECT_STREQ(seen.entries[0].value.string, "w0");
+    EXPECT_EQ(parser_parse_string("banner", &mode.ctx, 0), PARSER_INCOMPLETE);
+    io.take();
+    parser_display_help_for_level(mode.ctx.tree->root->next, &mode.ctx);
+    EXPECT_NE(io.take().find("LINE"), std::string::npos);
+}
+
+// An interface with an optional sub-interface: the optional end written
+// after the subtree's reference, as a subtree of its own, may be left out
+// or given, and the words after it still follow.
+TEST(LoaderSubtrees, AnOptionalEndAfterTheReference) {
+    static const cliparse_symbol_t symbols[] = {
+        CLIPARSE_ACTION("words", words),
+    };
+    Loaded l;
+    load(&l,
+         "subtree ifname {\n  ethernet <0-47>\n  loopback <0-1023>\n}\n"
+         "subtree subif {\n  sub <1-4094>\n}\n"
+         "mode m {\n  show interface $ifname [$subif] [brief] -> words\n}\n",
+         symbols, 1);
+    ASSERT_NE(l.grammar, nullptr) << l.all();
+    EXPECT_TRUE(l.findings.empty()) << l.all();
+    ModeContext mode(l.grammar, "m");
+    test::IoCapture io;
+    const struct {
+        const char *line;
+        size_t nested;  // the numbers in the subtrees' blocks
+    } lines[] = {{"show interface ethernet 3", 1},
+                 {"show interface ethernet 3 sub 100", 2},
+                 {"show interface loopback 7 sub 5 brief", 2},
+                 {"show interface loopback 7 brief", 1}};
+    for (const auto &c : lines) {
+        seen = Seen();
+        ASSERT_EQ(parser_parse_string(c.line, &mode.ctx, 0), PARSER_SUCCESS)
+            << c.line << io.take();
+        EXPECT_EQ(seen.nested.size(), c.nested) << c.line;
+    }
+    EXPECT_NE(parser_parse_string("show interface sub 100", &mode.ctx, 0),
+              PARSER_SUCCESS);
+    io.take();
+}
+
 }  // namespace

@@ -65,11 +65,37 @@ void do_show_vlan(parser_config_t *context,
     show(line);
 }
 
-/* A subtree entered twice on a line: the last value stays. */
+/* A subtree entered twice on a line: the last value stays; every path sets
+ * it, so it has no flag. */
 void do_relabel(parser_config_t *context, const struct do_relabel_args *args,
                 void *arg) {
     (void)context, (void)arg;
-    printf("relabel tag=%s\n", args->has_tag ? args->tag : "-");
+    printf("relabel tag=%s\n", args->tag);
+}
+
+/* A valued choice has no flag when every path sets it. */
+void do_speed(parser_config_t *context, const struct do_speed_args *args,
+              void *arg) {
+    (void)context, (void)arg;
+    printf("speed speed=%" PRIu64 " duplex=%s%" PRIu64 "\n", args->speed,
+           args->has_duplex ? "" : "-", args->duplex);
+}
+
+/* MAC<dotted>, MASK<contiguous> and HOST<strict>. */
+void do_station(parser_config_t *context, const struct do_station_args *args,
+                void *arg) {
+    (void)context, (void)arg;
+    printf("station mac=%02x:%02x:%02x:%02x:%02x:%02x mask=%08" PRIx32
+           " host=%08" PRIx32 "\n",
+           args->mac[0], args->mac[1], args->mac[2], args->mac[3], args->mac[4],
+           args->mac[5], args->mask, args->host);
+}
+
+/* LINE: every word to the end of the line, one blank between them. */
+void do_description(parser_config_t *context,
+                    const struct do_description_args *args, void *arg) {
+    (void)context, (void)arg;
+    printf("description text='%s'\n", args->text);
 }
 
 /* A host table of one name, "core", standing for 10.0.0.2. */
@@ -130,6 +156,18 @@ int main(void) {
         "do show vlan 5 timeout 9",
         "show vlan 3 tag blue",
         "relabel tag red tag green",
+        "speed 100 duplex half",
+        "speed auto",
+        "speed 10 duplex full",
+        "station 0011.22aa.bbcc 255.255.255.0 10.0.0.1",
+        "station 0011.22aa.bbcc 24 core",
+        "station 0011.22aa.bbc 24 10.0.0.1",
+        "station 0011.22aa.bbcc 33 10.0.0.1",
+        "station 0011.22aa.bbcc 255.0.255.0 10.0.0.1",
+        "station 0011.22aa.bbcc 24 1.2.3.256",
+        "description  uplink   to\tcore \"room 2\" ",
+        "description 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 "
+        "23 24 25 26 27 28 29 30",
     };
     static char buffer[256];
     static parser_config_t context;

@@ -22,6 +22,7 @@ using cligrammar::Capture;
 using cligrammar::Diagnostics;
 using cligrammar::F_BOOL;
 using cligrammar::F_GEN;
+using cligrammar::F_LINE;
 using cligrammar::F_MAC;
 using cligrammar::F_PRESENT;
 using cligrammar::F_S64;
@@ -74,6 +75,8 @@ private:
     [[nodiscard]] std::string head(const Node &n) const;
     [[nodiscard]] std::string action_of(const Node &n) const;
     void ops_table(std::ostringstream &o) const;
+    [[nodiscard]] std::string form_row(cligrammar::Variant v) const;
+    void forms(std::ostringstream &o) const;
     void records(std::ostringstream &o) const;
     void trees(std::ostringstream &o) const;
     // emit_typed.cpp
@@ -97,6 +100,8 @@ private:
 bool check_names(const Grammar &g, const std::string &prefix,
                  cligrammar::Diagnostics *diag);
 
+// A text with its P_ names given the grammar's prefix (P_X: PREFIX_X).
+std::string prefixed(const std::string &text, const std::string &lower);
 // A C string literal of a text.
 std::string c_string(const std::string &text);
 // A /* */ comment of a text: nothing of the text can end it or the line.

@@ -2,6 +2,8 @@
 #include <stdio.h>
 
 #include "emit.h"
+#include "forms.h"
+#include "forms_text.h"
 
 namespace cligen {
 
@@ -191,10 +193,9 @@ std::string Emitter::record_type(const Node &n) {
 std::string Emitter::head(const Node &n) const {
     auto it = alt_.find(&n);
     const Node *alt = it != alt_.end() ? it->second : nullptr;
-    uint32_t type =
-        n.kind == K_CLIENT ? g_.client_type.at(n.binding) : g_.type_of[n.kind];
-    return "{ " + std::to_string(type) + ", " + list(n.next) + ", " + ref(alt) +
-           ", " + c_string(n.help) + ", " + std::to_string(n.level) + " }";
+    return "{ " + std::to_string(cligrammar::type_number(g_, n)) + ", " +
+           list(n.next) + ", " + ref(alt) + ", " + c_string(n.help) + ", " +
+           std::to_string(n.level) + " }";
 }
 
 std::string Emitter::action_of(const Node &n) const {
@@ -257,6 +258,13 @@ void Emitter::ops_table(std::ostringstream &o) const {
         }
     static const char *const kSlot[5] = {"parse", "expand", "display_help",
                                          "display_debug", "cleanup"};
+    for (int v = cligrammar::V_NONE + 1; v < cligrammar::V_COUNT; v++)
+        if (g_.form_type[v] != 0) {
+            const cligrammar::FormInfo &f = cligrammar::kForms[v];
+            rows[g_.form_type[v]] =
+                form_row(static_cast<cligrammar::Variant>(v));
+            what[g_.form_type[v]] = std::string(f.type) + "<" + f.word + ">";
+        }
     for (const auto &ct : g_.client_type) {
         const Binding &b = *ct.first;
         std::string row = "{ ";
@@ -277,6 +285,40 @@ void Emitter::ops_table(std::ostringstream &o) const {
         o << "    " << c_comment(std::to_string(i) + ": " + what[i]) << " "
           << rows[i] << (i + 1 < g_.ops_count ? ",\n" : "\n");
     o << "};\n\n";
+}
+
+// A form's row: its own functions (forms.c's, with the prefix) where it
+// has them, the library's of its type elsewhere.
+std::string Emitter::form_row(cligrammar::Variant v) const {
+    const cligrammar::FormInfo &f = cligrammar::kForms[v];
+    std::string row = "{ ";
+    for (int s = 0; s < 5; s++) {
+        parser_node_ops_t probe{};
+        bool own =
+            cligrammar::set_operation(cligrammar::form_ops(v), s, &probe);
+        row +=
+            (own ? prefix_ + "_" + f.name + "_" : std::string("parser_sub_")) +
+            cligrammar::kSlotNames[s] +
+            (own ? "" : std::string("_") + kind_name(f.kind)) +
+            (s < 4 ? ", " : " }");
+    }
+    return row;
+}
+
+// The sections of forms.c the grammar's forms use, with the prefix.
+void Emitter::forms(std::ostringstream &o) const {
+    const std::string text = kFormsText;
+    const std::string mark = "/* form: ";
+    for (int v = cligrammar::V_NONE + 1; v < cligrammar::V_COUNT; v++) {
+        if (g_.form_type[v] == 0)
+            continue;
+        size_t at = text.find(mark + cligrammar::kForms[v].name + " */");
+        size_t end = text.find(mark, at + mark.size());
+        o << prefixed(
+                 text.substr(at, end == std::string::npos ? end : end - at),
+                 prefix_)
+          << "\n";
+    }
 }
 
 void Emitter::records(std::ostringstream &o) const {
@@ -330,6 +372,7 @@ std::string Emitter::source(const std::string &header_include) {
     std::ostringstream o;
     o << generated_from(source_) << "#include \"" << header_include << "\"\n\n"
       << "#include <stddef.h>\n#include <string.h>\n\n";
+    forms(o);
     ops_table(o);
     typed_support(o);
     records(o);

@@ -6,6 +6,7 @@
 #include <ctype.h>
 #include <string.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <utility>
@@ -27,8 +28,9 @@ std::string upper(const std::string &s) {
     return out;
 }
 
-const char *const kFormNames[] = {"U64", "S64",  "UPTR",    "U32", "MAC",
-                                  "STR", "BOOL", "PRESENT", "GEN", "VALUE"};
+const char *const kFormNames[] = {"U64", "S64",   "UPTR", "U32",
+                                  "MAC", "STR",   "BOOL", "PRESENT",
+                                  "GEN", "VALUE", "LINE"};
 
 std::string field_decl(const Field &f) {
     switch (f.form) {
@@ -44,6 +46,7 @@ std::string field_decl(const Field &f) {
     case F_MAC:
         return "uint8_t " + f.name + "[6]";
     case F_STR:
+    case F_LINE:
         return "const char *" + f.name;
     case F_BOOL:
     case F_PRESENT:
@@ -81,7 +84,8 @@ const char kFill[] =
     "break;\n"
     "    case P_U32: memcpy(field, &u32, sizeof u32); break;\n"
     "    case P_MAC: memcpy(field, entry->value.bytes, 6); break;\n"
-    "    case P_STR: memcpy(field, &entry->value.string, sizeof(const char "
+    "    case P_STR:\n"
+    "    case P_LINE: memcpy(field, &entry->value.string, sizeof(const char "
     "*)); break;\n"
     "    case P_BOOL: memcpy(field, &flag, sizeof flag); break;\n"
     "    case P_PRESENT: memcpy(field, &yes, sizeof yes); break;\n"
@@ -114,9 +118,40 @@ const char kFill[] =
     "    }\n"
     "}\n\n";
 
-// The shared text with P_ replaced by the grammar's prefix.
-std::string prefixed(const std::string &text, const std::string &lower,
-                     const std::string &up) {
+// A LINE's words joined, for the wrappers of actions that take one.
+const char kJoinLine[] =
+    "/* A LINE field: its first word, and after it every word to the end of "
+    "the\n"
+    " * line, moved up in the parse buffer behind it with one blank between "
+    "them. */\n"
+    "static void P_join_line(parser_config_t *context, const char *first) "
+    "{\n"
+    "    int32_t i = 0;\n"
+    "    char *to = NULL;\n"
+    "    while (i < context->word_count && context->words[i] != first)\n"
+    "        i++;\n"
+    "    if (i == context->word_count)\n"
+    "        return;\n"
+    "    to = context->words[i] + strlen(context->words[i]);\n"
+    "    for (i++; i < context->word_count && context->words[i][0] != '\\r'; "
+    "i++) {\n"
+    "        size_t n = strlen(context->words[i]);\n"
+    "        *to++ = ' ';\n"
+    "        memmove(to, context->words[i], n);\n"
+    "        to += n;\n"
+    "        *to = '\\0';\n"
+    "    }\n"
+    "}\n\n";
+
+bool takes_line(const TypedAction &t) {
+    return std::any_of(t.fields.begin(), t.fields.end(),
+                       [](const Field &f) { return f.form == F_LINE; });
+}
+
+}  // namespace
+
+std::string prefixed(const std::string &text, const std::string &lower) {
+    const std::string up = upper(lower);
     std::string out;
     for (size_t i = 0; i < text.size(); i++) {
         if (text.compare(i, 2, "P_") == 0 &&
@@ -131,8 +166,6 @@ std::string prefixed(const std::string &text, const std::string &lower,
     }
     return out;
 }
-
-}  // namespace
 
 void Emitter::typed_support(std::ostringstream &o) const {
     if (g_.typed.empty())
@@ -157,7 +190,12 @@ void Emitter::typed_support(std::ostringstream &o) const {
         "carry */\n"
         "};\n\n";
     text += kFill;
-    o << prefixed(text, prefix_, up);
+    for (const TypedAction &t : g_.typed)
+        if (takes_line(t)) {
+            text += kJoinLine;
+            break;
+        }
+    o << prefixed(text, prefix_);
     for (const TypedAction &t : g_.typed)
         o << "static void " << prefix_ << "_typed_" << t.function
           << "(parser_config_t *context, parser_results_t *results, void "
@@ -190,8 +228,13 @@ void Emitter::typed_wrappers(std::ostringstream &o) const {
           << "    " << s << " args;\n"
           << "    memset(&args, 0, sizeof args);\n"
           << "    " << prefix_ << "_fill(results, " << table << ", "
-          << t.captures.size() << ", (unsigned char *)&args);\n"
-          << "    " << t.function << "(context, &args, arg);\n"
+          << t.captures.size() << ", (unsigned char *)&args);\n";
+        for (const Field &f : t.fields)
+            if (f.form == F_LINE)
+                o << "    if (args." << f.name << " != NULL)\n"
+                  << "        " << prefix_ << "_join_line(context, args."
+                  << f.name << ");\n";
+        o << "    " << t.function << "(context, &args, arg);\n"
           << "}\n\n";
     }
 }

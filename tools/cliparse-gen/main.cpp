@@ -36,7 +36,6 @@ using cligrammar::Grammar;
 using cligrammar::is_c_name;
 using cligrammar::Loc;
 using cligrammar::make_records;
-using cligrammar::SEV_ERROR;
 using cligrammar::Severity;
 using cligrammar::StandInSymbols;
 
@@ -223,7 +222,7 @@ int compile(int argc, char **argv) {
     FileSources sources(opt.includes, opt.confine);
     Diagnostics diag([](Severity s, const Loc &at, const std::string &message) {
         fprintf(stderr, "%s: %s: %s\n", Diagnostics::where(at).c_str(),
-                s == SEV_ERROR ? "error" : "warning", message.c_str());
+                Diagnostics::word(s), message.c_str());
     });
     Grammar g;
     if (build_grammar(opt.input, nullptr, &sources, &diag, &g) &&

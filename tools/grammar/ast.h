@@ -25,7 +25,8 @@ struct Loc {
     int column = 0;
 };
 
-enum Severity { SEV_ERROR = 0, SEV_WARNING = 1 };
+// A note tells what the tools did on the author's behalf; it fails nothing.
+enum Severity { SEV_ERROR = 0, SEV_WARNING = 1, SEV_NOTE = 2 };
 
 // Collects findings and hands each to a sink as it is made.
 class Diagnostics {
@@ -39,6 +40,11 @@ public:
     void warning(const Loc &at, const std::string &message) {
         report(SEV_WARNING, at, message);
     }
+    void note(const Loc &at, const std::string &message) {
+        report(SEV_NOTE, at, message);
+    }
+    // "error", "warning" or "note", as a finding is printed.
+    static const char *word(Severity severity);
     void report(Severity severity, const Loc &at, const std::string &message);
     [[nodiscard]] int errors() const { return errors_; }
     [[nodiscard]] int warnings() const { return warnings_; }
@@ -59,6 +65,7 @@ private:
     const std::string *main_ = nullptr;
     int errors_ = 0;
     int warnings_ = 0;
+    int notes_ = 0;
     std::deque<std::string> files_;
 };
 
@@ -71,6 +78,16 @@ enum Kind {
     K_COUNT
 };
 #undef GRAMMAR_KIND
+
+// The language's own forms of a node type (forms.h).
+enum Variant {
+    V_NONE,
+    V_DOTTED_MAC,
+    V_CONTIGUOUS_MASK,
+    V_STRICT_HOST,
+    V_LINE,
+    V_COUNT
+};
 
 // What a name after `$` stands for.
 enum RefKind {
@@ -92,9 +109,12 @@ struct Atom {
     uint64_t lo = 0, hi = 0;   // range bounds (signed ones as two's complement)
     bool is_ref = false;       // `$name`; its kind is settled by the builder
     bool allow_names = false;  // HOST
+    Variant variant = V_NONE;  // MAC<dotted>, ...
     bool hidden = false, exact_case = false, save = false;
     uint64_t value = 0;
-    int level = -1;  // explicit privilege, -1 when none
+    bool has_value = false;  // `%value=N` written
+    bool valued = false;     // a keyword of a valued choice: its field is N
+    int level = -1;          // explicit privilege, -1 when none
     bool has_help = false;
     std::string help;
     std::string capture;  // typed-argument field name, or empty

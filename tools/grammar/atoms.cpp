@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 
+#include "forms.h"
 #include "reader.h"
 
 namespace cligrammar {
@@ -131,6 +133,7 @@ const struct {
     {"WORD", K_STRING},       {"A.B.C.D", K_IPADDRESS}, {"HOST", K_IPADDRESS},
     {"MASK", K_IPMASK},       {"MAC", K_ETHADDRESS},    {"BOOL", K_BOOLEAN},
     {"UNSIGNED", K_UNSIGNED}, {"SIGNED", K_SIGNED},     {"ADDRESS", K_ADDRESS},
+    {"LINE", K_STRING},
 };
 
 }  // namespace
@@ -193,7 +196,7 @@ bool Reader::atom_base(Atom *a) {
     advance();
     for (const auto &r : kReserved)
         if (w == r.word)
-            return value_type(r.kind, w == "HOST", a);
+            return value_type(r.kind, w, a);
     if (all_upper(w)) {
         std::string shown = diag_->shown(a->loc, w);
         return fail_at(a->loc, "unknown value type '" + shown + "' (write '" +
@@ -206,12 +209,28 @@ bool Reader::atom_base(Atom *a) {
 }
 
 // A reserved word and the parameters attached to it: BOOL<a|b>,
-// UNSIGNED<lo-hi>, SIGNED<lo-hi>, ADDRESS<lo-hi>.
-bool Reader::value_type(Kind kind, bool host, Atom *a) {
+// UNSIGNED<lo-hi>, SIGNED<lo-hi>, ADDRESS<lo-hi>, and the language's own
+// forms (MAC<dotted>, MASK<contiguous>, HOST<strict>).
+bool Reader::value_type(Kind kind, const std::string &word, Atom *a) {
     a->kind = kind;
-    a->allow_names = host;
+    a->allow_names = word == "HOST";
+    if (word == "LINE") {
+        a->variant = V_LINE;
+        a->repeat = true;  // every word to the end of the line
+        return true;
+    }
     bool attached = tok_.kind == T_ANGLE && !tok_.spaced;
-    if (kind == K_BOOLEAN && attached) {
+    if (kind == K_IPADDRESS || kind == K_IPMASK || kind == K_ETHADDRESS) {
+        if (!attached)
+            return true;
+        a->variant = form_named(word, tok_.text);
+        if (a->variant == V_NONE)
+            return fail("unknown form <" + diag_->shown(tok_.loc, tok_.text) +
+                        "> of " + word +
+                        " (MAC<dotted>, MASK<contiguous> and HOST<strict> "
+                        "are the forms)");
+        advance();
+    } else if (kind == K_BOOLEAN && attached) {
         size_t bar = tok_.text.find('|');
         a->text = tok_.text.substr(0, bar);
         a->text2 = bar == std::string::npos ? "" : tok_.text.substr(bar + 1);
@@ -249,6 +268,7 @@ bool Reader::attribute(Atom *a) {
             return fail(
                 "'%value' needs a number from 0 to 2^64-1, as in %value=3");
         a->save = true;
+        a->has_value = true;
         a->value = u;
     } else if (n == "level" || n == "id") {
         if (!number || v < 0 || v > INT32_MAX)
@@ -295,6 +315,46 @@ bool Reader::atom_suffixes(Atom *a) {
 }
 
 bool Reader::atom(Atom *a) { return atom_base(a) && atom_suffixes(a); }
+
+// `(10 | 100 | auto %value=0):speed`: one field for the choice, holding the
+// chosen keyword's value (its %value, or the number its text is), so that
+// the alternatives are told apart without a flag for each.
+bool Reader::valued_choice(Item *item) {
+    advance();
+    if (tok_.kind != T_WORD || !is_c_name(tok_.text))
+        return fail_c_name("a field name (a C name) after ':'");
+    std::string field = tok_.text;
+    std::string shown = "':" + diag_->shown(tok_.loc, field) + "'";
+    std::map<uint64_t, std::string> values;
+    for (Seq &alt : item->alts) {
+        Atom &a = alt[0].atom;
+        if (alt.size() != 1 || alt[0].kind != I_ATOM || a.is_ref ||
+            a.kind != K_KEYWORD || a.repeat || !a.capture.empty())
+            return fail_at(alt[0].loc, "the choice " + shown +
+                                           " takes one keyword in each "
+                                           "alternative, with no field of "
+                                           "its own");
+        bool digits = std::all_of(a.text.begin(), a.text.end(), [](char c) {
+            return isdigit(static_cast<unsigned char>(c)) != 0;
+        });
+        if (!a.has_value && !(digits && parse_uint(a.text, &a.value)))
+            return fail_at(a.loc, "'" + diag_->shown(a.loc, a.text) +
+                                      "' of the choice " + shown +
+                                      " needs %value=N (its text is no "
+                                      "decimal number)");
+        auto taken = values.emplace(a.value, a.text);
+        if (!taken.second)
+            return fail_at(
+                a.loc, "'" + diag_->shown(a.loc, a.text) + "' and '" +
+                           diag_->shown(a.loc, taken.first->second) +
+                           "' of the choice " + shown +
+                           " have the same value " + std::to_string(a.value));
+        a.save = a.has_value = a.valued = true;
+        a.capture = field;
+    }
+    advance();
+    return true;
+}
 
 namespace {
 
@@ -347,6 +407,14 @@ void Reader::nodetype(const Loc &at) {
             diag_->error(b.like.loc,
                          "a node type is like one of the value types "
                          "(WORD, BOOL, <1-10>, A.B.C.D, MASK, MAC, ...)");
+            return;
+        }
+        // A form is a row of the tools' own, which a client type would hide.
+        if (b.like.variant != V_NONE) {
+            diag_->error(b.like.loc,
+                         "a node type is like a value type of the library, "
+                         "not like one of the language's forms (LINE, "
+                         "MAC<dotted>, ...)");
             return;
         }
     }

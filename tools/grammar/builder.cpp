@@ -22,12 +22,47 @@ Items concat(const Seq &head, const Items &rest, size_t from) {
 
 }  // namespace
 
-std::set<std::string> required_captures(const Seq &seq) {
+// What a subtree's body captures on every path that goes on after it (its
+// commands without an action); none for one being read already (fewer
+// names only make more fields optional).  Each subtree's once: subtrees
+// that enter others many times would otherwise take exponential time.
+std::set<std::string> Builder::subtree_captures(const std::string &name) {
+    auto known = subtree_required_.find(name);
+    if (known != subtree_required_.end())
+        return known->second;
+    std::set<std::string> common;
+    if (!visiting_.insert(name).second)
+        return common;
+    bool first = true;
+    for (const Body &body : g_->file.subtrees) {
+        if (body.name != name)
+            continue;
+        for (const Command &c : body.commands) {
+            if (c.action.present)
+                continue;
+            std::set<std::string> mine = required_captures(c.seq), both;
+            std::set_intersection(common.begin(), common.end(), mine.begin(),
+                                  mine.end(),
+                                  std::inserter(both, both.begin()));
+            common = first ? mine : both;
+            first = false;
+        }
+    }
+    visiting_.erase(name);
+    subtree_required_[name] = common;
+    return common;
+}
+
+std::set<std::string> Builder::required_captures(const Seq &seq) {
     std::set<std::string> out;
     for (const Item &item : seq) {
         if (item.kind == I_ATOM) {
             if (!item.atom.capture.empty())
                 out.insert(item.atom.capture);
+            if (item.atom.is_ref) {
+                std::set<std::string> inner = subtree_captures(item.atom.text);
+                out.insert(inner.begin(), inner.end());
+            }
         } else if (item.kind == I_GROUP) {
             std::set<std::string> common = required_captures(item.alts[0]);
             for (size_t i = 1; i < item.alts.size(); i++) {
@@ -221,6 +256,12 @@ Level *Builder::member_nodes(Level *at, Level *loop, const Item &item,
 // X... rest: X, then a list holding the continuation and X again.
 void Builder::repeat(Level *level, const Atom &atom, const Items &rest,
                      Context &cx) {
+    if (atom.variant == V_LINE && (!rest.empty() || cx.in_subtree)) {
+        diag_->error(atom.loc,
+                     "LINE takes the rest of the line: it ends a command "
+                     "of a mode, and nothing may follow it");
+        return;
+    }
     Node *first = place(level, atom, cx);
     if (first == nullptr)
         return;

@@ -68,7 +68,12 @@ private:
     void build_modes();
     void settle_fields();
     void finish();
+    void dynamic_nodes_last();
     void number_ids();
+    // The names a sequence captures on every path through it, through the
+    // subtrees it enters too.
+    std::set<std::string> required_captures(const Seq &seq);
+    std::set<std::string> subtree_captures(const std::string &name);
 
     Grammar *g_;
     Diagnostics *diag_;
@@ -88,12 +93,11 @@ private:
     std::set<std::string> unused_;
     // Functions of the commands and the fields each command always gives.
     std::map<std::string, std::vector<std::set<std::string>>> required_;
+    std::set<std::string> visiting_;  // subtrees whose captures are sought
+    std::map<std::string, std::set<std::string>> subtree_required_;
     int serial_ = 0;
     bool full_ = false;  // the node budget is spent: nothing more is built
 };
-
-// The names a sequence captures on every path through it.
-std::set<std::string> required_captures(const Seq &seq);
 
 }  // namespace cligrammar
 

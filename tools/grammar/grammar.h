@@ -32,8 +32,9 @@ struct Node {
     int level = 0;
     int explicit_level = -1;
     std::string help;
-    int subtree = -1;     // K_SUBTREE: index into Grammar::subtrees
-    int32_t dyn_id = -1;  // K_DYN_SUBTREE
+    int subtree = -1;          // K_SUBTREE: index into Grammar::subtrees
+    int32_t dyn_id = -1;       // K_DYN_SUBTREE
+    Variant variant = V_NONE;  // one of the language's own forms
     const Binding *binding = nullptr;  // dynamic, generator, client type
     Action action;                     // K_END_OF_LINE
     int command = -1;  // K_END_OF_LINE: the command that ends here
@@ -93,7 +94,8 @@ enum Form {
     F_BOOL,
     F_PRESENT,
     F_GEN,
-    F_VALUE
+    F_VALUE,
+    F_LINE
 };
 
 struct Field {
@@ -159,6 +161,7 @@ struct Grammar {
     // Row of the operations table of each kind and of each client type.
     uint32_t type_of[K_COUNT] = {};
     std::map<const Binding *, uint32_t> client_type;
+    uint32_t form_type[V_COUNT] = {};
     uint32_t ops_count = 0;
     std::vector<parser_node_ops_t> ops;
     std::unique_ptr<Arena> arena;
@@ -181,6 +184,8 @@ bool make_records(Grammar *g, const Symbols &symbols, Diagnostics *diag);
 int check_grammar(const Grammar &g, Diagnostics *diag);
 
 const char *kind_name(Kind kind);
+// The row of the operations table a node's record names.
+uint32_t type_number(const Grammar &g, const Node &n);
 
 }  // namespace cligrammar
 

@@ -20,6 +20,7 @@ using cligrammar::make_records;
 using cligrammar::Mode;
 using cligrammar::set_operation;
 using cligrammar::SEV_ERROR;
+using cligrammar::SEV_WARNING;
 using cligrammar::Severity;
 using cligrammar::Symbols;
 
@@ -81,13 +82,14 @@ cliparse_grammar_t *load(const char *path, const char *text, size_t length,
     Diagnostics diag([report, arg](Severity s, const Loc &at,
                                    const std::string &message) {
         const char *file = at.file != nullptr ? at.file->c_str() : "<input>";
-        int severity =
-            s == SEV_ERROR ? CLIPARSE_GRAMMAR_ERROR : CLIPARSE_GRAMMAR_WARNING;
+        int severity = s == SEV_ERROR     ? CLIPARSE_GRAMMAR_ERROR
+                       : s == SEV_WARNING ? CLIPARSE_GRAMMAR_WARNING
+                                          : CLIPARSE_GRAMMAR_NOTE;
         if (report != nullptr)
             report(severity, file, at.line, at.column, message.c_str(), arg);
         else
             fprintf(stderr, "%s: %s: %s\n", Diagnostics::where(at).c_str(),
-                    s == SEV_ERROR ? "error" : "warning", message.c_str());
+                    Diagnostics::word(s), message.c_str());
     });
     std::unique_ptr<cliparse_grammar_t> g(new cliparse_grammar_t);
     std::string name = path != nullptr ? path : "<input>";

@@ -13,8 +13,8 @@ bool same_key(const Node &a, const Node &b) {
     return a.kind == b.kind && a.layout == b.layout && a.text == b.text &&
            a.text2 == b.text2 && a.has_texts == b.has_texts && a.lo == b.lo &&
            a.hi == b.hi && a.allow_names == b.allow_names &&
-           a.subtree == b.subtree && a.loop_check == b.loop_check &&
-           a.binding == b.binding &&
+           a.variant == b.variant && a.subtree == b.subtree &&
+           a.loop_check == b.loop_check && a.binding == b.binding &&
            (a.kind != K_DYN_SUBTREE || !b.explicit_id || a.dyn_id == b.dyn_id);
 }
 
@@ -68,6 +68,7 @@ static void parameters(const Atom &atom, Node *key) {
     key->lo = atom.lo;
     key->hi = atom.hi;
     key->allow_names = atom.allow_names;
+    key->variant = atom.variant;
 }
 
 // Settles what a word stands for: its kind, the layout of its record and
@@ -195,7 +196,9 @@ void Builder::capture(const Node *n, const Atom &atom, Context &cx) {
     if (!atom.capture.empty()) {
         Field f;
         f.name = atom.capture;
-        f.form = form_of(n->kind);
+        f.form = atom.valued            ? F_U64
+                 : n->variant == V_LINE ? F_LINE
+                                        : form_of(n->kind);
         f.loc = atom.loc;
         if (n->kind == K_KEYWORD)
             const_cast<Node *>(n)->save =
@@ -252,7 +255,9 @@ void Builder::record(const Node *n, Field f, Context &cx) {
     if (cx.acts()) {
         add_field(cx.action->function, f, n);
     } else if (cx.subtree >= 0) {
-        f.optional = true;
+        // A present flag from a subtree keeps its has_ flag; other fields
+        // are optional unless every path of the command sets them.
+        f.optional = f.form == F_PRESENT;
         add_subtree_field(cx.subtree, n, f);
     }
 }
@@ -358,7 +363,32 @@ void Builder::number_ids() {
         }
 }
 
+// The engine lets a dynamic node that heads its list answer for the whole
+// list, so one written first would hide its siblings (`[$ifname] [brief]`
+// would never reach `brief`): whatever the written order, a dynamic node
+// goes after the other nodes of its list, and the author hears it once.
+void Builder::dynamic_nodes_last() {
+    int moved = 0;
+    Loc first;
+    for (Level &l : g_->levels) {
+        auto fixed = [](const Node *n) { return n->kind != K_DYNAMIC; };
+        if (std::is_partitioned(l.nodes.begin(), l.nodes.end(), fixed))
+            continue;
+        if (moved++ == 0)
+            first =
+                (*std::find_if_not(l.nodes.begin(), l.nodes.end(), fixed))->loc;
+        std::stable_partition(l.nodes.begin(), l.nodes.end(), fixed);
+    }
+    if (moved > 0)
+        diag_->note(first,
+                    "a dynamic node is tried after the other nodes of its "
+                    "list, whatever the written order (" +
+                        std::to_string(moved) +
+                        (moved == 1 ? " list" : " lists") + " placed so)");
+}
+
 void Builder::finish() {
+    dynamic_nodes_last();
     for (Node &n : g_->nodes)
         if (n.explicit_level >= 0)
             n.level = n.explicit_level;
@@ -369,7 +399,9 @@ void Builder::finish() {
             diag_->error(
                 l.end_loc,
                 "inside a subtree a path cannot end where another goes on "
-                "(the line would continue after the subtree either way)");
+                "(the line would continue after the subtree either way): "
+                "write the optional end after the subtree's reference, as "
+                "a subtree of its own ($name [$tail])");
     for (const Subtree &s : g_->subtrees) {
         if (!s.name.empty() && s.uses == 0)
             diag_->warning(s.loc, "subtree '" + diag_->shown(s.loc, s.name) +

@@ -12,7 +12,9 @@ namespace cligrammar {
 void Diagnostics::report(Severity severity, const Loc &at,
                          const std::string &message) {
     const int kMaxErrors = 50;
-    int &count = severity == SEV_ERROR ? errors_ : warnings_;
+    int &count = severity == SEV_ERROR     ? errors_
+                 : severity == SEV_WARNING ? warnings_
+                                           : notes_;
     if (++count > kMaxErrors || !sink_)
         return;
     sink_(severity, at,
@@ -20,6 +22,12 @@ void Diagnostics::report(Severity severity, const Loc &at,
                              : message +
                                    " (and no more findings of this kind "
                                    "are reported)");
+}
+
+const char *Diagnostics::word(Severity severity) {
+    return severity == SEV_ERROR     ? "error"
+           : severity == SEV_WARNING ? "warning"
+                                     : "note";
 }
 
 const std::string *Diagnostics::intern(const std::string &file_name) {
@@ -384,7 +392,8 @@ bool Reader::sequence(Seq *seq, int depth) {
             item.kind = open == '('   ? I_GROUP
                         : open == '[' ? I_OPTIONAL
                                       : I_OPTION_SET;
-            if (!alternatives(&item, depth + 1))
+            if (!alternatives(&item, depth + 1) ||
+                (open != '{' && is_punct(':') && !valued_choice(&item)))
                 return false;
         } else if (!atom(&item.atom)) {
             return false;

@@ -61,9 +61,10 @@ private:
     bool alternatives(Item *item, int depth);
     bool atom(Atom *a);
     bool atom_base(Atom *a);
-    bool value_type(Kind kind, bool host, Atom *a);
+    bool value_type(Kind kind, const std::string &word, Atom *a);
     bool atom_suffixes(Atom *a);
     bool attribute(Atom *a);
+    bool valued_choice(Item *item);
     bool range(const std::string &body, Kind kind, Atom *a);
 
     Lexer lexer_;

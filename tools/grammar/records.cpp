@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "builder.h"
+#include "forms.h"
 
 namespace cligrammar {
 
@@ -67,7 +68,7 @@ const parser_node_ops_t kBuiltinOps[K_COUNT] = {CLIPARSE_NODE_TYPES(BUILTIN_OPS)
 void number_types(Grammar *g) {
     bool used[K_COUNT] = {};
     for (const Node &n : g->nodes)
-        used[n.kind] = true;
+        used[n.kind] = used[n.kind] || n.variant == V_NONE;
     used[K_KEYWORD] = used[K_KEYWORD] || used[K_DYN_SUBTREE];
     // A row number of 0 means: the kind is not used.
     g->type_of[K_DYNAMIC] = used[K_DYNAMIC] ? PARSER_NODE_DYNAMIC : 0;
@@ -99,11 +100,26 @@ void number_types(Grammar *g) {
     g->ops_count = top + 1;
 }
 
-uint32_t type_number(const Grammar &g, const Node &n) {
-    return n.kind == K_CLIENT ? g.client_type.at(n.binding) : g.type_of[n.kind];
+// The language's own forms take rows after all others, skipping those the
+// engine fixes.
+void number_forms(Grammar *g) {
+    for (const Node &n : g->nodes)
+        if (n.variant != V_NONE && g->form_type[n.variant] == 0) {
+            while (g->ops_count == PARSER_NODE_DYNAMIC ||
+                   g->ops_count == PARSER_NODE_DYN_SUBTREE ||
+                   g->ops_count == PARSER_NODE_KEYWORD)
+                g->ops_count++;
+            g->form_type[n.variant] = g->ops_count++;
+        }
 }
 
 }  // namespace
+
+uint32_t type_number(const Grammar &g, const Node &n) {
+    return n.variant != V_NONE  ? g.form_type[n.variant]
+           : n.kind == K_CLIENT ? g.client_type.at(n.binding)
+                                : g.type_of[n.kind];
+}
 
 // The operations table: built-in rows, client rows from their `like` type
 // and the operations named in the nodetype.
@@ -113,6 +129,17 @@ static bool make_ops(Grammar *g, const Symbols &symbols, Diagnostics *diag) {
     for (int k = 0; k < K_CLIENT; k++)
         if (g->type_of[k] != 0)
             g->ops[g->type_of[k]] = kBuiltinOps[k];
+    for (int v = V_NONE + 1; v < V_COUNT; v++)
+        if (g->form_type[v] != 0) {
+            parser_node_ops_t &row = g->ops[g->form_type[v]];
+            row = kBuiltinOps[kForms[v].kind];
+            for (int slot = 0; slot < 5; slot++) {
+                parser_node_ops_t own = row;
+                if (set_operation(form_ops(static_cast<Variant>(v)), slot,
+                                  &own))
+                    row = own;
+            }
+        }
     bool ok = true;
     for (const auto &ct : g->client_type) {
         const Binding &b = *ct.first;
@@ -245,6 +272,7 @@ static bool fill(Grammar *g, const Node &n, const Symbols &symbols,
 
 bool make_records(Grammar *g, const Symbols &symbols, Diagnostics *diag) {
     number_types(g);
+    number_forms(g);
     bool ok = make_ops(g, symbols, diag);
     for (Subtree &s : g->subtrees) {
         s.record = static_cast<parser_subtree_t *>(

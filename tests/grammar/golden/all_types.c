@@ -24,7 +24,7 @@ static const parser_node_ops_t all_types_ops[14] = {
 
 /* Typed arguments: each capture names a node (for a generated subtree, the
  * generator's node and so its dyn_id) and the field its value fills. */
-enum all_types_form { ALL_TYPES_U64, ALL_TYPES_S64, ALL_TYPES_UPTR, ALL_TYPES_U32, ALL_TYPES_MAC, ALL_TYPES_STR, ALL_TYPES_BOOL, ALL_TYPES_PRESENT, ALL_TYPES_GEN, ALL_TYPES_VALUE };
+enum all_types_form { ALL_TYPES_U64, ALL_TYPES_S64, ALL_TYPES_UPTR, ALL_TYPES_U32, ALL_TYPES_MAC, ALL_TYPES_STR, ALL_TYPES_BOOL, ALL_TYPES_PRESENT, ALL_TYPES_GEN, ALL_TYPES_VALUE, ALL_TYPES_LINE };
 #define ALL_TYPES_NO_FLAG ((size_t)-1)
 
 struct all_types_capture {
@@ -56,7 +56,8 @@ static void all_types_store(const parser_result_t *entry, const struct all_types
     case ALL_TYPES_UPTR: memcpy(field, &entry->value.address, sizeof(uintptr_t)); break;
     case ALL_TYPES_U32: memcpy(field, &u32, sizeof u32); break;
     case ALL_TYPES_MAC: memcpy(field, entry->value.bytes, 6); break;
-    case ALL_TYPES_STR: memcpy(field, &entry->value.string, sizeof(const char *)); break;
+    case ALL_TYPES_STR:
+    case ALL_TYPES_LINE: memcpy(field, &entry->value.string, sizeof(const char *)); break;
     case ALL_TYPES_BOOL: memcpy(field, &flag, sizeof flag); break;
     case ALL_TYPES_PRESENT: memcpy(field, &yes, sizeof yes); break;
     case ALL_TYPES_GEN:

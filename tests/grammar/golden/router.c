@@ -24,7 +24,7 @@ static const parser_node_ops_t router_ops[14] = {
 
 /* Typed arguments: each capture names a node (for a generated subtree, the
  * generator's node and so its dyn_id) and the field its value fills. */
-enum router_form { ROUTER_U64, ROUTER_S64, ROUTER_UPTR, ROUTER_U32, ROUTER_MAC, ROUTER_STR, ROUTER_BOOL, ROUTER_PRESENT, ROUTER_GEN, ROUTER_VALUE };
+enum router_form { ROUTER_U64, ROUTER_S64, ROUTER_UPTR, ROUTER_U32, ROUTER_MAC, ROUTER_STR, ROUTER_BOOL, ROUTER_PRESENT, ROUTER_GEN, ROUTER_VALUE, ROUTER_LINE };
 #define ROUTER_NO_FLAG ((size_t)-1)
 
 struct router_capture {
@@ -56,7 +56,8 @@ static void router_store(const parser_result_t *entry, const struct router_captu
     case ROUTER_UPTR: memcpy(field, &entry->value.address, sizeof(uintptr_t)); break;
     case ROUTER_U32: memcpy(field, &u32, sizeof u32); break;
     case ROUTER_MAC: memcpy(field, entry->value.bytes, 6); break;
-    case ROUTER_STR: memcpy(field, &entry->value.string, sizeof(const char *)); break;
+    case ROUTER_STR:
+    case ROUTER_LINE: memcpy(field, &entry->value.string, sizeof(const char *)); break;
     case ROUTER_BOOL: memcpy(field, &flag, sizeof flag); break;
     case ROUTER_PRESENT: memcpy(field, &yes, sizeof yes); break;
     case ROUTER_GEN:

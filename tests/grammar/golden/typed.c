@@ -4,8 +4,135 @@
 #include <stddef.h>
 #include <string.h>
 
+/* form: dotted_mac */
+/* The Ethernet address as three groups of four hexadecimal digits,
+ * 0011.22aa.bbcc: one hexadecimal digit's value, or -1. */
+static int typed_dotted_mac_digit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+/* Reads the whole word into six bytes; 0 unless it has that form. */
+static int typed_dotted_mac_read(const char *word, uint8_t bytes[6]) {
+    int group = 0;
+    for (group = 0; group < 3; group++) {
+        int value = 0;
+        int i = 0;
+        for (i = 0; i < 4; i++) {
+            int digit = typed_dotted_mac_digit(*word++);
+            if (digit < 0)
+                return 0;
+            value = value * 16 + digit;
+        }
+        if (*word++ != (group < 2 ? '.' : '\0'))
+            return 0;
+        bytes[2 * group] = (uint8_t)(value >> 8);       /* NOLINT */
+        bytes[2 * group + 1] = (uint8_t)(value & 0xff); /* NOLINT */
+    }
+    return 1;
+}
+
+/* The probe matches partly on the characters alone; the results call
+ * reads the word and stores an Ethernet address as the library's node
+ * does, or refuses it with that node's message. */
+static int typed_dotted_mac_parse(const char *word, const parser_node_t *node,
+                              parser_config_t *context,
+                              parser_results_t *results, int *match) {
+    uint8_t bytes[6];
+    const char *c = word;
+    (void)node;
+    if (results == NULL) {
+        while (*c != '\0' && (*c == '.' || typed_dotted_mac_digit(*c) >= 0))
+            c++;
+        *match = *c == '\0' ? PARSER_MATCH_PARTIAL : PARSER_MATCH_NONE;
+        return *c == '\0';
+    }
+    if (!typed_dotted_mac_read(word, bytes)) {
+        parser_error(context, "Malformed Ethernet address.");
+        *match = PARSER_MATCH_NONE;
+        return 0;
+    }
+    *match = PARSER_MATCH_EXACT;
+    if (results->count < PARSER_MAX_RESULTS) {
+        parser_result_t *entry = &results->entries[results->count++];
+        entry->kind = PARSER_VALUE_ETHADDRESS;
+        memcpy(entry->value.bytes, bytes, sizeof bytes);
+    }
+    return 1;
+}
+
+static void typed_dotted_mac_display_help(const parser_node_t *node,
+                                      parser_config_t *context) {
+    parser_display_help_text("<H.H.H>", 0, node->help != NULL ? node->help : "",
+                             context);
+}
+
+
+/* form: contiguous_mask */
+/* A mask whose one bits are contiguous from the top (a prefix length
+ * always is); every other word is the library's mask node's. */
+static int typed_contiguous_mask_parse(const char *word, const parser_node_t *node,
+                                   parser_config_t *context,
+                                   parser_results_t *results, int *match) {
+    uint32_t mask = 0;
+    if (results != NULL && ascii_to_ipmask(word, &mask) != 0 &&
+        ((~mask) & (~mask + 1)) != 0) {
+        parser_error(context, "Malformed IP mask.");
+        *match = PARSER_MATCH_NONE;
+        return 0;
+    }
+    return parser_sub_parse_ipmask(word, node, context, results, match);
+}
+
+
+/* form: strict_host */
+/* A host node that takes a word of digits and dots only as an address:
+ * one that is no valid address is malformed, not a host name. */
+static int typed_strict_host_parse(const char *word, const parser_node_t *node,
+                               parser_config_t *context,
+                               parser_results_t *results, int *match) {
+    uint32_t address = 0;
+    if (results != NULL && word[strspn(word, "0123456789.")] == '\0' &&
+        ascii_to_ipaddress(word, &address) == 0) {
+        parser_error(context, "Malformed IP address.");
+        *match = PARSER_MATCH_NONE;
+        return 0;
+    }
+    return parser_sub_parse_ipaddress(word, node, context, results, match);
+}
+
+
+/* form: line */
+/* LINE, the rest of the line: a string node that a repetition enters again
+ * for every word up to the end of the line.  Its first word leaves the one
+ * entry (a later word finds the entry of the word before it of the same
+ * node type and leaves none), so a long line does not fill the results
+ * block. */
+static int typed_line_parse(const char *word, const parser_node_t *node,
+                        parser_config_t *context, parser_results_t *results,
+                        int *match) {
+    const parser_node_t *before =
+        results != NULL && results->count > 0
+            ? results->entries[results->count - 1].node
+            : NULL;
+    if (before != NULL && before->type == node->type && word[0] != '\r')
+        return 1;
+    return parser_sub_parse_string(word, node, context, results, match);
+}
+
+static void typed_line_display_help(const parser_node_t *node,
+                                parser_config_t *context) {
+    parser_display_help_text("LINE", 0, node->help != NULL ? node->help : "",
+                             context);
+}
+
 /* The operations table: one row per node type the grammar uses. */
-static const parser_node_ops_t typed_ops[15] = {
+static const parser_node_ops_t typed_ops[19] = {
     /* 0: unused */ { NULL, NULL, NULL, NULL, NULL },
     /* 1: dynamic */ PARSER_NODE_OPS(dynamic),
     /* 2: end_of_line */ PARSER_NODE_OPS(end_of_line),
@@ -20,12 +147,16 @@ static const parser_node_ops_t typed_ops[15] = {
     /* 11: ipmask */ PARSER_NODE_OPS(ipmask),
     /* 12: ethaddress */ PARSER_NODE_OPS(ethaddress),
     /* 13: subtree */ PARSER_NODE_OPS(subtree),
-    /* 14: nodetype word */ { parser_sub_parse_string, parser_sub_expand_string, parser_sub_display_help_string, parser_sub_display_debug_string, parser_sub_cleanup_string }
+    /* 14: nodetype word */ { parser_sub_parse_string, parser_sub_expand_string, parser_sub_display_help_string, parser_sub_display_debug_string, parser_sub_cleanup_string },
+    /* 15: MAC<dotted> */ { typed_dotted_mac_parse, parser_sub_expand_ethaddress, typed_dotted_mac_display_help, parser_sub_display_debug_ethaddress, parser_sub_cleanup_ethaddress },
+    /* 16: MASK<contiguous> */ { typed_contiguous_mask_parse, parser_sub_expand_ipmask, parser_sub_display_help_ipmask, parser_sub_display_debug_ipmask, parser_sub_cleanup_ipmask },
+    /* 17: HOST<strict> */ { typed_strict_host_parse, parser_sub_expand_ipaddress, parser_sub_display_help_ipaddress, parser_sub_display_debug_ipaddress, parser_sub_cleanup_ipaddress },
+    /* 18: LINE<> */ { typed_line_parse, parser_sub_expand_string, typed_line_display_help, parser_sub_display_debug_string, parser_sub_cleanup_string }
 };
 
 /* Typed arguments: each capture names a node (for a generated subtree, the
  * generator's node and so its dyn_id) and the field its value fills. */
-enum typed_form { TYPED_U64, TYPED_S64, TYPED_UPTR, TYPED_U32, TYPED_MAC, TYPED_STR, TYPED_BOOL, TYPED_PRESENT, TYPED_GEN, TYPED_VALUE };
+enum typed_form { TYPED_U64, TYPED_S64, TYPED_UPTR, TYPED_U32, TYPED_MAC, TYPED_STR, TYPED_BOOL, TYPED_PRESENT, TYPED_GEN, TYPED_VALUE, TYPED_LINE };
 #define TYPED_NO_FLAG ((size_t)-1)
 
 struct typed_capture {
@@ -57,7 +188,8 @@ static void typed_store(const parser_result_t *entry, const struct typed_capture
     case TYPED_UPTR: memcpy(field, &entry->value.address, sizeof(uintptr_t)); break;
     case TYPED_U32: memcpy(field, &u32, sizeof u32); break;
     case TYPED_MAC: memcpy(field, entry->value.bytes, 6); break;
-    case TYPED_STR: memcpy(field, &entry->value.string, sizeof(const char *)); break;
+    case TYPED_STR:
+    case TYPED_LINE: memcpy(field, &entry->value.string, sizeof(const char *)); break;
     case TYPED_BOOL: memcpy(field, &flag, sizeof flag); break;
     case TYPED_PRESENT: memcpy(field, &yes, sizeof yes); break;
     case TYPED_GEN:
@@ -87,12 +219,34 @@ static void typed_fill(const parser_results_t *results, const struct typed_captu
     }
 }
 
+/* A LINE field: its first word, and after it every word to the end of the
+ * line, moved up in the parse buffer behind it with one blank between them. */
+static void typed_join_line(parser_config_t *context, const char *first) {
+    int32_t i = 0;
+    char *to = NULL;
+    while (i < context->word_count && context->words[i] != first)
+        i++;
+    if (i == context->word_count)
+        return;
+    to = context->words[i] + strlen(context->words[i]);
+    for (i++; i < context->word_count && context->words[i][0] != '\r'; i++) {
+        size_t n = strlen(context->words[i]);
+        *to++ = ' ';
+        memmove(to, context->words[i], n);
+        to += n;
+        *to = '\0';
+    }
+}
+
 static void typed_typed_do_show_vlan(parser_config_t *context, parser_results_t *results, void *arg);
 static void typed_typed_do_trace(parser_config_t *context, parser_results_t *results, void *arg);
 static void typed_typed_do_set(parser_config_t *context, parser_results_t *results, void *arg);
 static void typed_typed_do_name(parser_config_t *context, parser_results_t *results, void *arg);
 static void typed_typed_do_port(parser_config_t *context, parser_results_t *results, void *arg);
 static void typed_typed_do_relabel(parser_config_t *context, parser_results_t *results, void *arg);
+static void typed_typed_do_speed(parser_config_t *context, parser_results_t *results, void *arg);
+static void typed_typed_do_station(parser_config_t *context, parser_results_t *results, void *arg);
+static void typed_typed_do_description(parser_config_t *context, parser_results_t *results, void *arg);
 
 /* Node records, declared first so that they can point at each other. */
 extern const parser_keyword_node_t typed_node_1;
@@ -102,184 +256,277 @@ extern const parser_keyword_node_t typed_node_4;
 extern const parser_subtree_node_t typed_node_5;
 extern const parser_keyword_node_t typed_node_6;
 extern const parser_keyword_node_t typed_node_7;
-extern const parser_ipaddress_node_t typed_node_8;
-extern const parser_dynamic_node_t typed_node_9;
+extern const parser_keyword_node_t typed_node_8;
+extern const parser_keyword_node_t typed_node_9;
 extern const parser_keyword_node_t typed_node_10;
-extern const parser_end_of_line_node_t typed_node_11;
-extern const parser_unsigned_number_node_t typed_node_12;
-extern const parser_end_of_line_node_t typed_node_13;
-extern const parser_keyword_node_t typed_node_14;
-extern const parser_end_of_line_node_t typed_node_15;
-extern const parser_unsigned_number_node_t typed_node_16;
-extern const parser_end_of_line_node_t typed_node_17;
-extern const parser_boolean_node_t typed_node_18;
-extern const parser_signed_number_node_t typed_node_19;
-extern const parser_address_node_t typed_node_20;
-extern const parser_node_t typed_node_21;
-extern const parser_node_t typed_node_22;
-extern const parser_ipaddress_node_t typed_node_23;
-extern const parser_end_of_line_node_t typed_node_24;
+extern const parser_ipaddress_node_t typed_node_11;
+extern const parser_dynamic_node_t typed_node_12;
+extern const parser_keyword_node_t typed_node_13;
+extern const parser_end_of_line_node_t typed_node_14;
+extern const parser_unsigned_number_node_t typed_node_15;
+extern const parser_end_of_line_node_t typed_node_16;
+extern const parser_keyword_node_t typed_node_17;
+extern const parser_end_of_line_node_t typed_node_18;
+extern const parser_unsigned_number_node_t typed_node_19;
+extern const parser_end_of_line_node_t typed_node_20;
+extern const parser_boolean_node_t typed_node_21;
+extern const parser_signed_number_node_t typed_node_22;
+extern const parser_address_node_t typed_node_23;
+extern const parser_node_t typed_node_24;
 extern const parser_node_t typed_node_25;
-extern const parser_node_t typed_node_26;
-extern const parser_keyword_node_t typed_node_27;
-extern const parser_end_of_line_node_t typed_node_28;
-extern const parser_end_of_line_node_t typed_node_29;
-extern const parser_dyn_subtree_node_t typed_node_30;
+extern const parser_ipaddress_node_t typed_node_26;
+extern const parser_end_of_line_node_t typed_node_27;
+extern const parser_node_t typed_node_28;
+extern const parser_node_t typed_node_29;
+extern const parser_keyword_node_t typed_node_30;
 extern const parser_end_of_line_node_t typed_node_31;
-extern const parser_subtree_node_t typed_node_32;
-extern const parser_subtree_node_t typed_node_33;
+extern const parser_end_of_line_node_t typed_node_32;
+extern const parser_dyn_subtree_node_t typed_node_33;
 extern const parser_end_of_line_node_t typed_node_34;
 extern const parser_subtree_node_t typed_node_35;
 extern const parser_subtree_node_t typed_node_36;
 extern const parser_end_of_line_node_t typed_node_37;
 extern const parser_subtree_node_t typed_node_38;
-extern const parser_end_of_line_node_t typed_node_39;
-extern const parser_subtree_node_t typed_node_40;
+extern const parser_subtree_node_t typed_node_39;
+extern const parser_end_of_line_node_t typed_node_40;
 extern const parser_subtree_node_t typed_node_41;
 extern const parser_end_of_line_node_t typed_node_42;
-extern const parser_keyword_node_t typed_node_43;
-extern const parser_unsigned_number_node_t typed_node_44;
-extern const parser_keyword_node_t typed_node_45;
+extern const parser_subtree_node_t typed_node_43;
+extern const parser_subtree_node_t typed_node_44;
+extern const parser_end_of_line_node_t typed_node_45;
 extern const parser_keyword_node_t typed_node_46;
-extern const parser_unsigned_number_node_t typed_node_47;
-extern const parser_subtree_node_t typed_node_48;
-extern const parser_subtree_node_t typed_node_49;
+extern const parser_keyword_node_t typed_node_47;
+extern const parser_keyword_node_t typed_node_48;
+extern const parser_keyword_node_t typed_node_49;
 extern const parser_end_of_line_node_t typed_node_50;
-extern const parser_subtree_node_t typed_node_51;
-extern const parser_end_of_line_node_t typed_node_52;
+extern const parser_keyword_node_t typed_node_51;
+extern const parser_keyword_node_t typed_node_52;
 extern const parser_end_of_line_node_t typed_node_53;
 extern const parser_end_of_line_node_t typed_node_54;
 extern const parser_keyword_node_t typed_node_55;
-extern const parser_node_t typed_node_56;
+extern const parser_end_of_line_node_t typed_node_56;
 extern const parser_keyword_node_t typed_node_57;
-extern const parser_unsigned_number_node_t typed_node_58;
+extern const parser_keyword_node_t typed_node_58;
+extern const parser_end_of_line_node_t typed_node_59;
+extern const parser_end_of_line_node_t typed_node_60;
+extern const parser_keyword_node_t typed_node_61;
+extern const parser_end_of_line_node_t typed_node_62;
+extern const parser_keyword_node_t typed_node_63;
+extern const parser_keyword_node_t typed_node_64;
+extern const parser_end_of_line_node_t typed_node_65;
+extern const parser_end_of_line_node_t typed_node_66;
+extern const parser_node_t typed_node_67;
+extern const parser_node_t typed_node_68;
+extern const parser_ipaddress_node_t typed_node_69;
+extern const parser_end_of_line_node_t typed_node_70;
+extern const parser_node_t typed_node_71;
+extern const parser_end_of_line_node_t typed_node_72;
+extern const parser_node_t typed_node_73;
+extern const parser_keyword_node_t typed_node_74;
+extern const parser_unsigned_number_node_t typed_node_75;
+extern const parser_keyword_node_t typed_node_76;
+extern const parser_keyword_node_t typed_node_77;
+extern const parser_unsigned_number_node_t typed_node_78;
+extern const parser_subtree_node_t typed_node_79;
+extern const parser_subtree_node_t typed_node_80;
+extern const parser_end_of_line_node_t typed_node_81;
+extern const parser_subtree_node_t typed_node_82;
+extern const parser_end_of_line_node_t typed_node_83;
+extern const parser_end_of_line_node_t typed_node_84;
+extern const parser_end_of_line_node_t typed_node_85;
+extern const parser_keyword_node_t typed_node_86;
+extern const parser_node_t typed_node_87;
+extern const parser_keyword_node_t typed_node_88;
+extern const parser_unsigned_number_node_t typed_node_89;
 
-static const parser_subtree_t typed_subtree_1 = { &typed_node_43.node, 1 }; /* timeout */
-static const parser_subtree_t typed_subtree_2 = { &typed_node_45.node, 2 }; /* vlan_commands */
-static const parser_subtree_t typed_subtree_3 = { &typed_node_55.node, 3 }; /* tag */
-static const parser_subtree_t typed_subtree_4 = { &typed_node_57.node, 4 };
+static const parser_subtree_t typed_subtree_1 = { &typed_node_74.node, 1 }; /* timeout */
+static const parser_subtree_t typed_subtree_2 = { &typed_node_76.node, 2 }; /* vlan_commands */
+static const parser_subtree_t typed_subtree_3 = { &typed_node_86.node, 3 }; /* tag */
+static const parser_subtree_t typed_subtree_4 = { &typed_node_88.node, 4 };
 
 /* exec: trace (golden/typed.cli:23:5) */
-const parser_keyword_node_t typed_node_1 = { { 9, &typed_node_8.node, &typed_node_2.node, "Trace", 0 }, "trace", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_1 = { { 9, &typed_node_11.node, &typed_node_2.node, "Trace", 0 }, "trace", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: set (golden/typed.cli:25:5) */
-const parser_keyword_node_t typed_node_2 = { { 9, &typed_node_18.node, &typed_node_3.node, "Set", 0 }, "set", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_2 = { { 9, &typed_node_21.node, &typed_node_3.node, "Set", 0 }, "set", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: name (golden/typed.cli:27:5) */
-const parser_keyword_node_t typed_node_3 = { { 9, &typed_node_25, &typed_node_4.node, "Name", 0 }, "name", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_3 = { { 9, &typed_node_28, &typed_node_4.node, "Name", 0 }, "name", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: port (golden/typed.cli:28:5) */
-const parser_keyword_node_t typed_node_4 = { { 9, &typed_node_30.node, &typed_node_5.node, "Port", 0 }, "port", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_4 = { { 9, &typed_node_33.node, &typed_node_5.node, "Port", 0 }, "port", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: $vlan_commands (golden/typed.cli:29:5) */
-const parser_subtree_node_t typed_node_5 = { { 13, &typed_node_37.node, &typed_node_6.node, "", 0 }, &typed_subtree_2, 0 };
+const parser_subtree_node_t typed_node_5 = { { 13, &typed_node_40.node, &typed_node_6.node, "", 0 }, &typed_subtree_2, 0 };
 /* exec: do (golden/typed.cli:30:5) */
-const parser_keyword_node_t typed_node_6 = { { 9, &typed_node_38.node, &typed_node_7.node, "Run", 0 }, "do", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_6 = { { 9, &typed_node_41.node, &typed_node_7.node, "Run", 0 }, "do", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: relabel (golden/typed.cli:31:5) */
-const parser_keyword_node_t typed_node_7 = { { 9, &typed_node_40.node, NULL, "Label twice", 0 }, "relabel", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_7 = { { 9, &typed_node_43.node, &typed_node_8.node, "Label twice", 0 }, "relabel", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: speed (golden/typed.cli:33:5) */
+const parser_keyword_node_t typed_node_8 = { { 9, &typed_node_46.node, &typed_node_9.node, "Speed", 0 }, "speed", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: station (golden/typed.cli:36:5) */
+const parser_keyword_node_t typed_node_9 = { { 9, &typed_node_67, &typed_node_10.node, "Station", 0 }, "station", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: description (golden/typed.cli:39:5) */
+const parser_keyword_node_t typed_node_10 = { { 9, &typed_node_71, NULL, "Describe", 0 }, "description", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: trace A.B.C.D (golden/typed.cli:23:19) */
-const parser_ipaddress_node_t typed_node_8 = { { 10, &typed_node_10.node, &typed_node_9.node, "Peer", 0 }, 0 };
+const parser_ipaddress_node_t typed_node_11 = { { 10, &typed_node_13.node, &typed_node_12.node, "Peer", 0 }, 0 };
 /* exec: trace $hosts (golden/typed.cli:24:11) */
-const parser_dynamic_node_t typed_node_9 = { { 1, &typed_node_14.node, NULL, "Known host", 0 }, &host_ops };
+const parser_dynamic_node_t typed_node_12 = { { 1, &typed_node_17.node, NULL, "Known host", 0 }, &host_ops };
 /* exec: trace A.B.C.D ttl (golden/typed.cli:23:40) */
-const parser_keyword_node_t typed_node_10 = { { 9, &typed_node_12.node, &typed_node_11.node, "Hops", 0 }, "ttl", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_13 = { { 9, &typed_node_15.node, &typed_node_14.node, "Hops", 0 }, "ttl", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: trace A.B.C.D <cr> (golden/typed.cli:23:74) */
-const parser_end_of_line_node_t typed_node_11 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
+const parser_end_of_line_node_t typed_node_14 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
 /* exec: trace A.B.C.D ttl <1-64> (golden/typed.cli:23:51) */
-const parser_unsigned_number_node_t typed_node_12 = { { 6, &typed_node_13.node, NULL, "Count", 0 }, UINT64_C(64), UINT64_C(1) };
+const parser_unsigned_number_node_t typed_node_15 = { { 6, &typed_node_16.node, NULL, "Count", 0 }, UINT64_C(64), UINT64_C(1) };
 /* exec: trace A.B.C.D ttl <1-64> <cr> (golden/typed.cli:23:74) */
-const parser_end_of_line_node_t typed_node_13 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
+const parser_end_of_line_node_t typed_node_16 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
 /* exec: trace $hosts ttl (golden/typed.cli:24:37) */
-const parser_keyword_node_t typed_node_14 = { { 9, &typed_node_16.node, &typed_node_15.node, "", 0 }, "ttl", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_17 = { { 9, &typed_node_19.node, &typed_node_18.node, "", 0 }, "ttl", 0, 0, { UINT64_C(0) }, 1 };
 /* exec: trace $hosts <cr> (golden/typed.cli:24:56) */
-const parser_end_of_line_node_t typed_node_15 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
+const parser_end_of_line_node_t typed_node_18 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
 /* exec: trace $hosts ttl <1-64> (golden/typed.cli:24:41) */
-const parser_unsigned_number_node_t typed_node_16 = { { 6, &typed_node_17.node, NULL, "", 0 }, UINT64_C(64), UINT64_C(1) };
+const parser_unsigned_number_node_t typed_node_19 = { { 6, &typed_node_20.node, NULL, "", 0 }, UINT64_C(64), UINT64_C(1) };
 /* exec: trace $hosts ttl <1-64> <cr> (golden/typed.cli:24:56) */
-const parser_end_of_line_node_t typed_node_17 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
+const parser_end_of_line_node_t typed_node_20 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_trace, NULL };
 /* exec: set BOOL (golden/typed.cli:25:15) */
-const parser_boolean_node_t typed_node_18 = { { 5, &typed_node_19.node, NULL, "State", 0 }, NULL, NULL };
+const parser_boolean_node_t typed_node_21 = { { 5, &typed_node_22.node, NULL, "State", 0 }, NULL, NULL };
 /* exec: set BOOL SIGNED<-9-9> (golden/typed.cli:25:31) */
-const parser_signed_number_node_t typed_node_19 = { { 7, &typed_node_20.node, NULL, "Offset", 0 }, INT64_C(9), INT64_C(-9) };
+const parser_signed_number_node_t typed_node_22 = { { 7, &typed_node_23.node, NULL, "Offset", 0 }, INT64_C(9), INT64_C(-9) };
 /* exec: set BOOL SIGNED<-9-9> ADDRESS<0-65535> (golden/typed.cli:25:54) */
-const parser_address_node_t typed_node_20 = { { 8, &typed_node_21, NULL, "Where", 0 }, (uintptr_t)UINT64_C(65535), (uintptr_t)UINT64_C(0) };
+const parser_address_node_t typed_node_23 = { { 8, &typed_node_24, NULL, "Where", 0 }, (uintptr_t)UINT64_C(65535), (uintptr_t)UINT64_C(0) };
 /* exec: set BOOL SIGNED<-9-9> ADDRESS<0-65535> MASK (golden/typed.cli:26:9) */
-const parser_node_t typed_node_21 = { 11, &typed_node_22, NULL, "Mask", 0 };
+const parser_node_t typed_node_24 = { 11, &typed_node_25, NULL, "Mask", 0 };
 /* exec: set BOOL SIGNED<-9-9> ADDRESS<0-65535> MASK MAC (golden/typed.cli:26:26) */
-const parser_node_t typed_node_22 = { 12, &typed_node_23.node, NULL, "MAC", 0 };
+const parser_node_t typed_node_25 = { 12, &typed_node_26.node, NULL, "MAC", 0 };
 /* exec: set BOOL SIGNED<-9-9> ADDRESS<0-65535> MASK MAC HOST (golden/typed.cli:26:40) */
-const parser_ipaddress_node_t typed_node_23 = { { 10, &typed_node_24.node, NULL, "Host", 0 }, 1 };
+const parser_ipaddress_node_t typed_node_26 = { { 10, &typed_node_27.node, NULL, "Host", 0 }, 1 };
 /* exec: set BOOL SIGNED<-9-9> ADDRESS<0-65535> MASK MAC HOST <cr> (golden/typed.cli:26:60) */
-const parser_end_of_line_node_t typed_node_24 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_set, (void *)(intptr_t)3 };
+const parser_end_of_line_node_t typed_node_27 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_set, (void *)(intptr_t)3 };
 /* exec: name WORD (golden/typed.cli:27:17) */
-const parser_node_t typed_node_25 = { 3, &typed_node_26, NULL, "First", 0 };
+const parser_node_t typed_node_28 = { 3, &typed_node_29, NULL, "First", 0 };
 /* exec: name WORD $word (golden/typed.cli:27:36) */
-const parser_node_t typed_node_26 = { 14, &typed_node_27.node, NULL, "Second", 0 };
+const parser_node_t typed_node_29 = { 14, &typed_node_30.node, NULL, "Second", 0 };
 /* exec: name WORD $word quiet (golden/typed.cli:27:59) */
-const parser_keyword_node_t typed_node_27 = { { 9, &typed_node_29.node, &typed_node_28.node, "Quiet", 0 }, "quiet", 0, 1, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_30 = { { 9, &typed_node_32.node, &typed_node_31.node, "Quiet", 0 }, "quiet", 0, 1, { UINT64_C(0) }, 1 };
 /* exec: name WORD $word <cr> (golden/typed.cli:27:83) */
-const parser_end_of_line_node_t typed_node_28 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_name, (void *)"n" };
+const parser_end_of_line_node_t typed_node_31 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_name, (void *)"n" };
 /* exec: name WORD $word quiet <cr> (golden/typed.cli:27:83) */
-const parser_end_of_line_node_t typed_node_29 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_name, (void *)"n" };
+const parser_end_of_line_node_t typed_node_32 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_name, (void *)"n" };
 /* exec: port $ifnames (golden/typed.cli:28:17) */
-const parser_dyn_subtree_node_t typed_node_30 = { { 4, &typed_node_31.node, NULL, "Interface", 0 }, NULL, 0, gen_names, 0, 1 };
+const parser_dyn_subtree_node_t typed_node_33 = { { 4, &typed_node_34.node, NULL, "Interface", 0 }, NULL, 0, gen_names, 0, 1 };
 /* exec: port $ifnames <cr> (golden/typed.cli:28:90) */
-const parser_end_of_line_node_t typed_node_31 = { { 2, NULL, &typed_node_32.node, "", 0 }, typed_typed_do_port, NULL };
-/* exec: port $ifnames $timeout (golden/typed.cli:28:44) */
-const parser_subtree_node_t typed_node_32 = { { 13, &typed_node_34.node, &typed_node_33.node, "", 0 }, &typed_subtree_1, 1 };
-/* exec: port $ifnames {vlan ...} (golden/typed.cli:28:55) */
-const parser_subtree_node_t typed_node_33 = { { 13, &typed_node_34.node, NULL, "", 0 }, &typed_subtree_4, 1 };
-/* exec: port $ifnames $timeout <cr> (golden/typed.cli:28:90) */
 const parser_end_of_line_node_t typed_node_34 = { { 2, NULL, &typed_node_35.node, "", 0 }, typed_typed_do_port, NULL };
+/* exec: port $ifnames $timeout (golden/typed.cli:28:44) */
+const parser_subtree_node_t typed_node_35 = { { 13, &typed_node_37.node, &typed_node_36.node, "", 0 }, &typed_subtree_1, 1 };
+/* exec: port $ifnames {vlan ...} (golden/typed.cli:28:55) */
+const parser_subtree_node_t typed_node_36 = { { 13, &typed_node_37.node, NULL, "", 0 }, &typed_subtree_4, 1 };
+/* exec: port $ifnames $timeout <cr> (golden/typed.cli:28:90) */
+const parser_end_of_line_node_t typed_node_37 = { { 2, NULL, &typed_node_38.node, "", 0 }, typed_typed_do_port, NULL };
 /* exec: port $ifnames $timeout $timeout (golden/typed.cli:28:44) */
-const parser_subtree_node_t typed_node_35 = { { 13, &typed_node_34.node, &typed_node_36.node, "", 0 }, &typed_subtree_1, 1 };
+const parser_subtree_node_t typed_node_38 = { { 13, &typed_node_37.node, &typed_node_39.node, "", 0 }, &typed_subtree_1, 1 };
 /* exec: port $ifnames $timeout {vlan ...} (golden/typed.cli:28:55) */
-const parser_subtree_node_t typed_node_36 = { { 13, &typed_node_34.node, NULL, "", 0 }, &typed_subtree_4, 1 };
+const parser_subtree_node_t typed_node_39 = { { 13, &typed_node_37.node, NULL, "", 0 }, &typed_subtree_4, 1 };
 /* exec: $vlan_commands <cr> (golden/typed.cli:29:19) */
-const parser_end_of_line_node_t typed_node_37 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
+const parser_end_of_line_node_t typed_node_40 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
 /* exec: do $vlan_commands (golden/typed.cli:30:14) */
-const parser_subtree_node_t typed_node_38 = { { 13, &typed_node_39.node, NULL, "", 0 }, &typed_subtree_2, 0 };
+const parser_subtree_node_t typed_node_41 = { { 13, &typed_node_42.node, NULL, "", 0 }, &typed_subtree_2, 0 };
 /* exec: do $vlan_commands <cr> (golden/typed.cli:30:28) */
-const parser_end_of_line_node_t typed_node_39 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
+const parser_end_of_line_node_t typed_node_42 = { { 2, NULL, NULL, "", 0 }, NULL, NULL };
 /* exec: relabel $tag (golden/typed.cli:31:27) */
-const parser_subtree_node_t typed_node_40 = { { 13, &typed_node_41.node, NULL, "", 0 }, &typed_subtree_3, 0 };
+const parser_subtree_node_t typed_node_43 = { { 13, &typed_node_44.node, NULL, "", 0 }, &typed_subtree_3, 0 };
 /* exec: relabel $tag $tag (golden/typed.cli:31:32) */
-const parser_subtree_node_t typed_node_41 = { { 13, &typed_node_42.node, NULL, "", 0 }, &typed_subtree_3, 0 };
+const parser_subtree_node_t typed_node_44 = { { 13, &typed_node_45.node, NULL, "", 0 }, &typed_subtree_3, 0 };
 /* exec: relabel $tag $tag <cr> (golden/typed.cli:31:40) */
-const parser_end_of_line_node_t typed_node_42 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_relabel, NULL };
+const parser_end_of_line_node_t typed_node_45 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_relabel, NULL };
+/* exec: speed 10 (golden/typed.cli:33:20) */
+const parser_keyword_node_t typed_node_46 = { { 9, &typed_node_49.node, &typed_node_47.node, "10 Mb/s", 0 }, "10", 0, 1, { UINT64_C(10) }, 1 };
+/* exec: speed 100 (golden/typed.cli:33:35) */
+const parser_keyword_node_t typed_node_47 = { { 9, &typed_node_55.node, &typed_node_48.node, "100 Mb/s", 0 }, "100", 0, 1, { UINT64_C(100) }, 1 };
+/* exec: speed auto (golden/typed.cli:33:52) */
+const parser_keyword_node_t typed_node_48 = { { 9, &typed_node_61.node, NULL, "Negotiate", 0 }, "auto", 0, 1, { UINT64_C(0) }, 1 };
+/* exec: speed 10 duplex (golden/typed.cli:34:10) */
+const parser_keyword_node_t typed_node_49 = { { 9, &typed_node_51.node, &typed_node_50.node, "Duplex", 0 }, "duplex", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: speed 10 <cr> (golden/typed.cli:34:83) */
+const parser_end_of_line_node_t typed_node_50 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
+/* exec: speed 10 duplex full (golden/typed.cli:34:27) */
+const parser_keyword_node_t typed_node_51 = { { 9, &typed_node_53.node, &typed_node_52.node, "Full", 0 }, "full", 0, 1, { UINT64_C(2) }, 1 };
+/* exec: speed 10 duplex half (golden/typed.cli:34:50) */
+const parser_keyword_node_t typed_node_52 = { { 9, &typed_node_54.node, NULL, "Half", 0 }, "half", 0, 1, { UINT64_C(1) }, 1 };
+/* exec: speed 10 duplex full <cr> (golden/typed.cli:34:83) */
+const parser_end_of_line_node_t typed_node_53 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
+/* exec: speed 10 duplex half <cr> (golden/typed.cli:34:83) */
+const parser_end_of_line_node_t typed_node_54 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
+/* exec: speed 100 duplex (golden/typed.cli:34:10) */
+const parser_keyword_node_t typed_node_55 = { { 9, &typed_node_57.node, &typed_node_56.node, "Duplex", 0 }, "duplex", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: speed 100 <cr> (golden/typed.cli:34:83) */
+const parser_end_of_line_node_t typed_node_56 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
+/* exec: speed 100 duplex full (golden/typed.cli:34:27) */
+const parser_keyword_node_t typed_node_57 = { { 9, &typed_node_59.node, &typed_node_58.node, "Full", 0 }, "full", 0, 1, { UINT64_C(2) }, 1 };
+/* exec: speed 100 duplex half (golden/typed.cli:34:50) */
+const parser_keyword_node_t typed_node_58 = { { 9, &typed_node_60.node, NULL, "Half", 0 }, "half", 0, 1, { UINT64_C(1) }, 1 };
+/* exec: speed 100 duplex full <cr> (golden/typed.cli:34:83) */
+const parser_end_of_line_node_t typed_node_59 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
+/* exec: speed 100 duplex half <cr> (golden/typed.cli:34:83) */
+const parser_end_of_line_node_t typed_node_60 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
+/* exec: speed auto duplex (golden/typed.cli:34:10) */
+const parser_keyword_node_t typed_node_61 = { { 9, &typed_node_63.node, &typed_node_62.node, "Duplex", 0 }, "duplex", 0, 0, { UINT64_C(0) }, 1 };
+/* exec: speed auto <cr> (golden/typed.cli:34:83) */
+const parser_end_of_line_node_t typed_node_62 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
+/* exec: speed auto duplex full (golden/typed.cli:34:27) */
+const parser_keyword_node_t typed_node_63 = { { 9, &typed_node_65.node, &typed_node_64.node, "Full", 0 }, "full", 0, 1, { UINT64_C(2) }, 1 };
+/* exec: speed auto duplex half (golden/typed.cli:34:50) */
+const parser_keyword_node_t typed_node_64 = { { 9, &typed_node_66.node, NULL, "Half", 0 }, "half", 0, 1, { UINT64_C(1) }, 1 };
+/* exec: speed auto duplex full <cr> (golden/typed.cli:34:83) */
+const parser_end_of_line_node_t typed_node_65 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
+/* exec: speed auto duplex half <cr> (golden/typed.cli:34:83) */
+const parser_end_of_line_node_t typed_node_66 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_speed, NULL };
+/* exec: station MAC (golden/typed.cli:36:23) */
+const parser_node_t typed_node_67 = { 15, &typed_node_68, NULL, "Dotted MAC", 0 };
+/* exec: station MAC MASK (golden/typed.cli:36:52) */
+const parser_node_t typed_node_68 = { 16, &typed_node_69.node, NULL, "Mask", 0 };
+/* exec: station MAC MASK HOST (golden/typed.cli:37:9) */
+const parser_ipaddress_node_t typed_node_69 = { { 17, &typed_node_70.node, NULL, "Host", 0 }, 1 };
+/* exec: station MAC MASK HOST <cr> (golden/typed.cli:37:37) */
+const parser_end_of_line_node_t typed_node_70 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_station, NULL };
+/* exec: description WORD (golden/typed.cli:39:28) */
+const parser_node_t typed_node_71 = { 18, &typed_node_72.node, NULL, "Text", 0 };
+/* exec: description WORD <cr> (golden/typed.cli:39:48) */
+const parser_end_of_line_node_t typed_node_72 = { { 2, NULL, &typed_node_73, "", 0 }, typed_typed_do_description, NULL };
+/* exec: description WORD WORD (golden/typed.cli:39:28) */
+const parser_node_t typed_node_73 = { 18, &typed_node_72.node, NULL, "Text", 0 };
 /* subtree timeout: timeout (golden/typed.cli:8:5) */
-const parser_keyword_node_t typed_node_43 = { { 9, &typed_node_44.node, NULL, "Wait", 0 }, "timeout", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_74 = { { 9, &typed_node_75.node, NULL, "Wait", 0 }, "timeout", 0, 0, { UINT64_C(0) }, 1 };
 /* subtree timeout: timeout <1-60> (golden/typed.cli:8:20) */
-const parser_unsigned_number_node_t typed_node_44 = { { 6, NULL, NULL, "Seconds", 0 }, UINT64_C(60), UINT64_C(1) };
+const parser_unsigned_number_node_t typed_node_75 = { { 6, NULL, NULL, "Seconds", 0 }, UINT64_C(60), UINT64_C(1) };
 /* subtree vlan_commands: show (golden/typed.cli:15:5) */
-const parser_keyword_node_t typed_node_45 = { { 9, &typed_node_46.node, NULL, "", 0 }, "show", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_76 = { { 9, &typed_node_77.node, NULL, "", 0 }, "show", 0, 0, { UINT64_C(0) }, 1 };
 /* subtree vlan_commands: show vlan (golden/typed.cli:15:10) */
-const parser_keyword_node_t typed_node_46 = { { 9, &typed_node_47.node, NULL, "VLAN", 0 }, "vlan", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_77 = { { 9, &typed_node_78.node, NULL, "VLAN", 0 }, "vlan", 0, 0, { UINT64_C(0) }, 1 };
 /* subtree vlan_commands: show vlan <1-4094> (golden/typed.cli:15:22) */
-const parser_unsigned_number_node_t typed_node_47 = { { 6, &typed_node_48.node, NULL, "Id", 0 }, UINT64_C(4094), UINT64_C(1) };
+const parser_unsigned_number_node_t typed_node_78 = { { 6, &typed_node_79.node, NULL, "Id", 0 }, UINT64_C(4094), UINT64_C(1) };
 /* subtree vlan_commands: show vlan <1-4094> $timeout (golden/typed.cli:15:42) */
-const parser_subtree_node_t typed_node_48 = { { 13, &typed_node_51.node, &typed_node_49.node, "", 0 }, &typed_subtree_1, 0 };
+const parser_subtree_node_t typed_node_79 = { { 13, &typed_node_82.node, &typed_node_80.node, "", 0 }, &typed_subtree_1, 0 };
 /* subtree vlan_commands: show vlan <1-4094> $tag (golden/typed.cli:15:53) */
-const parser_subtree_node_t typed_node_49 = { { 13, &typed_node_54.node, &typed_node_50.node, "", 0 }, &typed_subtree_3, 0 };
+const parser_subtree_node_t typed_node_80 = { { 13, &typed_node_85.node, &typed_node_81.node, "", 0 }, &typed_subtree_3, 0 };
 /* subtree vlan_commands: show vlan <1-4094> <cr> (golden/typed.cli:15:62) */
-const parser_end_of_line_node_t typed_node_50 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_show_vlan, NULL };
+const parser_end_of_line_node_t typed_node_81 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_show_vlan, NULL };
 /* subtree vlan_commands: show vlan <1-4094> $timeout $tag (golden/typed.cli:15:53) */
-const parser_subtree_node_t typed_node_51 = { { 13, &typed_node_53.node, &typed_node_52.node, "", 0 }, &typed_subtree_3, 0 };
+const parser_subtree_node_t typed_node_82 = { { 13, &typed_node_84.node, &typed_node_83.node, "", 0 }, &typed_subtree_3, 0 };
 /* subtree vlan_commands: show vlan <1-4094> $timeout <cr> (golden/typed.cli:15:62) */
-const parser_end_of_line_node_t typed_node_52 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_show_vlan, NULL };
+const parser_end_of_line_node_t typed_node_83 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_show_vlan, NULL };
 /* subtree vlan_commands: show vlan <1-4094> $timeout $tag <cr> (golden/typed.cli:15:62) */
-const parser_end_of_line_node_t typed_node_53 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_show_vlan, NULL };
+const parser_end_of_line_node_t typed_node_84 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_show_vlan, NULL };
 /* subtree vlan_commands: show vlan <1-4094> $tag <cr> (golden/typed.cli:15:62) */
-const parser_end_of_line_node_t typed_node_54 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_show_vlan, NULL };
+const parser_end_of_line_node_t typed_node_85 = { { 2, NULL, NULL, "", 0 }, typed_typed_do_show_vlan, NULL };
 /* subtree tag: tag (golden/typed.cli:19:5) */
-const parser_keyword_node_t typed_node_55 = { { 9, &typed_node_56, NULL, "Label it", 0 }, "tag", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_86 = { { 9, &typed_node_87, NULL, "Label it", 0 }, "tag", 0, 0, { UINT64_C(0) }, 1 };
 /* subtree tag: tag WORD (golden/typed.cli:19:20) */
-const parser_node_t typed_node_56 = { 3, NULL, NULL, "Label", 0 };
+const parser_node_t typed_node_87 = { 3, NULL, NULL, "Label", 0 };
 /* option 4: vlan (golden/typed.cli:28:55) */
-const parser_keyword_node_t typed_node_57 = { { 9, &typed_node_58.node, NULL, "VLAN", 0 }, "vlan", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t typed_node_88 = { { 9, &typed_node_89.node, NULL, "VLAN", 0 }, "vlan", 0, 0, { UINT64_C(0) }, 1 };
 /* option 4: vlan <1-4094> (golden/typed.cli:28:67) */
-const parser_unsigned_number_node_t typed_node_58 = { { 6, NULL, NULL, "Id", 0 }, UINT64_C(4094), UINT64_C(1) };
+const parser_unsigned_number_node_t typed_node_89 = { { 6, NULL, NULL, "Id", 0 }, UINT64_C(4094), UINT64_C(1) };
 
 static const struct typed_capture typed_do_show_vlan_captures[3] = {
-    { &typed_node_47.node, TYPED_U64, offsetof(struct do_show_vlan_args, vlan), TYPED_NO_FLAG, 0 },
-    { &typed_node_44.node, TYPED_U64, offsetof(struct do_show_vlan_args, timeout), offsetof(struct do_show_vlan_args, has_timeout), 0 },
-    { &typed_node_56, TYPED_STR, offsetof(struct do_show_vlan_args, tag), offsetof(struct do_show_vlan_args, has_tag), 0 }
+    { &typed_node_78.node, TYPED_U64, offsetof(struct do_show_vlan_args, vlan), TYPED_NO_FLAG, 0 },
+    { &typed_node_75.node, TYPED_U64, offsetof(struct do_show_vlan_args, timeout), offsetof(struct do_show_vlan_args, has_timeout), 0 },
+    { &typed_node_87, TYPED_STR, offsetof(struct do_show_vlan_args, tag), offsetof(struct do_show_vlan_args, has_tag), 0 }
 };
 
 static void typed_typed_do_show_vlan(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -290,10 +537,10 @@ static void typed_typed_do_show_vlan(parser_config_t *context, parser_results_t 
 }
 
 static const struct typed_capture typed_do_trace_captures[4] = {
-    { &typed_node_8.node, TYPED_U32, offsetof(struct do_trace_args, peer), offsetof(struct do_trace_args, has_peer), 0 },
-    { &typed_node_12.node, TYPED_U64, offsetof(struct do_trace_args, ttl), offsetof(struct do_trace_args, has_ttl), 0 },
-    { &typed_node_9.node, TYPED_VALUE, offsetof(struct do_trace_args, host), offsetof(struct do_trace_args, has_host), 0 },
-    { &typed_node_16.node, TYPED_U64, offsetof(struct do_trace_args, ttl), offsetof(struct do_trace_args, has_ttl), 0 }
+    { &typed_node_11.node, TYPED_U32, offsetof(struct do_trace_args, peer), offsetof(struct do_trace_args, has_peer), 0 },
+    { &typed_node_15.node, TYPED_U64, offsetof(struct do_trace_args, ttl), offsetof(struct do_trace_args, has_ttl), 0 },
+    { &typed_node_12.node, TYPED_VALUE, offsetof(struct do_trace_args, host), offsetof(struct do_trace_args, has_host), 0 },
+    { &typed_node_19.node, TYPED_U64, offsetof(struct do_trace_args, ttl), offsetof(struct do_trace_args, has_ttl), 0 }
 };
 
 static void typed_typed_do_trace(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -304,12 +551,12 @@ static void typed_typed_do_trace(parser_config_t *context, parser_results_t *res
 }
 
 static const struct typed_capture typed_do_set_captures[6] = {
-    { &typed_node_18.node, TYPED_BOOL, offsetof(struct do_set_args, on), TYPED_NO_FLAG, 0 },
-    { &typed_node_19.node, TYPED_S64, offsetof(struct do_set_args, offset), TYPED_NO_FLAG, 0 },
-    { &typed_node_20.node, TYPED_UPTR, offsetof(struct do_set_args, where), TYPED_NO_FLAG, 0 },
-    { &typed_node_21, TYPED_U32, offsetof(struct do_set_args, mask), TYPED_NO_FLAG, 0 },
-    { &typed_node_22, TYPED_MAC, offsetof(struct do_set_args, mac), TYPED_NO_FLAG, 0 },
-    { &typed_node_23.node, TYPED_U32, offsetof(struct do_set_args, host), TYPED_NO_FLAG, 0 }
+    { &typed_node_21.node, TYPED_BOOL, offsetof(struct do_set_args, on), TYPED_NO_FLAG, 0 },
+    { &typed_node_22.node, TYPED_S64, offsetof(struct do_set_args, offset), TYPED_NO_FLAG, 0 },
+    { &typed_node_23.node, TYPED_UPTR, offsetof(struct do_set_args, where), TYPED_NO_FLAG, 0 },
+    { &typed_node_24, TYPED_U32, offsetof(struct do_set_args, mask), TYPED_NO_FLAG, 0 },
+    { &typed_node_25, TYPED_MAC, offsetof(struct do_set_args, mac), TYPED_NO_FLAG, 0 },
+    { &typed_node_26.node, TYPED_U32, offsetof(struct do_set_args, host), TYPED_NO_FLAG, 0 }
 };
 
 static void typed_typed_do_set(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -320,9 +567,9 @@ static void typed_typed_do_set(parser_config_t *context, parser_results_t *resul
 }
 
 static const struct typed_capture typed_do_name_captures[3] = {
-    { &typed_node_25, TYPED_STR, offsetof(struct do_name_args, first), TYPED_NO_FLAG, 0 },
-    { &typed_node_26, TYPED_VALUE, offsetof(struct do_name_args, second), TYPED_NO_FLAG, 0 },
-    { &typed_node_27.node, TYPED_PRESENT, offsetof(struct do_name_args, quiet), TYPED_NO_FLAG, 0 }
+    { &typed_node_28, TYPED_STR, offsetof(struct do_name_args, first), TYPED_NO_FLAG, 0 },
+    { &typed_node_29, TYPED_VALUE, offsetof(struct do_name_args, second), TYPED_NO_FLAG, 0 },
+    { &typed_node_30.node, TYPED_PRESENT, offsetof(struct do_name_args, quiet), TYPED_NO_FLAG, 0 }
 };
 
 static void typed_typed_do_name(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -333,9 +580,9 @@ static void typed_typed_do_name(parser_config_t *context, parser_results_t *resu
 }
 
 static const struct typed_capture typed_do_port_captures[3] = {
-    { &typed_node_30.node, TYPED_GEN, offsetof(struct do_port_args, port), TYPED_NO_FLAG, 1 },
-    { &typed_node_58.node, TYPED_U64, offsetof(struct do_port_args, vlan), offsetof(struct do_port_args, has_vlan), 0 },
-    { &typed_node_44.node, TYPED_U64, offsetof(struct do_port_args, timeout), offsetof(struct do_port_args, has_timeout), 0 }
+    { &typed_node_33.node, TYPED_GEN, offsetof(struct do_port_args, port), TYPED_NO_FLAG, 1 },
+    { &typed_node_89.node, TYPED_U64, offsetof(struct do_port_args, vlan), offsetof(struct do_port_args, has_vlan), 0 },
+    { &typed_node_75.node, TYPED_U64, offsetof(struct do_port_args, timeout), offsetof(struct do_port_args, has_timeout), 0 }
 };
 
 static void typed_typed_do_port(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -346,7 +593,7 @@ static void typed_typed_do_port(parser_config_t *context, parser_results_t *resu
 }
 
 static const struct typed_capture typed_do_relabel_captures[1] = {
-    { &typed_node_56, TYPED_STR, offsetof(struct do_relabel_args, tag), offsetof(struct do_relabel_args, has_tag), 0 }
+    { &typed_node_87, TYPED_STR, offsetof(struct do_relabel_args, tag), TYPED_NO_FLAG, 0 }
 };
 
 static void typed_typed_do_relabel(parser_config_t *context, parser_results_t *results, void *arg) {
@@ -354,6 +601,52 @@ static void typed_typed_do_relabel(parser_config_t *context, parser_results_t *r
     memset(&args, 0, sizeof args);
     typed_fill(results, typed_do_relabel_captures, 1, (unsigned char *)&args);
     do_relabel(context, &args, arg);
+}
+
+static const struct typed_capture typed_do_speed_captures[9] = {
+    { &typed_node_46.node, TYPED_U64, offsetof(struct do_speed_args, speed), TYPED_NO_FLAG, 0 },
+    { &typed_node_51.node, TYPED_U64, offsetof(struct do_speed_args, duplex), offsetof(struct do_speed_args, has_duplex), 0 },
+    { &typed_node_52.node, TYPED_U64, offsetof(struct do_speed_args, duplex), offsetof(struct do_speed_args, has_duplex), 0 },
+    { &typed_node_47.node, TYPED_U64, offsetof(struct do_speed_args, speed), TYPED_NO_FLAG, 0 },
+    { &typed_node_57.node, TYPED_U64, offsetof(struct do_speed_args, duplex), offsetof(struct do_speed_args, has_duplex), 0 },
+    { &typed_node_58.node, TYPED_U64, offsetof(struct do_speed_args, duplex), offsetof(struct do_speed_args, has_duplex), 0 },
+    { &typed_node_48.node, TYPED_U64, offsetof(struct do_speed_args, speed), TYPED_NO_FLAG, 0 },
+    { &typed_node_63.node, TYPED_U64, offsetof(struct do_speed_args, duplex), offsetof(struct do_speed_args, has_duplex), 0 },
+    { &typed_node_64.node, TYPED_U64, offsetof(struct do_speed_args, duplex), offsetof(struct do_speed_args, has_duplex), 0 }
+};
+
+static void typed_typed_do_speed(parser_config_t *context, parser_results_t *results, void *arg) {
+    struct do_speed_args args;
+    memset(&args, 0, sizeof args);
+    typed_fill(results, typed_do_speed_captures, 9, (unsigned char *)&args);
+    do_speed(context, &args, arg);
+}
+
+static const struct typed_capture typed_do_station_captures[3] = {
+    { &typed_node_67, TYPED_MAC, offsetof(struct do_station_args, mac), TYPED_NO_FLAG, 0 },
+    { &typed_node_68, TYPED_U32, offsetof(struct do_station_args, mask), TYPED_NO_FLAG, 0 },
+    { &typed_node_69.node, TYPED_U32, offsetof(struct do_station_args, host), TYPED_NO_FLAG, 0 }
+};
+
+static void typed_typed_do_station(parser_config_t *context, parser_results_t *results, void *arg) {
+    struct do_station_args args;
+    memset(&args, 0, sizeof args);
+    typed_fill(results, typed_do_station_captures, 3, (unsigned char *)&args);
+    do_station(context, &args, arg);
+}
+
+static const struct typed_capture typed_do_description_captures[2] = {
+    { &typed_node_71, TYPED_LINE, offsetof(struct do_description_args, text), TYPED_NO_FLAG, 0 },
+    { &typed_node_73, TYPED_LINE, offsetof(struct do_description_args, text), TYPED_NO_FLAG, 0 }
+};
+
+static void typed_typed_do_description(parser_config_t *context, parser_results_t *results, void *arg) {
+    struct do_description_args args;
+    memset(&args, 0, sizeof args);
+    typed_fill(results, typed_do_description_captures, 2, (unsigned char *)&args);
+    if (args.text != NULL)
+        typed_join_line(context, args.text);
+    do_description(context, &args, arg);
 }
 
 const parser_tree_t typed_exec_tree = { &typed_node_1.node, typed_ops };

@@ -20,7 +20,7 @@ struct typed_mode {
     const parser_tree_t *tree;
 };
 /* Rows of the operations table (for parser_check_tree). */
-#define TYPED_OPS_COUNT 15
+#define TYPED_OPS_COUNT 19
 #define TYPED_MODE_COUNT 1
 extern const struct typed_mode typed_modes[TYPED_MODE_COUNT];
 
@@ -86,10 +86,34 @@ void do_port(parser_config_t *context, const struct do_port_args *args, void *ar
 /* The typed arguments of do_relabel; has_ flags tell which
  * optional values were given. */
 struct do_relabel_args {
-    bool has_tag;
     const char *tag;
 };
 void do_relabel(parser_config_t *context, const struct do_relabel_args *args, void *arg);
+
+/* The typed arguments of do_speed; has_ flags tell which
+ * optional values were given. */
+struct do_speed_args {
+    uint64_t speed;
+    bool has_duplex;
+    uint64_t duplex;
+};
+void do_speed(parser_config_t *context, const struct do_speed_args *args, void *arg);
+
+/* The typed arguments of do_station; has_ flags tell which
+ * optional values were given. */
+struct do_station_args {
+    uint8_t mac[6];
+    uint32_t mask;
+    uint32_t host;
+};
+void do_station(parser_config_t *context, const struct do_station_args *args, void *arg);
+
+/* The typed arguments of do_description; has_ flags tell which
+ * optional values were given. */
+struct do_description_args {
+    const char *text;
+};
+void do_description(parser_config_t *context, const struct do_description_args *args, void *arg);
 
 #ifdef __cplusplus
 }
