@@ -1,11 +1,13 @@
 #!/bin/sh
 # The compiler's messages as editors and CI read them, its exit status,
 # --Werror, and that nothing is written when it fails; the C names it
-# accepts compile (with the C compiler and the include directory given).
+# accepts compile (with the C compiler and the include directory given),
+# and --version names the project's version (given last).
 set -eu
 gen="$1"
 cc="$2"
 include="$3"
+version="$4"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -102,4 +104,6 @@ for header in 'a"b.h' "a'b.h" 'a\b.h' "$(printf 'a\nb.h')"; do
 done
 
 if "$gen" 2> /dev/null; then fail "no arguments exited 0"; fi
+[ "$("$gen" --version)" = "cliparse-gen $version" ] ||
+    fail "--version: $("$gen" --version)"
 echo "messages ok"

@@ -3,6 +3,7 @@
 //   cliparse-gen GRAMMAR.cli -o GRAMMAR.c [--header GRAMMAR.h] [--prefix NAME]
 //                [--depfile FILE] [--confine-includes DIR | --no-includes]
 //                [--Werror]
+//   cliparse-gen --version
 //
 // Findings are printed as "file:line:column: error: ..." on standard
 // error; the exit status is 1 when there was an error (or, with --Werror,
@@ -41,6 +42,7 @@ struct Options {
     FileSources::Includes includes = FileSources::ANYWHERE;
     bool werror = false;
     bool help = false;
+    bool version = false;
 };
 
 const char kSynopsis[] =
@@ -59,6 +61,7 @@ const char kOptions[] =
     "  --confine-includes DIR  included files must lie in DIR\n"
     "  --no-includes       an include statement is an error\n"
     "  --Werror            a warning fails the run too\n"
+    "  --version           the version of cliparse it belongs to\n"
     "  -h, --help          this text\n";
 
 bool parse_options(int argc, char **argv, Options *o) {
@@ -67,6 +70,8 @@ bool parse_options(int argc, char **argv, Options *o) {
         bool has_value = i + 1 < argc;
         if (a == "-h" || a == "--help")
             o->help = true;
+        else if (a == "--version")
+            o->version = true;
         else if ((a == "-o" || a == "--output") && has_value)
             o->output = argv[++i];
         else if (a == "--header" && has_value)
@@ -88,7 +93,8 @@ bool parse_options(int argc, char **argv, Options *o) {
         else
             return false;
     }
-    return o->help || (!o->input.empty() && !o->output.empty());
+    return o->help || o->version ||
+           (!o->input.empty() && !o->output.empty());
 }
 
 std::string base_name(const std::string &path) {
@@ -172,6 +178,10 @@ int compile(int argc, char **argv) {
     if (opt.help) {
         printf("usage: %s %s\n", argv[0], kSynopsis);
         fputs(kOptions, stdout);
+        return 0;
+    }
+    if (opt.version) {
+        printf("cliparse-gen %s\n", CLIPARSE_VERSION);
         return 0;
     }
     std::string prefix =
