@@ -344,6 +344,37 @@ INSTANTIATE_TEST_SUITE_P(All, GrammarBareMarks, ::testing::ValuesIn(kBareMarks),
                              return i.param.name;
                          });
 
+// A misspelt attribute is told the name it is nearest to, within two
+// edits; a word farther from every name is told none.
+class GrammarSuggestions : public ::testing::TestWithParam<Case> {};
+
+TEST_P(GrammarSuggestions, NameTheNearestAttribute) {
+    Loaded l;
+    load(&l, GetParam().text, kSymbols, kSymbolCount);
+    EXPECT_EQ(l.grammar, nullptr);
+    ASSERT_EQ(l.findings.size(), 1u) << l.all();
+    EXPECT_EQ(l.findings[0], GetParam().finding);
+}
+
+const Case kSuggestions[] = {
+    {"one_letter_missing", "mode m {\n  show %hiden -> f\n}\n",
+     "2:8: error: unknown attribute '%hiden'; did you mean '%hidden'?"},
+    {"letters_swapped", "mode m {\n  show %svae -> f\n}\n",
+     "2:8: error: unknown attribute '%svae'; did you mean '%save'?"},
+    {"capital", "mode m {\n  show %Case -> f\n}\n",
+     "2:8: error: unknown attribute '%Case'; did you mean '%case'?"},
+    {"far_from_every_name", "mode m {\n  show %bogus -> f\n}\n",
+     "2:8: error: unknown attribute '%bogus'"},
+    {"short_word", "mode m {\n  show %x -> f\n}\n",
+     "2:8: error: unknown attribute '%x'"},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, GrammarSuggestions,
+                         ::testing::ValuesIn(kSuggestions),
+                         [](const ::testing::TestParamInfo<Case> &i) {
+                             return i.param.name;
+                         });
+
 // A block whose header is wrong is skipped whole: its commands are not
 // read as statements, and the blocks after it are read again.
 TEST(GrammarRecovery, ABadBlockHeaderIsOneFinding) {

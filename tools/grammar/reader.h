@@ -83,6 +83,10 @@ bool is_c_name(const std::string &s);
 bool is_c_keyword(const std::string &s);
 // Letters, digits and '_', not starting with a digit.
 bool is_identifier(const std::string &s);
+// The name of the null-ended list nearest `word` by edit distance, when
+// it is near enough to be a misspelling of it (at most two edits, fewer
+// than the word's length); null otherwise.
+const char *closest(const std::string &word, const char *const *names);
 
 }  // namespace cligrammar
 
