@@ -235,7 +235,19 @@ const Case kCases[] = {
     {"diamond_defining_a_subtree_defines_it_twice",
      [] { return diamond(24, "subtree s {\n  x\n}\n"); },
      ANYWHERE,
-     "l23b.cli:1:1: error: 's' is defined twice",
+     "l23b.cli:1:1: error: 's' is defined twice (first at l23a.cli:1:1)",
+     {},
+     "",
+     "main.cli"},
+    // One file included twice: the second definition is the first's place.
+    {"file_included_twice_defines_again",
+     [] {
+         return Files{file("main.cli", "include \"x.cli\"\ninclude "
+                                       "\"x.cli\"\n" + std::string(kMode)),
+                      file("x.cli", "subtree s {\n  x\n}\n")};
+     },
+     ANYWHERE,
+     "x.cli:1:1: error: 's' is defined twice: its file is included again",
      {},
      "",
      "main.cli"},

@@ -48,6 +48,7 @@ private:
                         const std::vector<int> &members, Context &cx);
     void repeat(Level *level, const Atom &atom, const Items &rest, Context &cx);
     void shared_loop(const Loc &at);
+    void twice(const Loc &at, const std::string &what, const Loc &first);
     bool room(const Loc &at);
 
     // places.cpp: one atom as a node of a level.
