@@ -490,7 +490,9 @@ TEST(GrammarInclude, FindingsNameTheIncludedFileAndCyclesAreRefused) {
                                     &files),
               nullptr);
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_NE(files[0].find("'a.cli' includes itself"), std::string::npos)
+    EXPECT_NE(files[0].find("'a.cli' includes itself: " + a + " -> " + b +
+                            " -> " + a),
+              std::string::npos)
         << files[0];
     unlink(a.c_str());
     unlink(b.c_str());

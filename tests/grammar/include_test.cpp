@@ -268,7 +268,8 @@ const Case kCases[] = {
     {"self_through_dot",
      [] { return Files{file("self.cli", include_of("./self.cli"))}; },
      ANYWHERE,
-     "self.cli:1:1: error: './self.cli' includes itself",
+     "self.cli:1:1: error: './self.cli' includes itself: self.cli -> "
+     "./self.cli",
      {},
      "",
      "self.cli"},
@@ -278,7 +279,8 @@ const Case kCases[] = {
                       Entry{FOLDER, File{"d", ""}}};
      },
      ANYWHERE,
-     "d/self.cli:1:1: error: '../d/self.cli' includes itself",
+     "d/self.cli:1:1: error: '../d/self.cli' includes itself: d/self.cli -> "
+     "d/../d/self.cli",
      {},
      "",
      "d/self.cli"},
@@ -288,7 +290,7 @@ const Case kCases[] = {
                       link("loop.cli", "main.cli")};
      },
      ANYWHERE,
-     "main.cli:1:1: error: 'loop.cli' includes itself",
+     "main.cli:1:1: error: 'loop.cli' includes itself: main.cli -> loop.cli",
      {},
      "",
      "main.cli"},
@@ -299,7 +301,8 @@ const Case kCases[] = {
                       link("here", ".")};
      },
      ANYWHERE,
-     "here/b.cli:1:1: error: 'main.cli' includes itself",
+     "here/b.cli:1:1: error: 'main.cli' includes itself: main.cli -> "
+     "here/b.cli -> here/main.cli",
      {},
      "",
      "main.cli"},
