@@ -251,6 +251,12 @@ const Case kErrors[] = {
      "subtree s {\n  $s x\n}\nmode m {\n  a $s -> f\n}\n",
      "2:3: error: a: This subtree can be entered again before a word is "
      "matched, and no loop"},
+    // The subtrees of the cycle are named, from the one entered again.
+    {"checker_left_recursion_names_its_path",
+     "subtree a {\n  $b x\n}\nsubtree b {\n  $a y\n}\nmode m {\n  w $a -> "
+     "f\n}\n",
+     "5:3: error: w: This subtree can be entered again before a word is "
+     "matched, and no loop check stops it. (a -> b -> a) [mode m]"},
     // 33 brackets, one more than the reader takes.
     {"nested_too_deep", "mode m {\n  a " OPEN33 "b" CLOSE33 " -> f\n}\n",
      "2:37: error: brackets nested more than 32 deep"},
@@ -289,6 +295,12 @@ const Case kWarnings[] = {
      "subtree s {\n  $s %once x\n}\nmode m {\n  a $s -> f\n}\n",
      "2:3: warning: a: This subtree can be entered again before a word is "
      "matched; its loop"},
+    // The subtrees of the cycle are named, from the one entered again.
+    {"checker_loop_checked_recursion_names_its_path",
+     "subtree s {\n  $s %once x\n}\nmode m {\n  a $s -> f\n}\n",
+     "2:3: warning: a: This subtree can be entered again before a word is "
+     "matched; its loop check stops that only on later words. (s -> s) "
+     "[mode m]"},
 };
 
 class GrammarErrors : public ::testing::TestWithParam<Case> {};
