@@ -33,6 +33,26 @@ grep -qx "warn.cli:1:1: warning: subtree 'unused' is never used" err.txt ||
 [ -s warn.c ] && [ -s warn.h ] || fail "no output"
 if "$gen" warn.cli -o warn2.c --Werror 2> /dev/null; then fail "--Werror passed a warning"; fi
 
+# A word that '?' lists without a help text is a warning at its place
+# (another node of the same word, after another word, needs its own); an
+# end of line, a subtree reference and a hidden keyword need none, and
+# -Wno-help turns the warning off.
+warned() {
+    printf "${1%%|*}" > help.cli
+    "$gen" help.cli -o help.c 2> err.txt || fail "refused: ${1%%|*}"
+    [ "$(cat err.txt)" = "${1#*|}" ] || fail "unexpected message: $(cat err.txt)"
+    "$gen" help.cli -o help.c --Werror -Wno-help 2> err.txt ||
+        fail "-Wno-help: $(cat err.txt)"
+}
+for case in \
+    "mode m {\n  show \"Show\" clock -> f\n}\n|help.cli:2:15: warning: 'clock' has no help text (write it in quotes after the word)" \
+    "mode m {\n  set \"Set\" <1-5> -> f\n}\n|help.cli:2:13: warning: this unsigned_number node has no help text (write it in quotes after the word)" \
+    "mode m {\n  ip \"IP\" -> f\n  no \"Undo\" ip -> g\n}\n|help.cli:3:13: warning: 'ip' has no help text (write it in quotes after the word)"; do
+    warned "$case"
+done
+printf 'subtree s {\n  x "X"\n}\nmode m {\n  a "A" $s -> f\n  b "B" c %%hidden -> f\n}\n' > quiet.cli
+"$gen" quiet.cli -o quiet.c --Werror 2> err.txt || fail "warned: $(cat err.txt)"
+
 # A parser_ name is the library's, which the output does not declare: one
 # the library lacks is refused rather than written into C that cannot
 # compile.

@@ -524,7 +524,8 @@ TEST_P(Includes, Loader) {
 TEST_P(Includes, Compiler) {
     const Case &c = GetParam();
     std::string command = "'" CLIPARSE_GEN "' '" + at(c.main) + "' -o '" +
-                          at("out.c") + "' --depfile '" + at("out.d") + "'";
+                          at("out.c") + "' --depfile '" + at("out.d") +
+                          "' -Wno-help";  // (the loader does not warn of it)
     if (c.reading == OFF)
         command += " --no-includes";
     if (c.reading == CONFINED)

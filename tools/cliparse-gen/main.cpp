@@ -2,7 +2,7 @@
 //
 //   cliparse-gen GRAMMAR.cli -o GRAMMAR.c [--header GRAMMAR.h] [--prefix NAME]
 //                [--depfile FILE] [--confine-includes DIR | --no-includes]
-//                [--Werror]
+//                [--Werror] [-Wno-help]
 //   cliparse-gen --version
 //
 // Findings are printed as "file:line:column: error: ..." on standard
@@ -27,6 +27,7 @@ namespace {
 
 using cligrammar::build_grammar;
 using cligrammar::check_grammar;
+using cligrammar::warn_missing_help;
 using cligrammar::Diagnostics;
 using cligrammar::FileSources;
 using cligrammar::Grammar;
@@ -41,6 +42,7 @@ struct Options {
     std::string input, output, header, prefix, depfile, confine;
     FileSources::Includes includes = FileSources::ANYWHERE;
     bool werror = false;
+    bool warn_help = true;
     bool help = false;
     bool version = false;
 };
@@ -48,7 +50,7 @@ struct Options {
 const char kSynopsis[] =
     "GRAMMAR.cli -o OUT.c [--header OUT.h] "
     "[--prefix NAME] [--depfile FILE] "
-    "[--confine-includes DIR | --no-includes] [--Werror]";
+    "[--confine-includes DIR | --no-includes] [--Werror] [-Wno-help]";
 // What --help adds to the usage line; docs/cliparse-gen.1 says it at length.
 const char kOptions[] =
     "Compiles a cliparse grammar into C tables.\n"
@@ -61,6 +63,7 @@ const char kOptions[] =
     "  --confine-includes DIR  included files must lie in DIR\n"
     "  --no-includes       an include statement is an error\n"
     "  --Werror            a warning fails the run too\n"
+    "  -Wno-help           no warning for a word without help\n"
     "  --version           the version of cliparse it belongs to\n"
     "  -h, --help          this text\n";
 
@@ -88,6 +91,8 @@ bool parse_options(int argc, char **argv, Options *o) {
             o->includes = FileSources::OFF;
         else if (a == "--Werror")
             o->werror = true;
+        else if (a == "-Wno-help")
+            o->warn_help = false;
         else if (!a.empty() && a[0] != '-' && o->input.empty())
             o->input = a;
         else
@@ -211,8 +216,11 @@ int compile(int argc, char **argv) {
     Grammar g;
     if (build_grammar(opt.input, nullptr, &sources, &diag, &g) &&
         make_records(&g, StandInSymbols(), &diag) &&
-        cligen::check_names(g, prefix, &diag))
+        cligen::check_names(g, prefix, &diag)) {
         check_grammar(g, &diag);
+        if (opt.warn_help)
+            warn_missing_help(g, &diag);
+    }
     if (diag.errors() > 0 || (opt.werror && diag.warnings() > 0))
         return 1;
     if (!write_outputs(opt, g, prefix, header, sources.paths())) {

@@ -92,4 +92,22 @@ int check_grammar(const Grammar &g, Diagnostics *diag) {
     return errors;
 }
 
+// A word a user sees in '?' help without a text beside it.  Ends of line
+// (whose help is optional: "<cr>" says enough), subtree nodes (the words
+// inside them are listed) and hidden keywords (never listed) need none.
+void warn_missing_help(const Grammar &g, Diagnostics *diag) {
+    for (const Node &n : g.nodes) {
+        if (n.has_help || n.hidden || n.kind == K_END_OF_LINE ||
+            n.kind == K_SUBTREE)
+            continue;
+        std::string what = n.kind == K_KEYWORD
+                               ? "'" + diag->shown(n.loc, n.text) + "'"
+                               : "this " + std::string(kind_name(n.kind)) +
+                                     " node";
+        diag->warning(n.loc, what +
+                                 " has no help text (write it in quotes after "
+                                 "the word)");
+    }
+}
+
 }  // namespace cligrammar

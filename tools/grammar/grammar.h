@@ -179,6 +179,8 @@ bool make_records(Grammar *g, const Symbols &symbols, Diagnostics *diag);
 // Runs the tree checker on every mode and reports its findings at the
 // places of the nodes they name.
 int check_grammar(const Grammar &g, Diagnostics *diag);
+// Warns of every word listed in help that has no help text.
+void warn_missing_help(const Grammar &g, Diagnostics *diag);
 
 const char *kind_name(Kind kind);
 
