@@ -53,6 +53,19 @@ done
 printf 'subtree s {\n  x "X"\n}\nmode m {\n  a "A" $s -> f\n  b "B" c %%hidden -> f\n}\n' > quiet.cli
 "$gen" quiet.cli -o quiet.c --Werror 2> err.txt || fail "warned: $(cat err.txt)"
 
+# --max-nodes bounds the grammar's nodes, within 1 to 100000000: four
+# nodes pass a bound of four and fail one of three.
+printf 'mode m {\n  a "A" b "B" c "C" -> f\n}\n' > nodes.cli
+"$gen" nodes.cli -o nodes.c --max-nodes 4 2> err.txt || fail "--max-nodes 4: $(cat err.txt)"
+if "$gen" nodes.cli -o nodes.c --max-nodes 3 2> err.txt; then fail "--max-nodes 3 passed"; fi
+grep -qx 'nodes.cli:2:21: error: the grammar has more than 3 nodes' err.txt ||
+    fail "unexpected message: $(cat err.txt)"
+for bound in 0 x -1 100000001; do
+    status=0
+    "$gen" nodes.cli -o nodes.c --max-nodes "$bound" 2> /dev/null || status=$?
+    [ $status = 2 ] || fail "--max-nodes $bound: exit $status"
+done
+
 # A parser_ name is the library's, which the output does not declare: one
 # the library lacks is refused rather than written into C that cannot
 # compile.

@@ -412,8 +412,9 @@ TEST(GrammarRecovery, ABadBlockHeaderIsOneFinding) {
     EXPECT_EQ(l.findings[1].compare(0, 4, "6:5:"), 0) << l.all();
 }
 
-// A grammar is built within a bound: past 100,000 nodes it is one error at
-// the first path that found no room, and nothing more is built.
+// The loader builds a grammar within its bound: past 100,000 nodes it is
+// one error at the first path that found no room, and nothing more is
+// built.
 TEST(GrammarBounds, NodesPastTheBudgetAreOneError) {
     std::string text = "mode m {\n";
     for (int line = 0; line < 10001; line++) {

@@ -2,7 +2,7 @@
 //
 //   cliparse-gen GRAMMAR.cli -o GRAMMAR.c [--header GRAMMAR.h] [--prefix NAME]
 //                [--depfile FILE] [--confine-includes DIR | --no-includes]
-//                [--Werror] [-Wno-help]
+//                [--Werror] [-Wno-help] [--max-nodes N]
 //   cliparse-gen --version
 //
 // Findings are printed as "file:line:column: error: ..." on standard
@@ -43,6 +43,7 @@ struct Options {
     FileSources::Includes includes = FileSources::ANYWHERE;
     bool werror = false;
     bool warn_help = true;
+    size_t max_nodes = cligrammar::Limits().nodes;
     bool help = false;
     bool version = false;
 };
@@ -50,7 +51,8 @@ struct Options {
 const char kSynopsis[] =
     "GRAMMAR.cli -o OUT.c [--header OUT.h] "
     "[--prefix NAME] [--depfile FILE] "
-    "[--confine-includes DIR | --no-includes] [--Werror] [-Wno-help]";
+    "[--confine-includes DIR | --no-includes] [--Werror] [-Wno-help] "
+    "[--max-nodes N]";
 // What --help adds to the usage line; docs/cliparse-gen.1 says it at length.
 const char kOptions[] =
     "Compiles a cliparse grammar into C tables.\n"
@@ -64,8 +66,19 @@ const char kOptions[] =
     "  --no-includes       an include statement is an error\n"
     "  --Werror            a warning fails the run too\n"
     "  -Wno-help           no warning for a word without help\n"
+    "  --max-nodes N       the bound on the grammar's nodes (default 1000000)\n"
     "  --version           the version of cliparse it belongs to\n"
     "  -h, --help          this text\n";
+
+// A node bound: a decimal number from 1 to kMaxNodes.
+bool node_count(const char *text, size_t *out) {
+    uint64_t n = 0;
+    if (!cligrammar::parse_uint(text, &n) || n < 1 ||
+        n > cligrammar::Limits::kMaxNodes)
+        return false;
+    *out = static_cast<size_t>(n);
+    return true;
+}
 
 bool parse_options(int argc, char **argv, Options *o) {
     for (int i = 1; i < argc; i++) {
@@ -93,6 +106,9 @@ bool parse_options(int argc, char **argv, Options *o) {
             o->werror = true;
         else if (a == "-Wno-help")
             o->warn_help = false;
+        else if (a == "--max-nodes" && has_value &&
+                 node_count(argv[i + 1], &o->max_nodes))
+            i++;
         else if (!a.empty() && a[0] != '-' && o->input.empty())
             o->input = a;
         else
@@ -214,6 +230,7 @@ int compile(int argc, char **argv) {
                 s == SEV_ERROR ? "error" : "warning", message.c_str());
     });
     Grammar g;
+    g.limits.nodes = opt.max_nodes;
     if (build_grammar(opt.input, nullptr, &sources, &diag, &g) &&
         make_records(&g, StandInSymbols(), &diag) &&
         cligen::check_names(g, prefix, &diag)) {

@@ -54,7 +54,7 @@ private:
     // places.cpp: one atom as a node of a level.
     Node *place(Level *level, const Atom &atom, Context &cx);
     bool resolve(const Atom &atom, Node *key);
-    static Node *find(Level *level, const Node &key);
+    Node *find(Level *level, const Node &key);
     void merge(Node *node, const Atom &atom, Context &cx);
     void capture(const Node *node, const Atom &atom, Context &cx);
     void inherit(int subtree, Context &cx);
@@ -89,6 +89,9 @@ private:
     std::set<std::string> unused_;
     // Functions of the commands and the fields each command always gives.
     std::map<std::string, std::vector<std::set<std::string>>> required_;
+    // The keywords of each level by their text, in the level's order.
+    std::map<std::pair<const Level *, std::string>, std::vector<Node *>>
+        keywords_;
     int serial_ = 0;
     bool full_ = false;  // the node budget is spent: nothing more is built
 };

@@ -138,12 +138,16 @@ bool set_operation(const parser_node_ops_t &from, int slot,
 
 class Arena;
 
-// What one grammar may make: the compiler's and the loader's bounds, far
-// beyond any command language (a large router's has a few thousand nodes)
-// and small enough that building and writing the tables stays quick.  The
-// grammar fuzz target sets smaller ones on most inputs.
+// What one grammar may make: the compiler's bounds, far beyond any command
+// language (a large router's has some ten thousand nodes), and small
+// enough that the memory a grammar takes stays bounded (about 1,400 bytes a
+// node to compile; docs/grammar.md, section 8).  The compiler's --max-nodes
+// sets `nodes` up to kMaxNodes; the loader, which may be handed a grammar
+// from outside, keeps a tenth of the default; the grammar fuzz target sets
+// smaller ones on most inputs.
 struct Limits {
-    size_t nodes = 100000;
+    static constexpr size_t kMaxNodes = 100000000;
+    size_t nodes = 1000000;
     int paths = 4096;  // per command
 };
 

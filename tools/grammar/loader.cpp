@@ -29,6 +29,10 @@ struct cliparse_grammar {
 
 namespace {
 
+// The loader's bound on nodes: a grammar from outside takes at most about
+// 85 MB (some 850 bytes a node) to load.
+const size_t kLoaderNodes = 100000;
+
 class TableSymbols : public Symbols {
 public:
     TableSymbols(const cliparse_symbol_t *table, size_t count)
@@ -90,6 +94,7 @@ cliparse_grammar_t *load(const char *path, const char *text, size_t length,
                     s == SEV_ERROR ? "error" : "warning", message.c_str());
     });
     std::unique_ptr<cliparse_grammar_t> g(new cliparse_grammar_t);
+    g->grammar.limits.nodes = kLoaderNodes;
     std::string name = path != nullptr ? path : "<input>";
     std::string own;
     if (text != nullptr)
