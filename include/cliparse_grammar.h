@@ -40,7 +40,11 @@ typedef struct cliparse_grammar cliparse_grammar_t;
  * callbacks in `dynamic x = name`, a generator in `generator x = name` and
  * node-type operations in `nodetype x { parse = name }`; each name is looked
  * up here and the member of its kind is used (for an operation, the member
- * of `operations` in that operation's slot). */
+ * of `operations` in that operation's slot).  The library's own callbacks
+ * need no entry: parser_session_enter_action, parser_session_exit_action,
+ * parser_session_end_action, parser_debug and the node types' operations
+ * (parser_sub_parse_string, ...) are known by their names, as the compiler
+ * knows them; an entry of the same name comes first. */
 typedef struct cliparse_symbol {
     const char *name;
     parser_action_t action;

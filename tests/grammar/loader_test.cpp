@@ -317,4 +317,42 @@ TEST_F(Loader, ClientNodeTypeUsesItsOperations) {
     io_.take();
 }
 
+// The library's own callbacks load by their names, as the compiler knows
+// them, without the client listing them: the session's actions run in a
+// session, and a node type's operation is the library's.
+TEST(LoaderLibraryNames, SessionActionsAndOperationsNeedNoTable) {
+    test::IoCapture io;
+    Loaded l;
+    load(&l,
+         "nodetype plain like WORD { parse = parser_sub_parse_string }\n"
+         "mode exec {\n  name \"Name\" $plain \"A name\"\n}\n"
+         "mode config {\n"
+         "  exit \"Leave this mode\" -> parser_session_exit_action\n"
+         "  end \"Back to the base mode\" -> parser_session_end_action\n"
+         "  debug \"Trace\" <0-9> \"Level\" -> parser_debug\n"
+         "}\n");
+    ASSERT_NE(l.grammar, nullptr) << l.all();
+    const parser_tree_t *exec = cliparse_grammar_tree(l.grammar, "exec");
+    EXPECT_EQ(exec->ops[exec->root->next->type].parse, parser_sub_parse_string);
+    const parser_mode_t base = {"exec", ">", exec, nullptr, nullptr};
+    const parser_mode_t config = {
+        "config", "(config)#", cliparse_grammar_tree(l.grammar, "config"),
+        &base, nullptr};
+    parser_config_t ctx;
+    parser_init_config(&ctx);
+    char buffer[128];
+    ctx.buffer = buffer;
+    ctx.buffer_size = sizeof buffer;
+    parser_session_t session;
+    ASSERT_EQ(parser_session_init(&session, &ctx, nullptr, &base), 0);
+    for (const char *line : {"exit", "end"}) {
+        ASSERT_EQ(parser_session_enter_mode(&session, &config, nullptr), 0);
+        EXPECT_EQ(parser_session_parse_line(&session, line), PARSER_SUCCESS)
+            << line;
+        EXPECT_EQ(parser_session_mode(&session), &base) << line;
+    }
+    parser_session_activate(nullptr);
+    io.take();
+}
+
 }  // namespace

@@ -187,6 +187,8 @@ int check_grammar(const Grammar &g, Diagnostics *diag);
 void warn_missing_help(const Grammar &g, Diagnostics *diag);
 
 const char *kind_name(Kind kind);
+// The library's row of the operations table for a built-in kind.
+const parser_node_ops_t &builtin_ops(Kind kind);
 
 }  // namespace cligrammar
 

@@ -9,12 +9,15 @@
 #include "cliparse_grammar.h"
 #include "grammar.h"
 #include "sources.h"
+#include "stand_ins.h"
 
 using cligrammar::build_grammar;
 using cligrammar::check_grammar;
 using cligrammar::Diagnostics;
 using cligrammar::FileSources;
 using cligrammar::Grammar;
+using cligrammar::library_action;
+using cligrammar::library_operation;
 using cligrammar::Loc;
 using cligrammar::make_records;
 using cligrammar::Mode;
@@ -43,9 +46,13 @@ public:
                 return &table_[i];
         return nullptr;
     }
+    // The client's table first; the library's own callbacks (its session
+    // actions, its node types' operations) by name otherwise, as the
+    // compiler knows them.
     bool action(const std::string &name, parser_action_t *out) const override {
         const cliparse_symbol_t *s = find(name);
-        return s != nullptr && (*out = s->action) != nullptr;
+        return s != nullptr ? (*out = s->action) != nullptr
+                            : library_action(name, out);
     }
     bool dynamic(const std::string &name,
                  const parser_dynamic_ops_t **out) const override {
@@ -60,7 +67,8 @@ public:
     bool operation(const std::string &name, int slot,
                    parser_node_ops_t *row) const override {
         const cliparse_symbol_t *s = find(name);
-        return s != nullptr && set_operation(s->operations, slot, row);
+        return s != nullptr ? set_operation(s->operations, slot, row)
+                            : library_operation(name, slot, row);
     }
 
 private:
