@@ -120,6 +120,14 @@ grep -q '^extern const struct switch_mode switch_modes\[SWITCH_MODE_COUNT\];' sw
     fail "the prefix switch: no switch_modes"
 "$cc" -std=c99 -Wall -Werror -I "$include" -c switch.c -o switch.o ||
     fail "the prefix switch does not compile"
+# Each mode's index is a macro of the header; a mode whose macro another
+# mode or the count gives is refused.
+grep -qx '#define SWITCH_MODE_EXEC 0' switch.h || fail "no SWITCH_MODE_EXEC"
+for case in \
+    "mode exec {\n  a -> f\n}\nmode Exec {\n  b -> f\n}\n|modes.cli:4:1: error: mode 'Exec' gives the index MODES_MODE_EXEC, as mode 'exec' at modes.cli:1:1 does: rename one" \
+    "mode count {\n  a -> f\n}\n|modes.cli:1:1: error: mode 'count' gives the index MODES_MODE_COUNT, the number of modes: rename it"; do
+    refused modes.cli "$case"
+done
 if "$gen" switch.cli -o s.c --prefix _S 2> /dev/null; then fail "accepted the prefix _S"; fi
 
 # One C name for two kinds of callback: two declarations that conflict.

@@ -22,6 +22,7 @@ struct typed_mode {
 /* Rows of the operations table (for parser_check_tree). */
 #define TYPED_OPS_COUNT 15
 #define TYPED_MODE_COUNT 1
+#define TYPED_MODE_EXEC 0
 extern const struct typed_mode typed_modes[TYPED_MODE_COUNT];
 
 /* The callbacks the grammar names. */
