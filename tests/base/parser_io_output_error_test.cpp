@@ -154,7 +154,7 @@ TEST_F(OutputError, EachSessionKeepsItsOwn) {
         {9, nullptr, nullptr, "", 0}, "x", 0, 0, {0}, 0};
     const parser_node_ops_t ops[10] = {};
     parser_tree_t tree = {&kw.node, ops};
-    parser_mode_t mode = {"exec", "#", &tree, nullptr, nullptr};
+    parser_mode_t mode = {"exec", "#", &tree, nullptr, nullptr, nullptr};
     test::Context ca, cb;
     parser_session_t a{}, b{};
     ASSERT_EQ(parser_session_init(&a, &ca.ctx, nullptr, &mode), 0);

@@ -117,7 +117,7 @@ TEST_F(SystemLog, OnlyAcceptedConsoleLinesAreLoggedAsText) {
 
     // Inside a session its own switch decides, whatever the process's.
     const parser_mode_t mode = {"exec", "> ", &fixture::kRouter, nullptr,
-                                nullptr};
+                                nullptr, nullptr};
     parser_session_t session;
     ASSERT_EQ(parser_session_init(&session, &c.ctx, &b.ed, &mode), 0);
     session.settings.log_cmds = 0;

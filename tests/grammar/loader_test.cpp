@@ -334,10 +334,10 @@ TEST(LoaderLibraryNames, SessionActionsAndOperationsNeedNoTable) {
     ASSERT_NE(l.grammar, nullptr) << l.all();
     const parser_tree_t *exec = cliparse_grammar_tree(l.grammar, "exec");
     EXPECT_EQ(exec->ops[exec->root->next->type].parse, parser_sub_parse_string);
-    const parser_mode_t base = {"exec", ">", exec, nullptr, nullptr};
+    const parser_mode_t base = {"exec", ">", exec, nullptr, nullptr, nullptr};
     const parser_mode_t config = {
         "config", "(config)#", cliparse_grammar_tree(l.grammar, "config"),
-        &base, nullptr};
+        &base, nullptr, nullptr};
     parser_config_t ctx;
     parser_init_config(&ctx);
     char buffer[128];
