@@ -93,6 +93,10 @@ CLIPARSE_GRAMMAR_API const parser_tree_t *cliparse_grammar_tree(
 /* The prompt text of a mode, or null when it names none. */
 CLIPARSE_GRAMMAR_API const char *cliparse_grammar_prompt(
     const cliparse_grammar_t *grammar, const char *mode);
+/* The name of the mode a mode's `end` returns to (`mode config end exec`),
+ * for its parser_mode_t.end; null when it names none (or no such mode). */
+CLIPARSE_GRAMMAR_API const char *cliparse_grammar_end_mode(
+    const cliparse_grammar_t *grammar, const char *mode);
 /* The modes in the order of the file. */
 CLIPARSE_GRAMMAR_API size_t cliparse_grammar_mode_count(
     const cliparse_grammar_t *grammar);

@@ -355,4 +355,46 @@ TEST(LoaderLibraryNames, SessionActionsAndOperationsNeedNoTable) {
     io.take();
 }
 
+// `end MODE` on a mode names the mode end returns to: a switch's
+// configuration ends in privileged exec, above the base user mode, in a
+// session whose modes the loaded grammar describes.
+TEST(LoaderModes, EndNamesTheModeEndReturnsTo) {
+    test::IoCapture io;
+    Loaded l;
+    load(&l,
+         "mode user {\n  enable \"Privileged\"\n}\n"
+         "mode privileged end privileged {\n  show \"Show\"\n}\n"
+         "mode configure prompt \"(config)#\" end privileged {\n"
+         "  end \"Back to privileged exec\" -> parser_session_end_action\n"
+         "}\n");
+    ASSERT_NE(l.grammar, nullptr) << l.all();
+    EXPECT_EQ(cliparse_grammar_end_mode(l.grammar, "user"), nullptr);
+    EXPECT_STREQ(cliparse_grammar_end_mode(l.grammar, "configure"),
+                 "privileged");
+    EXPECT_EQ(cliparse_grammar_end_mode(l.grammar, "nope"), nullptr);
+    parser_mode_t modes[3] = {};
+    for (size_t i = 0; i < 3; i++) {
+        const char *name = cliparse_grammar_mode_name(l.grammar, i);
+        modes[i].name = name;
+        modes[i].tree = cliparse_grammar_tree(l.grammar, name);
+        const char *end = cliparse_grammar_end_mode(l.grammar, name);
+        for (size_t k = 0; k < 3 && end != nullptr; k++)
+            if (strcmp(end, cliparse_grammar_mode_name(l.grammar, k)) == 0)
+                modes[i].end = &modes[k];
+    }
+    parser_config_t ctx;
+    parser_init_config(&ctx);
+    char buffer[128];
+    ctx.buffer = buffer;
+    ctx.buffer_size = sizeof buffer;
+    parser_session_t session;
+    ASSERT_EQ(parser_session_init(&session, &ctx, nullptr, &modes[0]), 0);
+    ASSERT_EQ(parser_session_enter_mode(&session, &modes[1], nullptr), 0);
+    ASSERT_EQ(parser_session_enter_mode(&session, &modes[2], nullptr), 0);
+    EXPECT_EQ(parser_session_parse_line(&session, "end"), PARSER_SUCCESS);
+    EXPECT_EQ(parser_session_mode(&session), &modes[1]);
+    parser_session_activate(nullptr);
+    io.take();
+}
+
 }  // namespace

@@ -391,7 +391,9 @@ std::string Emitter::header(const std::string &guard) {
           << "_tree;\n";
     o << "\nstruct " << prefix_ << "_mode {\n    const char *name;\n"
       << "    const char *prompt; /* NULL when the mode names none */\n"
-      << "    const parser_tree_t *tree;\n};\n"
+      << "    const parser_tree_t *tree;\n"
+      << "    int end; /* the index of the mode end and Control-Z return to\n"
+      << "              * (parser_mode_t.end); -1: the base mode */\n};\n"
       << "/* Rows of the operations table (for parser_check_tree). */\n"
       << "#define " << upper(prefix_) << "_OPS_COUNT " << g_.ops_count << "\n"
       << "#define " << upper(prefix_) << "_MODE_COUNT " << g_.modes.size()

@@ -328,6 +328,7 @@ void Builder::build_subtrees() {
 
 void Builder::build_modes() {
     std::map<std::string, Loc> seen;
+    std::vector<const Body *> bodies;
     int command = 0;
     for (const Body &body : g_->file.modes) {
         auto first = seen.emplace(body.name, body.loc);
@@ -351,11 +352,28 @@ void Builder::build_modes() {
             insert(m.root, concat(c.seq, Items(), 0), 0, cx);
         }
         g_->modes.push_back(m);
+        bodies.push_back(&body);
     }
+    resolve_ends(bodies);
     if (g_->file.modes.empty())
         diag_->error(Loc{g_->file.name, 1, 1},
                      "the grammar has no mode (a file of subtrees only is "
                      "included, not compiled)");
+}
+
+// Each mode's `end MODE` (bodies[i] made modes[i]), by the modes' names.
+void Builder::resolve_ends(const std::vector<const Body *> &bodies) {
+    for (size_t i = 0; i < bodies.size(); i++) {
+        const Body &body = *bodies[i];
+        if (body.end.empty())
+            continue;
+        const Mode *to = g_->mode(body.end);
+        if (to == nullptr)
+            diag_->error(body.end_loc, "unknown mode '" + body.end +
+                                           "' after 'end'");
+        else
+            g_->modes[i].end = static_cast<int>(to - g_->modes.data());
+    }
 }
 
 void Builder::run() {

@@ -67,6 +67,7 @@ private:
     static Context command_context(const Command &c, int number);
     void build_subtrees();
     void build_modes();
+    void resolve_ends(const std::vector<const Body *> &bodies);
     void settle_fields();
     void finish();
     void number_ids();

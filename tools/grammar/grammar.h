@@ -78,6 +78,7 @@ struct Mode {
     Loc loc;
     bool has_prompt = false;
     std::string prompt;
+    int end = -1;  // the mode `end` returns to (index), or -1: the base mode
     Level *root = nullptr;
     parser_tree_t tree{};
 };

@@ -179,6 +179,17 @@ const char *cliparse_grammar_prompt(const cliparse_grammar_t *grammar,
     return m != nullptr && m->has_prompt ? m->prompt.c_str() : nullptr;
 }
 
+const char *cliparse_grammar_end_mode(const cliparse_grammar_t *grammar,
+                                      const char *mode) {
+    const Mode *m = grammar != nullptr && mode != nullptr
+                        ? grammar->grammar.mode(mode)
+                        : nullptr;
+    return m != nullptr && m->end >= 0
+               ? grammar->grammar.modes[static_cast<size_t>(m->end)]
+                     .name.c_str()
+               : nullptr;
+}
+
 size_t cliparse_grammar_mode_count(const cliparse_grammar_t *grammar) {
     return grammar != nullptr ? grammar->grammar.modes.size() : 0;
 }

@@ -292,7 +292,8 @@ void Reader::statement() {
     }
 }
 
-// mode NAME [prompt "text"]  |  subtree NAME [%id=N], up to the '{'.
+// mode NAME [prompt "text"] [end MODE]  |  subtree NAME [%id=N], up to
+// the '{'.
 bool Reader::block_header(bool mode, Body *body) {
     // A mode's name joins the prefix in C names: letters, digits, '_'.
     if (mode ? tok_.kind != T_WORD || !is_identifier(tok_.text)
@@ -307,6 +308,14 @@ bool Reader::block_header(bool mode, Body *body) {
             return fail("expected the prompt text in quotes");
         body->has_prompt = true;
         body->prompt = tok_.text;
+        advance();
+    }
+    if (mode && is_word("end")) {
+        advance();
+        body->end_loc = tok_.loc;
+        if (tok_.kind != T_WORD || !is_identifier(tok_.text))
+            return fail("expected the name of the mode 'end' returns to");
+        body->end = tok_.text;
         advance();
     }
     if (!mode && tok_.kind == T_ATTR && tok_.text == "id")

@@ -908,8 +908,8 @@ const parser_tree_t router_config_if_tree = { &router_node_75.node, router_ops }
 const parser_tree_t router_config_router_tree = { &router_node_108.node, router_ops };
 
 const struct router_mode router_modes[4] = {
-    { "exec", NULL, &router_exec_tree },
-    { "config", "(config)# ", &router_config_tree },
-    { "config_if", "(config-if)# ", &router_config_if_tree },
-    { "config_router", "(config-router)# ", &router_config_router_tree }
+    { "exec", NULL, &router_exec_tree, -1 },
+    { "config", "(config)# ", &router_config_tree, -1 },
+    { "config_if", "(config-if)# ", &router_config_if_tree, -1 },
+    { "config_router", "(config-router)# ", &router_config_router_tree, -1 }
 };
