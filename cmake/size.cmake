@@ -15,8 +15,14 @@ set(CLIPARSE_SMALL_SOURCES ${CLIPARSE_SOURCES})
 list(FILTER CLIPARSE_SMALL_SOURCES INCLUDE REGEX
      "parser/(check|pager|session|editor)/|parser/base/(terminal|log_sender|quoted_text|platform|list)[.]|parser/nodes/dynamic[.]|parser/engine/generated[.]")
 list(FILTER CLIPARSE_SMALL_SOURCES EXCLUDE REGEX "parser/editor/completion[.]")
+# GCC 12 and later build them with -Oz, which takes the shorter encoding
+# where -Os would take the faster one (a constant pushed and popped rather
+# than moved) even where it runs more instructions: about 570 bytes, at no
+# cost a person could notice.
+set(CLIPARSE_SMALL_OPTIMIZATION
+    "$<IF:$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_GREATER_EQUAL:$<CXX_COMPILER_VERSION>,12>>,-Oz,-Os>")
 set_source_files_properties(${CLIPARSE_SMALL_SOURCES}
-    PROPERTIES COMPILE_OPTIONS -Os)
+    PROPERTIES COMPILE_OPTIONS ${CLIPARSE_SMALL_OPTIMIZATION})
 
 # A section per function and per object, so that the shared library's link
 # drops what nothing calls (the static archive keeps every routine the tests
@@ -24,6 +30,20 @@ set_source_files_properties(${CLIPARSE_SMALL_SOURCES}
 target_compile_options(cliparse_objects PRIVATE
     -ffunction-sections -fdata-sections)
 target_link_options(cliparse PRIVATE -Wl,--gc-sections)
+
+# No padding before a function or before a jump target that only a jump
+# reaches (GCC pads each to 16 bytes at -O2): those bytes are never
+# executed, so the instructions run stay the same; loop heads keep their
+# alignment.  About 2.6 KB of text.
+target_compile_options(cliparse_objects PRIVATE
+    $<$<CXX_COMPILER_ID:GNU>:-falign-functions=1>
+    $<$<CXX_COMPILER_ID:GNU>:-falign-jumps=1>)
+
+# A function's unlikely blocks stay at its end instead of in a part of their
+# own (foo.cold), which costs a jump each way and an unwind record of its
+# own; the instructions run are the same.
+target_compile_options(cliparse_objects PRIVATE
+    $<$<CXX_COMPILER_ID:GNU>:-fno-reorder-blocks-and-partition>)
 
 # Calls to the library's own exported routines and to libc go through the
 # global offset table at once, not through a lazy-binding stub each: no

@@ -15,13 +15,14 @@ case "${1:-test}" in
     # python3: the replay grammar's conversion; socat: the TCP clients of the
     # session server; doxygen: the API reference; dpkg-dev, file: the Debian
     # packages; groff-base: the manual page check; libcrypt-dev: the demo's
-    # enable secret; valgrind: scripts/valgrind.sh.
+    # enable secret; valgrind: scripts/valgrind.sh; libtelnet-dev, libssh-dev:
+    # the in-process telnet and SSH servers of examples/.
     test) packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev
                     libbenchmark-dev libvterm-dev tmux clang-tidy-14
                     clang-format-14 rsyslog openssh-server openssh-client
                     telnet inetutils-telnetd inetutils-inetd procps python3
                     socat doxygen dpkg-dev file groff-base libcrypt-dev
-                    valgrind) ;;
+                    valgrind libtelnet-dev libssh-dev) ;;
     *) echo "usage: $0 [test|demo|fuzz]" >&2; exit 2 ;;
 esac
 

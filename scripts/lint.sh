@@ -20,9 +20,14 @@ find include parser tools tests fuzz bench examples -name '*.[ch]' -o -name '*.c
 
 echo "== clang-tidy on the library and the grammar tools"
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+db=$(mktemp -d)
+trap 'rm -rf "$log" "$db"' EXIT
+# The build's commands without GCC's code-layout options (cmake/size.cmake),
+# which clang does not know.
+sed -E 's/ -f(no-reorder-blocks-and-partition|align-functions=1|align-jumps=1)//g' \
+    "$build/compile_commands.json" >"$db/compile_commands.json"
 sources=$(ls parser/*/*.cpp tools/*/*.cpp)
-if ! echo "$sources" | xargs -P 8 -n 1 "$tidy" -p "$build" --quiet >"$log" 2>&1; then
+if ! echo "$sources" | xargs -P 8 -n 1 "$tidy" -p "$db" --quiet >"$log" 2>&1; then
     grep -E 'warning:|error:' -A 3 "$log" >&2 || cat "$log" >&2
     exit 1
 fi

@@ -36,6 +36,10 @@ struct base_sink {
 };
 const base_sink *base_set_sink(const base_sink *sink);
 
+// The notice of an allocation that failed, which names what was given up
+// ("Command discarded."): one warning text for every such notice.
+__attribute__((cold)) void base_low_memory(const char *what);
+
 inline int32_t base_debug_level() { return *base_trace_level; }
 
 // A trace line prints when the trace level is at least its threshold.

@@ -326,7 +326,7 @@ void parser_display_help_text(const char *syntax, int /*reserved*/,
         malloc(sizeof(parser_help_line_t) + syntax_len + help_len));
     if (line == nullptr) {
         help_batch_flush();
-        parser_printf("XXX Little memory remains.  Help string discarded.\n");
+        base_low_memory("Help string discarded.");
         return;
     }
     memcpy(line->syntax, syntax, syntax_len);

@@ -1,6 +1,7 @@
 // Output services: the one error-message routine, through which every
-// message passes (the help text table is help_table.cpp, the escaping of
-// outside text that messages quote quoted_text.cpp).
+// message passes, and the one low-memory notice (the help text table is
+// help_table.cpp, the escaping of outside text that messages quote
+// quoted_text.cpp).
 // May call: the I/O vector and libc.
 
 #include <stdarg.h>
@@ -18,4 +19,8 @@ void parser_error(parser_config_t *context, const char *format, ...) {
     parser_vprintf(format, args);
     va_end(args);
     parser_putchar('\n');
+}
+
+void base_low_memory(const char *what) {
+    parser_printf("XXX Little memory remains.  %s\n", what);
 }

@@ -10,8 +10,7 @@
 
 namespace {
 
-const char kNotStored[] =
-    "XXX Little memory remains.  Command not stored in history.\n";
+const char kNotStored[] = "Command not stored in history.";
 
 bool is_blank(const char *line) {
     for (; *line != '\0'; line++)
@@ -121,9 +120,7 @@ void editor_history_create(editor_config_t *editor) {
     editor->history = list_create("parser cmd history", 0);
     editor->history_pos = nullptr;
     if (editor->history == nullptr) {
-        parser_printf("%s",
-                      "XXX Little memory remains.  Command history has "
-                      "been disabled.\n");
+        base_low_memory("Command history has been disabled.");
         editor->history_max = 0;
     }
 }
@@ -152,13 +149,13 @@ void editor_history_add_entry(editor_config_t *editor, const char *line) {
     if (entry == nullptr) {
         entry = static_cast<editor_history_entry_t *>(malloc(sizeof *entry));
         if (entry == nullptr) {
-            parser_printf("%s", kNotStored);
+            base_low_memory(kNotStored);
             return;
         }
     }
     entry->text = copy_text(line, strlen(line));
     if (entry->text == nullptr) {
-        parser_printf("%s", kNotStored);
+        base_low_memory(kNotStored);
         free(entry);
         return;
     }

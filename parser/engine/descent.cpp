@@ -13,8 +13,7 @@
 
 namespace {
 
-const char kSubtreeFailed[] =
-    "XXX Little memory remains.  Subtree parse failed\n";
+const char kSubtreeFailed[] = "Subtree parse failed";
 
 void add_breadcrumb(parser_config_t *context, int32_t id) {
     parser_breadcrumbs_t *crumbs = context->breadcrumbs;
@@ -72,7 +71,7 @@ void release_block(parser_results_t *block) {
 bool save_state(parser_config_t *context, const parser_node_t *subtree_node,
                 parser_results_t *trial) {
     if (context->stack_depth >= PARSER_STACK_DEPTH) {
-        parser_printf("%s", kSubtreeFailed);
+        base_low_memory(kSubtreeFailed);
         return false;
     }
     parser_results_t *parent = context->results;
@@ -101,7 +100,7 @@ bool save_state(parser_config_t *context, const parser_node_t *subtree_node,
         block = static_cast<parser_results_t *>(
             calloc(1, sizeof(parser_results_t)));
     if (block == nullptr) {
-        parser_printf("%s", kSubtreeFailed);
+        base_low_memory(kSubtreeFailed);
         return false;
     }
     const parser_subtree_t *subtree = engine_subtree(subtree_node);
@@ -196,7 +195,7 @@ bool engine_descend(const char *word, const parser_node_t *subtree_node,
         // no matches of it, and the walk of this list ends.
         keep = false;
         *count -= inner;
-        parser_printf("%s", kSubtreeFailed);
+        base_low_memory(kSubtreeFailed);
     }
     if (keep)
         add_breadcrumb(context, subtree->id);

@@ -128,21 +128,22 @@ template <bool kSigned>
 using Wide = typename std::conditional<kSigned, int64_t, uint64_t>::type;
 
 // The platform's conversion with base 0 of the number the word begins
-// with.  False when that number is no 64-bit value of the kind: text
-// beyond the range (which the platform saturates) or, unsigned, a minus
-// sign (which the platform negates modulo 2^64; "-0" too, one rule for
-// every minus).  The caller's errno is kept.  Out of line and cold: the
-// plain decimal words, most of what a device types, never come here, and
-// their path keeps its registers and its place in the code.
-template <bool kSigned>
+// with, signed or unsigned, as the bits of the 64-bit value.  False when
+// that number is no 64-bit value of the kind: text beyond the range (which
+// the platform saturates) or, unsigned, a minus sign (which the platform
+// negates modulo 2^64; "-0" too, one rule for every minus).  The caller's
+// errno is kept.  Out of line and cold: the plain decimal words, most of
+// what a device types, never come here, and their path keeps its
+// registers and its place in the code.
 __attribute__((noinline, cold)) bool platform_convert(const char *word,
                                                       char **end,
-                                                      Wide<kSigned> *value) {
+                                                      uint64_t *value,
+                                                      bool is_signed) {
     int saved = errno;
     errno = 0;
     bool inside = true;
-    if constexpr (kSigned) {
-        *value = strtoll(word, end, 0);
+    if (is_signed) {
+        *value = static_cast<uint64_t>(strtoll(word, end, 0));
     } else {
         *value = strtoull(word, end, 0);
         for (const char *p = word; p < *end; p++)
@@ -154,22 +155,19 @@ __attribute__((noinline, cold)) bool platform_convert(const char *word,
 }
 
 // Converts the whole word with base 0 (0x hexadecimal, leading 0 octal) at
-// 64 bits; a number that is no value of the kind is out of range, like one
-// outside the node's bounds.
-template <bool kSigned>
-Verdict convert_wide(const char *word, Wide<kSigned> *value) {
+// 64 bits, into the value's bits; a number that is no value of the kind is
+// out of range, like one outside the node's bounds.  One routine for both
+// kinds: they differ only in the platform's conversion.
+Verdict convert_wide(const char *word, uint64_t *value, bool is_signed) {
     if (word == nullptr || word[0] == '\0')
         return Verdict::kNoWord;
-    uint64_t plain = 0;
     Verdict verdict = Verdict::kNoWord;
-    if (plain_decimal(word, &plain, &verdict)) {
-        *value = static_cast<Wide<kSigned>>(plain);  // 18 digits always fit
-        return verdict;
-    }
+    if (plain_decimal(word, value, &verdict))
+        return verdict;  // 18 digits always fit either kind
     if (starts_without_digits(word))
         return Verdict::kNoDigits;
     char *end = nullptr;
-    bool inside = platform_convert<kSigned>(word, &end, value);
+    bool inside = platform_convert(word, &end, value, is_signed);
     if (end == word)
         return Verdict::kNoDigits;
     if (*end != '\0')
@@ -181,8 +179,9 @@ Verdict convert_wide(const char *word, Wide<kSigned> *value) {
 // the bits above it as out of range instead of dropping them.
 template <typename T>
 Verdict convert_word(const char *word, typename T::Value *value) {
-    Wide<T::kSigned> wide = 0;
-    Verdict verdict = convert_wide<T::kSigned>(word, &wide);
+    uint64_t bits = 0;
+    Verdict verdict = convert_wide(word, &bits, T::kSigned);
+    auto wide = static_cast<Wide<T::kSigned>>(bits);
     *value = static_cast<typename T::Value>(wide);
     if (verdict == Verdict::kAccepted &&
         static_cast<Wide<T::kSigned>>(*value) != wide)

@@ -16,7 +16,7 @@
 namespace {
 
 int discard_command() {
-    parser_printf("XXX Little memory remains.  Command discarded.\n");
+    base_low_memory("Command discarded.");
     return PARSER_RESULT_ERROR;
 }
 

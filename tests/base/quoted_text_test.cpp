@@ -51,6 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "a\x9b"
                   "2Jb",
                   "a\\x9b2Jb"},
+        // The last C1 byte (APC), and the first byte after them.
+        QuoteCase{"LastLoneC1", "a\x9f", "a\\x9f"},
+        QuoteCase{"AfterTheC1Bytes", "a\xa0", "a\xa0"},
         QuoteCase{"EncodedC1",
                   "a\xc2\x9b"
                   "2J",
@@ -64,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         // byte; the C1 bytes after it are not taken for its continuation.
         QuoteCase{"CutCharacterAtTheEnd", "ab\xe2\x82", "ab\xe2\\x82"},
         QuoteCase{"OverlongEscape", "\xe0\x80\x9b", "\xe0\\x80\\x9b"},
+        QuoteCase{"NoLeadThenC1Bytes", "\xf5\x9b\x9b\x9b",
+                  "\xf5\\x9b\\x9b\\x9b"},
         QuoteCase{"Latin1Letters", "caf\xe9 \xff", "caf\xe9 \xff"}),
     [](const testing::TestParamInfo<QuoteCase> &info) {
         return std::string(info.param.name);

@@ -97,6 +97,8 @@ KW(set, "set", &inverted_a.node, &sub.node);
 const parser_dynamic_node_t no_callbacks = {
     {kDynamic, &eol.node, nullptr, "", 0}, nullptr};
 KW(dyn, "dyn", &no_callbacks.node, &set.node);
+// A type one past the table's last row.
+PLAIN(at_table_end, kRows, &eol.node, nullptr);
 }  // namespace broken
 
 // Left recursion: a subtree whose list holds a subtree node back into it.
@@ -340,6 +342,9 @@ const Case kCases[] = {
     {"no table",
      {&eol.node, nullptr},
      {{E, "The grammar has no operations table."}}},
+    {"a type one past the table",
+     {&broken::at_table_end, kOps},
+     {{E, "<type 16>: The node's type has no row in the operations table."}}},
     {"left recursion through two subtree nodes",
      {&branching_left::top.node, kOps},
      {{W,

@@ -134,28 +134,17 @@ expect "Up" --cursor 20 "router> show version"
 type_text " xyz"; type_keys C-c
 expect "Control-C" --cursor 8 "router> show version xyz^C" "router>"
 
-# A line longer than the row scrolls at the width the client sent: with the
-# cursor at its start, the row shows the line's head up to the right limit
-# and "...", width - 2 columns in all.
-expect_row_width() { # STEP WIDTH
-    local step=$1 width=$2 deadline=$((SECONDS + wait_seconds))
-    until [ "$(last_row | wc -L)" -eq $((width - 2)) ]; do
-        [ "$SECONDS" -lt "$deadline" ] ||
-            fail "$step" "expected a row of $((width - 2)) columns"
-        sleep 0.1
-    done
-    expect "$step" --cursor 8 "router> show xxx*x..."
-}
+# A line longer than the row scrolls at the width the client sent.
 type_text "show $(printf 'x%.0s' $(seq 120))"
 expect "a long line" "router> ...*xxxx"
 type_keys Home
-expect_row_width "the window size arrives" 100
+expect_row_width "the window size arrives" 100 "router> "
 
 # A resize while the line is typed redraws it at once at the new width.
 tmux_ resize-window -t "$pane" -x 72 -y 20
 size=$(tmux_ display-message -p -t "$pane" '#{pane_width}x#{pane_height}')
 [ "$size" = "72x20" ] || fail "resize" "the pane is $size, not 72x20"
-expect_row_width "the resize reaches the row" 72
+expect_row_width "the resize reaches the row" 72 "router> "
 type_keys C-u
 expect "the kill key after the resize" --cursor 8 "router>"
 

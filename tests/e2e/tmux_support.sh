@@ -88,6 +88,19 @@ expect() {
 # The last row, for checks on its shape rather than its exact text.
 last_row() { screen | tail -n 1; }
 
+# expect_row_width STEP WIDTH PROMPT: after "show " and a line longer than
+# the row, with the cursor at its start, the row shows the line's head up
+# to the right limit and "...", WIDTH - 2 columns in all.
+expect_row_width() {
+    local step=$1 width=$2 prompt=$3 deadline=$((SECONDS + wait_seconds))
+    until [ "$(last_row | wc -L)" -eq $((width - 2)) ]; do
+        [ "$SECONDS" -lt "$deadline" ] ||
+            fail "$step" "expected a row of $((width - 2)) columns"
+        sleep 0.1
+    done
+    expect "$step" --cursor "${#prompt}" "${prompt}show xxx*x..."
+}
+
 type_keys() { tmux_ send-keys -t "$pane" "$@"; }
 type_text() { tmux_ send-keys -t "$pane" -l "$1"; }
 

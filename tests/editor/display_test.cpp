@@ -72,6 +72,18 @@ TEST_F(TypedLine, HomeRedrawsFromTheStartWithTheRightMarker) {
     EXPECT_TRUE(b.shows_line());
 }
 
+// A jump past the right of the row scrolls the cursor to ten columns
+// before the row's end, as typing does.
+TEST_F(TypedLine, EndFromHomeScrollsTheCursorToTenColumnsFromTheRight) {
+    editor_motion_key(1, nullptr, &b.ed);
+    b.flush();
+    editor_motion_key(5, nullptr, &b.ed);
+    b.flush();
+    EXPECT_EQ(b.ed.cursor_col, 70);
+    EXPECT_EQ(b.ed.window_start, 74 - (70 - b.ed.text_col));
+    EXPECT_TRUE(b.shows_line());
+}
+
 TEST(Display, RedrawOfAShortLineSkipsColumnsThatNeverHeldText) {
     EditorBench b;
     b.start();

@@ -233,6 +233,10 @@ TEST_F(Session, SecondCompletionKeyCompletesAtEnter) {
     EXPECT_EQ(read("sh\x02\r"), "sh");  // cursor inside: nothing
     EXPECT_EQ(read("show  \r"), "show ");
     EXPECT_EQ(b.ed.error_shown, 0);
+    // After a blank there is no word to complete: the row is only redrawn.
+    out();
+    EXPECT_EQ(read("show \r"), "show ");
+    EXPECT_EQ(out(), "> show \r> show    \b\b\b");
 }
 
 TEST_F(Session, SecondCompletionKeyOnAFreeTextWordListsIt) {
@@ -275,6 +279,9 @@ TEST_F(Session, ParenthesesAreTrackedInDotModeOnly) {
     editor_readline_async(&c.ctx, &b.ed, &new_line);
     EXPECT_EQ(b.ed.in_parens, 0);
     b.io.feed("\x08");  // erasing the ')' reopens the group
+    editor_readline_async(&c.ctx, &b.ed, &new_line);
+    EXPECT_EQ(b.ed.in_parens, 1);
+    b.io.feed("\x08");  // erasing a word's letter inside leaves it open
     editor_readline_async(&c.ctx, &b.ed, &new_line);
     EXPECT_EQ(b.ed.in_parens, 1);
 }

@@ -170,6 +170,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  "\x02\x02\x02\x02"},
                     SequenceCase{"ControlLeft", "\x1b[1;5D",
                                  "\x02\x02\x02\x02"},
+                    // From a word's start, over the blank to "show".
+                    SequenceCase{"AltBTwice",
+                                 "\x1b"
+                                 "b\x1b"
+                                 "b",
+                                 "\x02\x02\x02\x02\x02\x02\x02\x02\x02"},
                     SequenceCase{"AltF",
                                  "\x1b"
                                  "b\x1b"
@@ -269,6 +275,8 @@ TEST_F(Options, AMessageGoesAboveTheLineWithTheCursorKept) {
     out();
     editor_print_message(&b.ed, "alarm\n");
     EXPECT_EQ(out(), "alarm\n");
+    editor_print_message(&b.ed, nullptr);  // no text: an empty line
+    EXPECT_EQ(out(), "\n");
 }
 
 TEST_F(Options, ANewWindowSizeRedrawsTheRowWithTheCursorInView) {
@@ -306,6 +314,18 @@ TEST_F(Options, ASecretIsReadWithoutEchoAndKeptNowhere) {
     EXPECT_EQ(out(), "**\b \b*\b \b\b \b**\n");
     editor_wipe(secret, sizeof secret);
     EXPECT_EQ(std::string(secret, sizeof secret), std::string(16, '\0'));
+}
+
+// A UTF-8 character is one mask, whatever its continuation bytes, and
+// erased with one.
+TEST_F(Options, AMaskedSecretShowsOneMaskACharacter) {
+    char secret[16];
+    b.io.feed("\xc3\xa9\xe2\x82\xac\x7f\r");  // e acute, euro, backspace
+    EXPECT_EQ(editor_read_secret(&b.ed, nullptr, secret, sizeof secret, '*'),
+              2);
+    EXPECT_STREQ(secret, "\xc3\xa9");
+    EXPECT_EQ(out(), "**\b \b\n");
+    editor_wipe(secret, sizeof secret);
 }
 
 TEST_F(Options, ASecretReadEndsShortOnCancelFullBufferAndEndOfInput) {

@@ -77,7 +77,10 @@ protected:
     // limit, blanks, "..." at the limit while text is hidden on the right;
     // the terminal's cursor where the record says.
     testing::AssertionResult shows(const Model &m) {
-        b.flush();
+        // (A NUL byte is nothing on the emulated screen, but a stray byte
+        // to a real terminal or whatever reads the session.)
+        if (b.flush().find('\0') != std::string::npos)
+            return testing::AssertionFailure() << "a NUL byte written";
         if (b.text() != m.text())
             return testing::AssertionFailure()
                    << "line [" << b.text() << "] model [" << m.text() << "]";
@@ -264,6 +267,75 @@ TEST_P(Utf8Line, InvalidBytesRingTheBellAndAreDropped) {
     m.cursor = 3;
     ASSERT_TRUE(shows(m));
 }
+
+// The lead bytes at the edges of their ranges and continuations cut short
+// or missing: the characters kept and the bells rung, a line at a time.
+TEST_P(Utf8Line, LeadBytesAtTheEdgesOfTheirRanges) {
+    const struct {
+        const char *bytes;
+        std::vector<std::string> chars;
+        long bells;
+    } kCases[] = {
+        {"\xc2\xa3\xc2\xb0", {"\xc2\xa3", "\xc2\xb0"}, 0},  // the lowest lead
+        {"\xdf\xbf", {"\xdf\xbf"}, 0},  // the highest two-byte lead
+        {"\xc1\xbf"
+         "a",
+         {"a"},
+         2},  // below it, then a lone continuation
+        {"\xe0\xa4\x85", {"\xe0\xa4\x85"}, 0},  // the lowest three-byte lead
+        {"\xe2\x82\xac", {"\xe2\x82\xac"}, 0},
+        {"\xef\xbc\xa1", {"\xef\xbc\xa1"}, 0},          // the highest one
+        {"\xf4\x80\x80\x80", {"\xf4\x80\x80\x80"}, 0},  // the highest lead
+        {"\xed\x95\x9c", {"\xed\x95\x9c"}, 0},          // below the surrogates
+        {"\xed\xbf\xbf"
+         "a",
+         {"a"},
+         1},  // the last surrogate
+        {"\xe2\x82"
+         "(",
+         {"("},
+         1},                                // a continuation missing
+        {"\xc2\xc2\xb0", {"\xc2\xb0"}, 1},  // a lead where one was awaited
+        {"\xf0\x9f\x98\x80", {"\xf0\x9f\x98\x80"}, 0},
+        {"\xf5\x80"
+         "b",
+         {"b"},
+         2},  // above the last lead
+    };
+    for (const auto &c : kCases) {
+        keys("\x15");  // the line killed
+        b.flush();
+        keys(c.bytes);
+        std::string written = b.flush();
+        EXPECT_EQ(std::count(written.begin(), written.end(), '\a'), c.bells)
+            << c.bytes;
+        Model m;
+        m.chars = c.chars;
+        m.cursor = c.chars.size();
+        ASSERT_TRUE(shows(m)) << c.bytes;
+    }
+}
+
+// A line longer than the row, edited with the cursor just at the last
+// column the row shows from its start: the row still starts at the line's.
+// (At widths whose row is narrower than the bench's 60-byte line.)
+class Utf8RowEdge : public Utf8Screen {};
+
+TEST_P(Utf8RowEdge, ACursorAtTheLastColumnKeepsTheRowAtTheStart) {
+    int fits = GetParam() - 5 - 2;  // the text columns left of the limit
+    keys(std::string(static_cast<size_t>(fits) + 3, 'a') + "\x01");
+    for (int i = 0; i < fits - 1; i++)
+        keys("\x1b[C");
+    keys("\xc3\xa9");  // the cursor then stands at the last column
+    EXPECT_EQ(b.ed.window_start, 0);
+    Model m;
+    m.chars.assign(static_cast<size_t>(fits) + 3, "a");
+    m.chars.insert(m.chars.begin() + fits - 1, "\xc3\xa9");
+    m.cursor = static_cast<size_t>(fits);
+    ASSERT_TRUE(shows(m));
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, Utf8RowEdge, testing::Values(20, 33));
 
 TEST_P(Utf8Line, LineMaxCountsBytes) {
     b.ed.line_max = 4;

@@ -449,7 +449,10 @@ TEST_F(GeneratedSubtrees, ReleaseFromAnActionSparesHeadersInUse) {
 int dyn_parse(const char *word, const parser_node_t *, parser_config_t *ctx,
               parser_results_t *results, int *match) {
     ctx->dyn_exact = strcmp(word, "vlan10") == 0 || strcmp(word, "v2") == 0;
-    ctx->dyn_possible = strncmp(word, "vlan", strlen(word)) == 0 ? 2 : 0;
+    // Two candidates begin "vlan"; one alone "vlan1".
+    ctx->dyn_possible = strncmp(word, "vlan", strlen(word)) == 0 ? 2
+                        : strcmp(word, "vlan1") == 0             ? 1
+                                                                 : 0;
     if (strcmp(word, "v2") == 0)
         ctx->dyn_exact = 2;
     *match = PARSER_MATCH_NONE;
@@ -536,6 +539,8 @@ TEST_F(DynamicHead, AnswersForItsListThroughTheCounts) {
     EXPECT_EQ(fixture::actions()[0], "vlan: K3 S'vlan10'");
     EXPECT_EQ(parser_parse_string("vlan vl", &t.ctx, 0), PARSER_SUCCESS);
     EXPECT_EQ(fixture::actions()[1], "vlan: K3 S'vl'");
+    EXPECT_EQ(parser_parse_string("vlan vlan1", &t.ctx, 0), PARSER_SUCCESS);
+    EXPECT_EQ(fixture::actions()[2], "vlan: K3 S'vlan1'");
     EXPECT_EQ(parser_parse_string("vlan v2", &t.ctx, 0), PARSER_AMBIGUOUS);
     EXPECT_EQ(parser_parse_string("vlan x", &t.ctx, 0), PARSER_SYNTAX_ERROR);
 }

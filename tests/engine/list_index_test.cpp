@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "alloc_fail.h"
 #include "grammar_fixture.h"
 #include "support.h"
 
@@ -160,17 +161,27 @@ private:
     parser_tree_t tree_{}, probed_{};
 };
 
+// A context on a line buffer of its own, at a level, on a grammar.
+struct LineContext {
+    LineContext(const parser_tree_t *tree, int32_t level) {
+        parser_init_config(&ctx);
+        ctx.buffer = buffer;
+        ctx.buffer_size = sizeof buffer;
+        ctx.level = level;
+        ctx.tree = tree;
+    }
+    LineContext(const LineContext &) = delete;
+    LineContext &operator=(const LineContext &) = delete;
+    parser_config_t ctx;
+    char buffer[512];
+};
+
 // Everything a parse shows: its status, where it stopped, its error, the
 // actions it ran and what it wrote.
 std::string parse_outcome(const parser_tree_t *tree, const std::string &line,
                           int32_t level, IoCapture *io) {
-    parser_config_t ctx;
-    parser_init_config(&ctx);
-    char buffer[512];
-    ctx.buffer = buffer;
-    ctx.buffer_size = sizeof buffer;
-    ctx.level = level;
-    ctx.tree = tree;
+    LineContext line_context(tree, level);
+    parser_config_t &ctx = line_context.ctx;
     fixture::actions().clear();
     int status = parser_parse_string(line.c_str(), &ctx, 0);
     std::string seen = std::to_string(status) + " " +
@@ -281,15 +292,26 @@ TEST(ListIndex, ExpansionWalksPassOverKeywordsAsAskingEach) {
 // One list of keywords, each ending its own command: texts that are
 // prefixes of each other, past the 15 bytes an index keeps, with and
 // without letter case, one privileged.
+// Each command is named by its keyword's text and place, so that of two
+// equal keywords the one taken shows; a string node, at string_at, takes
+// any word.
 class KeywordList {
 public:
-    KeywordList(const std::vector<std::string> &texts) {
+    KeywordList(const std::vector<std::string> &texts, int string_at = -1) {
         const parser_node_t *list = nullptr;
         for (const std::string &text : texts) {
+            if (string_at-- == 0) {
+                eols_.push_back({{kEndOfLine, nullptr, nullptr, "", 0},
+                                 fixture::record,
+                                 const_cast<char *>("string")});
+                strings_.push_back({kString, &eols_.back().node, list, "", 0});
+                list = &strings_.back();
+            }
             texts_.push_back(text);
+            names_.push_back(text + "#" + std::to_string(texts_.size()));
             eols_.push_back({{kEndOfLine, nullptr, nullptr, "", 0},
                              fixture::record,
-                             const_cast<char *>(texts_.back().c_str())});
+                             const_cast<char *>(names_.back().c_str())});
             bool upper = text[0] >= 'A' && text[0] <= 'Z';
             keywords_.push_back({{kKeyword, &eols_.back().node, list, "help",
                                   text == "abc" ? 15 : 0},
@@ -307,11 +329,26 @@ public:
     const parser_tree_t *probed() const { return &probed_; }
 
 private:
-    std::deque<std::string> texts_;
+    std::deque<std::string> texts_, names_;
     std::deque<parser_end_of_line_node_t> eols_;
     std::deque<parser_keyword_node_t> keywords_;
+    std::deque<parser_node_t> strings_;
     parser_tree_t tree_{}, probed_{};
 };
+
+// The lines' outcomes in the list indexed (twice: built, then met again)
+// against its nodes probed one by one.
+void expect_indexed_as_probed(const KeywordList &list,
+                              const std::vector<std::string> &lines,
+                              const std::string &what) {
+    std::vector<std::string> probed = outcomes(list.probed(), lines);
+    ASSERT_EQ(parser_index_tree(list.tree(), 1), 0);
+    std::vector<std::string> indexed = outcomes(list.tree(), lines);
+    std::vector<std::string> again = outcomes(list.tree(), lines);
+    ASSERT_EQ(parser_index_tree(list.tree(), 0), 0);
+    EXPECT_EQ(indexed, probed) << what;
+    EXPECT_EQ(again, probed) << what;
+}
 
 TEST(ListIndex, ExactPartialAndLongKeywordsAnswerAsProbed) {
     const std::vector<std::string> lines = {"ab",
@@ -340,16 +377,76 @@ TEST(ListIndex, ExactPartialAndLongKeywordsAnswerAsProbed) {
         {"connection-timeout-seconds", "connection-timeout"},
         {"ab", "abc", "abcd", "b", "Upper", "connection-timeout",
          "connection-timeout-seconds", "x", "ba"}};
-    for (const auto &texts : lists) {
-        KeywordList list(texts);
-        std::vector<std::string> probed = outcomes(list.probed(), lines);
-        ASSERT_EQ(parser_index_tree(list.tree(), 1), 0);
-        std::vector<std::string> indexed = outcomes(list.tree(), lines);
-        std::vector<std::string> again = outcomes(list.tree(), lines);
-        ASSERT_EQ(parser_index_tree(list.tree(), 0), 0);
-        EXPECT_EQ(indexed, probed) << texts.size() << " keywords";
-        EXPECT_EQ(again, probed) << texts.size() << " keywords";
-    }
+    for (const auto &texts : lists)
+        expect_indexed_as_probed(KeywordList(texts), lines,
+                                 std::to_string(texts.size()) + " keywords");
+}
+
+// Buckets of more keywords than a bucket lists (the index then searches
+// their sorted run): "s" and up to three of a-d after it, in an order other
+// than their texts', equal texts among them, with and without a string
+// node, a word of more hits than the run answers for ("s"), words past the
+// run's ends and a byte above ASCII after an ASCII one; and small buckets.
+TEST(ListIndex, BucketsLargeAndSmallAnswerAsProbed) {
+    std::vector<std::string> texts = {"s"};
+    for (size_t from = 0; from < texts.size(); from++)
+        if (texts[from].size() < 4)
+            for (char c : std::string("abcd"))
+                texts.push_back(texts[from] + c);
+    std::vector<std::string> lines = texts;
+    for (const char *line : {"S", "SAB", "sabcd", "se", "r", "t", "sdddd",
+                             "s\xc3\xa9", "sa\xc3\xa9", "sab sab"})
+        lines.push_back(line);
+    std::shuffle(texts.begin(), texts.end(), std::mt19937(7));
+    std::vector<std::string> some(texts.begin(), texts.begin() + 30);
+    some.insert(some.begin() + 20, {"sab", "sab", "sa", "sa"});
+    // Small buckets whose keywords' texts and places run opposite ways
+    // (the list is built from its last node), a string between them.
+    const std::vector<std::string> few = {"sa", "ta", "u", "v", "tb", "sb"};
+    for (const char *line : {"sb", "tb", "sa", "ta", "u", "v"})
+        lines.push_back(line);
+    const struct {
+        std::vector<std::string> texts;
+        int string_at;
+    } kCases[] = {{texts, -1}, {some, -1}, {some, 12}, {some, 0},
+                  {texts, 40}, {few, 3},   {few, -1}};
+    for (const auto &c : kCases)
+        expect_indexed_as_probed(KeywordList(c.texts, c.string_at), lines,
+                                 std::to_string(c.texts.size()) +
+                                     " keywords, a string at " +
+                                     std::to_string(c.string_at));
+}
+
+// The allocations the parses of the lines make, their output dropped (a
+// capture would allocate too).
+unsigned allocations_of(const parser_tree_t *tree,
+                        const std::vector<std::string> &lines) {
+    parser_io_vector_t quiet = {[] { return -1; }, [](int c) { return c; },
+                                [](const char *, va_list) { return 0; }};
+    parser_io_vector_set(&quiet);
+    LineContext line_context(tree, 0);
+    alloc_fail::count_only();
+    for (const std::string &line : lines)
+        parser_parse_string(line.c_str(), &line_context.ctx, 0);
+    unsigned calls = alloc_fail::calls();
+    alloc_fail::disarm();
+    parser_io_vector_set(nullptr);
+    return calls;
+}
+
+// The answers are the same either way, so this shows the way taken: a
+// declared grammar's list builds its index when first searched and is
+// looked up in it after; an undeclared one, or one withdrawn, is walked,
+// which allocates nothing.
+TEST(ListIndex, ADeclaredListIsIndexedOnceAndAnotherWalked) {
+    KeywordList list({"sa", "sb", "sc", "sd", "ta", "tb", "u", "v"});
+    const std::vector<std::string> lines = {"sa", "t", "v", "x"};
+    EXPECT_EQ(allocations_of(list.tree(), lines), 0u);
+    ASSERT_EQ(parser_index_tree(list.tree(), 1), 0);
+    EXPECT_GT(allocations_of(list.tree(), lines), 0u);
+    EXPECT_EQ(allocations_of(list.tree(), lines), 0u);
+    ASSERT_EQ(parser_index_tree(list.tree(), 0), 0);
+    EXPECT_EQ(allocations_of(list.tree(), lines), 0u);
 }
 
 TEST(ListIndex, FixtureLinesParseAsWalked) {
@@ -383,13 +480,8 @@ TEST(ListIndex, FixtureLinesParseAsWalked) {
 // Match-only statuses and stops of the lines, without output.
 std::vector<int> match_statuses(const parser_tree_t *tree,
                                 const std::vector<std::string> &lines) {
-    parser_config_t ctx;
-    parser_init_config(&ctx);
-    char buffer[512];
-    ctx.buffer = buffer;
-    ctx.buffer_size = sizeof buffer;
-    ctx.level = 15;
-    ctx.tree = tree;
+    LineContext line_context(tree, 15);
+    parser_config_t &ctx = line_context.ctx;
     std::vector<int> seen;
     for (const std::string &line : lines) {
         if (parser_convert_to_words(line.c_str(), &ctx) != PARSER_SUCCESS)

@@ -143,6 +143,34 @@ for header in 'a"b.h' "a'b.h" 'a\b.h' "$(printf 'a\nb.h')"; do
     "$gen" warn.cli -o h.c --header "$header" 2> /dev/null || status=$?
     [ $status = 2 ] || fail "the header name $header: exit $status"
 done
+# '~', the last printable byte, is a header name's as any other.
+"$gen" warn.cli -o tilde.c --header 'a~b.h' 2> /dev/null || fail "the header name a~b.h refused"
+grep -q '#include "a~b.h"' tilde.c || fail "the header a~b.h not included"
+
+# Output that cannot be written (a full disk, a missing folder), whichever
+# file it is: exit 1 and the reason.
+for case in \
+    "-o /dev/full --header ok.h|No space left on device" \
+    "-o ok.c --header /dev/full|No space left on device" \
+    "-o ok.c --depfile /dev/full|No space left on device" \
+    "-o missing/x.c --header ok.h|No such file or directory" \
+    "-o ok.c --header missing/x.h|No such file or directory" \
+    "-o ok.c --depfile missing/x.d|No such file or directory"; do
+    status=0
+    # shellcheck disable=SC2086 # the options split into words
+    "$gen" warn.cli ${case%%|*} 2> err.txt || status=$?
+    [ $status = 1 ] || fail "${case%%|*}: exit $status"
+    grep -q ": cannot write the output: ${case#*|}\$" err.txt ||
+        fail "${case%%|*}: $(cat err.txt)"
+done
+
+# The depfile names the files as make reads them: blanks and '#' escaped,
+# '$' doubled.
+mkdir -p 'a dir#$'
+printf 'mode m {\n  a -> f\n}\n' > 'a dir#$/g.cli'
+"$gen" 'a dir#$/g.cli' -o 'out$.c' --depfile dep.d 2> err.txt ||
+    fail "a grammar in a folder with a blank: $(cat err.txt)"
+[ "$(cat dep.d)" = 'out$$.c: a\ dir\#$$/g.cli' ] || fail "unexpected depfile: $(cat dep.d)"
 
 if "$gen" 2> /dev/null; then fail "no arguments exited 0"; fi
 [ "$("$gen" --version)" = "cliparse-gen $version" ] ||

@@ -59,6 +59,9 @@ const Case kErrors[] = {
      "2:5: error: the range <5-1> is empty"},
     {"bad_bound", "mode m {\n  a <1-x> -> f\n}\n",
      "2:5: error: bad bound in <1-x>"},
+    // "0x" alone has no hex digit.
+    {"hex_without_digits", "mode m {\n  a <0x-5> -> f\n}\n",
+     "2:5: error: bad bound in <0x-5>"},
     {"no_dash", "mode m {\n  a <17> -> f\n}\n",
      "2:5: error: a range is written <LOW-HIGH>"},
     {"signed_overflow", "mode m {\n  a SIGNED<0-9223372036854775808> -> f\n}\n",
@@ -95,10 +98,16 @@ const Case kErrors[] = {
      "2:3: error: %once belongs to a reference to a subtree"},
     {"id_on_keyword", "mode m {\n  a %id=3 -> f\n}\n",
      "2:3: error: %id belongs to a reference to a generator"},
+    {"id_zero_on_keyword", "mode m {\n  a %id=0 -> f\n}\n",
+     "2:3: error: %id belongs to a reference to a generator"},
     {"subtree_id_value", "subtree s %id=x {\n  a\n}\n",
      "1:11: error: '%id' needs a number from 0 to 2147483647"},
     {"level_attribute", "mode m {\n  a %level=high -> f\n}\n",
      "2:5: error: '%level' needs a number from 0 to 2147483647"},
+    {"level_attribute_negative", "mode m {\n  a %level=-1 -> f\n}\n",
+     "2:5: error: '%level' needs a number from 0 to 2147483647"},
+    {"id_attribute_too_large", "subtree s %id=2147483648 {\n  a\n}\n",
+     "1:11: error: '%id' needs a number from 0 to 2147483647"},
     {"lone_dollar", "mode m {\n  a $ -> f\n}\n",
      "2:5: error: a name must follow '$'"},
     {"empty_keyword", "mode m {\n  a '' -> f\n}\n",
@@ -117,6 +126,9 @@ const Case kErrors[] = {
      "3:3: error: conflicting help for 'a': \"y\" here, \"x\" at test.cli:2:3"},
     {"conflicting_level", "mode m {\n  a @1 -> f\n  a @2 b -> g\n}\n",
      "3:3: error: conflicting privilege for 'a': @2 here, @1 at test.cli:2:3"},
+    // @0 is a level written as any other.
+    {"conflicting_level_zero", "mode m {\n  a @0 -> f\n  a @2 b -> g\n}\n",
+     "3:3: error: conflicting privilege for 'a': @2 here, @0 at test.cli:2:3"},
     {"conflicting_attributes",
      "mode m {\n  a %hidden -> f\n  a %case b -> g\n}\n",
      "3:3: error: conflicting attributes for 'a' (first written at "
@@ -233,6 +245,10 @@ const Case kErrors[] = {
      "1:1: error: no generator named 'gen'"},
     {"unknown_operation",
      "nodetype t like WORD { parse = p }\nmode m {\n  a $t -> f\n}\n",
+     "1:1: error: no operation named 'p'"},
+    // The last of the five operations is bound as the others are.
+    {"unknown_cleanup_operation",
+     "nodetype t like WORD { cleanup = p }\nmode m {\n  a $t -> f\n}\n",
      "1:1: error: no operation named 'p'"},
     // A repetition or an option set loops back to a list of its own, which
     // another path may not share (it would repeat too).

@@ -251,6 +251,18 @@ const Case kCases[] = {
      {},
      "",
      "main.cli"},
+    {"included_twice_a_generator_is_declared_twice",
+     [] {
+         return Files{
+             file("main.cli", "include \"g.cli\"\ninclude \"g.cli\"\n" +
+                                  std::string(kMode)),
+             file("g.cli", "generator g = gen\n")};
+     },
+     ANYWHERE,
+     "g.cli:1:1: error: 'g' is defined twice: its file is included again",
+     {},
+     "",
+     "main.cli"},
     {"includes_nested_64_deep",
      [] { return chain(63); },
      ANYWHERE,

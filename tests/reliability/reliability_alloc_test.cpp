@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "alloc_fail.h"
+#include "grammar_fixture.h"
 #include "reliability_support.h"
 
 namespace {
@@ -105,6 +106,59 @@ TEST_F(AllocationFailure, ResultsBlockOfADescentGivesTheNoticeAndNoMatch) {
     // The next line, with memory back, parses as ever.
     EXPECT_EQ(parser_parse_string(line, &t.ctx, 0), PARSER_SUCCESS);
     EXPECT_EQ(reliability::actions_run(), 1);
+}
+
+// A subtree whose keyword matches, then a keyword alike (whose exact match
+// wins once memory is back): the descent that finds no memory for its
+// block ends the walk of the list, as a failed descent does, so the line
+// fails with the notice.
+namespace ended_walk {
+using namespace grammar_parts;
+const parser_end_of_line_node_t inner_eol = fixture::end_of_line("inner");
+const parser_end_of_line_node_t outer_eol = fixture::end_of_line("outer");
+const parser_keyword_node_t inner = {
+    {kKeyword, &inner_eol.node, nullptr, "", 0}, "a", 0, 0, {0}, 0};
+const parser_subtree_t inner_tree = {&inner.node, 77};
+const parser_keyword_node_t outer = {
+    {kKeyword, &outer_eol.node, nullptr, "", 0}, "a", 0, 0, {0}, 0};
+const parser_subtree_node_t descent = {
+    {kSubtree, nullptr, &outer.node, "", 0}, &inner_tree, 0};
+const parser_tree_t tree = {&descent.node, fixture::kOps};
+}  // namespace ended_walk
+
+TEST_F(AllocationFailure, ADescentWithoutMemoryEndsTheWalkOfItsList) {
+    t.ctx.tree = &ended_walk::tree;
+    fixture::actions().clear();
+    int status;
+    {
+        Plan plan(Plan::kNth, 1);
+        status = parser_parse_string("a", &t.ctx, 0);
+    }
+    EXPECT_EQ(status, PARSER_SYNTAX_ERROR);
+    EXPECT_EQ(count_of(io.take(), kSubtreeFailed), 1u);
+    EXPECT_TRUE(fixture::actions().empty());
+    EXPECT_EQ(alloc_fail::live(), 0u);
+    EXPECT_EQ(parser_parse_string("a", &t.ctx, 0), PARSER_SUCCESS);
+    ASSERT_EQ(fixture::actions().size(), 1u);
+    EXPECT_EQ(fixture::actions()[0].substr(0, 5), "outer");
+}
+
+// The traced search takes its blocks from the heap from the first.
+TEST_F(AllocationFailure, ResultsBlockOfATracedDescentGivesTheNoticeToo) {
+    const char *line = "interface eth0 mtu 1500";
+    int status;
+    parser_debug_level = 1;
+    {
+        Plan plan(Plan::kNth, 1);
+        status = parser_parse_string(line, &t.ctx, 0);
+        EXPECT_EQ(alloc_fail::size_of_call(1), sizeof(parser_results_t));
+    }
+    parser_debug_level = 0;
+    EXPECT_EQ(status, PARSER_SYNTAX_ERROR);
+    EXPECT_EQ(count_of(io.take(), kSubtreeFailed), 1u);
+    EXPECT_EQ(t.ctx.stack_depth, 0);
+    EXPECT_EQ(reliability::actions_run(), 0);
+    EXPECT_EQ(alloc_fail::live(), 0u);
 }
 
 TEST_F(AllocationFailure, InnerResultsBlockUndoesTheOuterDescentsToo) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cliparse.h"
+#include "grammar_parts.h"
 #include "session_support.h"
 
 namespace {
@@ -126,6 +127,55 @@ TEST(SessionModes, EndReturnsToTheModesEnd) {
         EXPECT_EQ(r.session.mode_changes != changes, c.changed);
         EXPECT_EQ(r.c.ctx.tree, parser_session_mode(&r.session)->tree);
     }
+}
+
+// A session begun on a context that holds another grammar takes it into
+// the base mode; leaving a mode above the base says so.
+TEST(SessionModes, ASessionBeginsInItsBaseModeAndExitSaysItLeft) {
+    RouterSession r;
+    r.c.ctx.tree = router_config_if_mode.tree;
+    r.ed.prompt = "stale>";
+    ASSERT_EQ(
+        parser_session_init(&r.session, &r.c.ctx, &r.ed, &router_exec_mode), 0);
+    EXPECT_EQ(r.c.ctx.tree, router_exec_mode.tree);
+    EXPECT_STREQ(r.ed.prompt, router_exec_mode.prompt);
+    ASSERT_EQ(
+        parser_session_enter_mode(&r.session, &router_config_mode, nullptr), 0);
+    EXPECT_EQ(parser_session_exit_mode(&r.session), 0);
+    EXPECT_EQ(r.c.ctx.tree, router_exec_mode.tree);
+    EXPECT_EQ(parser_session_exit_mode(&r.session), -1);
+}
+
+// A base mode whose "end" ends the modes, and a mode above it that falls
+// back to it: "end" run there through the fallback changes no mode (the
+// session is at its base then), so the session stays in its own mode.
+namespace end_at_base {
+using namespace grammar_parts;
+const parser_end_of_line_node_t end_eol = {
+    {kEndOfLine, nullptr, nullptr, "", 0}, parser_session_end_action, nullptr};
+const parser_keyword_node_t end_kw = {
+    {kKeyword, &end_eol.node, nullptr, "", 0}, "end", 0, 0, {0}, 0};
+const parser_tree_t base_tree = {&end_kw.node, kOps};
+const parser_keyword_node_t other_kw = {
+    {kKeyword, &end_eol.node, nullptr, "", 0}, "other", 0, 0, {0}, 0};
+const parser_tree_t upper_tree = {&other_kw.node, kOps};
+const parser_mode_t base = {"base", ">", &base_tree, nullptr, nullptr, nullptr};
+const parser_mode_t upper = {"upper", "(up)>", &upper_tree, &base, &base,
+                             nullptr};
+}  // namespace end_at_base
+
+TEST(SessionModes, AFallbackAtTheBaseThatEndsNoModeKeepsTheMode) {
+    RouterSession r;
+    ASSERT_EQ(
+        parser_session_init(&r.session, &r.c.ctx, &r.ed, &end_at_base::base),
+        0);
+    ASSERT_EQ(
+        parser_session_enter_mode(&r.session, &end_at_base::upper, nullptr), 0);
+    EXPECT_EQ(r.parse("end"), PARSER_SUCCESS);
+    EXPECT_EQ(r.mode(), "upper");
+    EXPECT_STREQ(r.session.prompt, "(up)>");
+    EXPECT_EQ(r.parse("other"), PARSER_SUCCESS);  // ends the modes
+    EXPECT_EQ(r.mode(), "base");
 }
 
 // Lines typed in config-if (interface eth0), whose fallback is config and

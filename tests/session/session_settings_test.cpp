@@ -117,6 +117,11 @@ TEST(SessionSettings, NullHooksUseTheSessionsDescriptor) {
     EXPECT_EQ(std::string(buf, static_cast<size_t>(n)),
               "router#show version\ncliparse router, version 1.0\n\n");
     EXPECT_EQ(r.io.take(), "");
+    // A byte written there answers as putchar does.
+    parser_session_t *previous = parser_session_activate(&r.session);
+    EXPECT_EQ(parser_putchar('x'), 'x');
+    parser_session_activate(previous);
+    EXPECT_EQ(read(fds[1], buf, sizeof buf), 1);
     close(fds[0]);
     close(fds[1]);
 }
