@@ -242,8 +242,10 @@ const Case kCases[] = {
     // One file included twice: the second definition is the first's place.
     {"file_included_twice_defines_again",
      [] {
-         return Files{file("main.cli", "include \"x.cli\"\ninclude "
-                                       "\"x.cli\"\n" + std::string(kMode)),
+         return Files{file("main.cli",
+                           "include \"x.cli\"\ninclude "
+                           "\"x.cli\"\n" +
+                               std::string(kMode)),
                       file("x.cli", "subtree s {\n  x\n}\n")};
      },
      ANYWHERE,

@@ -337,12 +337,13 @@ TEST(LoaderLibraryNames, SessionActionsAndOperationsNeedNoTable) {
     const parser_mode_t base = {"exec", ">", exec, nullptr, nullptr, nullptr};
     const parser_mode_t config = {
         "config", "(config)#", cliparse_grammar_tree(l.grammar, "config"),
-        &base, nullptr, nullptr};
+        &base,    nullptr,     nullptr};
     parser_config_t ctx;
     parser_init_config(&ctx);
     char buffer[128];
     ctx.buffer = buffer;
     ctx.buffer_size = sizeof buffer;
+    ctx.level = 0;
     parser_session_t session;
     ASSERT_EQ(parser_session_init(&session, &ctx, nullptr, &base), 0);
     for (const char *line : {"exit", "end"}) {
@@ -387,6 +388,7 @@ TEST(LoaderModes, EndNamesTheModeEndReturnsTo) {
     char buffer[128];
     ctx.buffer = buffer;
     ctx.buffer_size = sizeof buffer;
+    ctx.level = 0;
     parser_session_t session;
     ASSERT_EQ(parser_session_init(&session, &ctx, nullptr, &modes[0]), 0);
     ASSERT_EQ(parser_session_enter_mode(&session, &modes[1], nullptr), 0);

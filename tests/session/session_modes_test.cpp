@@ -72,8 +72,8 @@ TEST(SessionModes, TheStackKeepsItsBaseAndItsDepth) {
     EXPECT_EQ(parser_session_exit_mode(&r.session), -1);
     EXPECT_EQ(r.mode(), "exec");
     // A mode without a parent always goes on top.
-    const parser_mode_t deep = {"deep", ">", router_config_mode.tree, nullptr,
-                                nullptr, nullptr};
+    const parser_mode_t deep = {"deep",  ">",     router_config_mode.tree,
+                                nullptr, nullptr, nullptr};
     for (int i = 1; i < PARSER_SESSION_MODE_DEPTH; i++)
         ASSERT_EQ(parser_session_enter_mode(&r.session, &deep, nullptr), 0);
     EXPECT_EQ(parser_session_enter_mode(&r.session, &deep, nullptr), -1);
@@ -84,7 +84,8 @@ TEST(SessionModes, TheStackKeepsItsBaseAndItsDepth) {
     parser_session_set_host(&r.session, nullptr);
     EXPECT_STREQ(r.session.prompt, "#");
     parser_session_t other;
-    const parser_mode_t no_tree = {"none", ">", nullptr, nullptr, nullptr, nullptr};
+    const parser_mode_t no_tree = {"none",  ">",     nullptr,
+                                   nullptr, nullptr, nullptr};
     EXPECT_EQ(parser_session_init(&other, &r.c.ctx, nullptr, &no_tree), -1);
     EXPECT_EQ(parser_session_init(&other, &r.c.ctx, nullptr, nullptr), -1);
 }
@@ -97,10 +98,10 @@ TEST(SessionModes, TheStackKeepsItsBaseAndItsDepth) {
 TEST(SessionModes, EndReturnsToTheModesEnd) {
     const parser_tree_t *tree = router_config_mode.tree;
     const parser_mode_t priv = {"priv", "#", tree, nullptr, nullptr, nullptr};
-    const parser_mode_t conf = {"conf", "(config)#", tree, &priv, nullptr,
-                                &priv};
-    const parser_mode_t conf_if = {"conf-if", "(config-if)#", tree, &conf,
-                                   nullptr, &priv};
+    const parser_mode_t conf = {"conf", "(config)#", tree,
+                                &priv,  nullptr,     &priv};
+    const parser_mode_t conf_if = {"conf-if", "(config-if)#", tree,
+                                   &conf,     nullptr,        &priv};
     const parser_mode_t stays = {"stays", "#", tree, nullptr, nullptr, &stays};
     struct Case {
         std::vector<const parser_mode_t *> entered;
@@ -160,8 +161,8 @@ const parser_keyword_node_t other_kw = {
     {kKeyword, &end_eol.node, nullptr, "", 0}, "other", 0, 0, {0}, 0};
 const parser_tree_t upper_tree = {&other_kw.node, kOps};
 const parser_mode_t base = {"base", ">", &base_tree, nullptr, nullptr, nullptr};
-const parser_mode_t upper = {"upper", "(up)>", &upper_tree, &base, &base,
-                             nullptr};
+const parser_mode_t upper = {"upper", "(up)>", &upper_tree,
+                             &base,   &base,   nullptr};
 }  // namespace end_at_base
 
 TEST(SessionModes, AFallbackAtTheBaseThatEndsNoModeKeepsTheMode) {

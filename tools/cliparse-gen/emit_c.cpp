@@ -320,8 +320,7 @@ void Emitter::trees(std::ostringstream &o) const {
         o << "    { " << c_string(m.name) << ", "
           << (m.has_prompt ? c_string(m.prompt) : "NULL") << ", &" << prefix_
           << "_" << m.name << "_tree, " << m.end << " }"
-          << (i + 1 < g_.modes.size() ? "," : "")
-          << "\n";
+          << (i + 1 < g_.modes.size() ? "," : "") << "\n";
     }
     o << "};\n";
 }

@@ -338,14 +338,14 @@ bool check_mode_names(const Grammar &g, const std::string &prefix,
         if (first.second)
             continue;
         std::string macro = upper(prefix) + "_MODE_" + upper(m.name);
-        diag->error(m.loc, "mode '" + m.name + "' gives the index " + macro +
-                               (first.first->second == nullptr
-                                    ? ", the number of modes: rename it"
-                                    : ", as mode '" +
-                                          first.first->second->name + "' at " +
-                                          Diagnostics::where(
-                                              first.first->second->loc) +
-                                          " does: rename one"));
+        diag->error(
+            m.loc,
+            "mode '" + m.name + "' gives the index " + macro +
+                (first.first->second == nullptr
+                     ? ", the number of modes: rename it"
+                     : ", as mode '" + first.first->second->name + "' at " +
+                           Diagnostics::where(first.first->second->loc) +
+                           " does: rename one"));
         ok = false;
     }
     return ok;
@@ -402,8 +402,7 @@ std::string Emitter::header(const std::string &guard) {
     for (size_t i = 0; i < g_.modes.size(); i++)
         o << "#define " << upper(prefix_) << "_MODE_" << upper(g_.modes[i].name)
           << " " << i << "\n";
-    o
-      << "extern const struct " << prefix_ << "_mode " << prefix_ << "_modes["
+    o << "extern const struct " << prefix_ << "_mode " << prefix_ << "_modes["
       << upper(prefix_) << "_MODE_COUNT];\n\n"
       << "/* The callbacks the grammar names. */\n";
     callbacks(o);

@@ -27,7 +27,6 @@ namespace {
 
 using cligrammar::build_grammar;
 using cligrammar::check_grammar;
-using cligrammar::warn_missing_help;
 using cligrammar::Diagnostics;
 using cligrammar::FileSources;
 using cligrammar::Grammar;
@@ -37,6 +36,7 @@ using cligrammar::make_records;
 using cligrammar::SEV_ERROR;
 using cligrammar::Severity;
 using cligrammar::StandInSymbols;
+using cligrammar::warn_missing_help;
 
 struct Options {
     std::string input, output, header, prefix, depfile, confine;
@@ -114,8 +114,7 @@ bool parse_options(int argc, char **argv, Options *o) {
         else
             return false;
     }
-    return o->help || o->version ||
-           (!o->input.empty() && !o->output.empty());
+    return o->help || o->version || (!o->input.empty() && !o->output.empty());
 }
 
 std::string base_name(const std::string &path) {

@@ -144,7 +144,7 @@ struct Body {
     std::string prompt;  // modes
     std::string end;     // modes: the mode `end` returns to, or empty
     Loc end_loc;
-    int32_t id = -1;     // subtrees: `%id=N`
+    int32_t id = -1;  // subtrees: `%id=N`
 };
 
 // `dynamic`, `generator` and `nodetype` declarations.

@@ -257,9 +257,8 @@ bool Reader::attribute(Atom *a) {
     } else if (n.empty()) {
         return skip_line();  // the lexer reported the missing name
     } else {
-        static const char *const kAttributes[] = {"hidden", "case",  "save",
-                                                  "once",   "value", "level",
-                                                  "id",     nullptr};
+        static const char *const kAttributes[] = {
+            "hidden", "case", "save", "once", "value", "level", "id", nullptr};
         const char *near = closest(n, kAttributes);
         return fail("unknown attribute '%" + diag_->shown(tok_.loc, n) + "'" +
                     (near != nullptr

@@ -261,10 +261,10 @@ bool Builder::room(const Loc &at) {
 void Builder::twice(const Loc &at, const std::string &what, const Loc &first) {
     bool same = at.file == first.file && at.line == first.line &&
                 at.column == first.column;
-    diag_->error(at, what + " is defined twice" +
-                         (same ? std::string(": its file is included again")
-                               : " (first at " + Diagnostics::where(first) +
-                                     ")"));
+    diag_->error(at,
+                 what + " is defined twice" +
+                     (same ? std::string(": its file is included again")
+                           : " (first at " + Diagnostics::where(first) + ")"));
 }
 
 // A repetition or an option set loops back to a list of its own; a path
@@ -290,8 +290,7 @@ void Builder::build_subtrees() {
         auto sub = subtree_index_.find(body.name);
         auto bound = bindings_.find(body.name);
         if (sub != subtree_index_.end() || bound != bindings_.end()) {
-            twice(body.loc,
-                  "'" + diag_->shown(body.loc, body.name) + "'",
+            twice(body.loc, "'" + diag_->shown(body.loc, body.name) + "'",
                   sub != subtree_index_.end()
                       ? g_->subtrees[static_cast<size_t>(sub->second)].loc
                       : bound->second->loc);
@@ -333,8 +332,7 @@ void Builder::build_modes() {
     for (const Body &body : g_->file.modes) {
         auto first = seen.emplace(body.name, body.loc);
         if (!first.second) {
-            twice(body.loc,
-                  "mode '" + diag_->shown(body.loc, body.name) + "'",
+            twice(body.loc, "mode '" + diag_->shown(body.loc, body.name) + "'",
                   first.first->second);
             continue;
         }
@@ -369,8 +367,8 @@ void Builder::resolve_ends(const std::vector<const Body *> &bodies) {
             continue;
         const Mode *to = g_->mode(body.end);
         if (to == nullptr)
-            diag_->error(body.end_loc, "unknown mode '" + body.end +
-                                           "' after 'end'");
+            diag_->error(body.end_loc,
+                         "unknown mode '" + body.end + "' after 'end'");
         else
             g_->modes[i].end = static_cast<int>(to - g_->modes.data());
     }

@@ -61,7 +61,7 @@ std::string subtree_cycle(const Grammar &g, int from) {
             queue.push_back(n->subtree);
         }
     }
-    return std::string();
+    return {};
 }
 
 // A finding's text, with the path of a subtree cycle where it names one.
@@ -100,10 +100,10 @@ void warn_missing_help(const Grammar &g, Diagnostics *diag) {
         if (n.has_help || n.hidden || n.kind == K_END_OF_LINE ||
             n.kind == K_SUBTREE)
             continue;
-        std::string what = n.kind == K_KEYWORD
-                               ? "'" + diag->shown(n.loc, n.text) + "'"
-                               : "this " + std::string(kind_name(n.kind)) +
-                                     " node";
+        std::string what =
+            n.kind == K_KEYWORD
+                ? "'" + diag->shown(n.loc, n.text) + "'"
+                : "this " + std::string(kind_name(n.kind)) + " node";
         diag->warning(n.loc, what +
                                  " has no help text (write it in quotes after "
                                  "the word)");

@@ -32,9 +32,9 @@ void Reader::include(const std::string &path, const Loc &at) {
     auto known = includes_->units.find(source.id);
     if (known != includes_->units.end()) {
         if (known->second.open)
-            diag_->error(at, "'" + diag_->shown(at, path) +
-                                 "' includes itself: " +
-                                 cycle(source.id, full));
+            diag_->error(at,
+                         "'" + diag_->shown(at, path) +
+                             "' includes itself: " + cycle(source.id, full));
         else
             include_again(known->second);
         return;

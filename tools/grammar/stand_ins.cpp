@@ -1,6 +1,9 @@
 // Stand-in callbacks (stand_ins.h).
 #include "stand_ins.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace cligrammar {
 
 namespace {
@@ -43,12 +46,13 @@ bool library_action(const std::string &name, parser_action_t *out) {
         {"parser_session_enter_action", parser_session_enter_action},
         {"parser_session_exit_action", parser_session_exit_action},
         {"parser_session_end_action", parser_session_end_action}};
-    for (const auto &a : kActions)
-        if (name == a.name) {
-            *out = a.action;
-            return true;
-        }
-    return false;
+    const auto *found =
+        std::find_if(std::begin(kActions), std::end(kActions),
+                     [&name](const auto &a) { return name == a.name; });
+    if (found == std::end(kActions))
+        return false;
+    *out = found->action;
+    return true;
 }
 
 bool library_operation(const std::string &name, int slot,
@@ -58,8 +62,7 @@ bool library_operation(const std::string &name, int slot,
     for (int k = 0; k < K_CLIENT; k++)
         if (name == std::string("parser_sub_") + kSlot[slot] + "_" +
                         kind_name(static_cast<Kind>(k)))
-            return set_operation(builtin_ops(static_cast<Kind>(k)), slot,
-                                 row);
+            return set_operation(builtin_ops(static_cast<Kind>(k)), slot, row);
     return false;
 }
 
