@@ -317,11 +317,29 @@ TEST_F(Loader, ClientNodeTypeUsesItsOperations) {
     io_.take();
 }
 
+// A session's parse context, its output captured; no session is current
+// after it.
+struct SessionContext {
+    SessionContext() {
+        parser_init_config(&ctx);
+        ctx.buffer = buffer;
+        ctx.buffer_size = sizeof buffer;
+        ctx.level = 0;
+    }
+    ~SessionContext() {
+        parser_session_activate(nullptr);
+        io.take();
+    }
+    test::IoCapture io;
+    parser_config_t ctx{};
+    char buffer[128] = {};
+    parser_session_t session{};
+};
+
 // The library's own callbacks load by their names, as the compiler knows
 // them, without the client listing them: the session's actions run in a
 // session, and a node type's operation is the library's.
 TEST(LoaderLibraryNames, SessionActionsAndOperationsNeedNoTable) {
-    test::IoCapture io;
     Loaded l;
     load(&l,
          "nodetype plain like WORD { parse = parser_sub_parse_string }\n"
@@ -338,29 +356,21 @@ TEST(LoaderLibraryNames, SessionActionsAndOperationsNeedNoTable) {
     const parser_mode_t config = {
         "config", "(config)#", cliparse_grammar_tree(l.grammar, "config"),
         &base,    nullptr,     nullptr};
-    parser_config_t ctx;
-    parser_init_config(&ctx);
-    char buffer[128];
-    ctx.buffer = buffer;
-    ctx.buffer_size = sizeof buffer;
-    ctx.level = 0;
-    parser_session_t session;
-    ASSERT_EQ(parser_session_init(&session, &ctx, nullptr, &base), 0);
+    SessionContext sc;
+    parser_session_t &session = sc.session;
+    ASSERT_EQ(parser_session_init(&session, &sc.ctx, nullptr, &base), 0);
     for (const char *line : {"exit", "end"}) {
         ASSERT_EQ(parser_session_enter_mode(&session, &config, nullptr), 0);
         EXPECT_EQ(parser_session_parse_line(&session, line), PARSER_SUCCESS)
             << line;
         EXPECT_EQ(parser_session_mode(&session), &base) << line;
     }
-    parser_session_activate(nullptr);
-    io.take();
 }
 
 // `end MODE` on a mode names the mode end returns to: a switch's
 // configuration ends in privileged exec, above the base user mode, in a
 // session whose modes the loaded grammar describes.
 TEST(LoaderModes, EndNamesTheModeEndReturnsTo) {
-    test::IoCapture io;
     Loaded l;
     load(&l,
          "mode user {\n  enable \"Privileged\"\n}\n"
@@ -383,20 +393,13 @@ TEST(LoaderModes, EndNamesTheModeEndReturnsTo) {
             if (strcmp(end, cliparse_grammar_mode_name(l.grammar, k)) == 0)
                 modes[i].end = &modes[k];
     }
-    parser_config_t ctx;
-    parser_init_config(&ctx);
-    char buffer[128];
-    ctx.buffer = buffer;
-    ctx.buffer_size = sizeof buffer;
-    ctx.level = 0;
-    parser_session_t session;
-    ASSERT_EQ(parser_session_init(&session, &ctx, nullptr, &modes[0]), 0);
+    SessionContext sc;
+    parser_session_t &session = sc.session;
+    ASSERT_EQ(parser_session_init(&session, &sc.ctx, nullptr, &modes[0]), 0);
     ASSERT_EQ(parser_session_enter_mode(&session, &modes[1], nullptr), 0);
     ASSERT_EQ(parser_session_enter_mode(&session, &modes[2], nullptr), 0);
     EXPECT_EQ(parser_session_parse_line(&session, "end"), PARSER_SUCCESS);
     EXPECT_EQ(parser_session_mode(&session), &modes[1]);
-    parser_session_activate(nullptr);
-    io.take();
 }
 
 }  // namespace
