@@ -4,9 +4,9 @@
 # Compiles a grammar with cliparse-gen when the target is built and adds the
 # generated GRAMMAR.c to the target's sources; the generated GRAMMAR.h is
 # found as "GRAMMAR.h" (its directory joins the target's include path).
-# Files the grammar includes are dependencies too.  OPTIONS are passed on to
-# cliparse-gen as they are (-Wno-help, --confine-includes DIR, ...).  The target must link
-# cliparse (cliparse::cliparse or cliparse::cliparse_static).
+# Files the grammar includes are dependencies too.  OPTIONS are passed on
+# to cliparse-gen as they are (-Wno-help, --confine-includes DIR, ...).  The
+# target must link cliparse (cliparse::cliparse or cliparse::cliparse_static).
 function(cliparse_add_grammar target grammar)
   cmake_parse_arguments(ARG "WERROR" "PREFIX" "OPTIONS" ${ARGN})
   get_filename_component(source "${grammar}" ABSOLUTE)
@@ -37,4 +37,29 @@ function(cliparse_add_grammar target grammar)
       VERBATIM)
   target_sources(${target} PRIVATE "${dir}/${base}.c" "${dir}/${base}.h")
   target_include_directories(${target} PRIVATE "${dir}")
+endfunction()
+
+# cliparse_add_grammar_test(NAME GRAMMAR.cli TESTFILE.clitest [MODE mode]
+#                           [LEVEL n])
+#
+# Adds the CTest test NAME: cliparse-try types each line of the test file
+# into the grammar, loaded with stand-in actions that print each command
+# and its typed captures, and compares the rows that follow with the file's
+# (docs/grammar.md, section 10).  MODE and LEVEL set where it begins.  The
+# test fails with a diff of each case that differs, or when the grammar has
+# an error or the test file is refused.
+function(cliparse_add_grammar_test name grammar testfile)
+  cmake_parse_arguments(ARG "" "MODE;LEVEL" "" ${ARGN})
+  get_filename_component(source "${grammar}" ABSOLUTE)
+  get_filename_component(cases "${testfile}" ABSOLUTE)
+  set(options)
+  if(ARG_MODE)
+    list(APPEND options --mode ${ARG_MODE})
+  endif()
+  if(DEFINED ARG_LEVEL)
+    list(APPEND options --level ${ARG_LEVEL})
+  endif()
+  add_test(NAME ${name}
+           COMMAND $<TARGET_FILE:cliparse::cliparse-try> --test "${cases}"
+                   "${source}" ${options})
 endfunction()

@@ -64,20 +64,25 @@ elseif(CLIPARSE_API_DOCS)
   message(FATAL_ERROR "CLIPARSE_API_DOCS needs Doxygen (apt-get install doxygen)")
 endif()
 
-# The manual page of the grammar compiler, checked against its --help.
-install(FILES ${CMAKE_SOURCE_DIR}/docs/cliparse-gen.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
-if(CLIPARSE_TESTS)
-  add_test(NAME cliparse_gen_man_page
-           COMMAND ${CMAKE_SOURCE_DIR}/tests/man/check_man_page.sh
-                   $<TARGET_FILE:cliparse-gen> ${CMAKE_SOURCE_DIR}/docs/cliparse-gen.1)
-endif()
+# The manual pages of the grammar compiler and of its tester, each checked
+# against its --help.
+foreach(tool cliparse-gen cliparse-try)
+  install(FILES ${CMAKE_SOURCE_DIR}/docs/${tool}.1
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+  if(CLIPARSE_TESTS)
+    string(REPLACE "-" "_" test_name "${tool}_man_page")
+    add_test(NAME ${test_name}
+             COMMAND ${CMAKE_SOURCE_DIR}/tests/man/check_man_page.sh
+                     $<TARGET_FILE:${tool}> ${CMAKE_SOURCE_DIR}/docs/${tool}.1)
+  endif()
+endforeach()
 
 # ---------------------------------------------------------------------------
 # Debian packages, one per install component:
 #   libcliparse0          runtime  the shared library
 #   libcliparse-grammar0  grammar  the run-time grammar loader
-#   cliparse-tools        tools    the grammar compiler and its manual page
+#   cliparse-tools        tools    the grammar compiler, its tester and their
+#                                  manual pages
 #   libcliparse-dev       dev      headers, namelinks, archives, pkg-config
 #                                  files, CMake package (and API reference)
 # Each package's dependencies on shared libraries come from dpkg-shlibdeps;
@@ -142,8 +147,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR})
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION
     "Grammar compiler of cliparse
 cliparse-gen compiles a command language written in the cliparse grammar
-language into the C tables of the cliparse library.  It links the library
-statically.")
+language into the C tables of the cliparse library, or writes its command
+reference; cliparse-try runs a grammar with stand-in actions, on a terminal
+or against its test files.  Both link the library statically.")
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME cliparse-tools)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION devel)
 
@@ -152,7 +158,8 @@ set(CPACK_COMPONENT_DEV_DESCRIPTION
     "Command-line parsing and line editing for device shells (development)
 The C headers cliparse.h and cliparse_grammar.h, the static archives, the
 pkg-config modules cliparse, cliparse-static and cliparse-grammar, and the
-CMake package (find_package(cliparse), cliparse_add_grammar()).")
+CMake package (find_package(cliparse), cliparse_add_grammar(),
+cliparse_add_grammar_test()).")
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libcliparse-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_COMPONENT_DEV_DEPENDS runtime grammar tools)

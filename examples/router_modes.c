@@ -26,6 +26,19 @@ static void show_mode(parser_config_t *context, parser_results_t *results,
                   value != NULL ? " " : "", value != NULL ? value : "");
 }
 
+/* A 34-line listing, as a router shows its configuration; pasted back in
+ * config mode it configures the same (its '!' lines are comments). */
+static void show_running(parser_config_t *context, parser_results_t *results,
+                         void *arg) {
+    (void)context, (void)results, (void)arg;
+    parser_printf("! cliparse router, version 1.0\n!\nhostname %s\n!\n",
+                  state()->host);
+    for (int n = 1; n <= 7; n++)
+        parser_printf("interface eth%d\n mtu 150%d\n ip address 10.0.0.%d\n!\n",
+                      n, n, n);
+    parser_printf("!\nend\n");
+}
+
 /* Leaves the session; a command file stops here too. */
 static void quit(parser_config_t *context, parser_results_t *results,
                  void *arg) {
@@ -94,6 +107,7 @@ static const parser_node_ops_t ops[T_COUNT] = {
 /* ---- exec ---- */
 EOL(eol_version, show_version, NULL);
 EOL(eol_mode, show_mode, NULL);
+EOL(eol_running, show_running, NULL);
 EOL(eol_configure, parser_session_enter_action, (void *)&router_config_mode);
 EOL(eol_debug, parser_debug, NULL);
 EOL(eol_quit, quit, NULL);
@@ -106,7 +120,9 @@ KEYWORD(kw_terminal, "terminal", &eol_configure.node, NULL,
         "From the terminal");
 KEYWORD(kw_configure, "configure", &kw_terminal.node, &kw_debug.node,
         "Enter configuration mode");
-KEYWORD(kw_mode, "mode", &eol_mode.node, NULL, "The current mode");
+KEYWORD(kw_running, "running-config", &eol_running.node, NULL,
+        "The configuration in force");
+KEYWORD(kw_mode, "mode", &eol_mode.node, &kw_running.node, "The current mode");
 KEYWORD(kw_version, "version", &eol_version.node, &kw_mode.node,
         "Software version");
 KEYWORD(kw_show, "show", &kw_version.node, &kw_configure.node,

@@ -2,7 +2,8 @@
  * router_modes.h - a router's three modes as static grammar data, shared by
  * the modes shell and the TCP session server:
  *
- *   exec       "HOST#"             show version | show mode | configure terminal
+ *   exec       "HOST#"             show version | show mode | show running-config
+ *                                  | configure terminal
  *                                  | debug parser <0-9> | exit
  *   config     "HOST(config)#"     hostname <word> | interface <word> | exit | end
  *                                  (falls back to exec: "do" without the word)

@@ -1102,7 +1102,32 @@ typedef struct parser_session_settings {
     int32_t end_seen;      /* library: end_char ended the last line */
     int32_t output_error;  /* library: the session's sticky output error
                             * (parser_output_error while it is current) */
+    int32_t flags;         /* PARSER_SESSION_ flags below */
+    uint32_t output_limit; /* bytes the output queue holds at most
+                            * (PARSER_SESSION_OUTPUT_LIMIT by default) */
 } parser_session_settings_t;
+
+/* Session flags (settings.flags).  parser_session_init sets
+ * PARSER_SESSION_SKIP_COMMENTS and PARSER_SESSION_TERMINAL_KEYS. */
+#define PARSER_SESSION_SKIP_COMMENTS 1 /* a typed line whose first non-blank
+                                        * is '!' or '#' is skipped, as in a
+                                        * command file */
+#define PARSER_SESSION_TERMINAL_KEYS 2 /* at the first read with a tty_fd,
+                                        * the editor's erase, word-erase and
+                                        * kill keys are taken from that
+                                        * terminal, or for a socket are DEL
+                                        * and ^H, ^W and ^U (and
+                                        * PARSER_SESSION_CRLF is set); the
+                                        * flag is then cleared */
+#define PARSER_SESSION_CRLF 8          /* each newline written to tty_fd
+                                        * goes as CR LF, as a network
+                                        * virtual terminal wants */
+#define PARSER_SESSION_HOLD_OUTPUT 4   /* output waits in the queue for
+                                        * parser_session_flush (a poll
+                                        * loop's) instead of being written
+                                        * at the end of each session call and
+                                        * before each key read */
+#define PARSER_SESSION_OUTPUT_LIMIT 65536
 
 /* One entry of the mode stack. */
 typedef struct parser_session_frame {
@@ -1123,6 +1148,15 @@ typedef struct parser_session {
     uint32_t mode_changes;    /* raised by every enter and exit */
     parser_pager_t *pager;    /* parser_session_set_pager, or null */
     char prompt[PARSER_SESSION_PROMPT_SIZE];
+    char *output;             /* the output queue (null while empty) */
+    uint32_t output_length;   /* bytes waiting in it */
+    uint32_t output_size;
+    int32_t output_discarding; /* the running command's rest is dropped */
+    uint32_t output_discarded; /* bytes dropped so far */
+    int32_t paging;           /* rows a page while output waits at --More--
+                               * (a held session's pager), or 0 */
+    uint32_t output_release;  /* while paging: the bytes that may go */
+    uint32_t output_end;      /* while paging: the end of the command's */
 } parser_session_t;
 
 /* Prepares a session over a context and an editor (may be null) with the
@@ -1218,6 +1252,49 @@ CLIPARSE_API int parser_session_run_file(parser_session_t *session,
  * innermost run when that is the session's; with none running it does
  * nothing. */
 CLIPARSE_API void parser_session_stop_file(parser_session_t *session);
+
+/* The output queue.  While a session with a terminal descriptor
+ * (settings.tty_fd) is current, what it writes without an output hook is
+ * gathered in its queue (allocated when output comes, freed when it has
+ * all gone) and written in bursts: when the queue is full, before each key
+ * read and when the session stops being current (each session call's
+ * end), or only by parser_session_flush and when the queue is full under
+ * PARSER_SESSION_HOLD_OUTPUT.  A write that the descriptor refuses for now
+ * (a non-blocking socket whose peer does not read: EAGAIN) leaves the rest
+ * queued; when the queue is full and the descriptor takes nothing, the rest
+ * of the running command's output (up to the next line parsed) is
+ * discarded, marked by one notice, "% Output discarded: the client is not
+ * reading", on a line of its own, and counted.  Nothing blocks but the
+ * write to a blocking descriptor, as without a queue. */
+
+/* Paging in a held session: with a pager whose paging is on (a length of
+ * 2 rows or more, set with parser_pager_set_length; the terminal flag),
+ * the command runs to its end and its output waits in the
+ * queue, released a page at a time: the first page and "--More--" at once,
+ * then as keys arrive through parser_session_read_and_parse_async, which
+ * takes them while output waits: space gives a page, Enter a line, q or ^C
+ * (or the end of input) discard the rest of the command's output; other
+ * keys ring the bell.  The prompt written after the command follows the
+ * last page.  (The synchronous read pages as before, waiting at
+ * --More--.) */
+
+/* Writes what the session's descriptor takes of its queue now: 0 when
+ * nothing is pending, or -1 with errno: EAGAIN when output is still pending,
+ * another errno when the write failed (the queue is then dropped and the
+ * error becomes the session's sticky output error). */
+CLIPARSE_API int parser_session_flush(parser_session_t *session);
+/* Bytes waiting in the session's queue for the descriptor (0: none; what
+ * waits for a key at --More-- does not count): a poll loop waits for its
+ * descriptor to be writable while this is not 0. */
+CLIPARSE_API size_t parser_session_output_pending(
+    const parser_session_t *session);
+/* Bytes of output discarded for a peer that did not read, in all. */
+CLIPARSE_API size_t parser_session_output_discarded(
+    const parser_session_t *session);
+/* Frees what the session holds (its output queue, whose pending output is
+ * dropped); call it before the session's memory goes.  The session may be
+ * used again afterwards. */
+CLIPARSE_API void parser_session_cleanup(parser_session_t *session);
 
 /* The session's terminal (settings.tty_fd, descriptor 0 when -1): save and
  * raw mode (with an end_char, the terminal's suspend character is also

@@ -28,7 +28,9 @@ fail() { echo "install check: $*" >&2; exit 1; }
 [ -f "$prefix/include/cliparse.h" ] || fail "header not installed"
 [ -f "$prefix/include/cliparse_grammar.h" ] || fail "grammar header not installed"
 [ -x "$prefix/bin/cliparse-gen" ] || fail "cliparse-gen not installed"
+[ -x "$prefix/bin/cliparse-try" ] || fail "cliparse-try not installed"
 [ -f "$prefix/share/man/man1/cliparse-gen.1" ] || fail "cliparse-gen.1 not installed"
+[ -f "$prefix/share/man/man1/cliparse-try.1" ] || fail "cliparse-try.1 not installed"
 pc=$(find "$prefix" -name cliparse.pc -print -quit)
 [ -n "$pc" ] || fail "cliparse.pc not installed"
 [ -f "$(dirname "$pc")/cliparse-static.pc" ] || fail "cliparse-static.pc not installed"

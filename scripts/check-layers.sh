@@ -95,7 +95,9 @@ done
 # the layers above the editor plug in through its hook record only.  No
 # source but the I/O vector's own swaps its getchar for a key reader (a
 # reader is the record's read_key), only the front end sets the output sink
-# (the record's sink, for one line), the grammar a key parses with is set
+# (the record's sink, for one line) and a session's queue (for as long as
+# the session is current, so that what its client writes between lines,
+# the prompt, keeps its place behind the queued output), the grammar a key parses with is set
 # by the editor's keys alone (the record's key_tree), and the editor and
 # the pager's front end keep no thread-local (the hooks take their record).
 seam() { # seam REGEX MESSAGE ALLOWED_FILE... -- SCANNED_FILE...
@@ -115,7 +117,8 @@ seam 'io_getchar *=[^=]' "keys come through the front end's read_key hook" \
     parser/base/parser_io.cpp -- parser/*/*.cpp parser/*/*.h
 seam 'base_set_sink *\(' "the output sink is the front end's, for its line" \
     parser/editor/front_end.cpp parser/base/parser_io.cpp \
-    parser/base/base_private.h -- parser/*/*.cpp parser/*/*.h
+    parser/base/base_private.h parser/session/output.cpp \
+    -- parser/*/*.cpp parser/*/*.h
 seam 'context->tree *=[^=]' "a key's grammar comes from the key_tree hook" \
     parser/editor/keys.cpp -- parser/editor/*.cpp parser/pager/*.cpp
 seam 'thread_local|__thread' "the front end's hooks take their record" \

@@ -68,7 +68,8 @@ has libcliparse-grammar0 "$lib/libcliparse-grammar.so.0"
 has libcliparse-dev /usr/include/cliparse_grammar.h "$lib/libcliparse-grammar.so" \
     "$lib/libcliparse-grammar.a" "$lib/pkgconfig/cliparse-grammar.pc" \
     "$lib/cmake/cliparse/CliparseGrammar.cmake"
-has cliparse-tools /usr/bin/cliparse-gen /usr/share/man/man1/cliparse-gen.1
+has cliparse-tools /usr/bin/cliparse-gen /usr/bin/cliparse-try \
+    /usr/share/man/man1/cliparse-gen.1 /usr/share/man/man1/cliparse-try.1
 # The runtime library needs only libc; programs built against it depend on
 # this release or a later one of the same SONAME (its shlibs file).
 [[ "$(depends libcliparse0)" =~ ^libc6\ \(\>=\ [0-9.]+\)$ ]] ||

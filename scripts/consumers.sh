@@ -90,6 +90,12 @@ check_consumers() {
     # installed cliparse-gen (through cliparse_add_grammar above, and run by
     # hand for pkg-config), or loaded at run time through libcliparse-grammar.
     consumer_run cliparse_add_grammar "${env[@]}" "$work/build/shell"
+    # The grammar's test file, through cliparse_add_grammar_test.
+    (cd "$work/build" && "${env[@]}" ctest --output-on-failure >"$work/ctest.log" 2>&1) ||
+        consumer_fail "cliparse_add_grammar_test: $(cat "$work/ctest.log")"
+    grep -q "1 tests passed\|100% tests passed" "$work/ctest.log" ||
+        consumer_fail "cliparse_add_grammar_test ran no test: $(cat "$work/ctest.log")"
+    echo "cliparse_add_grammar_test: the grammar's test file passed"
     mkdir -p "$work/gen"
     "${env[@]}" "$gen" "$work/shell.cli" -o "$work/gen/shell.c" \
         --header "$work/gen/shell.h" || consumer_fail "$gen failed"

@@ -26,13 +26,16 @@ void base_set_current(parser_session_settings_t *settings);
 
 // Where output goes that no I/O hook takes, instead of a session's
 // terminal descriptor or standard output: the sink of a front end's hook
-// record while it reads and parses a line.  write takes the bytes (it may
-// keep them for later) and gives count, or -1 with errno.  One per thread,
+// record while it reads and parses a line, or a current session's queue.
+// write takes the bytes (it may keep them for later) and gives count, or
+// -1 with errno; flush (may be null) runs before each key is read, so that
+// what waits shows before the wait.  One per thread,
 // as the current session is; set through base_set_sink, which gives back
 // the sink in force before (null: none).
 struct base_sink {
     int (*write)(void *arg, const char *bytes, size_t count);
     void *arg;
+    void (*flush)(void *arg);
 };
 const base_sink *base_set_sink(const base_sink *sink);
 

@@ -76,6 +76,9 @@ namespace {
 // A session's null hooks fall back to its terminal descriptor.  A read
 // that a signal interrupted is no key yet (as on standard input), not the
 // end of the session's input; the writes are retried whole.
+__thread const base_sink *output_sink
+    __attribute__((tls_model("initial-exec")));
+
 int fd_getchar(int fd) {
     unsigned char c = 0;
     ssize_t n = read(fd, &c, 1);
@@ -83,9 +86,6 @@ int fd_getchar(int fd) {
         return c;
     return n < 0 && errno == EINTR ? 0 : EOF;
 }
-
-__thread const base_sink *output_sink
-    __attribute__((tls_model("initial-exec")));
 
 // What no hook takes goes to the sink, else to the descriptor (fd >= 0),
 // else to standard output: 0, or -1 on failure.
@@ -117,6 +117,9 @@ int terminal_vprintf(int fd, const char *format, va_list args) {
 }
 
 int session_getchar(parser_session_settings_t *settings) {
+    const base_sink *sink = output_sink;
+    if (sink != nullptr && sink->flush != nullptr)
+        sink->flush(sink->arg);
     int c = EOF;
     if (settings->io.io_getchar != nullptr)
         c = settings->io.io_getchar();

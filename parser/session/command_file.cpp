@@ -89,13 +89,6 @@ Read read_line(FILE *stream, char *buffer, size_t limit) {
     return nul ? Read::kNul : Read::kLine;
 }
 
-// Blank lines and comments ('!' or '#' after optional blanks) are skipped.
-bool is_comment_or_blank(const char *line) {
-    while (*line == ' ' || *line == '\t')
-        line++;
-    return *line == '\0' || *line == '!' || *line == '#';
-}
-
 // The longest line that is run: what the context's buffer holds (a line
 // needs its length and three bytes) and what the editor would take.
 size_t line_limit(const parser_session_t *session) {
@@ -190,7 +183,7 @@ int parser_session_run_file(parser_session_t *session, FILE *stream,
         place.line++;
         if (read != Read::kLine) {
             goes_on = report_unread(place, read, read_errno);
-        } else if (is_comment_or_blank(line) ||
+        } else if (session_comment_or_blank(line) ||
                    run_line(session, line, flags, &place)) {
             continue;
         }

@@ -49,12 +49,34 @@ int parse_session_line(const char *line, parser_config_t *, void *session) {
 }
 
 // The action of the session's front end: the line parsed in the modes,
-// through the session's pager when it has one.
-int parse_typed_line(const char *line, parser_config_t *context,
-                     void *session) {
-    parser_pager_t *pager = static_cast<parser_session_t *>(session)->pager;
+// through the session's pager when it has one; a comment as a blank line.
+int parse_typed_line(const char *line, parser_config_t *context, void *arg) {
+    auto *session = static_cast<parser_session_t *>(arg);
+    if ((session->settings.flags & PARSER_SESSION_SKIP_COMMENTS) != 0 &&
+        session_comment_or_blank(line))
+        line = "";  // parsed as the empty line: nothing runs or logs
+    parser_pager_t *pager = session->pager;
     return pager != nullptr ? pager_parse_command_line(line, context, pager)
                             : parse_session_line(line, context, session);
+}
+
+// The action of the asynchronous read: in a held session whose pager
+// pages, the pager waits nowhere and the queue pages the output.
+int parse_queued_line(const char *line, parser_config_t *context, void *arg) {
+    auto *session = static_cast<parser_session_t *>(arg);
+    parser_pager_t *pager = session->pager;
+    if ((session->settings.flags & PARSER_SESSION_HOLD_OUTPUT) == 0 ||
+        pager == nullptr || pager->length < 2 || pager->terminal == 0 ||
+        session->settings.tty_fd < 0)
+        return parse_typed_line(line, context, arg);
+    int length = pager->length;
+    pager->length = 0;
+    uint32_t start = session->output_length;
+    int status = parse_typed_line(line, context, arg);
+    pager->length = length;
+    session->paging = length - 1;
+    session_page_start(session, start);
+    return status;
 }
 
 // After each line: its end character returns to the base mode.
@@ -70,9 +92,10 @@ void end_if_asked(void *arg) {
 // synchronous read, which alone pages.
 int read_line(parser_session_t *session, int *new_line) {
     SessionScope scope(session);
+    session_take_terminal(session);
     editor_front_end hooks{};
     hooks.arg = session;
-    hooks.parse = parse_typed_line;
+    hooks.parse = new_line != nullptr ? parse_queued_line : parse_typed_line;
     hooks.after = end_if_asked;
     if (session->pager != nullptr && new_line == nullptr) {
         hooks.keys_arg = session->pager;
@@ -87,6 +110,7 @@ int read_line(parser_session_t *session, int *new_line) {
 
 int parser_session_parse_line(parser_session_t *session, const char *line) {
     SessionScope scope(session);
+    session->output_discarding = 0;  // a new command's output
     parser_config_t *context = session->context;
     const parser_mode_t *mode = session_top(session).mode;
     context->tree = mode->tree;
@@ -125,5 +149,9 @@ int parser_session_read_and_parse(parser_session_t *session) {
 
 int parser_session_read_and_parse_async(parser_session_t *session,
                                         int *new_line) {
-    return read_line(session, new_line);
+    if (session->paging == 0)
+        return read_line(session, new_line);
+    SessionScope scope(session);
+    session_page_key(session, parser_getchar());
+    return 0;
 }

@@ -3,6 +3,9 @@
 // May call: the editor's terminal calls and the output services.
 
 #include <stdio.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include "cliparse.h"
 #include "session/session_private.h"
@@ -29,6 +32,9 @@ int parser_session_init(parser_session_t *session, parser_config_t *context,
     settings.end_char = 26;
     settings.end_seen = 0;
     settings.output_error = 0;
+    settings.flags =
+        PARSER_SESSION_SKIP_COMMENTS | PARSER_SESSION_TERMINAL_KEYS;
+    settings.output_limit = PARSER_SESSION_OUTPUT_LIMIT;
     session->context = context;
     session->editor = editor;
     session->host = nullptr;
@@ -37,8 +43,46 @@ int parser_session_init(parser_session_t *session, parser_config_t *context,
     session->depth = 1;
     session->mode_changes = 0;
     session->pager = nullptr;
+    session->output = nullptr;
+    session->output_length = 0;
+    session->output_size = 0;
+    session->output_discarding = 0;
+    session->output_discarded = 0;
+    session->paging = 0;
     session_follow_mode(session);
     return 0;
+}
+
+bool session_comment_or_blank(const char *line) {
+    while (*line == ' ' || *line == '\t')
+        line++;
+    return *line == '\0' || *line == '!' || *line == '#';
+}
+
+// The editor was set up from descriptor 0 (editor_init_config), which is
+// not the session's terminal; a socket has no terminal settings, so it
+// gets the usual keys, ^U to kill among them (descriptor 0's fallback
+// would make ^W kill as well as erase a word).
+void session_take_terminal(parser_session_t *session) {
+    parser_session_settings_t &settings = session->settings;
+    editor_config_t *editor = session->editor;
+    if ((settings.flags & PARSER_SESSION_TERMINAL_KEYS) == 0 ||
+        settings.tty_fd < 0 || editor == nullptr)
+        return;
+    settings.flags &= ~PARSER_SESSION_TERMINAL_KEYS;
+    struct termios attrs;
+    bool terminal =
+        isatty(settings.tty_fd) != 0 && tcgetattr(settings.tty_fd, &attrs) == 0;
+    struct stat status;
+    if (!terminal && fstat(settings.tty_fd, &status) == 0 &&
+        S_ISSOCK(status.st_mode))
+        settings.flags |= PARSER_SESSION_CRLF;
+    editor->backspace_key =
+        static_cast<int8_t>(terminal ? attrs.c_cc[VERASE] : 127);
+    editor->backspace2_key = editor->backspace_key == 8 ? 127 : 8;
+    editor->word_erase_key =
+        static_cast<int8_t>(terminal ? attrs.c_cc[VWERASE] : 23);
+    editor->kill_key = static_cast<int8_t>(terminal ? attrs.c_cc[VKILL] : 21);
 }
 
 void parser_session_set_host(parser_session_t *session, const char *host) {
@@ -50,6 +94,7 @@ void parser_session_set_host(parser_session_t *session, const char *host) {
 // pointer is also its session.
 parser_session_t *parser_session_activate(parser_session_t *session) {
     parser_session_t *previous = parser_session_current();
+    session_output_switch(previous, session);
     base_set_current(session != nullptr ? &session->settings : nullptr);
     return previous;
 }

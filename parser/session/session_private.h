@@ -35,4 +35,23 @@ int session_depth_of(const parser_session_t *session,
 // Points the context at the current mode's tree and rebuilds the prompt.
 void session_follow_mode(parser_session_t *session);
 
+// Blank lines and comments ('!' or '#' after optional blanks), which a
+// command file skips, and a typed line too under
+// PARSER_SESSION_SKIP_COMMENTS.
+bool session_comment_or_blank(const char *line);
+
+// Once, at the first read with a terminal descriptor: the editor's keys
+// from that terminal (PARSER_SESSION_TERMINAL_KEYS).
+void session_take_terminal(parser_session_t *session);
+
+// Paging in a held session (session->paging rows a page): the command's
+// output from `start` in the queue waits at --More--; a key moves on.
+void session_page_start(parser_session_t *session, uint32_t start);
+void session_page_key(parser_session_t *session, int c);
+
+// The current session changes from `from` to `to` (either may be null):
+// the output of the one left is written (unless it holds its output), and
+// the queue of the one made current becomes the thread's output sink.
+void session_output_switch(parser_session_t *from, parser_session_t *to);
+
 #endif  // CLIPARSE_SESSION_PRIVATE_H

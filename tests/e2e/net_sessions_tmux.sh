@@ -99,6 +99,7 @@ expect "TAB" --cursor 12 "router#show"
 type_text "?"
 expect "'?'" --cursor 12 "router#show" \
     "    mode                  The current mode" \
+    "    running-config        The configuration in force" \
     "    version               Software version" "" "router#show"
 type_keys C-u
 expect "the kill key" --cursor 7 "router#"

@@ -2,7 +2,8 @@
 # Several real TCP clients (socat) at once on the session server of
 # examples/tcp_sessions.c: each types its own configuration, line by line
 # and interleaved with the others, and must get back exactly its own
-# session's text (its echo, its prompts through the modes, its answers).
+# session's text (its echo, its prompts through the modes, its answers),
+# each newline as CR LF.
 # The first client also turns its parser trace on, which must reach no one
 # else.  Each session has its own output filters.
 #
@@ -10,25 +11,10 @@
 set -euo pipefail
 server=$1
 clients=4
-command -v socat >/dev/null ||
-    { echo "socat is needed for this test (scripts/deps.sh installs it)" >&2; exit 1; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/cliparse-tcp.XXXXXX")
-server_pid=
-cleanup() {
-    [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$server" 0 "$clients" > "$work/server.out" 2>&1 &
-server_pid=$!
-for _ in $(seq 100); do
-    grep -q '^listening on' "$work/server.out" && break
-    sleep 0.1
-done
-port=$(awk '/^listening on/ { print $3 }' "$work/server.out")
-[ -n "$port" ] || { echo "the server did not start"; cat "$work/server.out"; exit 1; }
+# shellcheck source=tcp_support.sh
+. "$(dirname "$0")/tcp_support.sh"
+tcp_begin tcp
+tcp_start_server 0 "$clients"
 
 # Client N's keys, a line at a time; Control-Z returns to exec mode.
 keys() {
@@ -65,7 +51,7 @@ expected() {
         "r$n#show mode"$'\n'"mode exec"$'\n\n' \
         "r$n#show version | include version"$'\n' \
         "cliparse router, version 1.0"$'\n\n' \
-        "r$n#exit"$'\n\n'
+        "r$n#exit"$'\n\n' | sed 's/$/\r/'  # a socket session's CR LF
 }
 
 failed=0
@@ -82,7 +68,7 @@ done
 # The traced client: its own trace, and around it its own session.
 grep -q '^\*\*\* finding best match:  node = ' "$work/client0" ||
     { echo "client 0 got no trace"; cat "$work/client0"; failed=1; }
-grep -q '^r0#show mode$' "$work/client0" ||
+grep -q $'^r0#show mode\r$' "$work/client0" ||
     { echo "client 0 lost its session"; cat "$work/client0"; failed=1; }
 [ "$failed" = 0 ] && echo "$clients simultaneous clients, each its own session"
 exit "$failed"

@@ -113,7 +113,7 @@ TEST_P(Sink, GetsEveryByteOfTheLineAndItsPrompt) {
     Client client;
     client.keys = keys;
     client.pager = bench.pager;
-    const base_sink sink{client_write, &client};
+    const base_sink sink{client_write, &client, nullptr};
     editor_front_end hooks{};
     hooks.arg = &client;
     hooks.read_key = client_key;
@@ -151,7 +151,7 @@ TEST(SinkScope, EndsWithTheLine) {
     Client client;
     client.keys = "lines 1\r";
     client.pager = bench.pager;
-    const base_sink sink{client_write, &client};
+    const base_sink sink{client_write, &client, nullptr};
     editor_front_end hooks{};
     hooks.arg = &client;
     hooks.read_key = client_key;

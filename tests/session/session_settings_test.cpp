@@ -102,7 +102,8 @@ TEST(SessionSettings, ActivationNestsAndFindsTheSession) {
     EXPECT_EQ(a.mode(), "config");
 }
 
-// With no hooks the session reads and writes its own descriptor.
+// With no hooks the session reads and writes its own descriptor, a socket
+// here, so its newlines go as CR LF.
 TEST(SessionSettings, NullHooksUseTheSessionsDescriptor) {
     RouterSession r;
     int fds[2];
@@ -115,7 +116,7 @@ TEST(SessionSettings, NullHooksUseTheSessionsDescriptor) {
     ssize_t n = read(fds[1], buf, sizeof buf);
     ASSERT_GT(n, 0);
     EXPECT_EQ(std::string(buf, static_cast<size_t>(n)),
-              "router#show version\ncliparse router, version 1.0\n\n");
+              "router#show version\r\ncliparse router, version 1.0\r\n\r\n");
     EXPECT_EQ(r.io.take(), "");
     // A byte written there answers as putchar does.
     parser_session_t *previous = parser_session_activate(&r.session);
@@ -203,6 +204,26 @@ TEST_F(SessionTerminal, RawModeAndTheSizeActOnTheSessionsTerminal) {
     ASSERT_EQ(parser_session_init(&bare, &r.c.ctx, nullptr, &router_exec_mode),
               0);
     EXPECT_EQ(parser_session_tty_raw(&bare), -1);
+}
+
+// The editor's keys come from the session's own terminal, not from
+// descriptor 0's, and a terminal's newlines stay as they are.
+TEST_F(SessionTerminal, KeysComeFromTheSessionsTerminal) {
+    test::StdinFrom on_other(stdin_slave_);
+    struct termios t;
+    ASSERT_EQ(tcgetattr(slave_, &t), 0);
+    t.c_cc[VKILL] = 24;
+    t.c_cc[VERASE] = 8;
+    t.c_cc[VWERASE] = 23;
+    ASSERT_EQ(tcsetattr(slave_, TCSANOW, &t), 0);
+    ASSERT_EQ(parser_session_tty_raw(&r.session), 0);
+    ASSERT_EQ(write(master_, "xyz\x18show version\r", 17), 17);
+    EXPECT_EQ(parser_session_read_and_parse(&r.session), PARSER_SUCCESS);
+    EXPECT_EQ(parser_session_tty_restore(&r.session), 0);
+    EXPECT_EQ(r.ed.kill_key, 24);
+    EXPECT_EQ(r.ed.backspace_key, 8);
+    EXPECT_EQ(r.ed.backspace2_key, 127);
+    EXPECT_EQ(r.session.settings.flags & PARSER_SESSION_CRLF, 0);
 }
 
 // What a person on the session's terminal sees, byte for byte: the keys

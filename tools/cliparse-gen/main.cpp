@@ -2,8 +2,12 @@
 //
 //   cliparse-gen GRAMMAR.cli -o GRAMMAR.c [--header GRAMMAR.h] [--prefix NAME]
 //                [--depfile FILE] [--confine-includes DIR | --no-includes]
-//                [--Werror] [-Wno-help] [--max-nodes N]
+//                [--reference-md FILE] [--reference-man FILE] [--Werror]
+//                [-Wno-help] [--max-nodes N]
 //   cliparse-gen --version
+//
+// With a --reference option and no -o, only the command reference is
+// written.
 //
 // Findings are printed as "file:line:column: error: ..." on standard
 // error; the exit status is 1 when there was an error (or, with --Werror,
@@ -20,6 +24,7 @@
 #include "emit.h"
 #include "grammar.h"
 #include "reader.h"
+#include "reference.h"
 #include "sources.h"
 #include "stand_ins.h"
 
@@ -40,6 +45,7 @@ using cligrammar::warn_missing_help;
 
 struct Options {
     std::string input, output, header, prefix, depfile, confine;
+    std::string reference_md, reference_man;
     FileSources::Includes includes = FileSources::ANYWHERE;
     bool werror = false;
     bool warn_help = true;
@@ -51,7 +57,8 @@ struct Options {
 const char kSynopsis[] =
     "GRAMMAR.cli -o OUT.c [--header OUT.h] "
     "[--prefix NAME] [--depfile FILE] "
-    "[--confine-includes DIR | --no-includes] [--Werror] [-Wno-help] "
+    "[--confine-includes DIR | --no-includes] "
+    "[--reference-md FILE] [--reference-man FILE] [--Werror] [-Wno-help] "
     "[--max-nodes N]";
 // What --help adds to the usage line; docs/cliparse-gen.1 says it at length.
 const char kOptions[] =
@@ -64,6 +71,8 @@ const char kOptions[] =
     "                      files it includes\n"
     "  --confine-includes DIR  included files must lie in DIR\n"
     "  --no-includes       an include statement is an error\n"
+    "  --reference-md FILE  the command reference, as Markdown\n"
+    "  --reference-man FILE the command reference, as a manual page\n"
     "  --Werror            a warning fails the run too\n"
     "  -Wno-help           no warning for a word without help\n"
     "  --max-nodes N       the bound on the grammar's nodes (default 1000000)\n"
@@ -102,6 +111,10 @@ bool parse_options(int argc, char **argv, Options *o) {
             o->confine = argv[++i];
         } else if (a == "--no-includes" && o->includes == FileSources::ANYWHERE)
             o->includes = FileSources::OFF;
+        else if (a == "--reference-md" && has_value)
+            o->reference_md = argv[++i];
+        else if (a == "--reference-man" && has_value)
+            o->reference_man = argv[++i];
         else if (a == "--Werror")
             o->werror = true;
         else if (a == "-Wno-help")
@@ -114,7 +127,9 @@ bool parse_options(int argc, char **argv, Options *o) {
         else
             return false;
     }
-    return o->help || o->version || (!o->input.empty() && !o->output.empty());
+    bool writes = !o->output.empty() || !o->reference_md.empty() ||
+                  !o->reference_man.empty();
+    return o->help || o->version || (!o->input.empty() && writes);
 }
 
 std::string base_name(const std::string &path) {
@@ -189,6 +204,18 @@ bool write_outputs(const Options &opt, const Grammar &g,
     return ok;
 }
 
+// The command reference, in the forms asked for.
+bool write_references(const Options &opt, const Grammar &g) {
+    std::string title = base_name(opt.input);
+    std::string file = opt.input.substr(opt.input.rfind('/') + 1);
+    return (opt.reference_md.empty() ||
+            write_file(opt.reference_md,
+                       cligen::reference_markdown(g, title, file))) &&
+           (opt.reference_man.empty() ||
+            write_file(opt.reference_man,
+                       cligen::reference_man(g, title, file)));
+}
+
 int compile(int argc, char **argv) {
     Options opt;
     if (!parse_options(argc, argv, &opt)) {
@@ -216,7 +243,8 @@ int compile(int argc, char **argv) {
     std::string header =
         opt.header.empty() ? opt.output.substr(0, opt.output.rfind('.')) + ".h"
                            : opt.header;
-    if (!include_name(header.substr(header.rfind('/') + 1))) {
+    if (!opt.output.empty() &&
+        !include_name(header.substr(header.rfind('/') + 1))) {
         fprintf(stderr,
                 "%s: the header's file name cannot stand in an "
                 "#include line (use --header)\n",
@@ -239,7 +267,9 @@ int compile(int argc, char **argv) {
     }
     if (diag.errors() > 0 || (opt.werror && diag.warnings() > 0))
         return 1;
-    if (!write_outputs(opt, g, prefix, header, sources.paths())) {
+    if ((!opt.output.empty() &&
+         !write_outputs(opt, g, prefix, header, sources.paths())) ||
+        !write_references(opt, g)) {
         fprintf(stderr, "%s: cannot write the output: %s\n", argv[0],
                 strerror(errno));
         return 1;

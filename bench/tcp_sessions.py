@@ -1,0 +1,195 @@
+#!/usr/bin/env python3
+"""The session server of examples/tcp_sessions.c over loopback TCP, with
+Nagle's algorithm and delayed ACKs left on (nothing sets TCP_NODELAY):
+
+  answer   one client types `show running-config` N times, a whole line a
+           segment; the server's write calls a command (/proc/PID/io
+           syscw) and the time from the line sent to the prompt back
+  stuck    one client asks for megabytes of output and never reads, while
+           50 others each replay a scripted session: each must get exactly
+           the text it gets alone; the 99th percentile of their answer
+           times, the stuck client's notices and the server's count of what
+           it discarded
+  idle     1,000 clients connect and sit at the prompt: the server's
+           resident memory a session, and its descriptors once they go
+
+usage: bench/tcp_sessions.py TCP_SESSIONS_BINARY [-n COMMANDS]
+  COMMAND=... in the environment sets the command `answer` times;
+  with PLAIN=1 in the environment, only `answer`, for a server without
+  the -n option (an older build, to compare with)
+"""
+import os
+import re
+import socket
+import subprocess
+import sys
+import threading
+import time
+
+NOTICE = b"\r\n% Output discarded: the client is not reading\r\n"  # CR LF: a socket
+
+
+def start(binary, sessions):
+    limit = [] if os.environ.get("PLAIN") else ["-n", str(sessions)]
+    proc = subprocess.Popen([binary] + limit + ["0"],
+                            stdout=subprocess.PIPE, text=True)
+    port = int(proc.stdout.readline().split()[2])
+    return proc, port
+
+
+def connect(port):
+    sock = socket.create_connection(("127.0.0.1", port))
+    read_until(sock, b"#")
+    return sock
+
+
+def read_until(sock, end, data=b""):
+    while not data.endswith(end):
+        chunk = sock.recv(65536)
+        if not chunk:
+            raise RuntimeError("server closed the connection")
+        data += chunk
+    return data
+
+
+def proc_field(pid, name, field):
+    with open(f"/proc/{pid}/{name}") as f:
+        for line in f:
+            if line.startswith(field):
+                return int(line.split()[1])
+    return 0
+
+
+def command(sock, line, prompt=b"#"):
+    start = time.perf_counter()
+    sock.sendall(line.encode() + b"\n")
+    reply = read_until(sock, prompt)
+    return reply, time.perf_counter() - start
+
+
+def answer(binary, count):
+    proc, port = start(binary, 4)
+    sock = connect(port)
+    line = os.environ.get("COMMAND", "show running-config")
+    command(sock, line)  # warm
+    writes = proc_field(proc.pid, "io", "syscw")
+    times = []
+    reply = b""
+    for _ in range(count):
+        reply, took = command(sock, line)
+        times.append(took)
+    writes = proc_field(proc.pid, "io", "syscw") - writes
+    lines = reply.count(b"\n") - 2  # less the echo's and the blank line
+    times.sort()
+    print(f"answer: {lines}-line listing, {writes / count:.2f} writes a "
+          f"command, median {times[len(times) // 2] * 1e3:.3f} ms, "
+          f"max {times[-1] * 1e3:.3f} ms ({count} commands, Nagle on)")
+    sock.close()
+    proc.terminate()
+    proc.wait()
+
+
+SCRIPT = ["configure terminal", "hostname r{n}", "interface eth{n}",
+          "mtu 150{m}", "show running-config", "end", "show version",
+          "show running-config", "exit"]
+
+
+def replay(port, n, results):
+    sock = connect(port)
+    got = b"router#"
+    times = []
+    for line in SCRIPT:
+        text = line.format(n=n, m=n % 10)
+        if text == "exit":
+            sock.sendall(b"exit\n")
+            while True:
+                chunk = sock.recv(65536)
+                if not chunk:
+                    break
+                got += chunk
+            break
+        reply, took = command(sock, text)
+        got += reply
+        times.append(took)
+    sock.close()
+    results[n] = (got, times)
+
+
+def stuck(binary, clients, commands):
+    # The solo text of each script, from a server of its own.
+    proc, port = start(binary, clients + 2)
+    solo = {}
+    for n in range(clients):
+        replay(port, n, solo)
+    proc.terminate()
+    proc.wait()
+
+    proc, port = start(binary, clients + 2)
+    hog = socket.create_connection(("127.0.0.1", port))
+    hog.sendall(b"show running-config\n" * commands)
+    time.sleep(0.5)
+    results = {}
+    threads = [threading.Thread(target=replay, args=(port, n, results))
+               for n in range(clients)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    exact = sum(1 for n in range(clients) if results[n][0] == solo[n][0])
+    times = sorted(t for n in range(clients) for t in results[n][1])
+    p99 = times[int(len(times) * 0.99)]
+    hog.settimeout(1.0)
+    read = b""
+    try:
+        while True:
+            chunk = hog.recv(1 << 20)
+            if not chunk:
+                break
+            read += chunk
+    except socket.timeout:
+        pass
+    hog.close()
+    time.sleep(0.5)  # the server closes the session and counts
+    proc.terminate()
+    out, _ = proc.communicate()
+    lost = re.search(r"(\d+) bytes of its output discarded", out)
+    print(f"stuck: {len(read) / 1e6:.1f} MB read at last of "
+          f"{commands} answers asked for, {read.count(NOTICE)} notices, "
+          f"{lost.group(1) if lost else 0} bytes discarded; {exact} of "
+          f"{clients} clients got exactly their solo text, answer p99 "
+          f"{p99 * 1e3:.2f} ms, max {times[-1] * 1e3:.2f} ms")
+
+
+def idle(binary, count):
+    proc, port = start(binary, count)
+    fds_before = len(os.listdir(f"/proc/{proc.pid}/fd"))
+    rss_before = proc_field(proc.pid, "status", "VmRSS")
+    socks = [connect(port) for _ in range(count)]
+    rss = proc_field(proc.pid, "status", "VmRSS")
+    for sock in socks:
+        sock.close()
+    time.sleep(0.5)
+    fds_after = len(os.listdir(f"/proc/{proc.pid}/fd"))
+    print(f"idle: {count} sessions, {(rss - rss_before) * 1024 / count:.0f} "
+          f"bytes each (resident: the example's records, its pager record "
+          f"among them; an idle session's output queue is freed); descriptors {fds_before} before, "
+          f"{fds_after} after they went")
+    proc.terminate()
+    proc.wait()
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    binary = sys.argv[1]
+    count = int(sys.argv[3]) if len(sys.argv) > 3 and sys.argv[2] == "-n" \
+        else 200
+    answer(binary, count)
+    if os.environ.get("PLAIN"):
+        return
+    stuck(binary, 50, 20000)
+    idle(binary, 1000)
+
+
+if __name__ == "__main__":
+    main()
