@@ -18,7 +18,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <string>
 
 #include "emit.h"
@@ -89,43 +91,70 @@ bool node_count(const char *text, size_t *out) {
     return true;
 }
 
+// An option without a value; false when `a` is none.
+bool flag_option(const std::string &a, Options *o) {
+    static const struct {
+        const char *name;
+        bool Options::*field;
+        bool value;
+    } kFlags[] = {{"-h", &Options::help, true},
+                  {"--help", &Options::help, true},
+                  {"--version", &Options::version, true},
+                  {"--Werror", &Options::werror, true},
+                  {"-Wno-help", &Options::warn_help, false}};
+    const auto *flag =
+        std::find_if(std::begin(kFlags), std::end(kFlags),
+                     [&a](const auto &f) { return a == f.name; });
+    if (flag != std::end(kFlags)) {
+        o->*flag->field = flag->value;
+        return true;
+    }
+    if (a != "--no-includes" || o->includes != FileSources::ANYWHERE)
+        return false;
+    o->includes = FileSources::OFF;
+    return true;
+}
+
+// An option with its value; false when `a` is none or the value is wrong.
+bool value_option(const std::string &a, const char *value, Options *o) {
+    static const struct {
+        const char *name;
+        std::string Options::*field;
+    } kValues[] = {{"-o", &Options::output},
+                   {"--output", &Options::output},
+                   {"--header", &Options::header},
+                   {"--prefix", &Options::prefix},
+                   {"--depfile", &Options::depfile},
+                   {"--reference-md", &Options::reference_md},
+                   {"--reference-man", &Options::reference_man}};
+    const auto *option =
+        std::find_if(std::begin(kValues), std::end(kValues),
+                     [&a](const auto &v) { return a == v.name; });
+    if (option != std::end(kValues)) {
+        o->*option->field = value;
+        return true;
+    }
+    if (a == "--max-nodes")
+        return node_count(value, &o->max_nodes);
+    if (a != "--confine-includes" || o->includes != FileSources::ANYWHERE)
+        return false;
+    o->includes = FileSources::CONFINED;
+    o->confine = value;
+    return true;
+}
+
 bool parse_options(int argc, char **argv, Options *o) {
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
-        bool has_value = i + 1 < argc;
-        if (a == "-h" || a == "--help")
-            o->help = true;
-        else if (a == "--version")
-            o->version = true;
-        else if ((a == "-o" || a == "--output") && has_value)
-            o->output = argv[++i];
-        else if (a == "--header" && has_value)
-            o->header = argv[++i];
-        else if (a == "--prefix" && has_value)
-            o->prefix = argv[++i];
-        else if (a == "--depfile" && has_value)
-            o->depfile = argv[++i];
-        else if (a == "--confine-includes" && has_value &&
-                 o->includes == FileSources::ANYWHERE) {
-            o->includes = FileSources::CONFINED;
-            o->confine = argv[++i];
-        } else if (a == "--no-includes" && o->includes == FileSources::ANYWHERE)
-            o->includes = FileSources::OFF;
-        else if (a == "--reference-md" && has_value)
-            o->reference_md = argv[++i];
-        else if (a == "--reference-man" && has_value)
-            o->reference_man = argv[++i];
-        else if (a == "--Werror")
-            o->werror = true;
-        else if (a == "-Wno-help")
-            o->warn_help = false;
-        else if (a == "--max-nodes" && has_value &&
-                 node_count(argv[i + 1], &o->max_nodes))
+        if (flag_option(a, o))
+            continue;
+        if (i + 1 < argc && value_option(a, argv[i + 1], o)) {
             i++;
-        else if (!a.empty() && a[0] != '-' && o->input.empty())
-            o->input = a;
-        else
+            continue;
+        }
+        if (a.empty() || a[0] == '-' || !o->input.empty())
             return false;
+        o->input = a;
     }
     bool writes = !o->output.empty() || !o->reference_md.empty() ||
                   !o->reference_man.empty();
