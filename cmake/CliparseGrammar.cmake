@@ -1,12 +1,14 @@
-# cliparse_add_grammar(TARGET GRAMMAR.cli [PREFIX name] [WERROR])
+# cliparse_add_grammar(TARGET GRAMMAR.cli [PREFIX name] [WERROR]
+#                      [OPTIONS option...])
 #
 # Compiles a grammar with cliparse-gen when the target is built and adds the
 # generated GRAMMAR.c to the target's sources; the generated GRAMMAR.h is
 # found as "GRAMMAR.h" (its directory joins the target's include path).
-# Files the grammar includes are dependencies too.  The target must link
-# cliparse (cliparse::cliparse or cliparse::cliparse_static).
+# Files the grammar includes are dependencies too.  OPTIONS are passed on
+# to cliparse-gen as they are (-Wno-help, --confine-includes DIR, ...).  The
+# target must link cliparse (cliparse::cliparse or cliparse::cliparse_static).
 function(cliparse_add_grammar target grammar)
-  cmake_parse_arguments(ARG "WERROR" "PREFIX" "" ${ARGN})
+  cmake_parse_arguments(ARG "WERROR" "PREFIX" "OPTIONS" ${ARGN})
   get_filename_component(source "${grammar}" ABSOLUTE)
   get_filename_component(base "${grammar}" NAME_WE)
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/cliparse_grammar/${target}")
@@ -17,6 +19,7 @@ function(cliparse_add_grammar target grammar)
   if(ARG_WERROR)
     list(APPEND options --Werror)
   endif()
+  list(APPEND options ${ARG_OPTIONS})
   # Makefiles read dependency files from CMake 3.20 on, Ninja from 3.7;
   # before, only a change of the grammar file itself recompiles it.
   set(depfile)

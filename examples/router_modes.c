@@ -164,12 +164,13 @@ KEYWORD(kw_shutdown, "shutdown", &eol_shutdown.node, &kw_mtu.node,
 static const parser_tree_t config_if_tree = { &kw_shutdown.node, ops };
 
 const parser_mode_t router_exec_mode = {
-    "exec", "#", &exec_tree, NULL, NULL };
+    "exec", "#", &exec_tree, NULL, NULL, NULL };
 const parser_mode_t router_config_mode = {
-    "config", "(config)#", &config_tree, &router_exec_mode, &router_exec_mode };
+    "config", "(config)#", &config_tree, &router_exec_mode, &router_exec_mode,
+    NULL };
 const parser_mode_t router_config_if_mode = {
     "config-if", "(config-if)#", &config_if_tree, &router_config_mode,
-    &router_config_mode };
+    &router_config_mode, NULL };
 
 int router_session_init(parser_session_t *session, router_session_t *router,
                         parser_config_t *context, editor_config_t *editor) {

@@ -57,7 +57,10 @@ static void make_modes(void) {
     for (int i = 0; i < ROUTER_MODE_COUNT; i++)
         modes[i] = (parser_mode_t){ router_modes[i].name,
                                     router_modes[i].prompt,
-                                    router_modes[i].tree, NULL, NULL };
+                                    router_modes[i].tree, NULL, NULL,
+                                    router_modes[i].end >= 0
+                                        ? &modes[router_modes[i].end]
+                                        : NULL };
     modes[MODE_CONFIG].parent = &modes[MODE_EXEC];
     for (int i = MODE_CONFIG_IF; i <= MODE_CONFIG_ROUTER; i++)
         modes[i].parent = modes[i].fallback = &modes[MODE_CONFIG];

@@ -1095,6 +1095,9 @@ typedef struct parser_mode {
     const struct parser_mode *parent;   /* entered above it, exit returns
                                          * there; null: above the top */
     const struct parser_mode *fallback; /* tried when a line fails; or null */
+    const struct parser_mode *end;      /* end and end_char return to its
+                                         * deepest frame; null, or not on
+                                         * the stack: the base mode */
 } parser_mode_t;
 
 /* What the I/O, trace and logging calls consult while the session is
@@ -1106,8 +1109,9 @@ typedef struct parser_session_settings {
     int32_t tty_fd;        /* the session's terminal; -1: none.  A read of
                             * it that a signal interrupts gives 0, no key
                             * yet */
-    int32_t end_char;      /* ends the line and returns to the base mode
-                            * (26, Control-Z, by default; 0: off) */
+    int32_t end_char;      /* ends the line, then the mode as
+                            * parser_session_end_mode does (26,
+                            * Control-Z, by default; 0: off) */
     int32_t end_seen;      /* library: end_char ended the last line */
     int32_t output_error;  /* library: the session's sticky output error
                             * (parser_output_error while it is current) */
@@ -1196,7 +1200,8 @@ CLIPARSE_API parser_session_t *parser_session_current(void);
 /* Mode stack.  enter pushes the mode above its parent (when the parent is
  * on the stack, the frames above its deepest one go first), giving 0, or
  * -1 when the stack is full or the mode has no tree; exit pops one (0, or
- * -1 at the base mode, which stays); end returns to the base mode.  Each
+ * -1 at the base mode, which stays); end returns to the current mode's
+ * `end` when that is on the stack, otherwise to the base mode.  Each
  * rebuilds the prompt and points the context at the mode. */
 CLIPARSE_API int parser_session_enter_mode(parser_session_t *session,
                                            const parser_mode_t *mode,
@@ -1208,7 +1213,8 @@ CLIPARSE_API const parser_mode_t *parser_session_mode(
     const parser_session_t *session);
 CLIPARSE_API void *parser_session_mode_value(const parser_session_t *session);
 /* End-of-line actions on the current session: enter the mode given as the
- * action argument (value null), exit one mode, return to the base mode. */
+ * action argument (value null), exit one mode, end the mode (as
+ * parser_session_end_mode). */
 CLIPARSE_API void parser_session_enter_action(parser_config_t *context,
                                               parser_results_t *results,
                                               void *mode);

@@ -43,7 +43,11 @@ typedef struct cliparse_grammar cliparse_grammar_t;
  * callbacks in `dynamic x = name`, a generator in `generator x = name` and
  * node-type operations in `nodetype x { parse = name }`; each name is looked
  * up here and the member of its kind is used (for an operation, the member
- * of `operations` in that operation's slot). */
+ * of `operations` in that operation's slot).  The library's own callbacks
+ * need no entry: parser_session_enter_action, parser_session_exit_action,
+ * parser_session_end_action, parser_debug and the node types' operations
+ * (parser_sub_parse_string, ...) are known by their names, as the compiler
+ * knows them; an entry of the same name comes first. */
 typedef struct cliparse_symbol {
     const char *name;
     parser_action_t action;
@@ -91,6 +95,10 @@ CLIPARSE_GRAMMAR_API const parser_tree_t *cliparse_grammar_tree(
     const cliparse_grammar_t *grammar, const char *mode);
 /* The prompt text of a mode, or null when it names none. */
 CLIPARSE_GRAMMAR_API const char *cliparse_grammar_prompt(
+    const cliparse_grammar_t *grammar, const char *mode);
+/* The name of the mode a mode's `end` returns to (`mode config end exec`),
+ * for its parser_mode_t.end; null when it names none (or no such mode). */
+CLIPARSE_GRAMMAR_API const char *cliparse_grammar_end_mode(
     const cliparse_grammar_t *grammar, const char *mode);
 /* The modes in the order of the file. */
 CLIPARSE_GRAMMAR_API size_t cliparse_grammar_mode_count(

@@ -139,10 +139,14 @@ int parser_session_exit_mode(parser_session_t *session) {
     return 0;
 }
 
+// To the mode's `end` where the stack holds it, else to the base mode.
 void parser_session_end_mode(parser_session_t *session) {
-    if (session->depth > 1)
+    const parser_mode_t *end = session_top(session).mode->end;
+    int depth = end != nullptr ? session_depth_of(session, end) : 0;
+    depth = depth > 0 ? depth : 1;
+    if (session->depth > depth)
         session->mode_changes++;
-    session->depth = 1;
+    session->depth = depth;
     session_follow_mode(session);
 }
 

@@ -155,7 +155,7 @@ TEST_F(OutputError, ASessionsDescriptorAnswersAsItsWrites) {
         {9, nullptr, nullptr, "", 0}, "x", 0, 0, {0}, 0};
     const parser_node_ops_t ops[10] = {};
     parser_tree_t tree = {&kw.node, ops};
-    parser_mode_t mode = {"exec", "#", &tree, nullptr, nullptr};
+    parser_mode_t mode = {"exec", "#", &tree, nullptr, nullptr, nullptr};
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     int full = open("/dev/full", O_WRONLY);
@@ -197,7 +197,7 @@ TEST_F(OutputError, EachSessionKeepsItsOwn) {
         {9, nullptr, nullptr, "", 0}, "x", 0, 0, {0}, 0};
     const parser_node_ops_t ops[10] = {};
     parser_tree_t tree = {&kw.node, ops};
-    parser_mode_t mode = {"exec", "#", &tree, nullptr, nullptr};
+    parser_mode_t mode = {"exec", "#", &tree, nullptr, nullptr, nullptr};
     test::Context ca, cb;
     parser_session_t a{}, b{};
     ASSERT_EQ(parser_session_init(&a, &ca.ctx, nullptr, &mode), 0);

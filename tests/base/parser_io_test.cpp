@@ -54,7 +54,7 @@ TEST(IoVector, ASessionOnDescriptorZeroTakesOneByteOfIt) {
         {9, nullptr, nullptr, "", 0}, "x", 0, 0, {0}, 0};
     const parser_node_ops_t ops[10] = {};
     parser_tree_t tree = {&kw.node, ops};
-    parser_mode_t mode = {"exec", "#", &tree, nullptr, nullptr};
+    parser_mode_t mode = {"exec", "#", &tree, nullptr, nullptr, nullptr};
     test::Context t;
     parser_session_t s{};
     ASSERT_EQ(parser_session_init(&s, &t.ctx, nullptr, &mode), 0);

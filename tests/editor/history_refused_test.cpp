@@ -22,7 +22,8 @@ struct RefusedCase {
 
 void PrintTo(const RefusedCase &c, std::ostream *os) { *os << c.name; }
 
-const parser_mode_t kMode = {"exec", ">", &fixture::kRouter, nullptr, nullptr};
+const parser_mode_t kMode = {"exec",  ">",     &fixture::kRouter,
+                             nullptr, nullptr, nullptr};
 
 class RefusedLine : public testing::TestWithParam<RefusedCase> {
 protected:

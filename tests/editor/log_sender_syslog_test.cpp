@@ -116,8 +116,8 @@ TEST_F(SystemLog, OnlyAcceptedConsoleLinesAreLoggedAsText) {
     EXPECT_TRUE(received().empty());
 
     // Inside a session its own switch decides, whatever the process's.
-    const parser_mode_t mode = {"exec", "> ", &fixture::kRouter, nullptr,
-                                nullptr};
+    const parser_mode_t mode = {"exec",  "> ",    &fixture::kRouter,
+                                nullptr, nullptr, nullptr};
     parser_session_t session;
     ASSERT_EQ(parser_session_init(&session, &c.ctx, &b.ed, &mode), 0);
     session.settings.log_cmds = 0;

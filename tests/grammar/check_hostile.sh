@@ -48,7 +48,8 @@ build() {
 run() {
     grammar="$dir/g.cli"
     [ "${1:-}" = -- ] && grammar="$2" && shift 2
-    if ! "$gen" "$grammar" -o "$dir/hostile.c" --prefix hostile "$@" \
+    # (Hostile texts are what it tests: words need no help.)
+    if ! "$gen" "$grammar" -o "$dir/hostile.c" --prefix hostile -Wno-help "$@" \
         2> "$dir/gen.err"; then
         fail "cliparse-gen failed: $(cat "$dir/gen.err")"
         return

@@ -1,11 +1,13 @@
 #!/bin/sh
 # The compiler's messages as editors and CI read them, its exit status,
 # --Werror, and that nothing is written when it fails; the C names it
-# accepts compile (with the C compiler and the include directory given).
+# accepts compile (with the C compiler and the include directory given),
+# and --version names the project's version (given last).
 set -eu
 gen="$1"
 cc="$2"
 include="$3"
+version="$4"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -30,6 +32,39 @@ grep -qx "warn.cli:1:1: warning: subtree 'unused' is never used" err.txt ||
     fail "unexpected message: $(cat err.txt)"
 [ -s warn.c ] && [ -s warn.h ] || fail "no output"
 if "$gen" warn.cli -o warn2.c --Werror 2> /dev/null; then fail "--Werror passed a warning"; fi
+
+# A word that '?' lists without a help text is a warning at its place
+# (another node of the same word, after another word, needs its own); an
+# end of line, a subtree reference and a hidden keyword need none, and
+# -Wno-help turns the warning off.
+warned() {
+    printf "${1%%|*}" > help.cli
+    "$gen" help.cli -o help.c 2> err.txt || fail "refused: ${1%%|*}"
+    [ "$(cat err.txt)" = "${1#*|}" ] || fail "unexpected message: $(cat err.txt)"
+    "$gen" help.cli -o help.c --Werror -Wno-help 2> err.txt ||
+        fail "-Wno-help: $(cat err.txt)"
+}
+for case in \
+    "mode m {\n  show \"Show\" clock -> f\n}\n|help.cli:2:15: warning: 'clock' has no help text (write it in quotes after the word)" \
+    "mode m {\n  set \"Set\" <1-5> -> f\n}\n|help.cli:2:13: warning: this unsigned_number node has no help text (write it in quotes after the word)" \
+    "mode m {\n  ip \"IP\" -> f\n  no \"Undo\" ip -> g\n}\n|help.cli:3:13: warning: 'ip' has no help text (write it in quotes after the word)"; do
+    warned "$case"
+done
+printf 'subtree s {\n  x "X"\n}\nmode m {\n  a "A" $s -> f\n  b "B" c %%hidden -> f\n}\n' > quiet.cli
+"$gen" quiet.cli -o quiet.c --Werror 2> err.txt || fail "warned: $(cat err.txt)"
+
+# --max-nodes bounds the grammar's nodes, within 1 to 100000000: four
+# nodes pass a bound of four and fail one of three.
+printf 'mode m {\n  a "A" b "B" c "C" -> f\n}\n' > nodes.cli
+"$gen" nodes.cli -o nodes.c --max-nodes 4 2> err.txt || fail "--max-nodes 4: $(cat err.txt)"
+if "$gen" nodes.cli -o nodes.c --max-nodes 3 2> err.txt; then fail "--max-nodes 3 passed"; fi
+grep -qx 'nodes.cli:2:21: error: the grammar has more than 3 nodes' err.txt ||
+    fail "unexpected message: $(cat err.txt)"
+for bound in 0 x -1 100000001; do
+    status=0
+    "$gen" nodes.cli -o nodes.c --max-nodes "$bound" 2> /dev/null || status=$?
+    [ $status = 2 ] || fail "--max-nodes $bound: exit $status"
+done
 
 # Memory that runs short is a failure with its message, never exit 0.  Not
 # under the sanitizers: their shadow memory fits no small address space.
@@ -99,6 +134,14 @@ grep -q '^extern const struct switch_mode switch_modes\[SWITCH_MODE_COUNT\];' sw
     fail "the prefix switch: no switch_modes"
 "$cc" -std=c99 -Wall -Werror -I "$include" -c switch.c -o switch.o ||
     fail "the prefix switch does not compile"
+# Each mode's index is a macro of the header; a mode whose macro another
+# mode or the count gives is refused.
+grep -qx '#define SWITCH_MODE_EXEC 0' switch.h || fail "no SWITCH_MODE_EXEC"
+for case in \
+    "mode exec {\n  a -> f\n}\nmode Exec {\n  b -> f\n}\n|modes.cli:4:1: error: mode 'Exec' gives the index MODES_MODE_EXEC, as mode 'exec' at modes.cli:1:1 does: rename one" \
+    "mode count {\n  a -> f\n}\n|modes.cli:1:1: error: mode 'count' gives the index MODES_MODE_COUNT, the number of modes: rename it"; do
+    refused modes.cli "$case"
+done
 if "$gen" switch.cli -o s.c --prefix _S 2> /dev/null; then fail "accepted the prefix _S"; fi
 
 # One C name for two kinds of callback: two declarations that conflict.
@@ -144,4 +187,6 @@ printf 'mode m {\n  a -> f\n}\n' > 'a dir#$/g.cli'
 [ "$(cat dep.d)" = 'out$$.c: a\ dir\#$$/g.cli' ] || fail "unexpected depfile: $(cat dep.d)"
 
 if "$gen" 2> /dev/null; then fail "no arguments exited 0"; fi
+[ "$("$gen" --version)" = "cliparse-gen $version" ] ||
+    fail "--version: $("$gen" --version)"
 echo "messages ok"

@@ -147,6 +147,19 @@ const Case kErrors[] = {
      "4:1: error: mode 'm' is defined twice"},
     {"name_twice", "dynamic d = x\ndynamic d = y\nmode m {\n  a $d -> f\n}\n",
      "2:1: error: 'd' is defined twice"},
+    // A second definition says where the first one is.
+    {"mode_twice_names_the_first",
+     "mode m {\n  a -> f\n}\nmode m {\n  b -> f\n}\n",
+     "4:1: error: mode 'm' is defined twice (first at test.cli:1:1)"},
+    {"name_twice_names_the_first",
+     "dynamic d = x\ndynamic d = y\nmode m {\n  a $d -> f\n}\n",
+     "2:1: error: 'd' is defined twice (first at test.cli:1:1)"},
+    {"subtree_twice_names_the_first",
+     "mode m {\n  a $s -> f\n}\nsubtree s {\n  x\n}\nsubtree s {\n  y\n}\n",
+     "7:1: error: 's' is defined twice (first at test.cli:4:1)"},
+    {"subtree_named_like_a_binding",
+     "dynamic s = x\nsubtree s {\n  y\n}\nmode m {\n  a $s -> f\n}\n",
+     "2:1: error: 's' is defined twice (first at test.cli:1:1)"},
     {"subtree_id_twice",
      "subtree s %id=4 {\n  a\n}\nsubtree t %id=4 {\n  b\n}\nmode m {\n  x $s "
      "$t -> f\n}\n",
@@ -189,6 +202,10 @@ const Case kErrors[] = {
      "1:13: error: expected a C name"},
     {"prompt_text", "mode m prompt x {\n}\n",
      "1:15: error: expected the prompt text in quotes"},
+    {"end_mode_unknown", "mode m end n {\n  a -> f\n}\n",
+     "1:12: error: unknown mode 'n' after 'end'"},
+    {"end_mode_name", "mode m end {\n  a -> f\n}\n",
+     "1:12: error: expected the name of the mode 'end' returns to"},
     {"command_without_words", "mode m {\n  -> f\n}\n",
      "2:3: error: a command needs at least"},
     {"action_name", "mode m {\n  a -> 1x\n}\n",
@@ -254,6 +271,12 @@ const Case kErrors[] = {
      "subtree s {\n  $s x\n}\nmode m {\n  a $s -> f\n}\n",
      "2:3: error: a: This subtree can be entered again before a word is "
      "matched, and no loop"},
+    // The subtrees of the cycle are named, from the one entered again.
+    {"checker_left_recursion_names_its_path",
+     "subtree a {\n  $b x\n}\nsubtree b {\n  $a y\n}\nmode m {\n  w $a -> "
+     "f\n}\n",
+     "5:3: error: w: This subtree can be entered again before a word is "
+     "matched, and no loop check stops it. (a -> b -> a) [mode m]"},
     // 33 brackets, one more than the reader takes.
     {"nested_too_deep", "mode m {\n  a " OPEN33 "b" CLOSE33 " -> f\n}\n",
      "2:37: error: brackets nested more than 32 deep"},
@@ -314,6 +337,12 @@ const Case kWarnings[] = {
      "subtree s {\n  $s %once x\n}\nmode m {\n  a $s -> f\n}\n",
      "2:3: warning: a: This subtree can be entered again before a word is "
      "matched; its loop"},
+    // The subtrees of the cycle are named, from the one entered again.
+    {"checker_loop_checked_recursion_names_its_path",
+     "subtree s {\n  $s %once x\n}\nmode m {\n  a $s -> f\n}\n",
+     "2:3: warning: a: This subtree can be entered again before a word is "
+     "matched; its loop check stops that only on later words. (s -> s) "
+     "[mode m]"},
 };
 
 class GrammarErrors : public ::testing::TestWithParam<Case> {};
@@ -382,6 +411,37 @@ INSTANTIATE_TEST_SUITE_P(All, GrammarBareMarks, ::testing::ValuesIn(kBareMarks),
                              return i.param.name;
                          });
 
+// A misspelt attribute is told the name it is nearest to, within two
+// edits; a word farther from every name is told none.
+class GrammarSuggestions : public ::testing::TestWithParam<Case> {};
+
+TEST_P(GrammarSuggestions, NameTheNearestAttribute) {
+    Loaded l;
+    load(&l, GetParam().text, kSymbols, kSymbolCount);
+    EXPECT_EQ(l.grammar, nullptr);
+    ASSERT_EQ(l.findings.size(), 1u) << l.all();
+    EXPECT_EQ(l.findings[0], GetParam().finding);
+}
+
+const Case kSuggestions[] = {
+    {"one_letter_missing", "mode m {\n  show %hiden -> f\n}\n",
+     "2:8: error: unknown attribute '%hiden'; did you mean '%hidden'?"},
+    {"letters_swapped", "mode m {\n  show %svae -> f\n}\n",
+     "2:8: error: unknown attribute '%svae'; did you mean '%save'?"},
+    {"capital", "mode m {\n  show %Case -> f\n}\n",
+     "2:8: error: unknown attribute '%Case'; did you mean '%case'?"},
+    {"far_from_every_name", "mode m {\n  show %bogus -> f\n}\n",
+     "2:8: error: unknown attribute '%bogus'"},
+    {"short_word", "mode m {\n  show %x -> f\n}\n",
+     "2:8: error: unknown attribute '%x'"},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, GrammarSuggestions,
+                         ::testing::ValuesIn(kSuggestions),
+                         [](const ::testing::TestParamInfo<Case> &i) {
+                             return i.param.name;
+                         });
+
 // A block whose header is wrong is skipped whole: its commands are not
 // read as statements, and the blocks after it are read again.
 TEST(GrammarRecovery, ABadBlockHeaderIsOneFinding) {
@@ -406,8 +466,9 @@ TEST(GrammarRecovery, TheTextEndsAtANulByte) {
     EXPECT_EQ(l.findings[1], "1:1: error: 'm' has no closing '}'");
 }
 
-// A grammar is built within a bound: past 100,000 nodes it is one error at
-// the first path that found no room, and nothing more is built.
+// The loader builds a grammar within its bound: past 100,000 nodes it is
+// one error at the first path that found no room, and nothing more is
+// built.
 TEST(GrammarBounds, NodesPastTheBudgetAreOneError) {
     std::string text = "mode m {\n";
     for (int line = 0; line < 10001; line++) {
@@ -496,7 +557,9 @@ TEST(GrammarInclude, FindingsNameTheIncludedFileAndCyclesAreRefused) {
                                     &files),
               nullptr);
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_NE(files[0].find("'a.cli' includes itself"), std::string::npos)
+    EXPECT_NE(files[0].find("'a.cli' includes itself: " + a + " -> " + b +
+                            " -> " + a),
+              std::string::npos)
         << files[0];
     unlink(a.c_str());
     unlink(b.c_str());

@@ -235,7 +235,21 @@ const Case kCases[] = {
     {"diamond_defining_a_subtree_defines_it_twice",
      [] { return diamond(24, "subtree s {\n  x\n}\n"); },
      ANYWHERE,
-     "l23b.cli:1:1: error: 's' is defined twice",
+     "l23b.cli:1:1: error: 's' is defined twice (first at l23a.cli:1:1)",
+     {},
+     "",
+     "main.cli"},
+    // One file included twice: the second definition is the first's place.
+    {"file_included_twice_defines_again",
+     [] {
+         return Files{file("main.cli",
+                           "include \"x.cli\"\ninclude "
+                           "\"x.cli\"\n" +
+                               std::string(kMode)),
+                      file("x.cli", "subtree s {\n  x\n}\n")};
+     },
+     ANYWHERE,
+     "x.cli:1:1: error: 's' is defined twice: its file is included again",
      {},
      "",
      "main.cli"},
@@ -247,7 +261,7 @@ const Case kCases[] = {
              file("g.cli", "generator g = gen\n")};
      },
      ANYWHERE,
-     "g.cli:1:1: error: 'g' is defined twice",
+     "g.cli:1:1: error: 'g' is defined twice: its file is included again",
      {},
      "",
      "main.cli"},
@@ -268,7 +282,8 @@ const Case kCases[] = {
     {"self_through_dot",
      [] { return Files{file("self.cli", include_of("./self.cli"))}; },
      ANYWHERE,
-     "self.cli:1:1: error: './self.cli' includes itself",
+     "self.cli:1:1: error: './self.cli' includes itself: self.cli -> "
+     "./self.cli",
      {},
      "",
      "self.cli"},
@@ -278,7 +293,8 @@ const Case kCases[] = {
                       Entry{FOLDER, File{"d", ""}}};
      },
      ANYWHERE,
-     "d/self.cli:1:1: error: '../d/self.cli' includes itself",
+     "d/self.cli:1:1: error: '../d/self.cli' includes itself: d/self.cli -> "
+     "d/../d/self.cli",
      {},
      "",
      "d/self.cli"},
@@ -288,7 +304,7 @@ const Case kCases[] = {
                       link("loop.cli", "main.cli")};
      },
      ANYWHERE,
-     "main.cli:1:1: error: 'loop.cli' includes itself",
+     "main.cli:1:1: error: 'loop.cli' includes itself: main.cli -> loop.cli",
      {},
      "",
      "main.cli"},
@@ -299,7 +315,8 @@ const Case kCases[] = {
                       link("here", ".")};
      },
      ANYWHERE,
-     "here/b.cli:1:1: error: 'main.cli' includes itself",
+     "here/b.cli:1:1: error: 'main.cli' includes itself: main.cli -> "
+     "here/b.cli -> here/main.cli",
      {},
      "",
      "main.cli"},
@@ -521,7 +538,8 @@ TEST_P(Includes, Loader) {
 TEST_P(Includes, Compiler) {
     const Case &c = GetParam();
     std::string command = "'" CLIPARSE_GEN "' '" + at(c.main) + "' -o '" +
-                          at("out.c") + "' --depfile '" + at("out.d") + "'";
+                          at("out.c") + "' --depfile '" + at("out.d") +
+                          "' -Wno-help";  // (the loader does not warn of it)
     if (c.reading == OFF)
         command += " --no-includes";
     if (c.reading == CONFINED)

@@ -516,4 +516,89 @@ TEST(LoaderSubtrees, AnOptionalEndAfterTheReference) {
     io.take();
 }
 
+// A session's parse context, its output captured; no session is current
+// after it.
+struct SessionContext {
+    SessionContext() {
+        parser_init_config(&ctx);
+        ctx.buffer = buffer;
+        ctx.buffer_size = sizeof buffer;
+        ctx.level = 0;
+    }
+    ~SessionContext() {
+        parser_session_activate(nullptr);
+        io.take();
+    }
+    test::IoCapture io;
+    parser_config_t ctx{};
+    char buffer[128] = {};
+    parser_session_t session{};
+};
+
+// The library's own callbacks load by their names, as the compiler knows
+// them, without the client listing them: the session's actions run in a
+// session, and a node type's operation is the library's.
+TEST(LoaderLibraryNames, SessionActionsAndOperationsNeedNoTable) {
+    Loaded l;
+    load(&l,
+         "nodetype plain like WORD { parse = parser_sub_parse_string }\n"
+         "mode exec {\n  name \"Name\" $plain \"A name\"\n}\n"
+         "mode config {\n"
+         "  exit \"Leave this mode\" -> parser_session_exit_action\n"
+         "  end \"Back to the base mode\" -> parser_session_end_action\n"
+         "  debug \"Trace\" <0-9> \"Level\" -> parser_debug\n"
+         "}\n");
+    ASSERT_NE(l.grammar, nullptr) << l.all();
+    const parser_tree_t *exec = cliparse_grammar_tree(l.grammar, "exec");
+    EXPECT_EQ(exec->ops[exec->root->next->type].parse, parser_sub_parse_string);
+    const parser_mode_t base = {"exec", ">", exec, nullptr, nullptr, nullptr};
+    const parser_mode_t config = {
+        "config", "(config)#", cliparse_grammar_tree(l.grammar, "config"),
+        &base,    nullptr,     nullptr};
+    SessionContext sc;
+    parser_session_t &session = sc.session;
+    ASSERT_EQ(parser_session_init(&session, &sc.ctx, nullptr, &base), 0);
+    for (const char *line : {"exit", "end"}) {
+        ASSERT_EQ(parser_session_enter_mode(&session, &config, nullptr), 0);
+        EXPECT_EQ(parser_session_parse_line(&session, line), PARSER_SUCCESS)
+            << line;
+        EXPECT_EQ(parser_session_mode(&session), &base) << line;
+    }
+}
+
+// `end MODE` on a mode names the mode end returns to: a switch's
+// configuration ends in privileged exec, above the base user mode, in a
+// session whose modes the loaded grammar describes.
+TEST(LoaderModes, EndNamesTheModeEndReturnsTo) {
+    Loaded l;
+    load(&l,
+         "mode user {\n  enable \"Privileged\"\n}\n"
+         "mode privileged end privileged {\n  show \"Show\"\n}\n"
+         "mode configure prompt \"(config)#\" end privileged {\n"
+         "  end \"Back to privileged exec\" -> parser_session_end_action\n"
+         "}\n");
+    ASSERT_NE(l.grammar, nullptr) << l.all();
+    EXPECT_EQ(cliparse_grammar_end_mode(l.grammar, "user"), nullptr);
+    EXPECT_STREQ(cliparse_grammar_end_mode(l.grammar, "configure"),
+                 "privileged");
+    EXPECT_EQ(cliparse_grammar_end_mode(l.grammar, "nope"), nullptr);
+    parser_mode_t modes[3] = {};
+    for (size_t i = 0; i < 3; i++) {
+        const char *name = cliparse_grammar_mode_name(l.grammar, i);
+        modes[i].name = name;
+        modes[i].tree = cliparse_grammar_tree(l.grammar, name);
+        const char *end = cliparse_grammar_end_mode(l.grammar, name);
+        for (size_t k = 0; k < 3 && end != nullptr; k++)
+            if (strcmp(end, cliparse_grammar_mode_name(l.grammar, k)) == 0)
+                modes[i].end = &modes[k];
+    }
+    SessionContext sc;
+    parser_session_t &session = sc.session;
+    ASSERT_EQ(parser_session_init(&session, &sc.ctx, nullptr, &modes[0]), 0);
+    ASSERT_EQ(parser_session_enter_mode(&session, &modes[1], nullptr), 0);
+    ASSERT_EQ(parser_session_enter_mode(&session, &modes[2], nullptr), 0);
+    EXPECT_EQ(parser_session_parse_line(&session, "end"), PARSER_SUCCESS);
+    EXPECT_EQ(parser_session_mode(&session), &modes[1]);
+}
+
 }  // namespace

@@ -82,8 +82,8 @@ void on_client_signal_told(int) {
     parser_init_config(&context);
     context.buffer = buffer;
     context.buffer_size = sizeof buffer;
-    static const parser_mode_t mode = {"exec", ">", &pagertest::kTree, nullptr,
-                                       nullptr};
+    static const parser_mode_t mode = {"exec",  ">",     &pagertest::kTree,
+                                       nullptr, nullptr, nullptr};
     static parser_session_t session;
     parser_session_init(&session, &context, nullptr, &mode);
     parser_pager_t *pager = parser_pager_create();
@@ -226,8 +226,8 @@ TEST(InputUnderSignals, AnInterruptedSessionReadIsNoKeyYet) {
         sigaction(SIGUSR1, &client, nullptr);
         static parser_config_t context;
         parser_init_config(&context);
-        static const parser_mode_t mode = {"exec", ">", &pagertest::kTree,
-                                           nullptr, nullptr};
+        static const parser_mode_t mode = {"exec",  ">",     &pagertest::kTree,
+                                           nullptr, nullptr, nullptr};
         static parser_session_t session;
         parser_session_init(&session, &context, nullptr, &mode);
         session.settings.io = parser_io_vector_t{};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "cliparse.h"
 #include "grammar_parts.h"
@@ -71,8 +72,8 @@ TEST(SessionModes, TheStackKeepsItsBaseAndItsDepth) {
     EXPECT_EQ(parser_session_exit_mode(&r.session), -1);
     EXPECT_EQ(r.mode(), "exec");
     // A mode without a parent always goes on top.
-    const parser_mode_t deep = {"deep", ">", router_config_mode.tree, nullptr,
-                                nullptr};
+    const parser_mode_t deep = {"deep",  ">",     router_config_mode.tree,
+                                nullptr, nullptr, nullptr};
     for (int i = 1; i < PARSER_SESSION_MODE_DEPTH; i++)
         ASSERT_EQ(parser_session_enter_mode(&r.session, &deep, nullptr), 0);
     EXPECT_EQ(parser_session_enter_mode(&r.session, &deep, nullptr), -1);
@@ -83,9 +84,50 @@ TEST(SessionModes, TheStackKeepsItsBaseAndItsDepth) {
     parser_session_set_host(&r.session, nullptr);
     EXPECT_STREQ(r.session.prompt, "#");
     parser_session_t other;
-    const parser_mode_t no_tree = {"none", ">", nullptr, nullptr, nullptr};
+    const parser_mode_t no_tree = {"none",  ">",     nullptr,
+                                   nullptr, nullptr, nullptr};
     EXPECT_EQ(parser_session_init(&other, &r.c.ctx, nullptr, &no_tree), -1);
     EXPECT_EQ(parser_session_init(&other, &r.c.ctx, nullptr, nullptr), -1);
+}
+
+// A mode's `end` is where end (and end_char, which ends the same way)
+// returns when the stack holds it: a switch's configuration modes end in
+// privileged exec, above the base user mode.  Without it on the stack (or
+// with none named), end returns to the base mode; at the end mode already,
+// nothing changes.
+TEST(SessionModes, EndReturnsToTheModesEnd) {
+    const parser_tree_t *tree = router_config_mode.tree;
+    const parser_mode_t priv = {"priv", "#", tree, nullptr, nullptr, nullptr};
+    const parser_mode_t conf = {"conf", "(config)#", tree,
+                                &priv,  nullptr,     &priv};
+    const parser_mode_t conf_if = {"conf-if", "(config-if)#", tree,
+                                   &conf,     nullptr,        &priv};
+    const parser_mode_t stays = {"stays", "#", tree, nullptr, nullptr, &stays};
+    struct Case {
+        std::vector<const parser_mode_t *> entered;
+        const char *after_end;
+        bool changed;
+    };
+    const Case kCases[] = {
+        {{&priv, &conf, &conf_if}, "priv", true},
+        {{&priv, &conf}, "priv", true},
+        {{&priv}, "exec", true},  // priv itself names no end
+        {{&stays}, "stays", false},
+        {{&conf, &conf_if}, "exec", true},
+        {{&priv, &router_config_mode}, "exec", true},
+    };
+    for (const Case &c : kCases) {
+        RouterSession r;
+        for (const parser_mode_t *m : c.entered)
+            ASSERT_EQ(parser_session_enter_mode(&r.session, m, nullptr), 0);
+        SCOPED_TRACE(std::string(c.entered.back()->name) + " -> " +
+                     c.after_end);
+        uint32_t changes = r.session.mode_changes;
+        parser_session_end_mode(&r.session);
+        EXPECT_EQ(r.mode(), c.after_end);
+        EXPECT_EQ(r.session.mode_changes != changes, c.changed);
+        EXPECT_EQ(r.c.ctx.tree, parser_session_mode(&r.session)->tree);
+    }
 }
 
 // A session begun on a context that holds another grammar takes it into
@@ -118,8 +160,9 @@ const parser_tree_t base_tree = {&end_kw.node, kOps};
 const parser_keyword_node_t other_kw = {
     {kKeyword, &end_eol.node, nullptr, "", 0}, "other", 0, 0, {0}, 0};
 const parser_tree_t upper_tree = {&other_kw.node, kOps};
-const parser_mode_t base = {"base", ">", &base_tree, nullptr, nullptr};
-const parser_mode_t upper = {"upper", "(up)>", &upper_tree, &base, &base};
+const parser_mode_t base = {"base", ">", &base_tree, nullptr, nullptr, nullptr};
+const parser_mode_t upper = {"upper", "(up)>", &upper_tree,
+                             &base,   &base,   nullptr};
 }  // namespace end_at_base
 
 TEST(SessionModes, AFallbackAtTheBaseThatEndsNoModeKeepsTheMode) {

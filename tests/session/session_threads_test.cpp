@@ -72,7 +72,7 @@ struct Worker {
                    {0},
                    0};
         tree = {&kw_name.node, kOps};
-        mode = {"exec", "> ", &tree, nullptr, nullptr};
+        mode = {"exec", "> ", &tree, nullptr, nullptr, nullptr};
         parser_session_init(&session, &context, &editor, &mode);
         session.user = this;
         session.settings.io = {get, put, vprint};

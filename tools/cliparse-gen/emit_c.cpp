@@ -361,8 +361,8 @@ void Emitter::trees(std::ostringstream &o) const {
         const Mode &m = g_.modes[i];
         o << "    { " << c_string(m.name) << ", "
           << (m.has_prompt ? c_string(m.prompt) : "NULL") << ", &" << prefix_
-          << "_" << m.name << "_tree }" << (i + 1 < g_.modes.size() ? "," : "")
-          << "\n";
+          << "_" << m.name << "_tree, " << m.end << " }"
+          << (i + 1 < g_.modes.size() ? "," : "") << "\n";
     }
     o << "};\n";
 }

@@ -370,6 +370,30 @@ private:
     std::set<std::string> reported_;
 };
 
+// Each mode's index is the macro PREFIX_MODE_NAME: two modes may not give
+// one, nor a mode the number of modes, PREFIX_MODE_COUNT.
+bool check_mode_names(const Grammar &g, const std::string &prefix,
+                      Diagnostics *diag) {
+    std::map<std::string, const Mode *> seen{{"COUNT", nullptr}};
+    bool ok = true;
+    for (const Mode &m : g.modes) {
+        auto first = seen.emplace(upper(m.name), &m);
+        if (first.second)
+            continue;
+        std::string macro = upper(prefix) + "_MODE_" + upper(m.name);
+        diag->error(
+            m.loc,
+            "mode '" + m.name + "' gives the index " + macro +
+                (first.first->second == nullptr
+                     ? ", the number of modes: rename it"
+                     : ", as mode '" + first.first->second->name + "' at " +
+                           Diagnostics::where(first.first->second->loc) +
+                           " does: rename one"));
+        ok = false;
+    }
+    return ok;
+}
+
 }  // namespace
 
 bool check_names(const Grammar &g, const std::string &prefix,
@@ -394,7 +418,7 @@ bool check_names(const Grammar &g, const std::string &prefix,
     for (const TypedAction &t : g.typed)
         for (const Field &f : t.fields)
             names.field(f.name, f.loc);
-    return names.clean();
+    return check_mode_names(g, prefix, diag) && names.clean();
 }
 
 std::string Emitter::header(const std::string &guard) {
@@ -410,12 +434,18 @@ std::string Emitter::header(const std::string &guard) {
           << "_tree;\n";
     o << "\nstruct " << prefix_ << "_mode {\n    const char *name;\n"
       << "    const char *prompt; /* NULL when the mode names none */\n"
-      << "    const parser_tree_t *tree;\n};\n"
+      << "    const parser_tree_t *tree;\n"
+      << "    int end; /* the index of the mode end and Control-Z return to\n"
+      << "              * (parser_mode_t.end); -1: the base mode */\n};\n"
       << "/* Rows of the operations table (for parser_check_tree). */\n"
       << "#define " << upper(prefix_) << "_OPS_COUNT " << g_.ops_count << "\n"
       << "#define " << upper(prefix_) << "_MODE_COUNT " << g_.modes.size()
-      << "\n"
-      << "extern const struct " << prefix_ << "_mode " << prefix_ << "_modes["
+      << "\n";
+    // Each mode's index in the table, for the client's own mode records.
+    for (size_t i = 0; i < g_.modes.size(); i++)
+        o << "#define " << upper(prefix_) << "_MODE_" << upper(g_.modes[i].name)
+          << " " << i << "\n";
+    o << "extern const struct " << prefix_ << "_mode " << prefix_ << "_modes["
       << upper(prefix_) << "_MODE_COUNT];\n\n"
       << "/* The callbacks the grammar names. */\n";
     callbacks(o);

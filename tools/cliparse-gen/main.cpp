@@ -3,6 +3,8 @@
 //   cliparse-gen GRAMMAR.cli -o GRAMMAR.c [--header GRAMMAR.h] [--prefix NAME]
 //                [--depfile FILE] [--confine-includes DIR | --no-includes]
 //                [--reference-md FILE] [--reference-man FILE] [--Werror]
+//                [-Wno-help] [--max-nodes N]
+//   cliparse-gen --version
 //
 // With a --reference option and no -o, only the command reference is
 // written.
@@ -16,7 +18,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <string>
 
 #include "emit.h"
@@ -38,20 +42,25 @@ using cligrammar::Loc;
 using cligrammar::make_records;
 using cligrammar::Severity;
 using cligrammar::StandInSymbols;
+using cligrammar::warn_missing_help;
 
 struct Options {
     std::string input, output, header, prefix, depfile, confine;
     std::string reference_md, reference_man;
     FileSources::Includes includes = FileSources::ANYWHERE;
     bool werror = false;
+    bool warn_help = true;
+    size_t max_nodes = cligrammar::Limits().nodes;
     bool help = false;
+    bool version = false;
 };
 
 const char kSynopsis[] =
     "GRAMMAR.cli -o OUT.c [--header OUT.h] "
     "[--prefix NAME] [--depfile FILE] "
     "[--confine-includes DIR | --no-includes] "
-    "[--reference-md FILE] [--reference-man FILE] [--Werror]";
+    "[--reference-md FILE] [--reference-man FILE] [--Werror] [-Wno-help] "
+    "[--max-nodes N]";
 // What --help adds to the usage line; docs/cliparse-gen.1 says it at length.
 const char kOptions[] =
     "Compiles a cliparse grammar into C tables.\n"
@@ -66,42 +75,89 @@ const char kOptions[] =
     "  --reference-md FILE  the command reference, as Markdown\n"
     "  --reference-man FILE the command reference, as a manual page\n"
     "  --Werror            a warning fails the run too\n"
+    "  -Wno-help           no warning for a word without help\n"
+    "  --max-nodes N       the bound on the grammar's nodes (default 1000000)\n"
+    "  --version           the version of cliparse it belongs to\n"
     "  -h, --help          this text\n";
+
+// A node bound: a decimal number from 1 to kMaxNodes.
+bool node_count(const char *text, size_t *out) {
+    uint64_t n = 0;
+    if (!cligrammar::parse_uint(text, &n) || n < 1 ||
+        n > cligrammar::Limits::kMaxNodes)
+        return false;
+    *out = static_cast<size_t>(n);
+    return true;
+}
+
+// An option without a value; false when `a` is none.
+bool flag_option(const std::string &a, Options *o) {
+    static const struct {
+        const char *name;
+        bool Options::*field;
+        bool value;
+    } kFlags[] = {{"-h", &Options::help, true},
+                  {"--help", &Options::help, true},
+                  {"--version", &Options::version, true},
+                  {"--Werror", &Options::werror, true},
+                  {"-Wno-help", &Options::warn_help, false}};
+    const auto *flag =
+        std::find_if(std::begin(kFlags), std::end(kFlags),
+                     [&a](const auto &f) { return a == f.name; });
+    if (flag != std::end(kFlags)) {
+        o->*flag->field = flag->value;
+        return true;
+    }
+    if (a != "--no-includes" || o->includes != FileSources::ANYWHERE)
+        return false;
+    o->includes = FileSources::OFF;
+    return true;
+}
+
+// An option with its value; false when `a` is none or the value is wrong.
+bool value_option(const std::string &a, const char *value, Options *o) {
+    static const struct {
+        const char *name;
+        std::string Options::*field;
+    } kValues[] = {{"-o", &Options::output},
+                   {"--output", &Options::output},
+                   {"--header", &Options::header},
+                   {"--prefix", &Options::prefix},
+                   {"--depfile", &Options::depfile},
+                   {"--reference-md", &Options::reference_md},
+                   {"--reference-man", &Options::reference_man}};
+    const auto *option =
+        std::find_if(std::begin(kValues), std::end(kValues),
+                     [&a](const auto &v) { return a == v.name; });
+    if (option != std::end(kValues)) {
+        o->*option->field = value;
+        return true;
+    }
+    if (a == "--max-nodes")
+        return node_count(value, &o->max_nodes);
+    if (a != "--confine-includes" || o->includes != FileSources::ANYWHERE)
+        return false;
+    o->includes = FileSources::CONFINED;
+    o->confine = value;
+    return true;
+}
 
 bool parse_options(int argc, char **argv, Options *o) {
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
-        bool has_value = i + 1 < argc;
-        if (a == "-h" || a == "--help")
-            o->help = true;
-        else if ((a == "-o" || a == "--output") && has_value)
-            o->output = argv[++i];
-        else if (a == "--header" && has_value)
-            o->header = argv[++i];
-        else if (a == "--prefix" && has_value)
-            o->prefix = argv[++i];
-        else if (a == "--depfile" && has_value)
-            o->depfile = argv[++i];
-        else if (a == "--confine-includes" && has_value &&
-                 o->includes == FileSources::ANYWHERE) {
-            o->includes = FileSources::CONFINED;
-            o->confine = argv[++i];
-        } else if (a == "--no-includes" && o->includes == FileSources::ANYWHERE)
-            o->includes = FileSources::OFF;
-        else if (a == "--reference-md" && has_value)
-            o->reference_md = argv[++i];
-        else if (a == "--reference-man" && has_value)
-            o->reference_man = argv[++i];
-        else if (a == "--Werror")
-            o->werror = true;
-        else if (!a.empty() && a[0] != '-' && o->input.empty())
-            o->input = a;
-        else
+        if (flag_option(a, o))
+            continue;
+        if (i + 1 < argc && value_option(a, argv[i + 1], o)) {
+            i++;
+            continue;
+        }
+        if (a.empty() || a[0] == '-' || !o->input.empty())
             return false;
+        o->input = a;
     }
     bool writes = !o->output.empty() || !o->reference_md.empty() ||
                   !o->reference_man.empty();
-    return o->help || (!o->input.empty() && writes);
+    return o->help || o->version || (!o->input.empty() && writes);
 }
 
 std::string base_name(const std::string &path) {
@@ -199,6 +255,10 @@ int compile(int argc, char **argv) {
         fputs(kOptions, stdout);
         return 0;
     }
+    if (opt.version) {
+        printf("cliparse-gen %s\n", CLIPARSE_VERSION);
+        return 0;
+    }
     std::string prefix =
         opt.prefix.empty() ? identifier(base_name(opt.input)) : opt.prefix;
     // The prefix never stands alone: "switch" (from switch.cli) begins
@@ -225,10 +285,14 @@ int compile(int argc, char **argv) {
                 Diagnostics::word(s), message.c_str());
     });
     Grammar g;
+    g.limits.nodes = opt.max_nodes;
     if (build_grammar(opt.input, nullptr, &sources, &diag, &g) &&
         make_records(&g, StandInSymbols(), &diag) &&
-        cligen::check_names(g, prefix, &diag))
+        cligen::check_names(g, prefix, &diag)) {
         check_grammar(g, &diag);
+        if (opt.warn_help)
+            warn_missing_help(g, &diag);
+    }
     if (diag.errors() > 0 || (opt.werror && diag.warnings() > 0))
         return 1;
     if ((!opt.output.empty() &&

@@ -306,8 +306,12 @@ std::vector<parser_mode_t> Loaded::modes(const char *prompt) const {
         const cligrammar::Mode &m = g_->modes[i];
         out.push_back(parser_mode_t{
             m.name.c_str(), prompt != nullptr ? prompt : prompts_[i].c_str(),
-            &m.tree, nullptr, nullptr});
+            &m.tree, nullptr, nullptr, nullptr});
     }
+    // Each mode's `end MODE`, once the records stay where they are.
+    for (size_t i = 0; i < out.size(); i++)
+        if (g_->modes[i].end >= 0)
+            out[i].end = &out[static_cast<size_t>(g_->modes[i].end)];
     return out;
 }
 

@@ -162,7 +162,9 @@ struct Body {
     std::vector<Command> commands;
     bool has_prompt = false;
     std::string prompt;  // modes
-    int32_t id = -1;     // subtrees: `%id=N`
+    std::string end;     // modes: the mode `end` returns to, or empty
+    Loc end_loc;
+    int32_t id = -1;  // subtrees: `%id=N`
 };
 
 // `dynamic`, `generator` and `nodetype` declarations.

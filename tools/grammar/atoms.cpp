@@ -277,7 +277,13 @@ bool Reader::attribute(Atom *a) {
     } else if (n.empty()) {
         return skip_line();  // the lexer reported the missing name
     } else {
-        return fail("unknown attribute '%" + diag_->shown(tok_.loc, n) + "'");
+        static const char *const kAttributes[] = {
+            "hidden", "case", "save", "once", "value", "level", "id", nullptr};
+        const char *near = closest(n, kAttributes);
+        return fail("unknown attribute '%" + diag_->shown(tok_.loc, n) + "'" +
+                    (near != nullptr
+                         ? std::string("; did you mean '%") + near + "'?"
+                         : std::string()));
     }
     advance();
     return true;

@@ -297,6 +297,17 @@ bool Builder::room(const Loc &at) {
     return false;
 }
 
+// A second definition, told where the first one is; a file included
+// again defines everything in it again, at the same place.
+void Builder::twice(const Loc &at, const std::string &what, const Loc &first) {
+    bool same = at.file == first.file && at.line == first.line &&
+                at.column == first.column;
+    diag_->error(at,
+                 what + " is defined twice" +
+                     (same ? std::string(": its file is included again")
+                           : " (first at " + Diagnostics::where(first) + ")"));
+}
+
 // A repetition or an option set loops back to a list of its own; a path
 // going on from that list would take the loop too.
 void Builder::shared_loop(const Loc &at) {
@@ -317,9 +328,13 @@ Context Builder::command_context(const Command &c, int number) {
 
 void Builder::build_subtrees() {
     for (const Body &body : g_->file.subtrees) {
-        if (subtree_index_.count(body.name) || bindings_.count(body.name)) {
-            diag_->error(body.loc, "'" + diag_->shown(body.loc, body.name) +
-                                       "' is defined twice");
+        auto sub = subtree_index_.find(body.name);
+        auto bound = bindings_.find(body.name);
+        if (sub != subtree_index_.end() || bound != bindings_.end()) {
+            twice(body.loc, "'" + diag_->shown(body.loc, body.name) + "'",
+                  sub != subtree_index_.end()
+                      ? g_->subtrees[static_cast<size_t>(sub->second)].loc
+                      : bound->second->loc);
             continue;
         }
         Subtree s;
@@ -352,13 +367,14 @@ void Builder::build_subtrees() {
 }
 
 void Builder::build_modes() {
-    std::set<std::string> seen;
+    std::map<std::string, Loc> seen;
+    std::vector<const Body *> bodies;
     int command = 0;
     for (const Body &body : g_->file.modes) {
-        if (!seen.insert(body.name).second) {
-            diag_->error(body.loc, "mode '" +
-                                       diag_->shown(body.loc, body.name) +
-                                       "' is defined twice");
+        auto first = seen.emplace(body.name, body.loc);
+        if (!first.second) {
+            twice(body.loc, "mode '" + diag_->shown(body.loc, body.name) + "'",
+                  first.first->second);
             continue;
         }
         Mode m;
@@ -375,18 +391,36 @@ void Builder::build_modes() {
             insert(m.root, concat(c.seq, Items(), 0), 0, cx);
         }
         g_->modes.push_back(m);
+        bodies.push_back(&body);
     }
+    resolve_ends(bodies);
     if (g_->file.modes.empty())
         diag_->error(Loc{g_->file.name, 1, 1},
                      "the grammar has no mode (a file of subtrees only is "
                      "included, not compiled)");
 }
 
+// Each mode's `end MODE` (bodies[i] made modes[i]), by the modes' names.
+void Builder::resolve_ends(const std::vector<const Body *> &bodies) {
+    for (size_t i = 0; i < bodies.size(); i++) {
+        const Body &body = *bodies[i];
+        if (body.end.empty())
+            continue;
+        const Mode *to = g_->mode(body.end);
+        if (to == nullptr)
+            diag_->error(body.end_loc,
+                         "unknown mode '" + body.end + "' after 'end'");
+        else
+            g_->modes[i].end = static_cast<int>(to - g_->modes.data());
+    }
+}
+
 void Builder::run() {
     for (const Binding &b : g_->file.bindings) {
-        if (bindings_.count(b.name))
-            diag_->error(b.loc, "'" + diag_->shown(b.loc, b.name) +
-                                    "' is defined twice");
+        auto first = bindings_.find(b.name);
+        if (first != bindings_.end())
+            twice(b.loc, "'" + diag_->shown(b.loc, b.name) + "'",
+                  first->second->loc);
         bindings_[b.name] = &b;
     }
     build_subtrees();

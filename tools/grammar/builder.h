@@ -48,12 +48,13 @@ private:
                         const std::vector<int> &members, Context &cx);
     void repeat(Level *level, const Atom &atom, const Items &rest, Context &cx);
     void shared_loop(const Loc &at);
+    void twice(const Loc &at, const std::string &what, const Loc &first);
     bool room(const Loc &at);
 
     // places.cpp: one atom as a node of a level.
     Node *place(Level *level, const Atom &atom, Context &cx);
     bool resolve(const Atom &atom, Node *key);
-    static Node *find(Level *level, const Node &key);
+    Node *find(Level *level, const Node &key);
     void merge(Node *node, const Atom &atom, Context &cx);
     void capture(const Node *node, const Atom &atom, Context &cx);
     void inherit(int subtree, Context &cx);
@@ -66,6 +67,7 @@ private:
     static Context command_context(const Command &c, int number);
     void build_subtrees();
     void build_modes();
+    void resolve_ends(const std::vector<const Body *> &bodies);
     void settle_fields();
     void finish();
     void dynamic_nodes_last();
@@ -95,6 +97,9 @@ private:
     std::map<std::string, std::vector<std::set<std::string>>> required_;
     std::set<std::string> visiting_;  // subtrees whose captures are sought
     std::map<std::string, std::set<std::string>> subtree_required_;
+    // The keywords of each level by their text, in the level's order.
+    std::map<std::pair<const Level *, std::string>, std::vector<Node *>>
+        keywords_;
     int serial_ = 0;
     bool full_ = false;  // the node budget is spent: nothing more is built
 };

@@ -79,6 +79,7 @@ struct Mode {
     Loc loc;
     bool has_prompt = false;
     std::string prompt;
+    int end = -1;  // the mode `end` returns to (index), or -1: the base mode
     Level *root = nullptr;
     parser_tree_t tree{};
 };
@@ -140,12 +141,16 @@ bool set_operation(const parser_node_ops_t &from, int slot,
 
 class Arena;
 
-// What one grammar may make: the compiler's and the loader's bounds, far
-// beyond any command language (a large router's has a few thousand nodes)
-// and small enough that building and writing the tables stays quick.  The
-// grammar fuzz target sets smaller ones on most inputs.
+// What one grammar may make: the compiler's bounds, far beyond any command
+// language (a large router's has some ten thousand nodes), and small
+// enough that the memory a grammar takes stays bounded (about 1,400 bytes a
+// node to compile; docs/grammar.md, section 8).  The compiler's --max-nodes
+// sets `nodes` up to kMaxNodes; the loader, which may be handed a grammar
+// from outside, keeps a tenth of the default; the grammar fuzz target sets
+// smaller ones on most inputs.
 struct Limits {
-    size_t nodes = 100000;
+    static constexpr size_t kMaxNodes = 100000000;
+    size_t nodes = 1000000;
     int paths = 4096;  // per command
 };
 
@@ -182,10 +187,14 @@ bool make_records(Grammar *g, const Symbols &symbols, Diagnostics *diag);
 // Runs the tree checker on every mode and reports its findings at the
 // places of the nodes they name.
 int check_grammar(const Grammar &g, Diagnostics *diag);
+// Warns of every word listed in help that has no help text.
+void warn_missing_help(const Grammar &g, Diagnostics *diag);
 
 const char *kind_name(Kind kind);
 // The row of the operations table a node's record names.
 uint32_t type_number(const Grammar &g, const Node &n);
+// The library's row of the operations table for a built-in kind.
+const parser_node_ops_t &builtin_ops(Kind kind);
 
 }  // namespace cligrammar
 

@@ -33,7 +33,8 @@ void Reader::include(const std::string &path, const Loc &at) {
     if (known != includes_->units.end()) {
         if (known->second.open)
             diag_->error(at,
-                         "'" + diag_->shown(at, path) + "' includes itself");
+                         "'" + diag_->shown(at, path) +
+                             "' includes itself: " + cycle(source.id, full));
         else
             include_again(known->second);
         return;
@@ -43,13 +44,30 @@ void Reader::include(const std::string &path, const Loc &at) {
     unit.subtrees[0] = out_->subtrees.size();
     unit.bindings[0] = out_->bindings.size();
     includes_->depth++;
-    Reader inner(source.text, diag_->intern(full), diag_, out_, includes_);
+    const std::string *name = diag_->intern(full);
+    includes_->open.emplace_back(source.id, name);
+    Reader inner(source.text, name, diag_, out_, includes_);
     inner.file();
+    includes_->open.pop_back();
     includes_->depth--;
     unit.modes[1] = out_->modes.size();
     unit.subtrees[1] = out_->subtrees.size();
     unit.bindings[1] = out_->bindings.size();
     unit.open = false;
+}
+
+// The files of a cycle, from the one included again down to the file that
+// includes it, and the name it is included by now: "a.cli -> b.cli ->
+// a.cli".  (At most the depth of includes long.)
+std::string Reader::cycle(const FileId &again, const std::string &named) const {
+    std::string path;
+    bool in = false;
+    for (const auto &file : includes_->open) {
+        in = in || (!(file.first < again) && !(again < file.first));
+        if (in)
+            path += *file.second + " -> ";
+    }
+    return path + named;
 }
 
 // A file's statements again.  Each one is now defined twice, which the
@@ -96,8 +114,10 @@ bool read_grammar(const std::string &path, const std::string *text,
         }
         text = &own.text;
         includes.units[own.id];
+        includes.open.emplace_back(own.id, name);
     } else if (sources->identify(path, &own.id)) {
         includes.units[own.id];
+        includes.open.emplace_back(own.id, name);
     }
     int before = diag->errors();
     Reader reader(*text, name, diag, out, &includes);

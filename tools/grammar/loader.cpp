@@ -9,12 +9,15 @@
 #include "cliparse_grammar.h"
 #include "grammar.h"
 #include "sources.h"
+#include "stand_ins.h"
 
 using cligrammar::build_grammar;
 using cligrammar::check_grammar;
 using cligrammar::Diagnostics;
 using cligrammar::FileSources;
 using cligrammar::Grammar;
+using cligrammar::library_action;
+using cligrammar::library_operation;
 using cligrammar::Loc;
 using cligrammar::make_records;
 using cligrammar::Mode;
@@ -30,6 +33,10 @@ struct cliparse_grammar {
 
 namespace {
 
+// The loader's bound on nodes: a grammar from outside takes at most about
+// 85 MB (some 850 bytes a node) to load.
+const size_t kLoaderNodes = 100000;
+
 class TableSymbols : public Symbols {
 public:
     TableSymbols(const cliparse_symbol_t *table, size_t count)
@@ -40,9 +47,13 @@ public:
                 return &table_[i];
         return nullptr;
     }
+    // The client's table first; the library's own callbacks (its session
+    // actions, its node types' operations) by name otherwise, as the
+    // compiler knows them.
     bool action(const std::string &name, parser_action_t *out) const override {
         const cliparse_symbol_t *s = find(name);
-        return s != nullptr && (*out = s->action) != nullptr;
+        return s != nullptr ? (*out = s->action) != nullptr
+                            : library_action(name, out);
     }
     bool dynamic(const std::string &name,
                  const parser_dynamic_ops_t **out) const override {
@@ -57,7 +68,8 @@ public:
     bool operation(const std::string &name, int slot,
                    parser_node_ops_t *row) const override {
         const cliparse_symbol_t *s = find(name);
-        return s != nullptr && set_operation(s->operations, slot, row);
+        return s != nullptr ? set_operation(s->operations, slot, row)
+                            : library_operation(name, slot, row);
     }
 
 private:
@@ -92,6 +104,7 @@ cliparse_grammar_t *load(const char *path, const char *text, size_t length,
                     Diagnostics::word(s), message.c_str());
     });
     std::unique_ptr<cliparse_grammar_t> g(new cliparse_grammar_t);
+    g->grammar.limits.nodes = kLoaderNodes;
     std::string name = path != nullptr ? path : "<input>";
     std::string own;
     if (text != nullptr)
@@ -166,6 +179,17 @@ const char *cliparse_grammar_prompt(const cliparse_grammar_t *grammar,
                         ? grammar->grammar.mode(mode)
                         : nullptr;
     return m != nullptr && m->has_prompt ? m->prompt.c_str() : nullptr;
+}
+
+const char *cliparse_grammar_end_mode(const cliparse_grammar_t *grammar,
+                                      const char *mode) {
+    const Mode *m = grammar != nullptr && mode != nullptr
+                        ? grammar->grammar.mode(mode)
+                        : nullptr;
+    return m != nullptr && m->end >= 0
+               ? grammar->grammar.modes[static_cast<size_t>(m->end)]
+                     .name.c_str()
+               : nullptr;
 }
 
 size_t cliparse_grammar_mode_count(const cliparse_grammar_t *grammar) {

@@ -110,7 +110,18 @@ bool Builder::resolve(const Atom &atom, Node *key) {
     return true;
 }
 
+// The first node of the level with the key.  Keywords are looked up by
+// their text (a mode's root may hold thousands of them); the other nodes,
+// few at any one level, one by one.
 Node *Builder::find(Level *level, const Node &key) {
+    if (key.kind == K_KEYWORD) {
+        auto it = keywords_.find({level, key.text});
+        if (it != keywords_.end())
+            for (Node *n : it->second)
+                if (same_key(*n, key))
+                    return n;
+        return nullptr;
+    }
     for (Node *n : level->nodes)
         if (same_key(*n, key))
             return n;
@@ -149,6 +160,8 @@ Node *Builder::place(Level *level, const Atom &atom, Context &cx) {
         n->save = atom.save;
         n->value = atom.value;
         level->nodes.push_back(n);
+        if (n->kind == K_KEYWORD)
+            keywords_[{level, n->text}].push_back(n);
         if (n->kind == K_SUBTREE)
             g_->subtrees[static_cast<size_t>(n->subtree)].uses++;
     }

@@ -142,6 +142,46 @@ std::string describe(const Token &t, const Diagnostics &diag) {
     }
 }
 
+namespace {
+
+// Levenshtein distance, one row at a time; `b` is a known name (short), and
+// a word longer than any of them by more than the bound is not measured.
+size_t edit_distance(const std::string &a, const std::string &b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); j++)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); i++) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); j++) {
+            size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1,
+                               diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+}  // namespace
+
+const char *closest(const std::string &word, const char *const *names) {
+    const size_t kMaxEdits = 2;
+    const char *best = nullptr;
+    size_t best_distance = kMaxEdits + 1;
+    for (; *names != nullptr; names++) {
+        std::string name = *names;
+        if (word.size() > name.size() + kMaxEdits)
+            continue;
+        size_t d = edit_distance(word, name);
+        if (d < best_distance && d < word.size()) {
+            best = *names;
+            best_distance = d;
+        }
+    }
+    return best;
+}
+
 bool Reader::is_name_token() const {
     return tok_.kind == T_WORD &&
            std::all_of(tok_.text.begin(), tok_.text.end(),
@@ -260,7 +300,8 @@ void Reader::statement() {
     }
 }
 
-// mode NAME [prompt "text"]  |  subtree NAME [%id=N], up to the '{'.
+// mode NAME [prompt "text"] [end MODE]  |  subtree NAME [%id=N], up to
+// the '{'.
 bool Reader::block_header(bool mode, Body *body) {
     // A mode's name joins the prefix in C names: letters, digits, '_'.
     if (mode ? tok_.kind != T_WORD || !is_identifier(tok_.text)
@@ -275,6 +316,14 @@ bool Reader::block_header(bool mode, Body *body) {
             return fail("expected the prompt text in quotes");
         body->has_prompt = true;
         body->prompt = tok_.text;
+        advance();
+    }
+    if (mode && is_word("end")) {
+        advance();
+        body->end_loc = tok_.loc;
+        if (tok_.kind != T_WORD || !is_identifier(tok_.text))
+            return fail("expected the name of the mode 'end' returns to");
+        body->end = tok_.text;
         advance();
     }
     if (!mode && tok_.kind == T_ATTR && tok_.text == "id")

@@ -21,6 +21,8 @@ struct Includes {
     };
     Sources *sources = nullptr;
     std::map<FileId, Unit> units;
+    // The files being read, the main one first: a cycle's path.
+    std::vector<std::pair<FileId, const std::string *>> open;
     int depth = 0;        // 0 in the main file
     size_t repeated = 0;  // statements added again by repeated includes
 };
@@ -49,6 +51,8 @@ private:
     void statement();
     void include(const std::string &path, const Loc &at);
     void include_again(const Includes::Unit &unit);
+    [[nodiscard]] std::string cycle(const FileId &again,
+                                    const std::string &named) const;
     void nodetype(const Loc &at);
     bool nodetype_slots(Binding *b);
     bool subtree_id(int32_t *id);
@@ -84,6 +88,10 @@ bool is_c_name(const std::string &s);
 bool is_c_keyword(const std::string &s);
 // Letters, digits and '_', not starting with a digit.
 bool is_identifier(const std::string &s);
+// The name of the null-ended list nearest `word` by edit distance, when
+// it is near enough to be a misspelling of it (at most two edits, fewer
+// than the word's length); null otherwise.
+const char *closest(const std::string &word, const char *const *names);
 
 }  // namespace cligrammar
 

@@ -64,6 +64,12 @@ const parser_node_ops_t kBuiltinOps[K_COUNT] = {CLIPARSE_NODE_TYPES(BUILTIN_OPS)
                                                     PARSER_NODE_OPS(string)};
 #undef BUILTIN_OPS
 
+}  // namespace
+
+const parser_node_ops_t &builtin_ops(Kind kind) { return kBuiltinOps[kind]; }
+
+namespace {
+
 // Rows fixed by the engine; the others are numbered from 2 in kind order.
 void number_types(Grammar *g) {
     bool used[K_COUNT] = {};

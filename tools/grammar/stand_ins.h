@@ -14,6 +14,12 @@ namespace cligrammar {
 // does not declare them (cliparse.h does), so one the library lacks is
 // refused, since its output would not compile.
 bool library_name(const std::string &name);
+// The library's own callbacks by their names (an action cliparse.h
+// declares, or a node type's operation parser_sub_SLOT_TYPE): false for
+// any other name.  The compiler and the loader know the same ones.
+bool library_action(const std::string &name, parser_action_t *out);
+bool library_operation(const std::string &name, int slot,
+                       parser_node_ops_t *row);
 
 // Answers every name but a parser_ one the library does not have: an action
 // that does nothing, a generator that fails, and dynamic heads and node

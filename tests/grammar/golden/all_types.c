@@ -315,6 +315,6 @@ const parser_tree_t all_types_exec_tree = { &all_types_node_1.node, all_types_op
 const parser_tree_t all_types_config_tree = { &all_types_node_45.node, all_types_ops };
 
 const struct all_types_mode all_types_modes[2] = {
-    { "exec", "router> ", &all_types_exec_tree },
-    { "config", "router(config)# ", &all_types_config_tree }
+    { "exec", "router> ", &all_types_exec_tree, -1 },
+    { "config", "router(config)# ", &all_types_config_tree, -1 }
 };

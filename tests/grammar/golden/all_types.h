@@ -19,10 +19,14 @@ struct all_types_mode {
     const char *name;
     const char *prompt; /* NULL when the mode names none */
     const parser_tree_t *tree;
+    int end; /* the index of the mode end and Control-Z return to
+              * (parser_mode_t.end); -1: the base mode */
 };
 /* Rows of the operations table (for parser_check_tree). */
 #define ALL_TYPES_OPS_COUNT 14
 #define ALL_TYPES_MODE_COUNT 2
+#define ALL_TYPES_MODE_EXEC 0
+#define ALL_TYPES_MODE_CONFIG 1
 extern const struct all_types_mode all_types_modes[ALL_TYPES_MODE_COUNT];
 
 /* The callbacks the grammar names. */

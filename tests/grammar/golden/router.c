@@ -407,36 +407,36 @@ const parser_end_of_line_node_t router_node_51 = { { 2, NULL, NULL, "", 0 }, rou
 /* config: no hostname (golden/router.cli:89:25) */
 const parser_keyword_node_t router_node_52 = { { 9, &router_node_59.node, &router_node_53.node, "Back to the default name", 0 }, "hostname", 0, 0, { UINT64_C(0) }, 1 };
 /* config: no ip (golden/router.cli:90:8) */
-const parser_keyword_node_t router_node_53 = { { 9, &router_node_60.node, &router_node_54.node, "", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t router_node_53 = { { 9, &router_node_60.node, &router_node_54.node, "Undo an IP setting", 0 }, "ip", 0, 0, { UINT64_C(0) }, 1 };
 /* config: no clock (golden/router.cli:91:8) */
-const parser_keyword_node_t router_node_54 = { { 9, &router_node_63.node, &router_node_55.node, "", 0 }, "clock", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t router_node_54 = { { 9, &router_node_63.node, &router_node_55.node, "Undo a clock setting", 0 }, "clock", 0, 0, { UINT64_C(0) }, 1 };
 /* config: no logging (golden/router.cli:92:8) */
-const parser_keyword_node_t router_node_55 = { { 9, &router_node_65.node, &router_node_56.node, "", 0 }, "logging", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t router_node_55 = { { 9, &router_node_65.node, &router_node_56.node, "Undo a logging setting", 0 }, "logging", 0, 0, { UINT64_C(0) }, 1 };
 /* config: no enable (golden/router.cli:93:8) */
-const parser_keyword_node_t router_node_56 = { { 9, &router_node_67.node, &router_node_57.node, "", 0 }, "enable", 0, 0, { UINT64_C(0) }, 1 };
+const parser_keyword_node_t router_node_56 = { { 9, &router_node_67.node, &router_node_57.node, "Undo an enable setting", 0 }, "enable", 0, 0, { UINT64_C(0) }, 1 };
 /* config: no interface (golden/router.cli:94:8) */
 const parser_keyword_node_t router_node_57 = { { 9, &router_node_69.node, &router_node_58.node, "Remove a loopback interface", 0 }, "interface", 0, 0, { UINT64_C(0) }, 1 };
 /* config: no router (golden/router.cli:96:8) */
 const parser_keyword_node_t router_node_58 = { { 9, &router_node_72.node, NULL, "Remove a routing process", 0 }, "router", 0, 0, { UINT64_C(0) }, 1 };
 /* config: no hostname <cr> (golden/router.cli:89:64) */
 const parser_end_of_line_node_t router_node_59 = { { 2, NULL, NULL, "", 0 }, router_typed_set_hostname, NULL };
-/* config: no ip host (golden/router.cli:90:11) */
+/* config: no ip host (golden/router.cli:90:32) */
 const parser_keyword_node_t router_node_60 = { { 9, &router_node_61.node, NULL, "A host table entry", 0 }, "host", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no ip host $host_level (golden/router.cli:90:37) */
+/* config: no ip host $host_level (golden/router.cli:90:58) */
 const parser_dynamic_node_t router_node_61 = { { 1, &router_node_62.node, NULL, "Remove this host", 0 }, &host_level_ops };
-/* config: no ip host $host_level <cr> (golden/router.cli:90:76) */
+/* config: no ip host $host_level <cr> (golden/router.cli:90:97) */
 const parser_end_of_line_node_t router_node_62 = { { 2, NULL, NULL, "", 0 }, router_typed_remove_host, NULL };
-/* config: no clock timezone (golden/router.cli:91:14) */
+/* config: no clock timezone (golden/router.cli:91:37) */
 const parser_keyword_node_t router_node_63 = { { 9, &router_node_64.node, NULL, "Back to UTC", 0 }, "timezone", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no clock timezone <cr> (golden/router.cli:91:40) */
+/* config: no clock timezone <cr> (golden/router.cli:91:63) */
 const parser_end_of_line_node_t router_node_64 = { { 2, NULL, NULL, "", 0 }, router_typed_set_timezone, NULL };
-/* config: no logging console-commands (golden/router.cli:92:16) */
+/* config: no logging console-commands (golden/router.cli:92:41) */
 const parser_keyword_node_t router_node_65 = { { 9, &router_node_66.node, NULL, "Stop logging accepted commands", 0 }, "console-commands", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no logging console-commands <cr> (golden/router.cli:92:69) */
+/* config: no logging console-commands <cr> (golden/router.cli:92:94) */
 const parser_end_of_line_node_t router_node_66 = { { 2, NULL, NULL, "", 0 }, set_logging, (void *)(intptr_t)0 };
-/* config: no enable secret (golden/router.cli:93:15) */
+/* config: no enable secret (golden/router.cli:93:40) */
 const parser_keyword_node_t router_node_67 = { { 9, &router_node_68.node, NULL, "No password for enable", 0 }, "secret", 0, 0, { UINT64_C(0) }, 1 };
-/* config: no enable secret <cr> (golden/router.cli:93:50) */
+/* config: no enable secret <cr> (golden/router.cli:93:75) */
 const parser_end_of_line_node_t router_node_68 = { { 2, NULL, NULL, "", 0 }, clear_enable_secret, NULL };
 /* config: no interface loopback (golden/router.cli:94:48) */
 const parser_keyword_node_t router_node_69 = { { 9, &router_node_70.node, NULL, "A loopback interface", 0 }, "loopback", 0, 0, { UINT64_C(0) }, 1 };
@@ -553,14 +553,14 @@ const parser_keyword_node_t router_node_124 = { { 9, &router_node_126.node, NULL
 /* config_router: no router-id <cr> (golden/router.cli:127:65) */
 const parser_end_of_line_node_t router_node_125 = { { 2, NULL, NULL, "", 0 }, router_typed_set_router_id, NULL };
 /* config_router: no network A.B.C.D (golden/router.cli:128:44) */
-const parser_ipaddress_node_t router_node_126 = { { 8, &router_node_127.node, NULL, "", 0 }, 0 };
-/* config_router: no network A.B.C.D A.B.C.D (golden/router.cli:128:59) */
-const parser_ipaddress_node_t router_node_127 = { { 8, &router_node_128.node, NULL, "", 0 }, 0 };
-/* config_router: no network A.B.C.D A.B.C.D area (golden/router.cli:129:9) */
-const parser_keyword_node_t router_node_128 = { { 9, &router_node_129.node, NULL, "", 0 }, "area", 0, 0, { UINT64_C(0) }, 1 };
-/* config_router: no network A.B.C.D A.B.C.D area <0-4294967295> (golden/router.cli:129:14) */
-const parser_unsigned_number_node_t router_node_129 = { { 5, &router_node_130.node, NULL, "", 0 }, UINT64_C(4294967295), UINT64_C(0) };
-/* config_router: no network A.B.C.D A.B.C.D area <0-4294967295> <cr> (golden/router.cli:129:37) */
+const parser_ipaddress_node_t router_node_126 = { { 8, &router_node_127.node, NULL, "Network address", 0 }, 0 };
+/* config_router: no network A.B.C.D A.B.C.D (golden/router.cli:129:9) */
+const parser_ipaddress_node_t router_node_127 = { { 8, &router_node_128.node, NULL, "Wildcard bits", 0 }, 0 };
+/* config_router: no network A.B.C.D A.B.C.D area (golden/router.cli:129:42) */
+const parser_keyword_node_t router_node_128 = { { 9, &router_node_129.node, NULL, "Its area", 0 }, "area", 0, 0, { UINT64_C(0) }, 1 };
+/* config_router: no network A.B.C.D A.B.C.D area <0-4294967295> (golden/router.cli:129:58) */
+const parser_unsigned_number_node_t router_node_129 = { { 5, &router_node_130.node, NULL, "Area id", 0 }, UINT64_C(4294967295), UINT64_C(0) };
+/* config_router: no network A.B.C.D A.B.C.D area <0-4294967295> <cr> (golden/router.cli:130:12) */
 const parser_end_of_line_node_t router_node_130 = { { 2, NULL, NULL, "", 0 }, router_typed_set_network, (void *)(intptr_t)0 };
 /* subtree exec_commands: show (golden/router.cli:28:5) */
 const parser_keyword_node_t router_node_131 = { { 9, &router_node_135.node, &router_node_132.node, "Show running system information", 0 }, "show", 0, 0, { UINT64_C(0) }, 1 };
@@ -909,8 +909,8 @@ const parser_tree_t router_config_if_tree = { &router_node_75.node, router_ops }
 const parser_tree_t router_config_router_tree = { &router_node_108.node, router_ops };
 
 const struct router_mode router_modes[4] = {
-    { "exec", NULL, &router_exec_tree },
-    { "config", "(config)# ", &router_config_tree },
-    { "config_if", "(config-if)# ", &router_config_if_tree },
-    { "config_router", "(config-router)# ", &router_config_router_tree }
+    { "exec", NULL, &router_exec_tree, -1 },
+    { "config", "(config)# ", &router_config_tree, -1 },
+    { "config_if", "(config-if)# ", &router_config_if_tree, -1 },
+    { "config_router", "(config-router)# ", &router_config_router_tree, -1 }
 };

@@ -21,10 +21,16 @@ struct router_mode {
     const char *name;
     const char *prompt; /* NULL when the mode names none */
     const parser_tree_t *tree;
+    int end; /* the index of the mode end and Control-Z return to
+              * (parser_mode_t.end); -1: the base mode */
 };
 /* Rows of the operations table (for parser_check_tree). */
 #define ROUTER_OPS_COUNT 14
 #define ROUTER_MODE_COUNT 4
+#define ROUTER_MODE_EXEC 0
+#define ROUTER_MODE_CONFIG 1
+#define ROUTER_MODE_CONFIG_IF 2
+#define ROUTER_MODE_CONFIG_ROUTER 3
 extern const struct router_mode router_modes[ROUTER_MODE_COUNT];
 
 /* The callbacks the grammar names. */

@@ -652,5 +652,5 @@ static void typed_typed_do_description(parser_config_t *context, parser_results_
 const parser_tree_t typed_exec_tree = { &typed_node_1.node, typed_ops };
 
 const struct typed_mode typed_modes[1] = {
-    { "exec", "t> ", &typed_exec_tree }
+    { "exec", "t> ", &typed_exec_tree, -1 }
 };

@@ -18,10 +18,13 @@ struct typed_mode {
     const char *name;
     const char *prompt; /* NULL when the mode names none */
     const parser_tree_t *tree;
+    int end; /* the index of the mode end and Control-Z return to
+              * (parser_mode_t.end); -1: the base mode */
 };
 /* Rows of the operations table (for parser_check_tree). */
 #define TYPED_OPS_COUNT 19
 #define TYPED_MODE_COUNT 1
+#define TYPED_MODE_EXEC 0
 extern const struct typed_mode typed_modes[TYPED_MODE_COUNT];
 
 /* The callbacks the grammar names. */
