@@ -165,6 +165,40 @@ TEST(SessionOutput, StuckPeerLosesOnlyItsCommandsRest) {
               commands * listing.size());
 }
 
+// A peer that sends commands and never reads: each command's notice goes
+// past the queue's bound, but the queue stops growing at twice the bound
+// however many commands come; what is not queued is counted.
+TEST(SessionOutput, StuckPeerQueueStaysBounded) {
+    SocketSession stuck;
+    stuck.hold();
+    int small = 4096;
+    setsockopt(stuck.fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    const uint32_t limit = 1024;
+    stuck.session.settings.output_limit = limit;
+    for (int i = 0; i < 5000; i++) {
+        ASSERT_EQ(stuck.parse("show version"), PARSER_SUCCESS);
+        parser_session_flush(&stuck.session);
+    }
+    EXPECT_LE(stuck.session.output_length, 2 * limit + sizeof kNotice);
+    EXPECT_LE(stuck.session.output_size, 4 * limit);
+    std::string all;
+    for (;;) {
+        std::string part = stuck.received();
+        int flushed = parser_session_flush(&stuck.session);
+        all += part;
+        if (part.empty() && flushed == 0)
+            break;
+    }
+    size_t notices = 0;
+    for (size_t at = all.find(kNotice); at != std::string::npos;
+         at = all.find(kNotice, at + 1))
+        notices++;
+    const std::string answer = "\ncliparse router, version 1.0\n";
+    EXPECT_EQ(all.size() - notices * (sizeof kNotice - 1) +
+                  parser_session_output_discarded(&stuck.session),
+              5000 * answer.size());
+}
+
 // A peer that has hung up: the flush fails with its error, the queue is
 // dropped, and the error is the session's sticky output error.
 TEST(SessionOutput, GonePeerEndsTheQueue) {
