@@ -19,8 +19,9 @@ Nagle's algorithm and delayed ACKs left on (nothing sets TCP_NODELAY):
 
 usage: bench/tcp_sessions.py TCP_SESSIONS_BINARY [-n COMMANDS]
   COMMAND=... in the environment sets the command `answer` times;
-  with PLAIN=1 in the environment, only `answer`, for a server without
-  the -n option (an older build, to compare with)
+  with PLAIN=1 in the environment, only the answers, for servers without
+  the -n option (an older build, to compare with); ONLY=idle: only the
+  idle part of the TCP server (and what TELNET_SESSIONS, SSH_SESSIONS ask)
 """
 import os
 import re
@@ -73,11 +74,18 @@ def command(sock, line, prompt=b"#"):
     return reply, time.perf_counter() - start
 
 
+# Telnet: WILL NAWS and a window of 80 by 1,000 rows, so that no
+# --More-- stops a listing.
+NAWS = b"\xff\xfb\x1f\xff\xfa\x1f\x00\x50\x03\xe8\xff\xf0"
+
+
 class SocketClient:
     """A raw TCP (or telnet) client: a line sent, read up to the prompt."""
 
-    def __init__(self, port):
+    def __init__(self, port, hello=b""):
         self.sock = connect(port)
+        if hello:
+            self.sock.sendall(hello)
 
     def command(self, line):
         return command(self.sock, line)
@@ -119,22 +127,45 @@ class SshClient:
         self.proc.wait()
 
 
+def count_writes(pid, run):
+    """The write calls of the server (write, send, writev, sendmsg: to the
+    client's socket, and to a session's socket pair) while run runs,
+    counted by strace, which the times are not measured under."""
+    out = tempfile.NamedTemporaryFile(mode="r", suffix=".strace")
+    tracer = subprocess.Popen(
+        ["strace", "-f", "-c", "-o", out.name, "-e",
+         "trace=write,sendto,sendmsg,writev", "-p", str(pid)],
+        stderr=subprocess.DEVNULL)
+    time.sleep(0.5)  # attached
+    run()
+    time.sleep(0.2)
+    tracer.terminate()
+    tracer.wait()
+    calls = 0
+    for row in out.read().splitlines():
+        fields = row.split()
+        if fields and fields[-1] in ("write", "sendto", "sendmsg", "writev"):
+            calls += int(fields[3])
+    out.close()
+    return calls
+
+
 def answer(binary, count, name="answer", client=SocketClient, extra=(),
            arg=None):
     proc, port = start(binary, 4, extra)
     sock = client(port) if arg is None else client(port, arg)
     line = os.environ.get("COMMAND", "show running-config")
     sock.command(line)  # warm
-    writes = proc_field(proc.pid, "io", "syscw")
+    writes = count_writes(proc.pid, lambda: [sock.command(line)
+                                             for _ in range(50)]) / 50
     times = []
     reply = b""
     for _ in range(count):
         reply, took = sock.command(line)
         times.append(took)
-    writes = proc_field(proc.pid, "io", "syscw") - writes
     lines = reply.count(b"\n") - 2  # less the echo's and the blank line
     times.sort()
-    print(f"{name}: {lines}-line listing, {writes / count:.2f} writes a "
+    print(f"{name}: {lines}-line listing, {writes:.2f} writes a "
           f"command, median {times[len(times) // 2] * 1e3:.3f} ms, "
           f"max {times[-1] * 1e3:.3f} ms ({count} commands, Nagle on)")
     sock.close()
@@ -233,8 +264,9 @@ def idle(binary, count, name="idle"):
     time.sleep(0.5)
     fds_after = len(os.listdir(f"/proc/{proc.pid}/fd"))
     print(f"{name}: {count} sessions, {(rss - rss_before) * 1024 / count:.0f} "
-          f"bytes each (resident: the example's records, its pager record "
-          f"among them; an idle session's output queue is freed); descriptors {fds_before} before, "
+          f"bytes each (resident: the example's records; the pager is made "
+          f"at the first line and an idle session's output queue is freed); "
+          f"descriptors {fds_before} before, "
           f"{fds_after} after they went")
     proc.terminate()
     proc.wait()
@@ -246,15 +278,19 @@ def main():
     binary = sys.argv[1]
     count = int(sys.argv[3]) if len(sys.argv) > 3 and sys.argv[2] == "-n" \
         else 200
-    answer(binary, count)
-    if os.environ.get("PLAIN"):
-        return
-    stuck(binary, 50, 20000)
-    idle(binary, 1000)
+    plain = os.environ.get("PLAIN")
+    only = os.environ.get("ONLY", "")
+    if not only:
+        answer(binary, count)
+        if not plain:
+            stuck(binary, 50, 20000)
+    if not plain and only in ("", "idle"):
+        idle(binary, 1000)
     telnet = os.environ.get("TELNET_SESSIONS")
     if telnet:
-        answer(telnet, count, "telnet answer")
-        idle(telnet, 1000, "telnet idle")
+        answer(telnet, count, "telnet answer", arg=NAWS)
+        if not plain:
+            idle(telnet, 1000, "telnet idle")
     ssh = os.environ.get("SSH_SESSIONS")
     if ssh:
         keys = ssh_keys()

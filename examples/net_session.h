@@ -25,7 +25,7 @@
 #include "router_modes.h"
 
 #define NET_INPUT_SIZE 512 /* keys queued for one session */
-#define NET_CHUNK 512      /* output moved on to a protocol a step */
+#define NET_CHUNK 4096     /* output moved on to a protocol a step */
 #define NET_SIZE_MAX 1000  /* largest window side a peer may report */
 #define NET_ROWS 24        /* a protocol session's rows until it reports */
 

@@ -358,6 +358,15 @@ static void apply_window_size(ssh_client_t *client) {
     client->columns = client->rows = 0;
 }
 
+/* The last output, then the status; a client that takes none of it for
+ * CLOSE_SECONDS is not waited for. */
+static void finish_after_output(ssh_client_t *client) {
+    if (net_session_pump(&client->net) != 0)
+        client->net.waiting = 0;
+    if (!client->net.waiting || time(NULL) - client->ended >= CLOSE_SECONDS)
+        finish(client, client->status);
+}
+
 /* The session has ended: the exit status goes once its output has. */
 static void end_session(ssh_client_t *client, int status) {
     client->status = status;
@@ -394,27 +403,20 @@ static int serve(ssh_client_t *client) {
         start(client);
     if (!client->net_open)
         return time(NULL) - client->connected < LOGIN_SECONDS;
-    if (client->status >= 0) {
-        /* The last output, then the status; a client that takes none of
-         * it for CLOSE_SECONDS is not waited for. */
-        if (net_session_pump(&client->net) != 0)
-            client->net.waiting = 0;
-        if (!client->net.waiting ||
-            time(NULL) - client->ended >= CLOSE_SECONDS)
-            finish(client, client->status);
-        return !client->closed;
+    if (client->status < 0) {
+        apply_window_size(client);
+        if (client->command != NULL) {
+            end_session(client,
+                        net_session_exec(&client->net, client->command));
+            free(client->command);
+            client->command = NULL;
+        } else if (net_session_pump(&client->net) == 0)
+            serve_shell(client);
+        if (client->net.gone)
+            client->closed = 1;
     }
-    apply_window_size(client);
-    if (client->command != NULL) {
-        end_session(client, net_session_exec(&client->net, client->command));
-        free(client->command);
-        client->command = NULL;
-        return !client->closed;
-    }
-    if (net_session_pump(&client->net) == 0)
-        serve_shell(client);
-    if (client->net.gone)
-        client->closed = 1;
+    if (client->status >= 0 && !client->closed)
+        finish_after_output(client);
     return !client->closed;
 }
 

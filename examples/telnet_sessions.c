@@ -210,9 +210,9 @@ static int receive(telnet_client_t *client) {
 static const net_transport_t transport = { client_room, client_write };
 
 static void close_client(telnet_client_t *client) {
+    net_session_close(&client->net); /* its last output through libtelnet */
     if (client->telnet != NULL)
         telnet_free(client->telnet);
-    net_session_close(&client->net);
     close(client->fd);
     free(client->stage);
     free(client);
