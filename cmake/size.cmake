@@ -9,11 +9,16 @@
 # (terminal.cpp) and the intrusive list (list.cpp) at a client's pace.  A dynamic node's and a
 # generated subtree's work is its client's callbacks and allocations (the
 # record of the generated headers walks the list through the list calls).
+# The router order of the help table (base/help_router.cpp) is an option's;
+# help/level.cpp calls the walk once per listing (the walk is the engine's).
 # The engine's other files, the other node types, the text converters, the
-# help listing and the completion key (editor/completion.cpp) stay fast.
+# help table and the rest of help (listing.cpp, 254 bytes less at -Oz for
+# 3% more instructions in '?' on a partial word at 1,000 keywords;
+# expansion.cpp, whose TAB on 1,000 keywords is 6% slower at -Os) and the
+# completion key (editor/completion.cpp) stay fast.
 set(CLIPARSE_SMALL_SOURCES ${CLIPARSE_SOURCES})
 list(FILTER CLIPARSE_SMALL_SOURCES INCLUDE REGEX
-     "parser/(check|pager|session|editor)/|parser/base/(terminal|log_sender|quoted_text|platform|list)[.]|parser/nodes/dynamic[.]|parser/engine/generated[.]")
+     "parser/(check|pager|session|editor)/|parser/base/(terminal|log_sender|quoted_text|platform|list|help_router)[.]|parser/help/level[.]|parser/nodes/dynamic[.]|parser/engine/generated[.]")
 list(FILTER CLIPARSE_SMALL_SOURCES EXCLUDE REGEX "parser/editor/completion[.]")
 # GCC 12 and later build them with -Oz, which takes the shorter encoding
 # where -Os would take the faster one (a constant pushed and popped rather

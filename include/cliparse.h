@@ -945,6 +945,19 @@ CLIPARSE_API int editor_read_and_parse_async(parser_config_t *context,
  * expand answering `GigabitEthernet1/0/1` for `gi1/0/1`) replaces it with
  * or without this option.  Not part of EDITOR_OPT_ALL. */
 #define EDITOR_OPT_COMPLETE_CASE 0x10u
+/* The listings of '?', TAB and an ambiguous line laid out as a router's:
+ * an unsigned or signed number node shows its range ("<1-4094>",
+ * "<-12-14>") instead of "<number>", the end of line shows "<cr>" and
+ * comes last, the other lines are sorted without letter case and with
+ * runs of digits by number ("Gi1/0/2" before "Gi1/0/10"; a leading zero
+ * counts as a digit), and the syntax column is as wide as the listing's
+ * longest syntax in bytes (at most 64) instead of 19, followed by the same
+ * three spaces.  A session turns it on for its users with
+ * editor_set_options on its editor.  It acts on the listings of the
+ * editor's keys ('?', TAB) and of the front end's report of a failed
+ * line; every other listing keeps its form.  Not part of
+ * EDITOR_OPT_ALL. */
+#define EDITOR_OPT_ROUTER_HELP 0x20u
 
 /* Sets the options (replacing earlier ones; 0 turns all off but still
  * readies the record for the calls below).  Returns 0, or -1 when memory

@@ -69,6 +69,16 @@ inline bool parser_trace_on(int threshold) {
 void help_batch_begin(parser_config_t *context);
 void help_batch_flush();
 
+// The help listings of this thread look like a router's while it is set
+// (EDITOR_OPT_ROUTER_HELP: the editor sets it around its listings): the
+// number types show their range, the end of line base_router_eol, and the
+// table closes a listing in router order with a column as wide as its
+// longest syntax.  The listing's own sort and batch are untouched; the
+// sorted chain is sorted again as it is printed.
+extern __thread bool base_router_help
+    __attribute__((tls_model("initial-exec")));
+constexpr const char *base_router_eol = "<cr>";
+
 // Sends an accepted console line to the system log: by syslog(3), or by
 // the non-blocking sender when the client turned it on.
 void parser_log_console_line(const char *line);

@@ -273,12 +273,16 @@ void help_forget_index(const parser_config_t *context) {
         drop_index();
 }
 
+__thread bool base_router_help __attribute__((tls_model("initial-exec")));
+
 namespace {
+
+constexpr int kSyntaxWidth = 19;
 
 // A line's texts may be a client's outside data (a generated keyword, a
 // name a dynamic node lists): shown with their control bytes escaped.
-void print_help_line(const char *syntax, const char *help) {
-    parser_printf("    %-19s   %s\n", QuotedText(syntax).c_str(),
+void print_help_line(const char *syntax, const char *help, int width) {
+    parser_printf("    %-*s   %s\n", width, QuotedText(syntax).c_str(),
                   QuotedText(help).c_str());
 }
 
@@ -317,7 +321,7 @@ void parser_display_help_text(const char *syntax, int /*reserved*/,
                               const char *help, parser_config_t *context) {
     if (context->help_collecting == 0) {
         help_batch_flush();
-        print_help_line(syntax, help);
+        print_help_line(syntax, help, kSyntaxWidth);
         return;
     }
     size_t syntax_len = strlen(syntax) + 1;
@@ -340,10 +344,11 @@ void parser_stop_help_text(parser_config_t *context) {
     if (context->help_collecting == 0)
         return;
     end_batch_and_index(context);
+    int width = base_router_help ? help_router_order(context) : kSyntaxWidth;
     parser_help_line_t *line = context->help_list;
     while (line != nullptr) {
         parser_help_line_t *next = line->next;
-        print_help_line(line->syntax, line->help);
+        print_help_line(line->syntax, line->help, width);
         free(line);
         line = next;
     }

@@ -69,4 +69,8 @@ bool help_batch_take(parser_config_t *context, parser_help_line_t *line,
 // Frees the batch's memory (when the listing closes; it holds nothing then).
 void help_batch_release();
 
+// Sorts the context's chain in router order (base_router_help) and gives
+// the width of its syntax column (help_router.cpp).
+int help_router_order(parser_config_t *context);
+
 #endif  // CLIPARSE_HELP_TABLE_PRIVATE_H

@@ -153,6 +153,20 @@ inline bool editor_option(const editor_config_t *editor, unsigned option) {
     return side != nullptr && (side->options & option) != 0;
 }
 
+// EDITOR_OPT_ROUTER_HELP for the listings made while it lives (a key's,
+// the report of a failed line): on when the editor has it, an outer one
+// kept on, and as it was afterwards.
+class EditorRouterHelp {
+public:
+    explicit EditorRouterHelp(const editor_config_t *editor);  // options.cpp
+    ~EditorRouterHelp() { base_router_help = outer_; }
+    EditorRouterHelp(const EditorRouterHelp &) = delete;
+    EditorRouterHelp &operator=(const EditorRouterHelp &) = delete;
+
+private:
+    bool outer_;
+};
+
 inline bool editor_utf8(const editor_config_t *editor) {
     return editor_option(editor, EDITOR_OPT_UTF8);
 }

@@ -43,10 +43,12 @@ int remember_and_parse(const char *line, parser_config_t *context,
     int status = hooks->parse != nullptr
                      ? hooks->parse(line, context, hooks->arg)
                      : parser_parse_string(line, context, 0);
-    if (status == PARSER_SUCCESS)
+    if (status == PARSER_SUCCESS) {
         parser_printf("\n");
-    else
+    } else {
+        EditorRouterHelp style(editor);
         editor_show_parse_error(context);
+    }
     return status;
 }
 

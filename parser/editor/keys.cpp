@@ -163,6 +163,7 @@ void complete_at_enter(parser_config_t *context, editor_config_t *editor) {
 // ends, unless code the key ran set another meanwhile.
 void parsing_key(KeyAction action, parser_config_t *context,
                  editor_config_t *editor, const editor_front_end *hooks) {
+    EditorRouterHelp style(editor);
     const parser_tree_t *own = context->tree;
     const parser_tree_t *tree = hooks->key_tree != nullptr
                                     ? hooks->key_tree(hooks->keys_arg, editor)

@@ -68,10 +68,15 @@ int editor_set_options(editor_config_t *editor, unsigned flags) {
         editor->history = &side->history;
     }
     side->options = flags & (EDITOR_OPT_ALL | EDITOR_OPT_FORGET_REFUSED |
-                             EDITOR_OPT_COMPLETE_CASE);
+                             EDITOR_OPT_COMPLETE_CASE | EDITOR_OPT_ROUTER_HELP);
     side->seq_state = 0;
     side->utf8_len = 0;
     return 0;
+}
+
+EditorRouterHelp::EditorRouterHelp(const editor_config_t *editor)
+    : outer_(base_router_help) {
+    base_router_help = outer_ || editor_option(editor, EDITOR_OPT_ROUTER_HELP);
 }
 
 unsigned editor_get_options(const editor_config_t *editor) {

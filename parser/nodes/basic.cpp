@@ -235,8 +235,9 @@ const char *parser_sub_expand_end_of_line(const char * /*word*/,
 
 void parser_sub_display_help_end_of_line(const parser_node_t * /*node*/,
                                          parser_config_t *context) {
-    parser_display_help_text("<carriage return>", 0, "Completes command",
-                             context);
+    parser_display_help_text(
+        base_router_help ? base_router_eol : "<carriage return>", 0,
+        "Completes command", context);
 }
 
 void parser_sub_display_debug_end_of_line(const parser_node_t * /*node*/) {

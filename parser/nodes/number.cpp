@@ -23,6 +23,7 @@ struct UnsignedNumber {
     static constexpr uint32_t kKind = PARSER_VALUE_UNSIGNED;
     static constexpr bool kSigned = false;
     static constexpr const char *kSyntax = "<number>";
+    static constexpr int kRanged = 1;
     static void store(parser_value_t *value, Value v) { value->u64 = v; }
     static Value value_of(const parser_value_t &value) { return value.u64; }
     static void report_range(parser_config_t *context, Value min, Value max) {
@@ -43,6 +44,7 @@ struct SignedNumber {
     static constexpr uint32_t kKind = PARSER_VALUE_SIGNED;
     static constexpr bool kSigned = true;
     static constexpr const char *kSyntax = "<number>";
+    static constexpr int kRanged = -1;
     static void store(parser_value_t *value, Value v) { value->s64 = v; }
     static Value value_of(const parser_value_t &value) { return value.s64; }
     // The only type that also explains the refusal in the error text.
@@ -63,6 +65,7 @@ struct Address {
     static constexpr uint32_t kKind = PARSER_VALUE_ADDRESS;
     static constexpr bool kSigned = false;
     static constexpr const char *kSyntax = "<address>";
+    static constexpr int kRanged = 0;  // "<address>" in every listing
     static void store(parser_value_t *value, Value v) { value->address = v; }
     static Value value_of(const parser_value_t &value) { return value.address; }
     static void report_range(parser_config_t *context, Value min, Value max) {
@@ -279,9 +282,29 @@ const char *expand(const char *word, int *match) {
     return nullptr;
 }
 
+// The help line of the three types.  A router's listing shows a number's
+// range instead ("<1-4094>", "<-12-14>"; `ranged` 1 unsigned, -1 signed,
+// 0 for the address, which keeps its text); the three records keep max
+// and min at the same places.  One routine for the three.
+__attribute__((noinline)) void display_help_line(const parser_node_t *node,
+                                                 parser_config_t *context,
+                                                 const char *syntax,
+                                                 int ranged) {
+    char range[48];
+    if (ranged != 0 && base_router_help) {
+        const auto *n = record<UnsignedNumber>(node);
+        snprintf(range, sizeof range,
+                 ranged < 0 ? "<%lli-%lli>" : "<%llu-%llu>",
+                 static_cast<unsigned long long>(n->min),
+                 static_cast<unsigned long long>(n->max));
+        syntax = range;
+    }
+    parser_display_help_text(syntax, 0, nodes_help_text(node), context);
+}
+
 template <typename T>
 void display_help(const parser_node_t *node, parser_config_t *context) {
-    parser_display_help_text(T::kSyntax, 0, nodes_help_text(node), context);
+    display_help_line(node, context, T::kSyntax, T::kRanged);
 }
 
 template <typename T>

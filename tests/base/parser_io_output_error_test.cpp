@@ -147,6 +147,46 @@ TEST_F(OutputError, RealDescriptorsThatFail) {
     sigaction(SIGPIPE, &saved, nullptr);
 }
 
+// A session's own descriptor (no hooks): a write that succeeds gives its
+// count and notes nothing; one that fails gives -1 and notes its errno.
+TEST_F(OutputError, ASessionsDescriptorAnswersAsItsWrites) {
+    parser_keyword_node_t kw = {
+        {9, nullptr, nullptr, "", 0}, "x", 0, 0, {0}, 0};
+    const parser_node_ops_t ops[10] = {};
+    parser_tree_t tree = {&kw.node, ops};
+    parser_mode_t mode = {"exec", "#", &tree, nullptr, nullptr};
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    int full = open("/dev/full", O_WRONLY);
+    struct Case {
+        int fd;
+        int printed, put, error;
+    };
+    const Case kCases[] = {{fds[1], 4, 'x', 0}, {full, -1, EOF, ENOSPC}};
+    for (const Case &c : kCases) {
+        if (c.fd < 0)
+            continue;  // no /dev/full on this machine
+        SCOPED_TRACE(c.error);
+        test::Context t;
+        parser_session_t s{};
+        ASSERT_EQ(parser_session_init(&s, &t.ctx, nullptr, &mode), 0);
+        s.settings.io = {};
+        s.settings.tty_fd = c.fd;
+        parser_session_activate(&s);
+        EXPECT_EQ(parser_printf("%s", "fine"), c.printed);
+        EXPECT_EQ(parser_putchar('x'), c.put);
+        EXPECT_EQ(parser_output_error(), c.error);
+        parser_session_activate(nullptr);
+    }
+    char got[8] = {};
+    EXPECT_EQ(read(fds[0], got, sizeof got), 5);
+    EXPECT_STREQ(got, "finex");
+    close(fds[0]);
+    close(fds[1]);
+    if (full >= 0)
+        close(full);
+}
+
 // Each session keeps its own error: one user's closed connection says
 // nothing about another's, nor about the process's output.
 TEST_F(OutputError, EachSessionKeepsItsOwn) {

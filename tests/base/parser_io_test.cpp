@@ -46,6 +46,37 @@ TEST(IoVector, WithoutAHookGetcharReadsStandardInput) {
     clearerr(stdin);
 }
 
+// A session whose descriptor is 0 reads it a byte at a time, as any other
+// descriptor, not through stdin's buffer: what follows the byte is still
+// there for the client's own read.
+TEST(IoVector, ASessionOnDescriptorZeroTakesOneByteOfIt) {
+    parser_keyword_node_t kw = {
+        {9, nullptr, nullptr, "", 0}, "x", 0, 0, {0}, 0};
+    const parser_node_ops_t ops[10] = {};
+    parser_tree_t tree = {&kw.node, ops};
+    parser_mode_t mode = {"exec", "#", &tree, nullptr, nullptr};
+    test::Context t;
+    parser_session_t s{};
+    ASSERT_EQ(parser_session_init(&s, &t.ctx, nullptr, &mode), 0);
+    s.settings.io = {};
+    s.settings.tty_fd = 0;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "ab", 2), 2);
+    close(fds[1]);
+    {
+        test::StdinFrom from_pipe(fds[0]);
+        parser_session_activate(&s);
+        EXPECT_EQ(parser_getchar(), 'a');
+        parser_session_activate(nullptr);
+        char rest = 0;
+        EXPECT_EQ(read(0, &rest, 1), 1);
+        EXPECT_EQ(rest, 'b');
+    }
+    close(fds[0]);
+    clearerr(stdin);
+}
+
 TEST(IoVector, HooksAreCopiedAndReceiveEverything) {
     test::IoCapture io;  // installed from a record that is gone by now
     io.feed("q");

@@ -7,25 +7,10 @@
 #   tcp_sessions_paging.sh <tcp-sessions binary>
 set -euo pipefail
 server=$1
-command -v socat >/dev/null ||
-    { echo "socat is needed for this test (scripts/deps.sh installs it)" >&2; exit 1; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/cliparse-paging.XXXXXX")
-server_pid=
-cleanup() {
-    [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$server" -p 10 0 1 > "$work/server.out" 2>&1 &
-server_pid=$!
-for _ in $(seq 100); do
-    grep -q '^listening on' "$work/server.out" && break
-    sleep 0.1
-done
-port=$(awk '/^listening on/ { print $3 }' "$work/server.out")
-[ -n "$port" ] || { echo "the server did not start"; cat "$work/server.out"; exit 1; }
+# shellcheck source=tcp_support.sh
+. "$(dirname "$0")/tcp_support.sh"
+tcp_begin paging
+tcp_start_server -p 10 0 1
 
 {
     for keys in 'show running-config\n' ' ' '\r' 'x' 'q' 'show version\n' 'exit\n'; do

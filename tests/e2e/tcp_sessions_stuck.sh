@@ -11,25 +11,10 @@ set -euo pipefail
 server=$1
 clients=3
 commands=20000
-command -v socat >/dev/null ||
-    { echo "socat is needed for this test (scripts/deps.sh installs it)" >&2; exit 1; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/cliparse-stuck.XXXXXX")
-server_pid=
-cleanup() {
-    [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true
-    [ -n "${KEEP:-}" ] && echo "$work" || rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$server" -n $((clients + 1)) 0 $((clients + 1)) > "$work/server.out" 2>&1 &
-server_pid=$!
-for _ in $(seq 100); do
-    grep -q '^listening on' "$work/server.out" && break
-    sleep 0.1
-done
-port=$(awk '/^listening on/ { print $3 }' "$work/server.out")
-[ -n "$port" ] || { echo "the server did not start"; cat "$work/server.out"; exit 1; }
+# shellcheck source=tcp_support.sh
+. "$(dirname "$0")/tcp_support.sh"
+tcp_begin stuck
+tcp_start_server -n $((clients + 1)) 0 $((clients + 1))
 
 # The stuck client: bash's own socket, written and not read: some 8 MB of
 # answers asked for, more than the loopback's buffers and the queue hold.

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -305,6 +306,28 @@ TEST(RestoreFromSignal, AppliesTheSavedAttributesAndKeepsErrno) {
     }
     close(slave);
     close(master);
+}
+
+// Without descriptors left for the wake pipe the handlers are still set,
+// and the call says it failed.  In a process of its own: the pipe is made
+// once per process.
+TEST(CatchSignalsDeathTest, WithoutAWakePipeSaysItFailed) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            struct rlimit few;
+            few.rlim_cur = few.rlim_max = 64;
+            setrlimit(RLIMIT_NOFILE, &few);
+            while (dup(2) >= 0) {
+            }
+            static editor_config_t ed;
+            editor_init_config(&ed);
+            int rc = editor_catch_signals(&ed);
+            struct sigaction now = {};
+            sigaction(SIGTERM, nullptr, &now);
+            _exit(rc == -1 && now.sa_handler != SIG_DFL ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // A signal the process ignores stays ignored; the others get handlers.

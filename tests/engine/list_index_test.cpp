@@ -6,6 +6,7 @@
 // withdrawn; counting, completing and listing expansions give what asking
 // every node gives.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -447,6 +448,26 @@ TEST(ListIndex, ADeclaredListIsIndexedOnceAndAnotherWalked) {
     EXPECT_EQ(allocations_of(list.tree(), lines), 0u);
     ASSERT_EQ(parser_index_tree(list.tree(), 0), 0);
     EXPECT_EQ(allocations_of(list.tree(), lines), 0u);
+}
+
+// A process that used up its thread keys before its first index walks the
+// declared list (allocating nothing) and leaves every key it did not make
+// as it was.  In a process of its own: the key is made once per process.
+TEST(ListIndexDeathTest, WithoutAThreadKeyTheListIsWalked) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            KeywordList list({"sa", "sb", "sc", "sd", "ta", "tb", "u", "v"});
+            if (parser_index_tree(list.tree(), 1) != 0)
+                _exit(2);
+            pthread_key_t key;
+            while (pthread_key_create(&key, nullptr) == 0) {
+            }
+            void *first = pthread_getspecific(0);
+            unsigned calls = allocations_of(list.tree(), {"sa", "t", "v"});
+            _exit(calls == 0 && pthread_getspecific(0) == first ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(ListIndex, FixtureLinesParseAsWalked) {

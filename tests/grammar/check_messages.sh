@@ -31,6 +31,20 @@ grep -qx "warn.cli:1:1: warning: subtree 'unused' is never used" err.txt ||
 [ -s warn.c ] && [ -s warn.h ] || fail "no output"
 if "$gen" warn.cli -o warn2.c --Werror 2> /dev/null; then fail "--Werror passed a warning"; fi
 
+# Memory that runs short is a failure with its message, never exit 0.  Not
+# under the sanitizers: their shadow memory fits no small address space.
+if ! ldd "$gen" 2>/dev/null | grep -q libasan; then
+    awk 'BEGIN { print "mode m {"
+                 for (i = 0; i < 20000; i++) printf "  w%d \"help\" -> f\n", i
+                 print "}" }' > big.cli
+    if (ulimit -v 12000; "$gen" big.cli -o big.c 2> err.txt); then
+        fail "memory ran short and it exited 0"
+    fi
+    grep -qx 'cliparse-gen: memory ran short' err.txt ||
+        grep -q 'not enough memory' err.txt ||
+        fail "unexpected message: $(cat err.txt)"
+fi
+
 # A parser_ name is the library's, which the output does not declare: one
 # the library lacks is refused rather than written into C that cannot
 # compile.

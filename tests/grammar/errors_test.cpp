@@ -372,6 +372,18 @@ TEST(GrammarRecovery, ABadBlockHeaderIsOneFinding) {
     EXPECT_EQ(l.findings[1].compare(0, 4, "6:5:"), 0) << l.all();
 }
 
+// A NUL byte is one finding and the text ends there: what follows it is
+// not read (the block is left open), nor the NUL again.
+TEST(GrammarRecovery, TheTextEndsAtANulByte) {
+    Loaded l;
+    load(&l, std::string("mode m {\n  a <1-5\0> -> f\n  b ; -> g\n}\n", 38),
+         kSymbols, kSymbolCount);
+    ASSERT_EQ(l.findings.size(), 2u) << l.all();
+    EXPECT_EQ(l.findings[0],
+              "2:9: error: a NUL byte, which no grammar file holds");
+    EXPECT_EQ(l.findings[1], "1:1: error: 'm' has no closing '}'");
+}
+
 // A grammar is built within a bound: past 100,000 nodes it is one error at
 // the first path that found no room, and nothing more is built.
 TEST(GrammarBounds, NodesPastTheBudgetAreOneError) {

@@ -81,6 +81,10 @@ TEST(FilterBounds, CostlyExpressionsAreRefusedBeforeTheyCompile) {
         std::string(257, 'a'),
         // Left open: regcomp would still expand what the groups hold.
         "((a{0,200}){0,200}",
+        // 1025 nodes: a count with no upper bound makes one copy more.
+        "(e){255,}x",
+        // A loop through an anchor.
+        "a\\<*",
     };
     for (const std::string &expression : refused) {
         Bench bench(0);
@@ -113,6 +117,7 @@ TEST(FilterBounds, OrdinaryExpressionsMatchAsBefore) {
         {"lines 12 | include \"ne [0-9]+0\"", "line 10\n"},
         {"lines 12 | include \"e{1,100} 1.\"", lines(10, 12)},
         {"lines 12 | include \"a{0,255}e 2\"", "line 2\n"},
+        {"lines 12 | include \"(e){1,255} 2\"", "line 2\n"},  // 1022 nodes
         {"lines 12 | include \"^(li){1,100}ne 1(0|1)?$\"",
          "line 1\nline 10\nline 11\n"},
         {"lines 12 | include [[:digit:]]{2,}", lines(10, 12)},
@@ -148,6 +153,8 @@ TEST(FilterBounds, BadExpressionsKeepLibcsReason) {
     const Case cases[] = {
         {"a\\", "Trailing backslash"},
         {"a{1", "Unmatched \\{"},
+        // Sixteen ways through: a count left open adds none.
+        {"(a?|b?)(a?|b?)(a?|b?)(a?|b?)(a?){1", "Unmatched \\{"},
         {"a{2,1}", "Invalid content of \\{\\}"},
         {"[a", "Unmatched [, [^, [:, [., or [="},
         {"*a", "Invalid preceding regular expression"},
