@@ -147,8 +147,9 @@ TEST_F(OutputError, RealDescriptorsThatFail) {
     sigaction(SIGPIPE, &saved, nullptr);
 }
 
-// A session's own descriptor (no hooks): a write that succeeds gives its
-// count and notes nothing; one that fails gives -1 and notes its errno.
+// A session's own descriptor (no hooks): its output waits in the queue
+// (the calls give their counts), and the flush that writes it succeeds and
+// notes nothing, or fails with -1 and notes its errno.
 TEST_F(OutputError, ASessionsDescriptorAnswersAsItsWrites) {
     parser_keyword_node_t kw = {
         {9, nullptr, nullptr, "", 0}, "x", 0, 0, {0}, 0};
@@ -160,9 +161,9 @@ TEST_F(OutputError, ASessionsDescriptorAnswersAsItsWrites) {
     int full = open("/dev/full", O_WRONLY);
     struct Case {
         int fd;
-        int printed, put, error;
+        int flushed, error;
     };
-    const Case kCases[] = {{fds[1], 4, 'x', 0}, {full, -1, EOF, ENOSPC}};
+    const Case kCases[] = {{fds[1], 0, 0}, {full, -1, ENOSPC}};
     for (const Case &c : kCases) {
         if (c.fd < 0)
             continue;  // no /dev/full on this machine
@@ -173,10 +174,12 @@ TEST_F(OutputError, ASessionsDescriptorAnswersAsItsWrites) {
         s.settings.io = {};
         s.settings.tty_fd = c.fd;
         parser_session_activate(&s);
-        EXPECT_EQ(parser_printf("%s", "fine"), c.printed);
-        EXPECT_EQ(parser_putchar('x'), c.put);
+        EXPECT_EQ(parser_printf("%s", "fine"), 4);
+        EXPECT_EQ(parser_putchar('x'), 'x');
+        EXPECT_EQ(parser_session_flush(&s), c.flushed);
         EXPECT_EQ(parser_output_error(), c.error);
         parser_session_activate(nullptr);
+        parser_session_cleanup(&s);
     }
     char got[8] = {};
     EXPECT_EQ(read(fds[0], got, sizeof got), 5);
