@@ -74,6 +74,8 @@ static void on_stop(int signal_number) {
 /* What the socket takes now of the staged bytes; the rest waits for it
  * to be writable.  The stage's memory is held only while bytes wait. */
 static void send_staged(telnet_client_t *client) {
+    if (client->stage == NULL)
+        return;
     size_t done = 0;
     while (done < client->stage_length && !client->net.gone) {
         ssize_t n = send(client->fd, client->stage + done,
