@@ -12,26 +12,33 @@ Nagle's algorithm and delayed ACKs left on (nothing sets TCP_NODELAY):
            it discarded
   idle     1,000 clients connect and sit at the prompt: the server's
            resident memory a session, and its descriptors once they go
+  telnet   with TELNET_SESSIONS=binary in the environment: `answer` and
+           `idle` for the telnet server (raw sockets that never negotiate)
+  ssh      with SSH_SESSIONS=binary: `answer` for the SSH server through
+           one `ssh -T` client (its time included)
 
 usage: bench/tcp_sessions.py TCP_SESSIONS_BINARY [-n COMMANDS]
   COMMAND=... in the environment sets the command `answer` times;
-  with PLAIN=1 in the environment, only `answer`, for a server without
-  the -n option (an older build, to compare with)
+  with PLAIN=1 in the environment, only the answers, for servers without
+  the -n option (an older build, to compare with); ONLY=idle: only the
+  idle part of the TCP server (and what TELNET_SESSIONS, SSH_SESSIONS ask)
 """
 import os
 import re
+import shutil
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
 NOTICE = b"\r\n% Output discarded: the client is not reading\r\n"  # CR LF: a socket
 
 
-def start(binary, sessions):
+def start(binary, sessions, extra=()):
     limit = [] if os.environ.get("PLAIN") else ["-n", str(sessions)]
-    proc = subprocess.Popen([binary] + limit + ["0"],
+    proc = subprocess.Popen([binary] + limit + ["0"] + list(extra),
                             stdout=subprocess.PIPE, text=True)
     port = int(proc.stdout.readline().split()[2])
     return proc, port
@@ -67,26 +74,112 @@ def command(sock, line, prompt=b"#"):
     return reply, time.perf_counter() - start
 
 
-def answer(binary, count):
-    proc, port = start(binary, 4)
-    sock = connect(port)
+# Telnet: WILL NAWS and a window of 80 by 1,000 rows, so that no
+# --More-- stops a listing.
+NAWS = b"\xff\xfb\x1f\xff\xfa\x1f\x00\x50\x03\xe8\xff\xf0"
+
+
+class SocketClient:
+    """A raw TCP (or telnet) client: a line sent, read up to the prompt."""
+
+    def __init__(self, port, hello=b""):
+        self.sock = connect(port)
+        if hello:
+            self.sock.sendall(hello)
+
+    def command(self, line):
+        return command(self.sock, line)
+
+    def close(self):
+        self.sock.close()
+
+
+class SshClient:
+    """One `ssh -T` shell: no pty, so the listing never pages."""
+
+    def __init__(self, port, keys):
+        self.proc = subprocess.Popen(
+            ["ssh", "-T", "-F", "/dev/null", "-p", str(port), "-i",
+             f"{keys}/client_key", "-o", "IdentitiesOnly=yes",
+             "-o", "StrictHostKeyChecking=no",
+             "-o", "UserKnownHostsFile=/dev/null", "-o", "LogLevel=ERROR",
+             "-o", "BatchMode=yes", "operator@127.0.0.1"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
+        self.read_until(b"#")
+
+    def read_until(self, end):
+        data = b""
+        while not data.endswith(end):
+            chunk = os.read(self.proc.stdout.fileno(), 65536)
+            if not chunk:
+                raise RuntimeError("ssh ended")
+            data += chunk
+        return data
+
+    def command(self, line):
+        start = time.perf_counter()
+        self.proc.stdin.write(line.encode() + b"\n")
+        reply = self.read_until(b"#")
+        return reply, time.perf_counter() - start
+
+    def close(self):
+        self.proc.stdin.close()
+        self.proc.wait()
+
+
+def count_writes(pid, run):
+    """The write calls of the server (write, send, writev, sendmsg: to the
+    client's socket, and to a session's socket pair) while run runs,
+    counted by strace, which the times are not measured under."""
+    out = tempfile.NamedTemporaryFile(mode="r", suffix=".strace")
+    tracer = subprocess.Popen(
+        ["strace", "-f", "-c", "-o", out.name, "-e",
+         "trace=write,sendto,sendmsg,writev", "-p", str(pid)],
+        stderr=subprocess.DEVNULL)
+    time.sleep(0.5)  # attached
+    run()
+    time.sleep(0.2)
+    tracer.terminate()
+    tracer.wait()
+    calls = 0
+    for row in out.read().splitlines():
+        fields = row.split()
+        if fields and fields[-1] in ("write", "sendto", "sendmsg", "writev"):
+            calls += int(fields[3])
+    out.close()
+    return calls
+
+
+def answer(binary, count, name="answer", client=SocketClient, extra=(),
+           arg=None):
+    proc, port = start(binary, 4, extra)
+    sock = client(port) if arg is None else client(port, arg)
     line = os.environ.get("COMMAND", "show running-config")
-    command(sock, line)  # warm
-    writes = proc_field(proc.pid, "io", "syscw")
+    sock.command(line)  # warm
+    writes = count_writes(proc.pid, lambda: [sock.command(line)
+                                             for _ in range(50)]) / 50
     times = []
     reply = b""
     for _ in range(count):
-        reply, took = command(sock, line)
+        reply, took = sock.command(line)
         times.append(took)
-    writes = proc_field(proc.pid, "io", "syscw") - writes
     lines = reply.count(b"\n") - 2  # less the echo's and the blank line
     times.sort()
-    print(f"answer: {lines}-line listing, {writes / count:.2f} writes a "
+    print(f"{name}: {lines}-line listing, {writes:.2f} writes a "
           f"command, median {times[len(times) // 2] * 1e3:.3f} ms, "
           f"max {times[-1] * 1e3:.3f} ms ({count} commands, Nagle on)")
     sock.close()
     proc.terminate()
     proc.wait()
+
+
+def ssh_keys():
+    keys = tempfile.mkdtemp(prefix="cliparse-bench-")
+    for name in ("host_key", "client_key"):
+        subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "",
+                        "-f", f"{keys}/{name}"], check=True)
+    os.rename(f"{keys}/client_key.pub", f"{keys}/authorized_keys")
+    return keys
 
 
 SCRIPT = ["configure terminal", "hostname r{n}", "interface eth{n}",
@@ -160,7 +253,7 @@ def stuck(binary, clients, commands):
           f"{p99 * 1e3:.2f} ms, max {times[-1] * 1e3:.2f} ms")
 
 
-def idle(binary, count):
+def idle(binary, count, name="idle"):
     proc, port = start(binary, count)
     fds_before = len(os.listdir(f"/proc/{proc.pid}/fd"))
     rss_before = proc_field(proc.pid, "status", "VmRSS")
@@ -170,9 +263,10 @@ def idle(binary, count):
         sock.close()
     time.sleep(0.5)
     fds_after = len(os.listdir(f"/proc/{proc.pid}/fd"))
-    print(f"idle: {count} sessions, {(rss - rss_before) * 1024 / count:.0f} "
-          f"bytes each (resident: the example's records, its pager record "
-          f"among them; an idle session's output queue is freed); descriptors {fds_before} before, "
+    print(f"{name}: {count} sessions, {(rss - rss_before) * 1024 / count:.0f} "
+          f"bytes each (resident: the example's records; the pager is made "
+          f"at the first line and an idle session's output queue is freed); "
+          f"descriptors {fds_before} before, "
           f"{fds_after} after they went")
     proc.terminate()
     proc.wait()
@@ -184,11 +278,27 @@ def main():
     binary = sys.argv[1]
     count = int(sys.argv[3]) if len(sys.argv) > 3 and sys.argv[2] == "-n" \
         else 200
-    answer(binary, count)
-    if os.environ.get("PLAIN"):
-        return
-    stuck(binary, 50, 20000)
-    idle(binary, 1000)
+    plain = os.environ.get("PLAIN")
+    only = os.environ.get("ONLY", "")
+    if not only:
+        answer(binary, count)
+        if not plain:
+            stuck(binary, 50, 20000)
+    if not plain and only in ("", "idle"):
+        idle(binary, 1000)
+    telnet = os.environ.get("TELNET_SESSIONS")
+    if telnet:
+        answer(telnet, count, "telnet answer", arg=NAWS)
+        if not plain:
+            idle(telnet, 1000, "telnet idle")
+    ssh = os.environ.get("SSH_SESSIONS")
+    if ssh:
+        keys = ssh_keys()
+        try:
+            answer(ssh, count, "ssh answer", SshClient,
+                   [f"{keys}/host_key", f"{keys}/authorized_keys"], keys)
+        finally:
+            shutil.rmtree(keys)
 
 
 if __name__ == "__main__":

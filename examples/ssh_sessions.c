@@ -3,9 +3,11 @@
  * process and one poll loop (libssh's event), each SSH channel its own
  * session.
  *
- *   ssh-sessions PORT HOST_KEY AUTHORIZED_KEYS
+ *   ssh-sessions [-n SESSIONS] PORT HOST_KEY AUTHORIZED_KEYS
  *       listens on 127.0.0.1:PORT (0: any free port) and prints
- *       "listening on PORT"; SIGTERM or SIGINT ends it
+ *       "listening on PORT"; serves at most SESSIONS connections at once
+ *       (64 by default) and refuses the one beyond with a line saying so;
+ *       SIGTERM or SIGINT ends it
  *
  * Only public keys log in: those of AUTHORIZED_KEYS (one "type base64
  * [comment]" a line; lines with options are skipped), whatever the user
@@ -15,6 +17,11 @@
  * request starts the session, an exec request ("ssh host 'show version'")
  * runs one line and answers its exit status: 0 when it ran, 1 when it was
  * refused.  Closing the channel ends the session.
+ *
+ * Each session holds its output in its queue, written to the channel as
+ * far as its window goes: a --More-- waits in the queue for its key, and
+ * a client that stops taking data has its session's output discarded with
+ * a notice while the loop serves the others.
  */
 #define _POSIX_C_SOURCE 200809L
 
@@ -32,7 +39,6 @@
 
 #include "net_session.h"
 
-#define MAX_CLIENTS 64
 #define MAX_KEYS 64
 #define MAX_AUTH_TRIES 6
 #define LOGIN_SECONDS 30   /* from connecting to a running session */
@@ -54,6 +60,9 @@ typedef struct ssh_client {
     int shell;      /* a shell was asked for */
     int started;    /* its first prompt is out */
     char *command;  /* an exec request not yet run */
+    int status;     /* the session ended: its exit status, sent once its
+                     * last output has gone (-1: running) */
+    time_t ended;
     int closed;     /* the channel closed, or the connection is done */
     time_t finished; /* the exit status sent: the client closes next */
     long columns, rows; /* a size not yet applied, 0: none */
@@ -61,7 +70,9 @@ typedef struct ssh_client {
 
 static ssh_key authorized[MAX_KEYS];
 static int authorized_count;
-static ssh_client_t *clients[MAX_CLIENTS];
+static int max_clients = 64;
+static ssh_client_t **clients;
+static int in_use;
 static volatile sig_atomic_t stopping;
 static int listener_ready;
 
@@ -114,12 +125,20 @@ static int is_authorized(ssh_key key) {
 
 /* ---- the session's transport: its channel ---- */
 
+/* What the channel's window takes now: a client that stops taking data
+ * lets it close, and the session's output waits. */
+static size_t channel_room(void *peer) {
+    ssh_client_t *client = peer;
+    if (client->channel == NULL || client->closed)
+        return 0;
+    return ssh_channel_window_size(client->channel);
+}
+
 static int write_to_channel(void *peer, const char *bytes, size_t size) {
     ssh_client_t *client = peer;
     if (client->channel == NULL || client->closed)
         return -1;
-    /* Short only when the client has stopped taking data for its whole
-     * window: it is treated as gone. */
+    /* Within the window the write never waits. */
     return ssh_channel_write(client->channel, bytes, (uint32_t)size) ==
                    (int)size
                ? 0
@@ -139,17 +158,7 @@ static int receive_from_channel(ssh_client_t *client) {
     return n;
 }
 
-/* The key at --More--.  Polling this session may dispatch other sessions'
- * messages too: their callbacks only take notes. */
-static int wait_for_channel(void *peer, int timeout_ms) {
-    ssh_client_t *client = peer;
-    int ready = ssh_channel_poll_timeout(client->channel, timeout_ms, 0);
-    if (ready == SSH_ERROR || ready == SSH_EOF)
-        return -1;
-    return ready > 0 && receive_from_channel(client) < 0 ? -1 : 0;
-}
-
-static const net_transport_t transport = { write_to_channel, wait_for_channel };
+static const net_transport_t transport = { channel_room, write_to_channel };
 
 /* ---- callbacks: they take notes, the loop acts on them ---- */
 
@@ -282,6 +291,7 @@ static ssh_client_t *open_client(ssh_bind bind, int fd) {
         return NULL;
     }
     client->connected = time(NULL);
+    client->status = -1;
     struct ssh_server_callbacks_struct *callbacks = &client->server_callbacks;
     callbacks->userdata = client;
     callbacks->auth_pubkey_function = on_pubkey;
@@ -312,14 +322,16 @@ static int on_listener(socket_t fd, int revents, void *userdata) {
 }
 
 static void accept_client(ssh_event event, ssh_bind bind, int listener) {
-    int fd = accept(listener, NULL, NULL);
+    int fd = net_accept(listener, in_use, max_clients);
     if (fd < 0)
         return;
-    for (int i = 0; i < MAX_CLIENTS; i++) {
+    for (int i = 0; i < max_clients; i++) {
         if (clients[i] == NULL) {
             clients[i] = open_client(bind, fd);
-            if (clients[i] != NULL)
+            if (clients[i] != NULL) {
                 ssh_event_add_session(event, clients[i]->session);
+                in_use++;
+            }
             return;
         }
     }
@@ -328,14 +340,14 @@ static void accept_client(ssh_event event, ssh_bind bind, int listener) {
 
 /* The session starts with its channel's first request. */
 static void start(ssh_client_t *client) {
-    int fd = ssh_get_fd(client->session);
-    if (net_session_open(&client->net, &transport, client, fd,
-                         client->pty) != 0) {
+    client->net_open = 1; /* closed with the client, even half open */
+    if (net_session_open(&client->net, &transport, client,
+                         ssh_get_fd(client->session), client->pty,
+                         NET_ROWS) != 0) {
         finish(client, 1);
         return;
     }
-    client->net_open = 1;
-    parser_pager_set_terminal(client->net.pager, client->pty);
+    client->net.page_terminal = client->pty;
 }
 
 /* A size takes effect between keys, never inside a command; one outside
@@ -346,6 +358,21 @@ static void apply_window_size(ssh_client_t *client) {
     client->columns = client->rows = 0;
 }
 
+/* The last output, then the status; a client that takes none of it for
+ * CLOSE_SECONDS is not waited for. */
+static void finish_after_output(ssh_client_t *client) {
+    if (net_session_pump(&client->net) != 0)
+        client->net.waiting = 0;
+    if (!client->net.waiting || time(NULL) - client->ended >= CLOSE_SECONDS)
+        finish(client, client->status);
+}
+
+/* The session has ended: the exit status goes once its output has. */
+static void end_session(ssh_client_t *client, int status) {
+    client->status = status;
+    client->ended = time(NULL);
+}
+
 static void serve_shell(ssh_client_t *client) {
     if (!client->started) {
         net_session_start(&client->net);
@@ -354,14 +381,14 @@ static void serve_shell(ssh_client_t *client) {
     int n;
     while ((n = receive_from_channel(client)) > 0) {
         if (!net_session_run(&client->net)) {
-            finish(client, 0);
+            end_session(client, 0);
             return;
         }
     }
     if (client->net.gone)
         client->closed = 1;
     else if (n < 0)
-        finish(client, 0); /* the client's end of input ends the session */
+        end_session(client, 0); /* the end of input ends the session */
 }
 
 /* 0 once the connection is done with. */
@@ -376,14 +403,20 @@ static int serve(ssh_client_t *client) {
         start(client);
     if (!client->net_open)
         return time(NULL) - client->connected < LOGIN_SECONDS;
-    apply_window_size(client);
-    if (client->command != NULL) {
-        finish(client, net_session_exec(&client->net, client->command));
-        free(client->command);
-        client->command = NULL;
-        return !client->closed;
+    if (client->status < 0) {
+        apply_window_size(client);
+        if (client->command != NULL) {
+            end_session(client,
+                        net_session_exec(&client->net, client->command));
+            free(client->command);
+            client->command = NULL;
+        } else if (net_session_pump(&client->net) == 0)
+            serve_shell(client);
+        if (client->net.gone)
+            client->closed = 1;
     }
-    serve_shell(client);
+    if (client->status >= 0 && !client->closed)
+        finish_after_output(client);
     return !client->closed;
 }
 
@@ -413,21 +446,26 @@ static void serve_all(ssh_event event, ssh_bind bind, int listener) {
             listener_ready = 0;
             accept_client(event, bind, listener);
         }
-        for (int i = 0; i < MAX_CLIENTS; i++) {
+        for (int i = 0; i < max_clients; i++) {
             if (clients[i] != NULL && !serve(clients[i])) {
                 close_client(event, clients[i]);
                 clients[i] = NULL;
+                in_use--;
             }
         }
     }
 }
 
 int main(int argc, char **argv) {
-    if (argc != 4) {
-        fprintf(stderr,
-                "usage: ssh-sessions PORT HOST_KEY AUTHORIZED_KEYS\n");
+    max_clients = net_capacity_option(&argc, &argv, max_clients);
+    clients = calloc((size_t)max_clients, sizeof *clients);
+    if (argc != 4 || max_clients == 0) {
+        fprintf(stderr, "usage: ssh-sessions [-n SESSIONS] PORT HOST_KEY "
+                        "AUTHORIZED_KEYS\n");
         return 2;
     }
+    if (clients == NULL)
+        return 1;
     struct sigaction stop;
     memset(&stop, 0, sizeof stop);
     stop.sa_handler = on_stop; /* no SA_RESTART: the poll returns */
@@ -445,9 +483,10 @@ int main(int argc, char **argv) {
     ssh_event event = ssh_event_new();
     ssh_event_add_fd(event, listener, POLLIN, on_listener, NULL);
     serve_all(event, bind, listener);
-    for (int i = 0; i < MAX_CLIENTS; i++)
+    for (int i = 0; i < max_clients; i++)
         if (clients[i] != NULL)
             close_client(event, clients[i]);
+    free(clients);
     ssh_event_remove_fd(event, listener);
     ssh_event_free(event);
     close(listener);

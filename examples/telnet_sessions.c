@@ -2,15 +2,23 @@
  * telnet_sessions.c - the router's shell served to telnet clients, many
  * sessions in one poll loop, the protocol spoken by libtelnet.
  *
- *   telnet-sessions PORT   listens on 127.0.0.1:PORT (0: any free port),
- *                          prints "listening on PORT"; SIGTERM or SIGINT
- *                          ends it
+ *   telnet-sessions [-n SESSIONS] PORT
+ *       listens on 127.0.0.1:PORT (0: any free port) and prints "listening
+ *       on PORT"; serves at most SESSIONS clients at once (64 by default)
+ *       and refuses the one beyond with a line saying so; SIGTERM or
+ *       SIGINT ends it
  *
  * It negotiates as a device's telnet server does: it echoes (WILL ECHO),
  * no go-aheads either way (WILL and DO SUPPRESS-GO-AHEAD), so the client
  * sends each key as typed; the client's window size (DO NAWS) sizes the
  * session's row and pages; 8-bit data both ways (WILL and DO BINARY) for
- * UTF-8.  Telnet has no login and carries everything in the clear: keep it
+ * UTF-8.
+ *
+ * Each session holds its output in its queue; libtelnet's send path takes
+ * it as the client's socket (non-blocking) can: a --More-- waits in the
+ * queue for its key, and a client that stops reading has its session's
+ * output discarded with a notice while the loop serves the others.
+ * Telnet has no login and carries everything in the clear: keep it
  * to a trusted network, or serve SSH (ssh_sessions.c).
  */
 #define _POSIX_C_SOURCE 200809L
@@ -25,18 +33,21 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
-#include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "net_session.h"
 
-#define MAX_CLIENTS 64
-#define SEND_TIMEOUT_S 5 /* a client that stops reading is dropped */
+#define STAGE_MAX 65536 /* protocol bytes waiting for the socket, at most */
+#define LINGER_SECONDS 5 /* for the last output once the session ended */
 
 typedef struct telnet_client {
     net_session_t net; /* first: found from the session's user pointer */
     telnet_t *telnet;
     int fd;
+    char *stage; /* libtelnet's bytes the socket has not taken yet */
+    size_t stage_length;
+    time_t ended; /* the session ended: its last output goes first */
     int binary_out; /* the client takes 8-bit data: no CR NUL needed */
     int after_cr;   /* a NUL or LF after a CR is part of the Enter key */
     long columns, rows; /* a size report not yet applied, 0: none */
@@ -50,7 +61,9 @@ static const telnet_telopt_t options[] = {
     { -1, 0, 0 },
 };
 
-static telnet_client_t *clients[MAX_CLIENTS];
+static int max_clients = 64;
+static telnet_client_t **clients;
+static int in_use;
 static volatile sig_atomic_t stopping;
 
 static void on_stop(int signal_number) {
@@ -58,18 +71,49 @@ static void on_stop(int signal_number) {
     stopping = 1;
 }
 
-static void send_all(telnet_client_t *client, const char *bytes, size_t size) {
-    while (size > 0 && !client->net.gone) {
-        ssize_t n = send(client->fd, bytes, size, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
+/* What the socket takes now of the staged bytes; the rest waits for it
+ * to be writable.  The stage's memory is held only while bytes wait. */
+static void send_staged(telnet_client_t *client) {
+    if (client->stage == NULL)
+        return;
+    size_t done = 0;
+    while (done < client->stage_length && !client->net.gone) {
+        ssize_t n = send(client->fd, client->stage + done,
+                         client->stage_length - done,
+                         MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+            done += (size_t)n;
+        else if (n == 0 || (errno != EINTR && errno != EAGAIN))
             client->net.gone = 1;
-            return;
-        }
-        bytes += n;
-        size -= (size_t)n;
+        else if (errno == EAGAIN)
+            break;
     }
+    client->stage_length -= done;
+    memmove(client->stage, client->stage + done, client->stage_length);
+    if (client->stage_length == 0) {
+        free(client->stage);
+        client->stage = NULL;
+    }
+}
+
+/* libtelnet's output: staged, then sent as far as the socket takes it.
+ * Only its own answers grow the stage past a chunk of session output; a
+ * client that asks for more of them than STAGE_MAX without reading is
+ * dropped. */
+static void stage(telnet_client_t *client, const char *bytes, size_t size) {
+    if (client->net.gone)
+        return;
+    char *grown = NULL;
+    if (client->stage_length + size <= STAGE_MAX)
+        grown = realloc(client->stage, client->stage_length + size);
+    if (grown == NULL) {
+        client->net.gone = 1;
+        return;
+    }
+    client->stage = grown;
+    memcpy(client->stage + client->stage_length, bytes, size);
+    client->stage_length += size;
+    send_staged(client);
 }
 
 /* Enter arrives as CR LF or CR NUL: one key. */
@@ -102,7 +146,7 @@ static void on_event(telnet_t *telnet, telnet_event_t *event, void *user) {
         take_data(client, event->data.buffer, event->data.size);
         break;
     case TELNET_EV_SEND:
-        send_all(client, event->data.buffer, event->data.size);
+        stage(client, event->data.buffer, event->data.size);
         break;
     case TELNET_EV_IAC: /* a client's Interrupt Process is its ^C */
         if (event->iac.cmd == TELNET_IP)
@@ -125,8 +169,15 @@ static void on_event(telnet_t *telnet, telnet_event_t *event, void *user) {
     }
 }
 
-/* The session's output: outside binary mode a CR that is no line end goes
- * as CR NUL. */
+/* The session's output, a chunk at a time once the stage is empty (its
+ * escapes at most double it). */
+static size_t client_room(void *peer) {
+    telnet_client_t *client = peer;
+    send_staged(client);
+    return client->stage_length == 0 && !client->net.gone ? NET_CHUNK : 0;
+}
+
+/* Outside binary mode a CR that is no line end goes as CR NUL. */
 static int client_write(void *peer, const char *bytes, size_t size) {
     telnet_client_t *client = peer;
     size_t start = 0;
@@ -150,7 +201,7 @@ static int receive(telnet_client_t *client) {
     if (room == 0)
         return 0;
     ssize_t n = read(client->fd, bytes, room < sizeof bytes ? room : sizeof bytes);
-    if (n < 0 && errno == EINTR)
+    if (n < 0 && (errno == EINTR || errno == EAGAIN))
         return 0;
     if (n <= 0)
         return -1;
@@ -158,22 +209,14 @@ static int receive(telnet_client_t *client) {
     return client->net.gone ? -1 : 0;
 }
 
-static int client_wait(void *peer, int timeout_ms) {
-    telnet_client_t *client = peer;
-    struct pollfd fd = { client->fd, POLLIN, 0 };
-    int ready = poll(&fd, 1, timeout_ms);
-    if (ready < 0)
-        return errno == EINTR ? 0 : -1;
-    return ready == 0 ? 0 : receive(client);
-}
-
-static const net_transport_t transport = { client_write, client_wait };
+static const net_transport_t transport = { client_room, client_write };
 
 static void close_client(telnet_client_t *client) {
+    net_session_close(&client->net); /* its last output through libtelnet */
     if (client->telnet != NULL)
         telnet_free(client->telnet);
-    net_session_close(&client->net);
     close(client->fd);
+    free(client->stage);
     free(client);
 }
 
@@ -182,9 +225,8 @@ static telnet_client_t *open_client(int fd) {
     if (client == NULL)
         return NULL;
     client->fd = fd;
-    struct timeval timeout = { SEND_TIMEOUT_S, 0 };
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    int opened = net_session_open(&client->net, &transport, client, fd, 1);
+    int opened =
+        net_session_open(&client->net, &transport, client, fd, 1, NET_ROWS);
     client->telnet = telnet_init(options, on_event, 0, client);
     if (opened != 0 || client->telnet == NULL) {
         close_client(client);
@@ -207,21 +249,31 @@ static void apply_window_size(telnet_client_t *client) {
     client->columns = client->rows = 0;
 }
 
-/* 0 once the client's session has ended. */
-static int serve(telnet_client_t *client) {
-    if (receive(client) != 0)
+/* 0 once the client is done with: its session ended and its last output
+ * sent (or LINGER_SECONDS gone by), or the client gone. */
+static int serve(telnet_client_t *client, short revents) {
+    if (client->ended == 0 && (revents & ~POLLOUT) != 0) {
+        if (receive(client) != 0)
+            return 0;
+        apply_window_size(client);
+        if (!net_session_run(&client->net))
+            client->ended = time(NULL);
+    } else if (net_session_pump(&client->net) != 0)
         return 0;
-    apply_window_size(client);
-    return net_session_run(&client->net);
+    if (client->net.gone)
+        return 0;
+    return client->ended == 0 ||
+           (client->net.waiting && time(NULL) - client->ended < LINGER_SECONDS);
 }
 
 static void accept_client(int listener) {
-    int fd = accept(listener, NULL, NULL);
+    int fd = net_accept(listener, in_use, max_clients);
     if (fd < 0)
         return;
-    for (int i = 0; i < MAX_CLIENTS; i++) {
+    for (int i = 0; i < max_clients; i++) {
         if (clients[i] == NULL) {
             clients[i] = open_client(fd);
+            in_use += clients[i] != NULL;
             return;
         }
     }
@@ -229,10 +281,16 @@ static void accept_client(int listener) {
 }
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: telnet-sessions PORT\n");
+    max_clients = net_capacity_option(&argc, &argv, max_clients);
+    if (argc != 2 || max_clients == 0) {
+        fprintf(stderr, "usage: telnet-sessions [-n SESSIONS] PORT\n");
         return 2;
     }
+    clients = calloc((size_t)max_clients, sizeof *clients);
+    struct pollfd *fds = calloc((size_t)max_clients + 1, sizeof *fds);
+    int *owners = calloc((size_t)max_clients + 1, sizeof *owners);
+    if (clients == NULL || fds == NULL || owners == NULL)
+        return 1;
     struct sigaction stop;
     memset(&stop, 0, sizeof stop);
     stop.sa_handler = on_stop; /* no SA_RESTART: poll returns */
@@ -242,31 +300,41 @@ int main(int argc, char **argv) {
     parser_init();
     int listener = net_listen(atoi(argv[1]), "telnet-sessions");
     while (!stopping) {
-        struct pollfd fds[MAX_CLIENTS + 1];
-        int owners[MAX_CLIENTS + 1];
         nfds_t count = 0;
+        int lingering = 0;
         fds[count++] = (struct pollfd){ listener, POLLIN, 0 };
-        for (int i = 0; i < MAX_CLIENTS; i++) {
-            if (clients[i] != NULL) {
-                owners[count] = i;
-                fds[count++] = (struct pollfd){ clients[i]->fd, POLLIN, 0 };
-            }
+        for (int i = 0; i < max_clients; i++) {
+            telnet_client_t *client = clients[i];
+            if (client == NULL)
+                continue;
+            /* Output waiting: the socket's room; an ended session's last
+             * output only. */
+            short events = client->ended != 0 ? 0 : POLLIN;
+            events |= client->net.waiting ? POLLOUT : 0;
+            lingering |= client->ended != 0;
+            owners[count] = i;
+            fds[count++] = (struct pollfd){ client->fd, events, 0 };
         }
-        if (poll(fds, count, -1) < 0)
+        if (poll(fds, count, lingering ? 1000 : -1) < 0)
             continue;
         if (fds[0].revents & POLLIN)
             accept_client(listener);
         for (nfds_t i = 1; i < count; i++) {
             telnet_client_t **slot = &clients[owners[i]];
-            if (fds[i].revents == 0 || serve(*slot))
+            if ((fds[i].revents == 0 && (*slot)->ended == 0) ||
+                serve(*slot, fds[i].revents))
                 continue;
             close_client(*slot);
             *slot = NULL;
+            in_use--;
         }
     }
-    for (int i = 0; i < MAX_CLIENTS; i++)
+    for (int i = 0; i < max_clients; i++)
         if (clients[i] != NULL)
             close_client(clients[i]);
     close(listener);
+    free(owners);
+    free(fds);
+    free(clients);
     return 0;
 }

@@ -1277,7 +1277,9 @@ CLIPARSE_API void parser_session_stop_file(parser_session_t *session);
  * queued; when the queue is full and the descriptor takes nothing, the rest
  * of the running command's output (up to the next line parsed) is
  * discarded, marked by one notice, "% Output discarded: the client is not
- * reading", on a line of its own, and counted.  Nothing blocks but the
+ * reading", on a line of its own, and counted (the notices go past the
+ * bound up to twice output_limit, then are left out: a peer that sends
+ * commands and never reads cannot grow the queue further).  Nothing blocks but the
  * write to a blocking descriptor, as without a queue. */
 
 /* Paging in a held session: with a pager whose paging is on (a length of

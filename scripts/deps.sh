@@ -16,13 +16,14 @@ case "${1:-test}" in
     # session server; doxygen: the API reference; dpkg-dev, file: the Debian
     # packages; groff-base: the manual page check; libcrypt-dev: the demo's
     # enable secret; valgrind: scripts/valgrind.sh; libtelnet-dev, libssh-dev:
-    # the in-process telnet and SSH servers of examples/.
+    # the in-process telnet and SSH servers of examples/; iproute2 (ss):
+    # their test's wait for a client's commands to be taken.
     test) packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev
                     libbenchmark-dev libvterm-dev tmux clang-tidy-14
                     clang-format-14 rsyslog openssh-server openssh-client
                     telnet inetutils-telnetd inetutils-inetd procps python3
                     socat doxygen dpkg-dev file groff-base libcrypt-dev
-                    valgrind libtelnet-dev libssh-dev) ;;
+                    valgrind libtelnet-dev libssh-dev iproute2) ;;
     *) echo "usage: $0 [test|demo|fuzz]" >&2; exit 2 ;;
 esac
 

@@ -106,7 +106,11 @@ int queue_write(void *, const char *bytes, size_t count) {
             continue;
         }
         session->output_discarding = 1;
-        for (const char *c = kNotice; *c != '\0' && room; c++)
+        // Each command's notice goes past the bound, but not without end:
+        // a peer that sends commands and never reads would grow the queue
+        // a notice a command.
+        bool note = session->output_length < 2 * limit;
+        for (const char *c = kNotice; note && *c != '\0' && room; c++)
             room = put(session, *c);
         i--;
     }

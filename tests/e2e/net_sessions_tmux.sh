@@ -13,7 +13,11 @@
 # --More-- at the new size, a UTF-8 host name, exit; 20 sessions at once,
 # each its own; hostile bytes; and that a session that ends or a client
 # that is killed leaves the server's descriptors as they were (counted in
-# /proc/PID/fd), and that the server stops cleanly.  The script starts the
+# /proc/PID/fd), and that the server stops cleanly.  The output queue: a
+# session at --More-- (space, Enter, q) while a second one keeps
+# answering, a client that never reads beside one that gets its exact
+# output, the stuck one's notice and the server's count of what it
+# discarded; and the session beyond the server's capacity (-n) refused.  The script starts the
 # server and the tmux server and stops only those.  It exits 77 (skipped)
 # when this machine lacks the client.
 set -euo pipefail
@@ -49,10 +53,10 @@ if [ "$transport" = ssh ]; then
     ssh-keygen -q -t ed25519 -N '' -f "$work/other_key"
     { echo "# the test's client"; cat "$work/client_key.pub"; } \
         > "$work/authorized_keys"
-    "$server" 0 "$work/host_key" "$work/authorized_keys" \
+    "$server" -n $((sessions + 1)) 0 "$work/host_key" "$work/authorized_keys" \
         > "$work/server.out" 2> "$work/server.err" &
 else
-    "$server" 0 > "$work/server.out" 2> "$work/server.err" &
+    "$server" -n $((sessions + 1)) 0 > "$work/server.out" 2> "$work/server.err" &
 fi
 server_pid=$!
 for _ in $(seq 100); do
@@ -193,6 +197,13 @@ for n in $(seq "$sessions"); do
 done
 [ "$(descriptors)" -ge $((baseline + sessions)) ] ||
     fail "$sessions sessions" "only $(descriptors) descriptors: not all connected"
+# One more fills the server; the next is told so in one line and closed.
+exec 4<>"/dev/tcp/127.0.0.1/$port"
+refused=$(timeout "$wait_seconds" cat < "/dev/tcp/127.0.0.1/$port")
+[ "$refused" = $'% All sessions are in use; try again later\r' ] ||
+    fail "capacity" "the session beyond the capacity got: $refused"
+exec 4<&-
+echo "ok: the session beyond the capacity refused"
 for n in $(seq "$sessions"); do
     pane="${pane%%:*}:s$n"
     type_text "end"; type_keys Enter
@@ -249,6 +260,93 @@ if [ "$transport" = ssh ]; then
     echo "ok: no password login"
     expect_descriptors "the exec sessions' descriptors back" "$baseline"
 fi
+
+# --More-- waits in the session's queue, not in the loop: while one
+# session sits at it, another answers, and the keys page the first.
+tmux_ new-window -d -t "${pane%%:*}" -n paged "$work/client"
+tmux_ new-window -d -t "${pane%%:*}" -n other "$work/client"
+paged="${pane%%:*}:paged" other="${pane%%:*}:other"
+pane=$paged; expect "the paged session's prompt" --cursor 7 "router#"
+pane=$other; expect "the other session's prompt" --cursor 7 "router#"
+pane=$paged; type_text "show running-config"; type_keys Enter
+expect "--More-- in the queue" --cursor 8 "--More--"
+pane=$other; type_text "show version"; type_keys Enter
+expect "the other session answers meanwhile" --cursor 7 \
+    "router#show version" "cliparse router, version 1.0" "" "router#"
+pane=$paged; expect "still at --More--" --cursor 8 "--More--"
+type_keys Enter
+expect "Enter: a line" --cursor 8 "--More--"
+type_keys q
+expect "q: the rest dropped" --cursor 7 "router#"
+type_text "show running-config"; type_keys Enter
+expect "--More-- again" --cursor 8 "--More--"
+type_text " "
+expect "space: the page to the end" --cursor 7 "end" "" "router#"
+for p in "$paged" "$other"; do
+    pane=$p; type_text "exit"; type_keys Enter
+done
+expect_descriptors "the paged sessions ended" "$baseline"
+
+# A client that never reads, beside one that does: some 20 MB of answers
+# asked for, more than the loopback's buffers (SSH: the channel's window)
+# and the session's queue hold.  Its session's output is discarded with a
+# notice, counted; the other client gets its exact text meanwhile.
+commands=$([ "$transport" = ssh ] && echo 8000 || echo 30000)
+for _ in $(seq $commands); do printf 'show running-config\r\n'; done > "$work/commands"
+if [ "$transport" = ssh ]; then
+    # No pty: no pages.  Its output goes to a pipe read only after 15
+    # seconds; its input ends 10 seconds later, and with it the session.
+    { cat "$work/commands"; sleep 25; } |
+        timeout "$wait_seconds" ssh -T -i "$work/client_key" "${ssh_options[@]}" \
+            operator@127.0.0.1 | { sleep 15; cat > "$work/stuck"; } &
+else
+    # Raw telnet: WILL NAWS and a window of 1,000 rows, so no page stops
+    # the answers; then the commands, and nothing read.
+    exec 3<>"/dev/tcp/127.0.0.1/$port"
+    printf '\xff\xfb\x1f\xff\xfa\x1f\x00\x50\x03\xe8\xff\xf0' >&3
+    cat "$work/commands" >&3
+fi
+stuck_job=$!
+tmux_ new-window -d -t "${pane%%:*}" -n beside "$work/client"
+pane="${pane%%:*}:beside"
+expect "a client beside the stuck one" --cursor 7 "router#"
+type_text "show version"; type_keys Enter
+expect "its exact answer" --cursor 7 \
+    "router#show version" "cliparse router, version 1.0" "" "router#"
+type_text "exit"; type_keys Enter
+if [ "$transport" = ssh ]; then
+    out=$(timeout "$wait_seconds" ssh -i "$work/client_key" "${ssh_options[@]}" \
+              operator@127.0.0.1 'show running-config') ||
+        fail "exec beside" "status $?"
+    [ "$out" = "$(printf '! cliparse router, version 1.0\n!\nhostname router\n!\n'
+                  for i in 1 2 3 4 5 6 7; do
+                      printf 'interface eth%d\n mtu 150%d\n ip address 10.0.0.%d\n!\n' $i $i $i
+                  done; printf '!\nend')" ] || fail "exec beside" "got: $out"
+    echo "ok: an exec request's exact listing beside the stuck client"
+    wait "$stuck_job" || true
+else
+    # Read once the server has taken all the commands (nothing queued on
+    # either side of the port): by then their output has filled the
+    # buffers.
+    deadline=$((SECONDS + wait_seconds))
+    until [ -z "$(ss -tnH state established "( sport = :$port )" | awk '$1 != 0')" ] &&
+          [ -z "$(ss -tnH state established "( dport = :$port )" | awk '$2 != 0')" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "stuck" "the commands were not all taken"
+        sleep 0.2
+    done
+    timeout 5 cat <&3 > "$work/stuck" || true
+    exec 3<&-
+fi
+# (Its own line: CR LF over telnet and a pty, LF in an SSH shell without.)
+notices=$(grep -c -a "^% Output discarded: the client is not reading" "$work/stuck" || true)
+[ "$notices" -ge 1 ] || fail "stuck" "no notice in its $(wc -c < "$work/stuck") bytes"
+deadline=$((SECONDS + wait_seconds))
+until grep -q 'bytes of its output discarded' "$work/server.out"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "stuck" "the server counted nothing discarded"
+    sleep 0.1
+done
+echo "ok: the stuck client's output discarded: $notices notices, $(sed -n 's/^a session closed: \([0-9]*\) bytes.*/\1/p' "$work/server.out") bytes"
+expect_descriptors "the stuck session's descriptors back" "$baseline"
 
 # Hostile bytes: window sizes out of range (0 by 0, 65535 by 65535), a
 # subnegotiation never ended, and 20,000 bytes of the server's own binary

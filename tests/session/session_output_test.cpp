@@ -52,6 +52,18 @@ struct SocketSession : test::RouterSession {
             all += part;
         return all;
     }
+    // The peer reads at last: all the session still had, flushed as the
+    // socket takes it.
+    std::string read_all() {
+        std::string all;
+        for (;;) {
+            std::string part = received();
+            int flushed = parser_session_flush(&session);
+            all += part;
+            if (part.empty() && flushed == 0)
+                return all;
+        }
+    }
     void hold() {
         session.settings.flags |= PARSER_SESSION_HOLD_OUTPUT;
         fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
@@ -59,6 +71,14 @@ struct SocketSession : test::RouterSession {
 
     int fds[2] = {-1, -1};
 };
+
+size_t count_notices(const std::string &all) {
+    size_t notices = 0;
+    for (size_t at = all.find(kNotice); at != std::string::npos;
+         at = all.find(kNotice, at + 1))
+        notices++;
+    return notices;
+}
 
 std::string running_config(const char *host) {
     std::string text = "! cliparse router, version 1.0\n!\nhostname ";
@@ -137,14 +157,7 @@ TEST(SessionOutput, StuckPeerLosesOnlyItsCommandsRest) {
 
     // The peer reads: whole listings, then one notice per command that
     // overflowed, each where its command's output stopped.
-    std::string all;
-    for (;;) {
-        std::string part = stuck.received();
-        int flushed = parser_session_flush(&stuck.session);
-        all += part;
-        if (part.empty() && flushed == 0)
-            break;
-    }
+    std::string all = stuck.read_all();
     std::string listing = "\n" + running_config("router");
     size_t first_notice = all.find(kNotice);
     ASSERT_NE(first_notice, std::string::npos);
@@ -156,13 +169,34 @@ TEST(SessionOutput, StuckPeerLosesOnlyItsCommandsRest) {
     EXPECT_EQ(listing.compare(0, before.size() - whole * listing.size(), before,
                               whole * listing.size()),
               0);
-    size_t notices = 0;
-    for (size_t at = all.find(kNotice); at != std::string::npos;
-         at = all.find(kNotice, at + 1))
-        notices++;
+    size_t notices = count_notices(all);
     size_t lost = parser_session_output_discarded(&stuck.session);
     EXPECT_EQ(all.size() - notices * (sizeof kNotice - 1) + lost,
               commands * listing.size());
+}
+
+// A peer that sends commands and never reads: each command's notice goes
+// past the queue's bound, but the queue stops growing at twice the bound
+// however many commands come; what is not queued is counted.
+TEST(SessionOutput, StuckPeerQueueStaysBounded) {
+    SocketSession stuck;
+    stuck.hold();
+    int small = 4096;
+    setsockopt(stuck.fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    const uint32_t limit = 1024;
+    stuck.session.settings.output_limit = limit;
+    for (int i = 0; i < 5000; i++) {
+        ASSERT_EQ(stuck.parse("show version"), PARSER_SUCCESS);
+        parser_session_flush(&stuck.session);
+    }
+    EXPECT_LE(stuck.session.output_length, 2 * limit + sizeof kNotice);
+    EXPECT_LE(stuck.session.output_size, 4 * limit);
+    std::string all = stuck.read_all();
+    size_t notices = count_notices(all);
+    const std::string answer = "\ncliparse router, version 1.0\n";
+    EXPECT_EQ(all.size() - notices * (sizeof kNotice - 1) +
+                  parser_session_output_discarded(&stuck.session),
+              5000 * answer.size());
 }
 
 // A peer that has hung up: the flush fails with its error, the queue is
