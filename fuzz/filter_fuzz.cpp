@@ -88,10 +88,11 @@ Command &command() {
 
 // Adds the filters of byte 0; whether the expression was taken.
 bool add_filters(Command &c, uint8_t flags, const char *expression) {
-    static const int kKinds[4][2] = {{kFilterInclude, 0},
-                                     {kFilterExclude, 0},
-                                     {kFilterBegin, 0},
-                                     {kFilterInclude, kFilterExclude}};
+    static const int kKinds[4][2] = {
+        {kPagerFilterInclude, 0},
+        {kPagerFilterExclude, 0},
+        {kPagerFilterBegin, 0},
+        {kPagerFilterInclude, kPagerFilterExclude}};
     const int *kinds = kKinds[flags & 3];
     for (int i = 0; i < 2 && kinds[i] != 0; i++)
         if (!pager_add_filter(c.pager, &c.context, kinds[i], expression))

@@ -11,7 +11,7 @@
 # the engine reads the keyword rule through its seam, nodes/keyword_rule.h,
 # and the list of node types through nodes/node_types.def; what the node
 # layer makes of that list it reads through the one constant
-# engine_node_types, the only symbol of nodes/ an engine object may use).
+# nodes_node_types, the only symbol of nodes/ an engine object may use).
 # Two checks: the private headers each folder includes, and the
 # symbols each object file of the library uses, which must be defined in its
 # own folder or in one it may use.  A tests/<folder>/ suite may include only
@@ -44,7 +44,7 @@ declare -A seams=(
 # Seam symbols: FROM:TO -> the only symbols of TO that FROM may use beyond
 # the table.
 declare -A seam_symbols=(
-    [engine:nodes]="engine_node_types"
+    [engine:nodes]="nodes_node_types"
 )
 known="${!may_use[*]}"
 failed=0

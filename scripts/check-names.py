@@ -17,7 +17,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from rename_internal import FOLDERS, camel, read_overrides, symbol_name  # noqa: E402
 
-ENFORCED = False
+ENFORCED = True
 
 FOREIGN = ('std', '__gnu_cxx')
 

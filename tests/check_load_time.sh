@@ -3,7 +3,7 @@
 # loaded: no constructor (__attribute__((constructor)) or a dynamic
 # initialiser of a global) puts an entry into .init_array, .ctors or
 # .preinit_array.  The node types reach the engine through a constant
-# (engine_node_types), not a registration at load time.
+# (nodes_node_types), not a registration at load time.
 #   tests/check_load_time.sh plain|sanitized OBJECT_FILE...
 set -euo pipefail
 if [ "$1" = sanitized ]; then

@@ -32,12 +32,12 @@ void base_set_current(parser_session_settings_t *settings);
 // what waits shows before the wait.  One per thread,
 // as the current session is; set through base_set_sink, which gives back
 // the sink in force before (null: none).
-struct base_sink {
+struct BaseSink {
     int (*write)(void *arg, const char *bytes, size_t count);
     void *arg;
     void (*flush)(void *arg);
 };
-const base_sink *base_set_sink(const base_sink *sink);
+const BaseSink *base_set_sink(const BaseSink *sink);
 
 // The notice of an allocation that failed, which names what was given up
 // ("Command discarded."): one warning text for every such notice.
@@ -46,28 +46,28 @@ __attribute__((cold)) void base_low_memory(const char *what);
 inline int32_t base_debug_level() { return *base_trace_level; }
 
 // A trace line prints when the trace level is at least its threshold.
-inline bool parser_trace(int threshold) {
+inline bool base_trace(int threshold) {
     return base_debug_level() >= threshold;
 }
 
 // The same test on a path instantiated twice: traced, taken when any trace
-// is on (parser_trace(1)), and quiet, which tests nothing.
+// is on (base_trace(1)), and quiet, which tests nothing.
 template <bool kTraced>
-inline bool parser_trace_on(int threshold) {
-    return kTraced && parser_trace(threshold);
+inline bool base_trace_on(int threshold) {
+    return kTraced && base_trace(threshold);
 }
 
 // The help table's batch.  While a library walk calls a node type's own
-// display_help, which runs nothing of the client's, help_batch_begin lets
+// display_help, which runs nothing of the client's, base_help_batch_begin lets
 // the context's collected lines wait in a batch of the thread's instead of
-// each being sorted into the chain on arrival; help_batch_flush sorts the
+// each being sorted into the chain on arrival; base_help_batch_flush sorts the
 // waiting lines in at once (stably: ties keep their arrival order).  A walk
 // flushes before it calls any client function (another display_help, an
 // expand, a generator, the output) and before it returns, so the chain is
 // sorted and complete whenever client code runs.  Nothing waits while a
 // trace is on.
-void help_batch_begin(parser_config_t *context);
-void help_batch_flush();
+void base_help_batch_begin(parser_config_t *context);
+void base_help_batch_flush();
 
 // The help listings of this thread look like a router's while it is set
 // (EDITOR_OPT_ROUTER_HELP: the editor sets it around its listings): the
@@ -81,25 +81,25 @@ constexpr const char *base_router_eol = "<cr>";
 
 // Sends an accepted console line to the system log: by syslog(3), or by
 // the non-blocking sender when the client turned it on.
-void parser_log_console_line(const char *line);
+void base_log_console_line(const char *line);
 
 // Test seam: the socket the non-blocking sender writes to (null: /dev/log).
-void parser_log_set_socket_path(const char *path);
+void base_log_set_socket_path(const char *path);
 
 // Signals (editor_catch_signals): the raw attributes applied are noted
 // (null once the terminal is restored) so that a continued process gets
 // them back; a continue is noted once for the read loops to redraw; and a
 // read of the stream that a caught signal interrupted is told from the end
 // of input.
-void tty_note_raw(const struct termios *applied);
-bool tty_take_resumed();
-bool tty_read_interrupted(FILE *stream);
+void base_tty_note_raw(const struct termios *applied);
+bool base_tty_take_resumed();
+bool base_tty_read_interrupted(FILE *stream);
 // Waits for input on the stream's descriptor when the stream holds none;
 // true when a continue came first (or interrupted the wait).
-bool tty_continued_before_input(FILE *stream);
+bool base_tty_continued_before_input(FILE *stream);
 
 // The text, or the empty text for null (messages print no "(null)").
-inline const char *text_or_empty(const char *text) {
+inline const char *base_text_or_empty(const char *text) {
     return text != nullptr ? text : "";
 }
 
@@ -113,11 +113,11 @@ inline const char *text_or_empty(const char *text) {
 // whole, and printable text is passed on as it is, without a copy.  An
 // escaped text too long for the room is cut, ending in "...".  Null reads
 // as the empty text.
-class QuotedText {
+class BaseQuotedText {
 public:
-    explicit QuotedText(const char *text);
-    QuotedText(const QuotedText &) = delete;
-    QuotedText &operator=(const QuotedText &) = delete;
+    explicit BaseQuotedText(const char *text);
+    BaseQuotedText(const BaseQuotedText &) = delete;
+    BaseQuotedText &operator=(const BaseQuotedText &) = delete;
     [[nodiscard]] const char *c_str() const { return text_; }
 
 private:

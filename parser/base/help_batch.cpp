@@ -5,7 +5,7 @@
 // May call: the help table and libc.
 //
 // The batch belongs to the thread and holds the lines of one context at a
-// time; it is emptied before any client code runs (help_batch_flush), so
+// time; it is emptied before any client code runs (base_help_batch_flush), so
 // the chain a client sees is always sorted and complete.
 
 #include <stdint.h>
@@ -29,7 +29,7 @@ constexpr uint32_t kBatchMost = 16384;
 constexpr uint32_t kMergeRatio = 8;
 
 struct Entry {
-    TextHead<3> head;
+    BaseTextHead<3> head;
     parser_help_line_t *line;
 };
 
@@ -45,7 +45,8 @@ struct Batch {
 thread_local Batch batch __attribute__((tls_model("initial-exec"))) = {};
 
 bool entry_before(const Entry &a, const Entry &b) {
-    return text_sorts_before(a.line->syntax, a.head, b.line->syntax, b.head);
+    return base_text_sorts_before(a.line->syntax, a.head, b.line->syntax,
+                                  b.head);
 }
 
 // The same, computed without a branch unless the heads are equal: which of
@@ -186,13 +187,14 @@ void sort_in(parser_config_t *context) {
     batch.count = 0;
     if (n == 0)
         return;
-    if (help_chain_longer_than(context, n * kMergeRatio) || !sort_batch(n)) {
+    if (base_help_chain_longer_than(context, n * kMergeRatio) ||
+        !sort_batch(n)) {
         for (uint32_t i = 0; i < n; i++)
-            help_table_insert(context, batch.entry[i].line);
+            base_help_table_insert(context, batch.entry[i].line);
         return;
     }
     merge_into_chain(context, n);
-    help_forget_index(context);
+    base_help_forget_index(context);
 }
 
 // Room for one more line: the batch grows, or is sorted in when it holds
@@ -216,40 +218,41 @@ bool make_room(parser_config_t *context) {
 
 }  // namespace
 
-void help_batch_begin(parser_config_t *context) {
+void base_help_batch_begin(parser_config_t *context) {
     if (batch.context == context)
         return;
-    help_batch_flush();
+    base_help_batch_flush();
     if (base_debug_level() == 0)
         batch.context = context;
 }
 
-void help_batch_flush() {
+void base_help_batch_flush() {
     if (batch.context == nullptr)
         return;
     sort_in(batch.context);
     batch.context = nullptr;
 }
 
-bool help_batch_take(parser_config_t *context, parser_help_line_t *line,
-                     size_t syntax_length, size_t readable) {
+bool base_help_batch_take(parser_config_t *context, parser_help_line_t *line,
+                          size_t syntax_length, size_t readable) {
     if (batch.context != context) {
-        help_batch_flush();
+        base_help_batch_flush();
         return false;
     }
-    if (batch.count == 0 && !help_chain_longer_than(context, kBatchFrom - 1))
+    if (batch.count == 0 &&
+        !base_help_chain_longer_than(context, kBatchFrom - 1))
         return false;
     if (!make_room(context)) {
         sort_in(context);
         return false;
     }
     batch.entry[batch.count++] = {
-        text_head<3>(line->syntax, syntax_length, readable), line};
+        base_text_head<3>(line->syntax, syntax_length, readable), line};
     return true;
 }
 
-void help_batch_release() {
-    help_batch_flush();
+void base_help_batch_release() {
+    base_help_batch_flush();
     free(batch.entry);
     batch.entry = nullptr;
     batch.capacity = 0;

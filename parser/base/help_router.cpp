@@ -80,7 +80,7 @@ parser_help_line_t *sort_lines(parser_help_line_t **rest, size_t n) {
 
 }  // namespace
 
-int help_router_order(parser_config_t *context) {
+int base_help_router_order(parser_config_t *context) {
     size_t n = 0;
     size_t width = 0;
     for (const parser_help_line_t *l = context->help_list; l != nullptr;

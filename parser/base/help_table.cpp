@@ -35,8 +35,8 @@ static uint64_t big_endian_word(const unsigned char *bytes) {
 
 // Where the bytes may be read in place, whole words are loaded and the
 // bytes past the text cleared; otherwise the text is copied out first.
-void text_head_words(const char *text, size_t length, size_t readable,
-                     uint64_t *word, size_t words) {
+void base_text_head_words(const char *text, size_t length, size_t readable,
+                          uint64_t *word, size_t words) {
     unsigned char bytes[32] = {};
     const auto *from = reinterpret_cast<const unsigned char *>(text);
     if (readable < 8 * words) {
@@ -62,16 +62,16 @@ constexpr uint32_t kLevels = 8;
 // level l (0: none, tower 0 being the header that precedes every line).
 struct Tower {
     parser_help_line_t *line;
-    HelpHead head;  // the syntax's first bytes, to compare
+    BaseHelpHead head;  // the syntax's first bytes, to compare
     uint32_t link[kLevels - 1];
 };
 
 // sorts_before for a tower's line, settled by the heads when they differ.
 // The towers, which lie scattered when lines arrive out of order, keep
 // the heads so that the search seldom reads a line.
-bool sorts_before_tower(const char *syntax, const HelpHead &head,
+bool sorts_before_tower(const char *syntax, const BaseHelpHead &head,
                         const Tower &t) {
-    return text_sorts_before(syntax, head, t.line->syntax, t.head);
+    return base_text_sorts_before(syntax, head, t.line->syntax, t.head);
 }
 
 struct HelpIndex {
@@ -137,7 +137,7 @@ void raise_tower(parser_help_line_t *line, const uint32_t before[kLevels]) {
     }
     uint32_t t = ix->towers++;
     ix->tower[t].line = line;
-    ix->tower[t].head = text_head<2>(line->syntax);
+    ix->tower[t].head = base_text_head<2>(line->syntax);
     for (uint32_t level = 1; level < kLevels; level++) {
         uint32_t *from = &ix->tower[before[level]].link[level - 1];
         uint32_t *link = &ix->tower[t].link[level - 1];
@@ -222,7 +222,7 @@ parser_help_line_t *place_in_index(parser_config_t *context,
         memcpy(towers_before, ix->last_tower, sizeof ix->last_tower);
         return ix->last;
     }
-    HelpHead head = text_head<2>(line->syntax);
+    BaseHelpHead head = base_text_head<2>(line->syntax);
     uint32_t t = 0;
     for (uint32_t level = kLevels - 1; level > 0; level--) {
         uint32_t n = 0;
@@ -243,7 +243,8 @@ parser_help_line_t *place_in_index(parser_config_t *context,
 
 // Inserts after the last line whose syntax is not greater, so equal texts
 // keep their order of arrival.
-void help_table_insert(parser_config_t *context, parser_help_line_t *line) {
+void base_help_table_insert(parser_config_t *context,
+                            parser_help_line_t *line) {
     HelpIndex *ix = index_for(context);
     if (ix == nullptr) {
         parser_help_line_t *before = nullptr;
@@ -262,13 +263,13 @@ void help_table_insert(parser_config_t *context, parser_help_line_t *line) {
     raise_tower(line, towers_before);
 }
 
-bool help_chain_longer_than(parser_config_t *context, uint32_t n) {
+bool base_help_chain_longer_than(parser_config_t *context, uint32_t n) {
     if (const HelpIndex *ix = current_index(context))
         return ix->lines > n;
     return chain_holds_more(context, n);
 }
 
-void help_forget_index(const parser_config_t *context) {
+void base_help_forget_index(const parser_config_t *context) {
     if (help_index != nullptr && help_index->context == context)
         drop_index();
 }
@@ -282,8 +283,8 @@ constexpr int kSyntaxWidth = 19;
 // A line's texts may be a client's outside data (a generated keyword, a
 // name a dynamic node lists): shown with their control bytes escaped.
 void print_help_line(const char *syntax, const char *help, int width) {
-    parser_printf("    %-*s   %s\n", width, QuotedText(syntax).c_str(),
-                  QuotedText(help).c_str());
+    parser_printf("    %-*s   %s\n", width, BaseQuotedText(syntax).c_str(),
+                  BaseQuotedText(help).c_str());
 }
 
 // Releases collected lines without printing them.
@@ -300,8 +301,8 @@ void discard_help_lines(parser_config_t *context) {
 // The context's listing ends: the lines waiting in the batch join the
 // chain, and the batch's memory and the index go.
 void end_batch_and_index(const parser_config_t *context) {
-    help_batch_release();
-    help_forget_index(context);
+    base_help_batch_release();
+    base_help_forget_index(context);
 }
 
 }  // namespace
@@ -320,7 +321,7 @@ void parser_start_help_text(parser_config_t *context) {
 void parser_display_help_text(const char *syntax, int /*reserved*/,
                               const char *help, parser_config_t *context) {
     if (context->help_collecting == 0) {
-        help_batch_flush();
+        base_help_batch_flush();
         print_help_line(syntax, help, kSyntaxWidth);
         return;
     }
@@ -329,22 +330,24 @@ void parser_display_help_text(const char *syntax, int /*reserved*/,
     auto *line = static_cast<parser_help_line_t *>(
         malloc(sizeof(parser_help_line_t) + syntax_len + help_len));
     if (line == nullptr) {
-        help_batch_flush();
+        base_help_batch_flush();
         base_low_memory("Help string discarded.");
         return;
     }
     memcpy(line->syntax, syntax, syntax_len);
     line->help = line->syntax + syntax_len;
     memcpy(line->help, help, help_len);
-    if (!help_batch_take(context, line, syntax_len - 1, syntax_len + help_len))
-        help_table_insert(context, line);
+    if (!base_help_batch_take(context, line, syntax_len - 1,
+                              syntax_len + help_len))
+        base_help_table_insert(context, line);
 }
 
 void parser_stop_help_text(parser_config_t *context) {
     if (context->help_collecting == 0)
         return;
     end_batch_and_index(context);
-    int width = base_router_help ? help_router_order(context) : kSyntaxWidth;
+    int width =
+        base_router_help ? base_help_router_order(context) : kSyntaxWidth;
     parser_help_line_t *line = context->help_list;
     while (line != nullptr) {
         parser_help_line_t *next = line->next;

@@ -17,33 +17,35 @@
 // index's towers keep sixteen bytes, which hold most keywords whole; the
 // batch, whose sort compares each line about log2(n) times, keeps 24.
 template <size_t kWords>
-struct TextHead {
+struct BaseTextHead {
     uint64_t word[kWords];
 };
 
 // Fills `words` (at most 4) numbers with the first bytes of a text of
 // `length` bytes, of which (with what follows it) `readable` may be read.
-void text_head_words(const char *text, size_t length, size_t readable,
-                     uint64_t *word, size_t words);
+void base_text_head_words(const char *text, size_t length, size_t readable,
+                          uint64_t *word, size_t words);
 
 template <size_t kWords>
-TextHead<kWords> text_head(const char *text, size_t length, size_t readable) {
-    TextHead<kWords> head;
-    text_head_words(text, length, readable, head.word, kWords);
+BaseTextHead<kWords> base_text_head(const char *text, size_t length,
+                                    size_t readable) {
+    BaseTextHead<kWords> head;
+    base_text_head_words(text, length, readable, head.word, kWords);
     return head;
 }
 
 template <size_t kWords>
-TextHead<kWords> text_head(const char *text) {
+BaseTextHead<kWords> base_text_head(const char *text) {
     size_t length = strnlen(text, 8 * kWords);
-    return text_head<kWords>(text, length, length);
+    return base_text_head<kWords>(text, length, length);
 }
 
 // Whether the text with this head sorts before the other (byte order, as
 // strcmp), reading the texts only when the heads are equal and full.
 template <size_t kWords>
-bool text_sorts_before(const char *syntax, const TextHead<kWords> &head,
-                       const char *other, const TextHead<kWords> &other_head) {
+bool base_text_sorts_before(const char *syntax,
+                            const BaseTextHead<kWords> &head, const char *other,
+                            const BaseTextHead<kWords> &other_head) {
     for (size_t i = 0; i < kWords; i++)
         if (head.word[i] != other_head.word[i])
             return head.word[i] < other_head.word[i];
@@ -51,26 +53,26 @@ bool text_sorts_before(const char *syntax, const TextHead<kWords> &head,
            strcmp(syntax + 8 * kWords, other + 8 * kWords) < 0;
 }
 
-using HelpHead = TextHead<2>;
+using BaseHelpHead = BaseTextHead<2>;
 
 // Puts the line into the context's chain after every line whose syntax is
 // not greater (the index helping once the chain is long).
-void help_table_insert(parser_config_t *context, parser_help_line_t *line);
+void base_help_table_insert(parser_config_t *context, parser_help_line_t *line);
 // Whether the context's chain holds more than n lines.
-bool help_chain_longer_than(parser_config_t *context, uint32_t n);
+bool base_help_chain_longer_than(parser_config_t *context, uint32_t n);
 // Drops the index of the context's chain (the chain changed wholesale).
-void help_forget_index(const parser_config_t *context);
+void base_help_forget_index(const parser_config_t *context);
 
 // Keeps the line in the batch (true) when the context's lines are being
 // batched and the chain is long enough to be worth it; false when the line
 // is to be inserted at once, nothing being left in the batch then.
-bool help_batch_take(parser_config_t *context, parser_help_line_t *line,
-                     size_t syntax_length, size_t readable);
+bool base_help_batch_take(parser_config_t *context, parser_help_line_t *line,
+                          size_t syntax_length, size_t readable);
 // Frees the batch's memory (when the listing closes; it holds nothing then).
-void help_batch_release();
+void base_help_batch_release();
 
 // Sorts the context's chain in router order (base_router_help) and gives
 // the width of its syntax column (help_router.cpp).
-int help_router_order(parser_config_t *context);
+int base_help_router_order(parser_config_t *context);
 
 #endif  // CLIPARSE_HELP_TABLE_PRIVATE_H

@@ -134,7 +134,7 @@ void send_console_line(const char *line) {
 
 }  // namespace
 
-void parser_log_console_line(const char *line) {
+void base_log_console_line(const char *line) {
     {
         SenderLock lock;
         if (sender.on) {
@@ -146,7 +146,7 @@ void parser_log_console_line(const char *line) {
     syslog(LOG_INFO, "ConsoleCmd: %s \n", line);
 }
 
-void parser_log_set_socket_path(const char *path) {
+void base_log_set_socket_path(const char *path) {
     SenderLock lock;
     disconnect();
     snprintf(sender.path, sizeof sender.path, "%s",

@@ -76,8 +76,7 @@ namespace {
 // A session's null hooks fall back to its terminal descriptor.  A read
 // that a signal interrupted is no key yet (as on standard input), not the
 // end of the session's input; the writes are retried whole.
-__thread const base_sink *output_sink
-    __attribute__((tls_model("initial-exec")));
+__thread const BaseSink *output_sink __attribute__((tls_model("initial-exec")));
 
 int fd_getchar(int fd) {
     unsigned char c = 0;
@@ -117,7 +116,7 @@ int terminal_vprintf(int fd, const char *format, va_list args) {
 }
 
 int session_getchar(parser_session_settings_t *settings) {
-    const base_sink *sink = output_sink;
+    const BaseSink *sink = output_sink;
     if (sink != nullptr && sink->flush != nullptr)
         sink->flush(sink->arg);
     int c = EOF;
@@ -176,8 +175,8 @@ int noted_write(Write write) {
 
 }  // namespace
 
-const base_sink *base_set_sink(const base_sink *sink) {
-    const base_sink *previous = output_sink;
+const BaseSink *base_set_sink(const BaseSink *sink) {
+    const BaseSink *previous = output_sink;
     output_sink = sink;
     return previous;
 }
@@ -204,10 +203,10 @@ int parser_getchar(void) {
         return parser_io.io_getchar();
     // A stop and continue under editor_catch_signals ends the wait for a
     // key with no character yet, rather than the end of input.
-    if (tty_continued_before_input(stdin))
+    if (base_tty_continued_before_input(stdin))
         return 0;
     int c = getc(stdin);
-    if (c == EOF && tty_read_interrupted(stdin)) {
+    if (c == EOF && base_tty_read_interrupted(stdin)) {
         clearerr(stdin);
         return 0;
     }

@@ -1,5 +1,5 @@
 // Outside text quoted in messages and help lines, with its control bytes
-// escaped (QuotedText, base_private.h).
+// escaped (BaseQuotedText, base_private.h).
 // May call: libc only.
 
 #include <stdint.h>
@@ -92,7 +92,8 @@ bool needs_escapes(const unsigned char *p) {
 
 }  // namespace
 
-QuotedText::QuotedText(const char *text) : text_(text_or_empty(text)) {
+BaseQuotedText::BaseQuotedText(const char *text)
+    : text_(base_text_or_empty(text)) {
     const auto *p = reinterpret_cast<const unsigned char *>(text_);
     if (!needs_escapes(p))
         return;

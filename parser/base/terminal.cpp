@@ -134,7 +134,7 @@ bool install(int number, void (*handler)(int)) {
 
 // The copy is written before the flag is raised and the flag lowered
 // first, so a handler never applies a half-written copy.
-void tty_note_raw(const struct termios *applied) {
+void base_tty_note_raw(const struct termios *applied) {
     raw_wanted = 0;
     if (applied == nullptr)
         return;
@@ -144,18 +144,18 @@ void tty_note_raw(const struct termios *applied) {
     raw_wanted = 1;
 }
 
-bool tty_take_resumed() {
+bool base_tty_take_resumed() {
     if (resumed == 0)
         return false;
     resumed = 0;
     return true;
 }
 
-bool tty_read_interrupted(FILE *stream) {
+bool base_tty_read_interrupted(FILE *stream) {
     return handlers_on != 0 && errno == EINTR && ferror(stream) != 0;
 }
 
-bool tty_continued_before_input(FILE *stream) {
+bool base_tty_continued_before_input(FILE *stream) {
     if (handlers_on == 0 || wake_pipe[0] < 0 || holds_input(stream))
         return false;
     int saved_errno = errno;
@@ -293,7 +293,7 @@ int base_tty_raw(bool no_signals) {
     if (no_signals)
         attrs.c_lflag &= ~static_cast<tcflag_t>(ISIG);
     if (fd == 0)
-        tty_note_raw(&attrs);  // what a continue after a stop puts back
+        base_tty_note_raw(&attrs);  // what a continue after a stop puts back
     rc = base_set_tty(fd, &attrs);
     if (rc == 0)
         raw_fd = fd;
@@ -308,7 +308,7 @@ int editor_restore_tty_state(editor_config_t *editor) {
         return 0;
     // The signal handlers restore descriptor 0 only.
     if (fd == 0)
-        tty_note_raw(nullptr);
+        base_tty_note_raw(nullptr);
     if (fd == raw_fd)
         raw_fd = -1;
     return base_set_tty(fd, &editor->saved_tty);

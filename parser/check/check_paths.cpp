@@ -13,54 +13,52 @@
 
 #include "check/check_private.h"
 
-namespace check {
-
 namespace {
 
 // The node's own two flags from the lists it leads to.
-uint32_t own_flags(const Checker &c, const Node &n) {
+uint32_t own_flags(const Checker &c, const CheckNode &n) {
     bool completes = false;
     bool returns = false;
     int32_t m = n.next;
-    if (n.kind == kEndOfLine) {
+    if (n.kind == kCheckEndOfLine) {
         completes = true;
-    } else if (n.kind == kSubtree) {
-        bool inner_completes = has(c, n.inner, kListCompletes);
-        bool inner_returns = has(c, n.inner, kListReturns);
+    } else if (n.kind == kCheckSubtree) {
+        bool inner_completes = check_has(c, n.inner, kCheckListCompletes);
+        bool inner_returns = check_has(c, n.inner, kCheckListReturns);
         if (n.node->next == nullptr) {
             completes = inner_completes;
             returns = inner_returns;
         } else {
-            completes =
-                inner_completes || (inner_returns && has(c, m, kListCompletes));
-            returns = inner_returns && has(c, m, kListReturns);
+            completes = inner_completes ||
+                        (inner_returns && check_has(c, m, kCheckListCompletes));
+            returns = inner_returns && check_has(c, m, kCheckListReturns);
         }
     } else if (n.node->next == nullptr) {
         returns = true;  // generated keywords, too, have no next
     } else {
-        completes = has(c, m, kListCompletes);
-        returns = has(c, m, kListReturns);
+        completes = check_has(c, m, kCheckListCompletes);
+        returns = check_has(c, m, kCheckListReturns);
     }
-    uint32_t f = (completes ? uint32_t{kCompletes} : 0u) |
-                 (returns ? uint32_t{kReturns} : 0u);
-    if (completes || has(c, n.alt, kListCompletes))
-        f |= kListCompletes;
-    if (returns || has(c, n.alt, kListReturns))
-        f |= kListReturns;
+    uint32_t f = (completes ? uint32_t{kCheckCompletes} : 0u) |
+                 (returns ? uint32_t{kCheckReturns} : 0u);
+    if (completes || check_has(c, n.alt, kCheckListCompletes))
+        f |= kCheckListCompletes;
+    if (returns || check_has(c, n.alt, kCheckListReturns))
+        f |= kCheckListReturns;
     return f;
 }
 
 // Puts node j on the work list unless it is there already.
 void queue(Checker &c, int32_t *stack, int32_t *top, int32_t j) {
-    if (j == kNone || (c.nodes[j].flags & kQueued) != 0)
+    if (j == kCheckNone || (c.nodes[j].flags & kCheckQueued) != 0)
         return;
-    c.nodes[j].flags |= kQueued;
+    c.nodes[j].flags |= kCheckQueued;
     stack[(*top)++] = j;
 }
 
 int32_t take(Checker &c, const int32_t *stack, int32_t *top) {
     int32_t i = stack[--*top];
-    c.nodes[i].flags &= ~kQueued;
+    c.nodes[i].flags &= ~kCheckQueued;
     return i;
 }
 
@@ -71,7 +69,7 @@ bool spread_flags(Checker &c) {
     int32_t n = c.count;
     // Node i's users as a chain of links: last[i] is the last link to it,
     // link 3 * u + k (from user u's next, subtree list or alternative)
-    // holds the one before it (kNone: none).
+    // holds the one before it (kCheckNone: none).
     auto *last = static_cast<int32_t *>(
         malloc(4 * static_cast<size_t>(n) * sizeof(int32_t)));
     if (last == nullptr)
@@ -82,7 +80,7 @@ bool spread_flags(Checker &c) {
         const int32_t lead[] = {c.nodes[u].next, c.nodes[u].inner,
                                 c.nodes[u].alt};
         for (int k = 0; k < 3; k++)
-            if (lead[k] != kNone) {
+            if (lead[k] != kCheckNone) {
                 before[3 * u + k] = last[lead[k]];
                 last[lead[k]] = 3 * u + k;
             }
@@ -92,15 +90,16 @@ bool spread_flags(Checker &c) {
     // Later nodes first: a list's flags come from its later alternatives.
     for (int32_t i = 0; i < n; i++)
         queue(c, stack, &top, i);
-    const uint32_t mask = kCompletes | kReturns | kListCompletes | kListReturns;
+    const uint32_t mask = kCheckCompletes | kCheckReturns |
+                          kCheckListCompletes | kCheckListReturns;
     while (top > 0) {
         int32_t i = take(c, stack, &top);
-        Node &m = c.nodes[i];
+        CheckNode &m = c.nodes[i];
         uint32_t f = own_flags(c, m);
         if (f == (m.flags & mask))
             continue;
         m.flags = (m.flags & ~mask) | f;
-        for (int32_t k = last[i]; k != kNone; k = before[k])
+        for (int32_t k = last[i]; k != kCheckNone; k = before[k])
             queue(c, stack, &top, k / 3);
     }
     free(last);
@@ -115,8 +114,8 @@ struct Heap {
 };
 
 bool heap_push(Heap &h, int32_t level, int32_t index) {
-    if (!grow(reinterpret_cast<void **>(&h.items), &h.capacity, h.count + 1,
-              sizeof(int64_t)))
+    if (!check_grow(reinterpret_cast<void **>(&h.items), &h.capacity,
+                    h.count + 1, sizeof(int64_t)))
         return false;
     int64_t item = static_cast<int64_t>(level) * (int64_t{1} << 32) + index;
     int32_t k = h.count++;
@@ -145,9 +144,9 @@ int64_t heap_pop(Heap &h) {
 // Lowers the entry level and the subtree depth of the list at index and
 // queues it when either went down (false when memory ran out).
 bool lower(Checker &c, Heap &h, int32_t index, int32_t level, int depth) {
-    if (index == kNone)
+    if (index == kCheckNone)
         return true;
-    Node &m = c.nodes[index];
+    CheckNode &m = c.nodes[index];
     bool changed = false;
     if (m.entry > level) {
         m.entry = level;
@@ -165,12 +164,13 @@ bool lower(Checker &c, Heap &h, int32_t index, int32_t level, int depth) {
 // the search keeps one descent more in force (none past its stack), and as
 // many in its next list when a path gets past it (never past an empty
 // subtree).
-bool spread_level(Checker &c, Heap &h, const Node &n) {
+bool spread_level(Checker &c, Heap &h, const CheckNode &n) {
     int32_t need = n.node->level > n.entry ? n.node->level : n.entry;
-    bool past = n.kind != kSubtree || has(c, n.inner, kListReturns);
-    int inside = n.depth < PARSER_STACK_DEPTH ? n.depth + 1 : kUnset;
+    bool past =
+        n.kind != kCheckSubtree || check_has(c, n.inner, kCheckListReturns);
+    int inside = n.depth < PARSER_STACK_DEPTH ? n.depth + 1 : kCheckUnset;
     return lower(c, h, n.alt, n.entry, n.depth) &&
-           lower(c, h, n.next, need, past ? n.depth : kUnset) &&
+           lower(c, h, n.next, need, past ? n.depth : kCheckUnset) &&
            lower(c, h, n.inner, need, inside);
 }
 
@@ -184,7 +184,7 @@ bool spread_levels(Checker &c) {
     bool ok = lower(c, h, 0, INT32_MIN, 0);
     while (ok && h.count > 0) {
         int64_t item = heap_pop(h);
-        const Node &n = c.nodes[item & 0xffffffff];
+        const CheckNode &n = c.nodes[item & 0xffffffff];
         if (item >> 32 == n.entry)  // else queued again with a lower one
             ok = spread_level(c, h, n);
     }
@@ -194,9 +194,9 @@ bool spread_levels(Checker &c) {
 
 }  // namespace
 
-void summarise(Checker &c) {
+void check_summarise(Checker &c) {
     if (!spread_flags(c) || !spread_levels(c))
-        out_of_memory(c);
+        check_out_of_memory(c);
 }
 
 namespace {
@@ -207,8 +207,8 @@ enum After { kNothing, kDeadEnd, kGoesOn };
 
 void push_state(Checker &c, int32_t *queue, int32_t *tail, int32_t head,
                 After after) {
-    uint32_t flag = kWalked << after;
-    if (head == kNone || (c.nodes[head].flags & flag) != 0)
+    uint32_t flag = kCheckWalked << after;
+    if (head == kCheckNone || (c.nodes[head].flags & flag) != 0)
         return;
     c.nodes[head].flags |= flag;
     queue[(*tail)++] = head * 3 + after;
@@ -218,28 +218,30 @@ void push_state(Checker &c, int32_t *queue, int32_t *tail, int32_t head,
 // where it ends and queues the lists the node leads to.
 void walk_node(Checker &c, int32_t *queue, int32_t *tail, int32_t i,
                After after) {
-    Node &n = c.nodes[i];
-    if ((n.flags & kBroken) != 0 || (n.kind == kSubtree && n.inner == kNone))
+    CheckNode &n = c.nodes[i];
+    if ((n.flags & kCheckBroken) != 0 ||
+        (n.kind == kCheckSubtree && n.inner == kCheckNone))
         return;  // reported already
-    bool dead =
-        !has(c, i, kCompletes) && !(after == kGoesOn && has(c, i, kReturns));
+    bool dead = !check_has(c, i, kCheckCompletes) &&
+                !(after == kGoesOn && check_has(c, i, kCheckReturns));
     // A dead path is followed to where it ends, and blamed there.
     if (dead && after == kNothing && n.node->next == nullptr &&
-        n.kind != kSubtree && (n.flags & kReported) == 0) {
-        n.flags |= kReported;
-        report(c, PARSER_CHECK_WARNING, i,
-               "The path ends here without an end of line, so the "
-               "command can never be completed.");
+        n.kind != kCheckSubtree && (n.flags & kCheckReported) == 0) {
+        n.flags |= kCheckReported;
+        check_report(c, PARSER_CHECK_WARNING, i,
+                     "The path ends here without an end of line, so the "
+                     "command can never be completed.");
     }
-    if (n.kind == kSubtree) {
+    if (n.kind == kCheckSubtree) {
         After inner = after;
         if (n.node->next != nullptr)
-            inner = has(c, n.next, kListCompletes) ||
-                            (after == kGoesOn && has(c, n.next, kListReturns))
+            inner = check_has(c, n.next, kCheckListCompletes) ||
+                            (after == kGoesOn &&
+                             check_has(c, n.next, kCheckListReturns))
                         ? kGoesOn
                         : kDeadEnd;
         push_state(c, queue, tail, n.inner, inner);
-        if (!has(c, n.inner, kListReturns))
+        if (!check_has(c, n.inner, kCheckListReturns))
             return;
     }
     push_state(c, queue, tail, n.next, after);
@@ -248,15 +250,15 @@ void walk_node(Checker &c, int32_t *queue, int32_t *tail, int32_t i,
 // No path from the node reaches an end of line, and none ends (which would
 // go on after an enclosing subtree or be reported where it ends): every
 // path from it goes round a loop.
-bool endless(const Node &n) {
-    return (n.flags & (kCompletes | kReturns | kBroken)) == 0;
+bool endless(const CheckNode &n) {
+    return (n.flags & (kCheckCompletes | kCheckReturns | kCheckBroken)) == 0;
 }
 
 // The node an endless path goes on to from node i (each one does: its
-// lists are endless too), or kNone at an empty subtree (reported already).
+// lists are endless too), or kCheckNone at an empty subtree (reported already).
 int32_t step(const Checker &c, int32_t i) {
-    const Node &n = c.nodes[i];
-    if (n.kind != kSubtree || has(c, n.inner, kListReturns))
+    const CheckNode &n = c.nodes[i];
+    if (n.kind != kCheckSubtree || check_has(c, n.inner, kCheckListReturns))
         return n.next;  // after a subtree's words, the list after it
     return n.inner;
 }
@@ -270,11 +272,12 @@ void report_endless_loops(Checker &c) {
     for (int32_t s = 0; s < c.count; s++) {
         uint32_t walk = ++c.stamp;
         int32_t i = s;
-        while (i != kNone && endless(c.nodes[i]) && c.nodes[i].stamp < first) {
+        while (i != kCheckNone && endless(c.nodes[i]) &&
+               c.nodes[i].stamp < first) {
             c.nodes[i].stamp = walk;
             i = step(c, i);
         }
-        if (i == kNone || c.nodes[i].stamp != walk)
+        if (i == kCheckNone || c.nodes[i].stamp != walk)
             continue;
         bool words = false;  // a step that is not only a descent
         int32_t j = i;
@@ -284,9 +287,9 @@ void report_endless_loops(Checker &c) {
             j = to;
         } while (j != i);
         if (words)
-            report(c, PARSER_CHECK_WARNING, i,
-                   "The path loops here without an end of line, so the "
-                   "command can never be completed.");
+            check_report(c, PARSER_CHECK_WARNING, i,
+                         "The path loops here without an end of line, so the "
+                         "command can never be completed.");
     }
 }
 
@@ -296,32 +299,32 @@ void report_endless_loops(Checker &c) {
 // that ends can still go on after the enclosing subtrees; reports where a
 // path that can no longer reach an end of line ends or loops, and what the
 // levels and the subtree depths leave out of reach.
-void walk_paths(Checker &c) {
+void check_walk_paths(Checker &c) {
     int32_t *queue = c.work;
     int32_t tail = 0;
     push_state(c, queue, &tail, 0, kNothing);
     for (int32_t k = 0; k < tail; k++) {
         After after = static_cast<After>(queue[k] % 3);
-        for (int32_t i = queue[k] / 3; i != kNone; i = c.nodes[i].alt)
+        for (int32_t i = queue[k] / 3; i != kCheckNone; i = c.nodes[i].alt)
             walk_node(c, queue, &tail, i, after);
     }
     static_assert(PARSER_STACK_DEPTH == 10, "the sentence below says 10");
     for (int32_t i = 0; i < c.count; i++) {
-        const Node &n = c.nodes[i];
-        if (n.kind == kEndOfLine && n.entry != kNoLevel &&
+        const CheckNode &n = c.nodes[i];
+        if (n.kind == kCheckEndOfLine && n.entry != kCheckNoLevel &&
             n.entry != INT32_MIN && n.node->level > n.entry)
-            report(c, PARSER_CHECK_WARNING, i,
-                   "This end of line needs a higher level than the words "
-                   "that lead to it, so the command is listed but cannot be "
-                   "completed.");
+            check_report(
+                c, PARSER_CHECK_WARNING, i,
+                "This end of line needs a higher level than the words "
+                "that lead to it, so the command is listed but cannot be "
+                "completed.");
         // No more descents fit the search's stack.
-        if ((n.kind == kSubtree || n.kind == kDynSubtree) &&
+        if ((n.kind == kCheckSubtree || n.kind == kCheckDynSubtree) &&
             n.depth == PARSER_STACK_DEPTH)
-            report(c, PARSER_CHECK_WARNING, i,
-                   "This subtree is in 10 others, so the parse never enters "
-                   "it.");
+            check_report(
+                c, PARSER_CHECK_WARNING, i,
+                "This subtree is in 10 others, so the parse never enters "
+                "it.");
     }
     report_endless_loops(c);
 }
-
-}  // namespace check

@@ -11,8 +11,6 @@
 
 #include "check/check_private.h"
 
-namespace check {
-
 namespace {
 
 struct Key {
@@ -46,10 +44,10 @@ const parser_keyword_node_t *keyword(const Checker &c, int32_t index) {
 }
 
 void finding(Checker &c, int severity, int32_t index, const char *sentence) {
-    if ((c.nodes[index].flags & kSiblingReported) != 0)
+    if ((c.nodes[index].flags & kCheckSiblingReported) != 0)
         return;
-    c.nodes[index].flags |= kSiblingReported;
-    report(c, severity, index, sentence);
+    c.nodes[index].flags |= kCheckSiblingReported;
+    check_report(c, severity, index, sentence);
 }
 
 // The nodes of the level headed by head, subtrees entered in place as the
@@ -60,14 +58,14 @@ int32_t flatten(const Checker &c, int32_t head, int32_t *out, int32_t room) {
     int depth = 0;
     int32_t stored = 0;
     for (int32_t i = head;;) {
-        while (i == kNone && depth > 0)
+        while (i == kCheckNone && depth > 0)
             i = c.nodes[from[--depth]].alt;
-        if (i == kNone || stored == room)
+        if (i == kCheckNone || stored == room)
             return stored;
-        const Node &n = c.nodes[i];
-        if (n.kind != kSubtree) {
+        const CheckNode &n = c.nodes[i];
+        if (n.kind != kCheckSubtree) {
             out[stored++] = i;
-        } else if (n.inner != kNone && depth < PARSER_STACK_DEPTH) {
+        } else if (n.inner != kCheckNone && depth < PARSER_STACK_DEPTH) {
             bool entered = false;
             for (int d = 0; d < depth; d++)
                 entered |= c.nodes[from[d]].inner == n.inner;
@@ -139,10 +137,10 @@ bool compare_keywords(Checker &c, const int32_t *level, int32_t count,
                       Scratch &s) {
     int32_t n = 0;
     for (int32_t p = 0; p < count; p++) {
-        if (!usable(c.nodes[level[p]], kKeyword))
+        if (!check_usable(c.nodes[level[p]], kCheckKeyword))
             continue;
-        if (!grow(reinterpret_cast<void **>(&s.keys), &s.key_room, n + 1,
-                  sizeof(Key)))
+        if (!check_grow(reinterpret_cast<void **>(&s.keys), &s.key_room, n + 1,
+                        sizeof(Key)))
             return false;
         s.keys[n++] = Key{keyword(c, level[p])->keyword, p, level[p], 0};
     }
@@ -220,13 +218,13 @@ bool range_of(const parser_node_t *node, uint64_t bias, Range *r) {
     return true;
 }
 
-bool range_of(const Node &n, Kind kind, Range *r) {
-    if (!usable(n, kind))
+bool range_of(const CheckNode &n, CheckKind kind, Range *r) {
+    if (!check_usable(n, kind))
         return false;
     switch (kind) {
-    case kUnsigned:
+    case kCheckUnsigned:
         return range_of<parser_unsigned_number_node_t>(n.node, 0, r);
-    case kSigned:
+    case kCheckSigned:
         return range_of<parser_signed_number_node_t>(n.node, uint64_t{1} << 63,
                                                      r);
     default:
@@ -238,20 +236,20 @@ bool range_of(const Node &n, Kind kind, Range *r) {
 // number of another node covers: the numbers from the lowest min up, those
 // with one min entered together into a tree by the rank of their max that
 // keeps the lowest two positions of different nodes at or above a max.
-bool mark_hidden(Checker &c, int32_t *level, int32_t count, Kind kind,
+bool mark_hidden(Checker &c, int32_t *level, int32_t count, CheckKind kind,
                  Scratch &s) {
     int32_t n = 0;
     for (int32_t p = 0; p < count; p++) {
-        if (!grow(reinterpret_cast<void **>(&s.ranges), &s.range_room, n + 1,
-                  sizeof(Range)))
+        if (!check_grow(reinterpret_cast<void **>(&s.ranges), &s.range_room,
+                        n + 1, sizeof(Range)))
             return false;
         if (range_of(c.nodes[at(level, p)], kind, &s.ranges[n]))
             s.ranges[n++].position = p;
     }
     if (n < 2)
         return true;  // one number hides none
-    if (!grow(reinterpret_cast<void **>(&s.cells), &s.cell_room, n + 1,
-              sizeof(Lowest)))
+    if (!check_grow(reinterpret_cast<void **>(&s.cells), &s.cell_room, n + 1,
+                    sizeof(Lowest)))
         return false;
     Range *r = s.ranges;
     qsort(r, static_cast<size_t>(n), sizeof(Range), by_key);
@@ -276,11 +274,12 @@ bool mark_hidden(Checker &c, int32_t *level, int32_t count, Kind kind,
 // never chosen (the first exact match wins); two strings make every word
 // ambiguous.  Reported in the order of the level.
 bool compare_values(Checker &c, int32_t *level, int32_t count, Scratch &s) {
-    static const Kind kNumbers[] = {kUnsigned, kSigned, kAddress};
-    for (Kind kind : kNumbers)
+    static const CheckKind kNumbers[] = {kCheckUnsigned, kCheckSigned,
+                                         kCheckAddress};
+    for (CheckKind kind : kNumbers)
         if (!mark_hidden(c, level, count, kind, s))
             return false;
-    int32_t first_string = kNone;
+    int32_t first_string = kCheckNone;
     bool other_string = false;
     for (int32_t p = 0; p < count; p++) {
         int32_t i = at(level, p);
@@ -290,13 +289,13 @@ bool compare_values(Checker &c, int32_t *level, int32_t count, Scratch &s) {
                     "this one, so it is never chosen.");
             continue;
         }
-        if (!usable(c.nodes[i], kString))
+        if (!check_usable(c.nodes[i], kCheckString))
             continue;
-        if (first_string != kNone && (i != first_string || other_string))
+        if (first_string != kCheckNone && (i != first_string || other_string))
             finding(c, PARSER_CHECK_WARNING, i,
                     "Another <word> at this level takes every word as "
                     "well, so each word is ambiguous.");
-        if (first_string == kNone)
+        if (first_string == kCheckNone)
             first_string = i;
         other_string |= i != first_string;
     }
@@ -310,12 +309,12 @@ void check_siblings(Checker &c) {
     Scratch s;
     bool ok = true;
     for (int32_t h = 0; ok && h < c.count; h++) {
-        const Node &n = c.nodes[h];
-        if ((n.flags & kDriverList) == 0)
+        const CheckNode &n = c.nodes[h];
+        if ((n.flags & kCheckDriverList) == 0)
             continue;
         if (n.node->type == PARSER_NODE_DYNAMIC) {
             // The driver asks a dynamic head alone.
-            if (n.alt != kNone)
+            if (n.alt != kCheckNone)
                 finding(c, PARSER_CHECK_WARNING, n.alt,
                         "A dynamic node heads this list, so this node and "
                         "the ones after it are never tried.");
@@ -323,10 +322,11 @@ void check_siblings(Checker &c) {
         }
         // A level of one subtree node alone is its subtree's list: the
         // same nodes for every such node of that list, compared once.
-        if (n.kind == kSubtree && n.alt == kNone && n.inner != kNone) {
-            if (has(c, n.inner, kLevelCompared))
+        if (n.kind == kCheckSubtree && n.alt == kCheckNone &&
+            n.inner != kCheckNone) {
+            if (check_has(c, n.inner, kCheckLevelCompared))
                 continue;
-            c.nodes[n.inner].flags |= kLevelCompared;
+            c.nodes[n.inner].flags |= kCheckLevelCompared;
         }
         int32_t count = flatten(c, h, c.work, room);
         ok = compare_keywords(c, c.work, count, s) &&
@@ -336,7 +336,7 @@ void check_siblings(Checker &c) {
     free(s.ranges);
     free(s.cells);
     if (!ok)
-        out_of_memory(c);
+        check_out_of_memory(c);
 }
 
 namespace {
@@ -347,11 +347,11 @@ constexpr int32_t kMany = -2;  // more than one subtree node leads there
 // alternative and, from a subtree node (with `plain` only one without a
 // loop check), its subtree's list, returned here.
 int32_t entered(const Checker &c, int32_t i, bool plain) {
-    const Node &n = c.nodes[i];
+    const CheckNode &n = c.nodes[i];
     const auto *sub = reinterpret_cast<const parser_subtree_node_t *>(n.node);
-    if (n.kind != kSubtree || n.inner == kNone ||
+    if (n.kind != kCheckSubtree || n.inner == kCheckNone ||
         (plain && sub->loop_check != 0))
-        return kNone;
+        return kCheckNone;
     return n.inner;
 }
 
@@ -361,7 +361,7 @@ int32_t entered(const Checker &c, int32_t i, bool plain) {
 struct Cycles {
     int32_t *part[2];  // first node of each node's part that was finished
     int32_t *into[2];  // for a list: the one subtree node of its part that
-                       // leads into it, kNone or kMany
+                       // leads into it, kCheckNone or kMany
     int32_t *memo;     // scratch: what a node's alternatives hold
     int32_t *work;     // the checker's scratch array
 };
@@ -400,7 +400,7 @@ void leave(Parts &t, int32_t u) {
         up = t.part[u] < up ? t.part[u] : up;
         return;
     }
-    for (int32_t x = kNone; x != u;) {
+    for (int32_t x = kCheckNone; x != u;) {
         x = t.stack[--t.open];
         t.part[x] = u;
         t.num[x] = INT32_MAX;
@@ -421,9 +421,9 @@ void find_parts(Checker &c, bool plain, Parts &t) {
             }
             int32_t w =
                 call.edge++ == 0 ? c.nodes[u].alt : entered(c, u, plain);
-            if (w != kNone && t.num[w] == 0)
+            if (w != kCheckNone && t.num[w] == 0)
                 enter(t, w);
-            else if (w != kNone && t.num[w] < t.part[u])
+            else if (w != kCheckNone && t.num[w] < t.part[u])
                 t.part[u] = t.num[w];  // on the stack: u's part goes on
         }
     }
@@ -434,7 +434,7 @@ void find_parts(Checker &c, bool plain, Parts &t) {
 // list once, in the order of a search of the whole grammar.  With `out`,
 // stores there `head` and every list met first as a subtree's list (not
 // as the rest of another one) and returns how many; without, returns the
-// first subtree node met that leads back into `head`, or kNone.
+// first subtree node met that leads back into `head`, or kCheckNone.
 int32_t search(Checker &c, const Cycles &cy, int32_t head, bool plain,
                int32_t *out) {
     const int32_t *part = cy.part[plain];
@@ -449,14 +449,14 @@ int32_t search(Checker &c, const Cycles &cy, int32_t head, bool plain,
     while (depth > 0) {
         int32_t first = stack[--depth];
         // A list or node outside the part leads nowhere back into it.
-        for (int32_t i = first; i != kNone && part[i] == part[head];
+        for (int32_t i = first; i != kCheckNone && part[i] == part[head];
              i = c.nodes[i].alt) {
-            Node &n = c.nodes[i];
+            CheckNode &n = c.nodes[i];
             if (i != first && n.stamp == stamp)
                 break;  // the rest of this list was walked
             n.stamp = stamp;
             int32_t inner = entered(c, i, plain);
-            if (inner == kNone || part[inner] != part[head])
+            if (inner == kCheckNone || part[inner] != part[head])
                 continue;
             if (out == nullptr && inner == head)
                 return i;
@@ -468,12 +468,12 @@ int32_t search(Checker &c, const Cycles &cy, int32_t head, bool plain,
             }
         }
     }
-    return out != nullptr ? count : kNone;
+    return out != nullptr ? count : kCheckNone;
 }
 
 // The subtree node through which the list of `head` leads back into it,
 // through subtree nodes alone (without plain, loop-checked ones included),
-// or kNone: the first one a search meets, which only a search finds when
+// or kCheckNone: the first one a search meets, which only a search finds when
 // more than one leads there.
 int32_t find_reentry(Checker &c, const Cycles &cy, int32_t head, bool plain) {
     int32_t found = cy.into[plain][head];
@@ -488,33 +488,34 @@ int32_t find_reentry(Checker &c, const Cycles &cy, int32_t head, bool plain) {
 // of its alternatives, through the count of what follows each node.
 void check_branching(Checker &c, const Cycles &cy, int32_t head) {
     int32_t part = cy.part[0][head];
-    if ((c.nodes[part].flags & kCycleChecked) != 0)
+    if ((c.nodes[part].flags & kCheckCycleChecked) != 0)
         return;  // the answer of another list of the part
-    if ((c.nodes[part].flags & kBranchy) == 0)
-        c.nodes[part].flags |= kCycleChecked;
+    if ((c.nodes[part].flags & kCheckBranchy) == 0)
+        c.nodes[part].flags |= kCheckCycleChecked;
     // The lists that lead back into the list of `head` and that it leads
     // into: its part's.
     int32_t *lists = cy.work + 2 * static_cast<ptrdiff_t>(c.count) + 2;
     int32_t count = search(c, cy, head, false, lists);
     for (int32_t k = 0; k < count; k++)
-        c.nodes[lists[k]].flags |= kInCycle;
+        c.nodes[lists[k]].flags |= kCheckInCycle;
     int32_t *path = cy.work + c.count + 1;  // the search's stack, done
     uint32_t stamp = ++c.stamp;
     int64_t ways = 0;
-    int32_t first = kNone;
+    int32_t first = kCheckNone;
     for (int32_t k = 0; k < count; k++) {
         int32_t depth = 0;
         int32_t i = lists[k];
-        for (; i != kNone && cy.part[0][i] == part && c.nodes[i].stamp != stamp;
+        for (; i != kCheckNone && cy.part[0][i] == part &&
+               c.nodes[i].stamp != stamp;
              i = c.nodes[i].alt)
             path[depth++] = i;
         int32_t ahead =
-            i != kNone && c.nodes[i].stamp == stamp ? cy.memo[i] : 0;
+            i != kCheckNone && c.nodes[i].stamp == stamp ? cy.memo[i] : 0;
         while (depth > 0) {
             int32_t j = path[--depth];
-            if (has(c, entered(c, j, false), kInCycle)) {
+            if (check_has(c, entered(c, j, false), kCheckInCycle)) {
                 ahead++;
-                first = first == kNone || j < first ? j : first;
+                first = first == kCheckNone || j < first ? j : first;
             }
             cy.memo[j] = ahead;
             c.nodes[j].stamp = stamp;
@@ -522,14 +523,15 @@ void check_branching(Checker &c, const Cycles &cy, int32_t head) {
         ways += ahead;
     }
     for (int32_t k = 0; k < count; k++)
-        c.nodes[lists[k]].flags &= ~kInCycle;
-    if (ways <= count || (c.nodes[first].flags & kBranchReported) != 0)
+        c.nodes[lists[k]].flags &= ~kCheckInCycle;
+    if (ways <= count || (c.nodes[first].flags & kCheckBranchReported) != 0)
         return;
-    c.nodes[first].flags |= kBranchReported;
-    report(c, PARSER_CHECK_ERROR, first,
-           "This subtree can be entered again before a word is matched "
-           "through more than one subtree node, so matching, completing and "
-           "listing the level take time that grows exponentially.");
+    c.nodes[first].flags |= kCheckBranchReported;
+    check_report(
+        c, PARSER_CHECK_ERROR, first,
+        "This subtree can be entered again before a word is matched "
+        "through more than one subtree node, so matching, completing and "
+        "listing the level take time that grows exponentially.");
 }
 
 // The parts of both graphs, the subtree nodes leading into each list from
@@ -548,22 +550,22 @@ void find_cycles(Checker &c, Cycles &cy) {
                    0};
         find_parts(c, plain != 0, t);
     }
-    // kNone in both (they lie one after the other).
+    // kCheckNone in both (they lie one after the other).
     memset(cy.into[0], 0xff,
            2 * static_cast<size_t>(c.count) * sizeof(int32_t));
     for (int32_t i = 0; i < c.count; i++) {
         for (int plain = 0; plain < 2; plain++) {
             int32_t h = entered(c, i, plain != 0);
-            int32_t &into = cy.into[plain][h == kNone ? 0 : h];
-            if (h != kNone && cy.part[plain][i] == cy.part[plain][h])
-                into = into == kNone ? i : kMany;
+            int32_t &into = cy.into[plain][h == kCheckNone ? 0 : h];
+            if (h != kCheckNone && cy.part[plain][i] == cy.part[plain][h])
+                into = into == kCheckNone ? i : kMany;
         }
     }
     for (int32_t i = 0; i < c.count; i++) {
         int32_t a = c.nodes[i].alt;
-        if (a != kNone && cy.part[0][a] == cy.part[0][i] &&
-            cy.into[0][a] != kNone)
-            c.nodes[cy.part[0][i]].flags |= kBranchy;
+        if (a != kCheckNone && cy.part[0][a] == cy.part[0][i] &&
+            cy.into[0][a] != kCheckNone)
+            c.nodes[cy.part[0][i]].flags |= kCheckBranchy;
     }
 }
 
@@ -575,13 +577,13 @@ void find_cycles(Checker &c, Cycles &cy) {
 void check_left_recursion(Checker &c) {
     int32_t subtrees = 0;
     for (int32_t s = 0; s < c.count; s++)
-        subtrees += c.nodes[s].inner != kNone;
+        subtrees += c.nodes[s].inner != kCheckNone;
     if (subtrees == 0 || c.work == nullptr)
         return;  // nothing to enter (and c.work was there before)
     size_t n = static_cast<size_t>(c.count);
     auto *block = static_cast<int32_t *>(malloc(5 * n * sizeof(int32_t)));
     if (block == nullptr) {
-        out_of_memory(c);
+        check_out_of_memory(c);
         return;
     }
     Cycles cy = {{block, block + n},
@@ -591,25 +593,24 @@ void check_left_recursion(Checker &c) {
     find_cycles(c, cy);
     for (int32_t s = 0; s < c.count; s++) {
         int32_t head = c.nodes[s].inner;
-        if (head == kNone || (c.nodes[head].flags & kRecursionChecked) != 0)
+        if (head == kCheckNone ||
+            (c.nodes[head].flags & kCheckRecursionChecked) != 0)
             continue;
-        c.nodes[head].flags |= kRecursionChecked;
+        c.nodes[head].flags |= kCheckRecursionChecked;
         int32_t found = find_reentry(c, cy, head, true);
-        if (found != kNone) {
-            report(c, PARSER_CHECK_ERROR, found,
-                   "This subtree can be entered again before a word is "
-                   "matched, and no loop check stops it.");
+        if (found != kCheckNone) {
+            check_report(c, PARSER_CHECK_ERROR, found,
+                         "This subtree can be entered again before a word is "
+                         "matched, and no loop check stops it.");
             continue;
         }
         found = find_reentry(c, cy, head, false);
-        if (found == kNone)
+        if (found == kCheckNone)
             continue;
-        report(c, PARSER_CHECK_WARNING, found,
-               "This subtree can be entered again before a word is "
-               "matched; its loop check stops that only on later words.");
+        check_report(c, PARSER_CHECK_WARNING, found,
+                     "This subtree can be entered again before a word is "
+                     "matched; its loop check stops that only on later words.");
         check_branching(c, cy, head);
     }
     free(block);
 }
-
-}  // namespace check

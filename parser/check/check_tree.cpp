@@ -10,8 +10,6 @@
 
 #include "check/check_private.h"
 
-namespace check {
-
 namespace {
 
 constexpr int kPathWords = 16;  // words shown before "..." takes over
@@ -45,7 +43,7 @@ bool rehash(Checker &c) {
 
 }  // namespace
 
-bool grow(void **block, int32_t *capacity, int32_t need, size_t size) {
+bool check_grow(void **block, int32_t *capacity, int32_t need, size_t size) {
     if (need <= *capacity)
         return true;
     int64_t n = *capacity < 64 ? 64 : *capacity;
@@ -61,25 +59,25 @@ bool grow(void **block, int32_t *capacity, int32_t need, size_t size) {
     return true;
 }
 
-void out_of_memory(Checker &c) {
+void check_out_of_memory(Checker &c) {
     if (c.out_of_memory)
         return;
     c.out_of_memory = true;
-    report(c, PARSER_CHECK_ERROR, kNone,
-           "There was not enough memory to check the whole grammar.");
+    check_report(c, PARSER_CHECK_ERROR, kCheckNone,
+                 "There was not enough memory to check the whole grammar.");
 }
 
-int32_t find(const Checker &c, const parser_node_t *node) {
+int32_t check_find(const Checker &c, const parser_node_t *node) {
     if (node == nullptr || c.slot_count == 0)
-        return kNone;
+        return kCheckNone;
     uint32_t mask = c.slot_count - 1;
     for (uint32_t s = slot_of(node, mask); c.slots[s] != 0; s = (s + 1) & mask)
         if (c.nodes[c.slots[s] - 1].node == node)
             return c.slots[s] - 1;
-    return kNone;
+    return kCheckNone;
 }
 
-bool make_work(Checker &c) {
+bool check_make_work(Checker &c) {
     // Room for the path walk's three states of each list head (numbered
     // 3 * index + state, as the links to a node's users are).
     c.work =
@@ -88,28 +86,29 @@ bool make_work(Checker &c) {
             : static_cast<int32_t *>(malloc(
                   (3 * static_cast<size_t>(c.count) + 3) * sizeof(int32_t)));
     if (c.work == nullptr)
-        out_of_memory(c);
+        check_out_of_memory(c);
     return c.work != nullptr;
 }
 
-int32_t add(Checker &c, const parser_node_t *node, int32_t parent) {
+int32_t check_add(Checker &c, const parser_node_t *node, int32_t parent) {
     if (c.out_of_memory)
-        return kNone;
-    if (!grow(reinterpret_cast<void **>(&c.nodes), &c.capacity, c.count + 1,
-              sizeof(Node)) ||
+        return kCheckNone;
+    if (!check_grow(reinterpret_cast<void **>(&c.nodes), &c.capacity,
+                    c.count + 1, sizeof(CheckNode)) ||
         ((c.count + 1) * 2 > static_cast<int32_t>(c.slot_count) &&
          !rehash(c))) {
-        out_of_memory(c);
-        return kNone;
+        check_out_of_memory(c);
+        return kCheckNone;
     }
-    Node &n = c.nodes[c.count];
-    n = Node{node, parent, kNone, kNone, kNone, kNoLevel, 0, 0, kOther, kUnset};
+    CheckNode &n = c.nodes[c.count];
+    n = CheckNode{node,          parent, kCheckNone, kCheckNone,  kCheckNone,
+                  kCheckNoLevel, 0,      0,          kCheckOther, kCheckUnset};
     place(c, c.count);
     return c.count++;
 }
 
-const parser_subtree_t *subtree_of(const Node &n) {
-    if (!usable(n, kSubtree))
+const parser_subtree_t *check_subtree_of(const CheckNode &n) {
+    if (!check_usable(n, kCheckSubtree))
         return nullptr;
     return reinterpret_cast<const parser_subtree_node_t *>(n.node)->subtree;
 }
@@ -121,43 +120,43 @@ const parser_subtree_t *subtree_of(const Node &n) {
 namespace {
 
 // The word a user types for a node, as its help listing shows it.
-const char *syntax(const Node &n, char *buffer, size_t size) {
+const char *syntax(const CheckNode &n, char *buffer, size_t size) {
     const parser_node_t *node = n.node;
     switch (n.kind) {
-    case kKeyword: {
+    case kCheckKeyword: {
         const char *text =
             reinterpret_cast<const parser_keyword_node_t *>(node)->keyword;
         return text != nullptr ? text : "<keyword>";
     }
-    case kString:
+    case kCheckString:
         return "<word>";
-    case kBoolean: {
+    case kCheckBoolean: {
         const auto *b = reinterpret_cast<const parser_boolean_node_t *>(node);
         snprintf(buffer, size, "%s|%s", b->true_text ? b->true_text : "on",
                  b->false_text ? b->false_text : "off");
         return buffer;
     }
-    case kEndOfLine:
+    case kCheckEndOfLine:
         return "<carriage return>";
-    case kUnsigned:
-    case kSigned:
+    case kCheckUnsigned:
+    case kCheckSigned:
         return "<number>";
-    case kAddress:
+    case kCheckAddress:
         return "<address>";
-    case kIpAddress:
+    case kCheckIpAddress:
         return reinterpret_cast<const parser_ipaddress_node_t *>(node)
                        ->allow_names
                    ? "<ip address | hostname>"
                    : "<ip address>";
-    case kIpMask:
+    case kCheckIpMask:
         return "<ip mask | prefix length>";
-    case kEthAddress:
+    case kCheckEthAddress:
         return "<Ethernet address>";
-    case kDynamic:
+    case kCheckDynamic:
         return "<dynamic>";
-    case kDynSubtree:
+    case kCheckDynSubtree:
         return "<generated>";
-    case kSubtree:
+    case kCheckSubtree:
         return "";  // its words are those of its list
     default:
         snprintf(buffer, size, "<type %u>", static_cast<unsigned>(node->type));
@@ -176,10 +175,10 @@ void append(char *message, size_t *used, const char *text) {
 void append_path(const Checker &c, int32_t index, char *message, size_t *used) {
     int32_t chain[kPathWords];
     int depth = 0;
-    for (int32_t i = index; i != kNone && depth < kPathWords;
+    for (int32_t i = index; i != kCheckNone && depth < kPathWords;
          i = c.nodes[i].parent)
         chain[depth++] = i;
-    if (depth == kPathWords && c.nodes[chain[depth - 1]].parent != kNone)
+    if (depth == kPathWords && c.nodes[chain[depth - 1]].parent != kCheckNone)
         append(message, used, "... ");
     bool first = true;
     for (int k = depth - 1; k >= 0; k--) {
@@ -205,11 +204,12 @@ void print_finding(int severity, const parser_node_t *, const char *message,
 
 }  // namespace
 
-void report(Checker &c, int severity, int32_t index, const char *sentence) {
+void check_report(Checker &c, int severity, int32_t index,
+                  const char *sentence) {
     char message[kMessageSize];
     size_t used = 0;
     message[0] = '\0';
-    if (index != kNone) {
+    if (index != kCheckNone) {
         append_path(c, index, message, &used);
         append(message, &used, ": ");
     }
@@ -217,7 +217,7 @@ void report(Checker &c, int severity, int32_t index, const char *sentence) {
     if (severity == PARSER_CHECK_ERROR)
         c.errors++;
     (c.report != nullptr ? c.report : print_finding)(
-        severity, index == kNone ? nullptr : c.nodes[index].node, message,
+        severity, index == kCheckNone ? nullptr : c.nodes[index].node, message,
         c.arg);
 }
 
@@ -243,9 +243,9 @@ void push(Checker &c, Starts &s, const parser_node_t *head, int32_t parent,
           bool driver) {
     if (head == nullptr || c.out_of_memory)
         return;
-    if (!grow(reinterpret_cast<void **>(&s.items), &s.capacity, s.count + 1,
-              sizeof(Start))) {
-        out_of_memory(c);
+    if (!check_grow(reinterpret_cast<void **>(&s.items), &s.capacity,
+                    s.count + 1, sizeof(Start))) {
+        check_out_of_memory(c);
         return;
     }
     s.items[s.count++] = Start{head, parent, driver};
@@ -253,7 +253,7 @@ void push(Checker &c, Starts &s, const parser_node_t *head, int32_t parent,
 
 struct OpsKind {
     parser_parse_fn *parse;
-    Kind kind;
+    CheckKind kind;
 };
 
 // Each built-in row's kind, from the list of node types.
@@ -270,73 +270,76 @@ bool range_inverted(const parser_node_t *node) {
 
 // Reports what is wrong with the fields of a node of a known kind.
 void check_fields(Checker &c, int32_t index) {
-    Node &n = c.nodes[index];
+    CheckNode &n = c.nodes[index];
     const parser_node_t *node = n.node;
     bool inverted = false;
     switch (n.kind) {
-    case kKeyword:
+    case kCheckKeyword:
         if (reinterpret_cast<const parser_keyword_node_t *>(node)->keyword ==
             nullptr) {
-            n.flags |= kBroken;
-            report(c, PARSER_CHECK_ERROR, index, "The keyword has no text.");
+            n.flags |= kCheckBroken;
+            check_report(c, PARSER_CHECK_ERROR, index,
+                         "The keyword has no text.");
         }
         break;
-    case kSubtree:
-        if (subtree_of(n) == nullptr) {
-            n.flags |= kBroken;
-            report(c, PARSER_CHECK_ERROR, index,
-                   "The subtree node has no subtree record.");
-        } else if (subtree_of(n)->root == nullptr) {
-            report(c, PARSER_CHECK_WARNING, index,
-                   "The subtree's node list is empty, so it never matches.");
+    case kCheckSubtree:
+        if (check_subtree_of(n) == nullptr) {
+            n.flags |= kCheckBroken;
+            check_report(c, PARSER_CHECK_ERROR, index,
+                         "The subtree node has no subtree record.");
+        } else if (check_subtree_of(n)->root == nullptr) {
+            check_report(
+                c, PARSER_CHECK_WARNING, index,
+                "The subtree's node list is empty, so it never matches.");
         }
         break;
-    case kDynamic: {
+    case kCheckDynamic: {
         const parser_dynamic_ops_t *ops =
             reinterpret_cast<const parser_dynamic_node_t *>(node)->callbacks;
         if (ops == nullptr || ops->parse == nullptr)
-            report(c, PARSER_CHECK_ERROR, index,
-                   "The dynamic node has no parse callback.");
+            check_report(c, PARSER_CHECK_ERROR, index,
+                         "The dynamic node has no parse callback.");
         break;
     }
-    case kUnsigned:
+    case kCheckUnsigned:
         inverted = range_inverted<parser_unsigned_number_node_t>(node);
         break;
-    case kSigned:
+    case kCheckSigned:
         inverted = range_inverted<parser_signed_number_node_t>(node);
         break;
-    case kAddress:
+    case kCheckAddress:
         inverted = range_inverted<parser_address_node_t>(node);
         break;
     default:
         break;
     }
     if (inverted)
-        report(c, PARSER_CHECK_ERROR, index,
-               "The lowest accepted value is above the highest, so no value "
-               "is accepted.");
+        check_report(
+            c, PARSER_CHECK_ERROR, index,
+            "The lowest accepted value is above the highest, so no value "
+            "is accepted.");
 }
 
 // Sets the node's kind and reports what is wrong with its own fields.
 void classify(Checker &c, int32_t index) {
-    Node &n = c.nodes[index];
+    CheckNode &n = c.nodes[index];
     const parser_node_t *node = n.node;
     if (node->type == PARSER_NODE_DYN_SUBTREE) {
         // The engine replaces it whatever its row holds.
-        n.kind = kDynSubtree;
+        n.kind = kCheckDynSubtree;
         if (reinterpret_cast<const parser_dyn_subtree_node_t *>(node)
                 ->generate == nullptr)
-            report(c, PARSER_CHECK_WARNING, index,
-                   "This dyn_subtree node has no generator, so it never "
-                   "offers anything.");
+            check_report(c, PARSER_CHECK_WARNING, index,
+                         "This dyn_subtree node has no generator, so it never "
+                         "offers anything.");
         return;
     }
     if (node->type >= c.ops_count || c.tree->ops[node->type].parse == nullptr) {
-        n.flags |= kBroken;
-        report(c, PARSER_CHECK_ERROR, index,
-               node->type >= c.ops_count
-                   ? "The node's type has no row in the operations table."
-                   : "The node's type has no parse operation.");
+        n.flags |= kCheckBroken;
+        check_report(c, PARSER_CHECK_ERROR, index,
+                     node->type >= c.ops_count
+                         ? "The node's type has no row in the operations table."
+                         : "The node's type has no parse operation.");
         return;
     }
     parser_parse_fn *parse = c.tree->ops[node->type].parse;
@@ -350,88 +353,88 @@ void classify(Checker &c, int32_t index) {
 // and queueing the lists they lead to (start is a copy: queueing may move
 // the queue).
 void walk_list(Checker &c, Starts &starts, Start start) {
-    int32_t head = find(c, start.head);
-    if (head != kNone) {  // walked already, as a list or as a tail
+    int32_t head = check_find(c, start.head);
+    if (head != kCheckNone) {  // walked already, as a list or as a tail
         if (start.driver)
-            c.nodes[head].flags |= kDriverList;
+            c.nodes[head].flags |= kCheckDriverList;
         return;
     }
     uint32_t walk = ++c.stamp;
-    int32_t previous = kNone;
+    int32_t previous = kCheckNone;
     for (const parser_node_t *p = start.head; p != nullptr && !c.out_of_memory;
          p = p->alternative) {
-        int32_t i = find(c, p);
-        if (i != kNone && c.nodes[i].stamp == walk) {
-            report(c, PARSER_CHECK_ERROR, previous,
-                   "The alternatives of this list lead back into the list, "
-                   "so walking it never ends.");
+        int32_t i = check_find(c, p);
+        if (i != kCheckNone && c.nodes[i].stamp == walk) {
+            check_report(
+                c, PARSER_CHECK_ERROR, previous,
+                "The alternatives of this list lead back into the list, "
+                "so walking it never ends.");
             return;
         }
-        if (i != kNone) {  // joins a list walked before
+        if (i != kCheckNone) {  // joins a list walked before
             c.nodes[previous].alt = i;
             return;
         }
-        i = add(c, p, start.parent);
-        if (i == kNone)
+        i = check_add(c, p, start.parent);
+        if (i == kCheckNone)
             return;
         c.nodes[i].stamp = walk;
-        if (previous == kNone && start.driver)
-            c.nodes[i].flags |= kDriverList;
-        else if (previous != kNone)
+        if (previous == kCheckNone && start.driver)
+            c.nodes[i].flags |= kCheckDriverList;
+        else if (previous != kCheckNone)
             c.nodes[previous].alt = i;
         classify(c, i);
         push(c, starts, p->next, i, true);
-        if (subtree_of(c.nodes[i]) != nullptr)
-            push(c, starts, subtree_of(c.nodes[i])->root, start.parent, false);
+        if (check_subtree_of(c.nodes[i]) != nullptr)
+            push(c, starts, check_subtree_of(c.nodes[i])->root, start.parent,
+                 false);
         previous = i;
     }
 }
 
 }  // namespace
 
-void discover(Checker &c) {
+void check_discover(Checker &c) {
     Starts starts;
-    push(c, starts, c.tree->root, kNone, true);
+    push(c, starts, c.tree->root, kCheckNone, true);
     for (int32_t k = 0; k < starts.count && !c.out_of_memory; k++)
         walk_list(c, starts, starts.items[k]);
     free(starts.items);
     // Resolve the lists each node leads to.
     for (int32_t i = 0; i < c.count; i++) {
-        Node &n = c.nodes[i];
-        n.next = find(c, n.node->next);
-        if (subtree_of(n) != nullptr)
-            n.inner = find(c, subtree_of(n)->root);
+        CheckNode &n = c.nodes[i];
+        n.next = check_find(c, n.node->next);
+        if (check_subtree_of(n) != nullptr)
+            n.inner = check_find(c, check_subtree_of(n)->root);
     }
 }
 
-}  // namespace check
-
 int parser_check_tree(const parser_tree_t *tree, uint32_t ops_count,
                       parser_check_report_fn *report, void *arg) {
-    check::Checker c{};
+    Checker c{};
     c.tree = tree;
     c.ops_count = ops_count;
     c.report = report;
     c.arg = arg;
     if (tree == nullptr || tree->ops == nullptr || tree->root == nullptr) {
-        check::report(c, PARSER_CHECK_ERROR, check::kNone,
-                      tree == nullptr ? "There is no grammar."
-                      : tree->ops == nullptr
-                          ? "The grammar has no operations table."
-                          : "The grammar has no root list.");
+        check_report(c, PARSER_CHECK_ERROR, kCheckNone,
+                     tree == nullptr ? "There is no grammar."
+                     : tree->ops == nullptr
+                         ? "The grammar has no operations table."
+                         : "The grammar has no root list.");
         return c.errors;
     }
-    check::discover(c);
-    if (!c.out_of_memory && check::make_work(c)) {
+    check_discover(c);
+    if (!c.out_of_memory && check_make_work(c)) {
         // A pass that ran out of memory has reported it; the ones after it
         // would report on what it left unfinished.
-        check::summarise(c);
+        check_summarise(c);
         if (!c.out_of_memory)
-            check::walk_paths(c);
+            check_walk_paths(c);
         if (!c.out_of_memory)
-            check::check_siblings(c);
+            check_siblings(c);
         if (!c.out_of_memory)
-            check::check_left_recursion(c);
+            check_left_recursion(c);
     }
     free(c.nodes);
     free(c.slots);

@@ -38,7 +38,7 @@ void redraw_after(int reported, parser_config_t *context,
 // The tokenizer refused the line: its message, and the row again.
 int report_tokenizer_refusal(parser_config_t *context,
                              editor_config_t *editor) {
-    parser_error(context, "%s", QuotedText(context->error_text).c_str());
+    parser_error(context, "%s", BaseQuotedText(context->error_text).c_str());
     editor_scroll_display(0, editor);
     return 0;
 }
@@ -94,7 +94,7 @@ bool complete_single(int end, parser_config_t *context, editor_config_t *editor,
 // first) takes the way through matching the word too.
 bool completed_in_one_walk(int end, parser_config_t *context,
                            editor_config_t *editor) {
-    if (parser_trace(1))
+    if (base_trace(1))
         return false;
     bool refused = false;
     tokenize_up_to(end, context, editor, false, &refused);
@@ -155,7 +155,7 @@ int editor_trim_line(editor_config_t *editor) {
 void editor_simulate_expansion(const char *text, int end,
                                parser_config_t *context,
                                editor_config_t *editor, int add_separator) {
-    if (QuotedText(text).c_str() != text) {
+    if (BaseQuotedText(text).c_str() != text) {
         editor_beep(0);
         return;
     }
@@ -222,7 +222,7 @@ namespace {
 // or the help of the next level after a complete one, with the lines more
 // adds.  Returns 1 when an error was reported.
 int list_expansions(parser_config_t *context, editor_config_t *editor,
-                    help_more_fn more, void *arg) {
+                    HelpMoreFn more, void *arg) {
     editor_trim_line(editor);
     if (parser_convert_to_words(editor->line, context) != PARSER_SUCCESS)
         return report_tokenizer_refusal(context, editor);
@@ -267,15 +267,15 @@ void editor_complete_key(parser_config_t *context, editor_config_t *editor,
 }
 
 void editor_help_key(parser_config_t *context, editor_config_t *editor,
-                     help_more_fn more, void *arg) {
+                     HelpMoreFn more, void *arg) {
     redraw_after(list_expansions(context, editor, more, arg), context, editor);
 }
 
 // The message for a parse status; texts that already end with a full stop
 // (the tokenizer's) get no second one.
 void editor_show_parse_error(parser_config_t *context) {
-    QuotedText quoted_word(context->word);
-    QuotedText quoted_text(context->error_text);
+    BaseQuotedText quoted_word(context->word);
+    BaseQuotedText quoted_text(context->error_text);
     const char *word = quoted_word.c_str();
     const char *text = quoted_text.c_str();
     size_t length = strlen(text);
@@ -309,7 +309,7 @@ void editor_show_parse_error(parser_config_t *context) {
 void editor_show_syntax_error(parser_config_t *context) {
     if (context->word != nullptr)
         parser_error(context, "Syntax error%s%s%s.\n", " at `",
-                     QuotedText(context->word).c_str(), "'");
+                     BaseQuotedText(context->word).c_str(), "'");
     else
         parser_error(context, "Syntax error%s%s%s.\n", "", "", "");
 }

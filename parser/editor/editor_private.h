@@ -35,7 +35,7 @@ void editor_delete_key(int c, parser_config_t *context,
 void editor_complete_key(parser_config_t *context, editor_config_t *editor,
                          int flag, int redraw);
 void editor_help_key(parser_config_t *context, editor_config_t *editor,
-                     help_more_fn more, void *arg);
+                     HelpMoreFn more, void *arg);
 
 // Error hook of the read-and-parse front ends: marks the failing word.
 void editor_show_error_caret(parser_config_t *context);
@@ -43,9 +43,9 @@ void editor_show_error_caret(parser_config_t *context);
 // The one read-and-parse front end and its seam: what a layer above the
 // editor (the pager, a session) plugs in.  A null hook leaves the editor's
 // own behaviour, so the all-null record is editor_read_and_parse's.
-using editor_parse_fn = int (*)(const char *line, parser_config_t *context,
-                                void *arg);
-struct editor_front_end {
+using EditorParseFn = int (*)(const char *line, parser_config_t *context,
+                              void *arg);
+struct EditorFrontEnd {
     void *arg;  // of read_key, parse and after: the layer's record
     // The next key (null: parser_getchar).
     int (*read_key)(void *arg);
@@ -55,31 +55,30 @@ struct editor_front_end {
     const parser_tree_t *(*key_tree)(void *arg, const editor_config_t *editor);
     // After the help key's listing of a level, before it is shown: more
     // lines for it (context->editor is the editor).
-    help_more_fn more_help;
+    HelpMoreFn more_help;
     // The action: the line remembered, then parsed with parse (null:
     // parser_parse_string) unless the completion at Enter reported an
     // error; a parse that fails is reported.
-    editor_parse_fn parse;
+    EditorParseFn parse;
     // After each line ends, parsed or not.
     void (*after)(void *arg);
     // The output sink while a line is read and parsed (null: the terminal).
-    const base_sink *sink;
+    const BaseSink *sink;
 };
 // The all-null record: the editor's own front end (in .bss, so it costs
 // no text; nothing writes it).
-extern editor_front_end editor_own_hooks;
+extern EditorFrontEnd editor_own_hooks;
 // Reads and parses one line: synchronously (new_line null; a parsed line
 // is logged) or one key a call as editor_readline_async reads (0 until
 // the line ends).
-int editor_run_front_end(const editor_front_end *hooks,
-                         parser_config_t *context, editor_config_t *editor,
-                         int *new_line);
+int editor_run_front_end(const EditorFrontEnd *hooks, parser_config_t *context,
+                         editor_config_t *editor, int *new_line);
 // editor_readline and editor_readline_async with the hooks' keys and
 // grammar.
 char *editor_read_line(parser_config_t *context, editor_config_t *editor,
-                       const editor_front_end *hooks);
+                       const EditorFrontEnd *hooks);
 char *editor_read_key(parser_config_t *context, editor_config_t *editor,
-                      const editor_front_end *hooks, int *new_line);
+                      const EditorFrontEnd *hooks, int *new_line);
 
 // Resets the line fields for a new line (writes nothing), the screen
 // sizes brought into range first.
@@ -171,13 +170,14 @@ inline bool editor_utf8(const editor_config_t *editor) {
     return editor_option(editor, EDITOR_OPT_UTF8);
 }
 
-// Escape sequences (EDITOR_OPT_KEYS).  kSeqPass: the character is no part
-// of a sequence; kSeqPending: more must come; kSeqDone: the sequence is
-// handled, and *key is the key field's value to dispatch (0 for none).
-enum { kSeqPass, kSeqPending, kSeqDone };
+// Escape sequences (EDITOR_OPT_KEYS).  kEditorSeqPass: the character is no part
+// of a sequence; kEditorSeqPending: more must come; kEditorSeqDone: the
+// sequence is handled, and *key is the key field's value to dispatch (0 for
+// none).
+enum { kEditorSeqPass, kEditorSeqPending, kEditorSeqDone };
 int editor_feed_sequence(int c, editor_config_t *editor, int *key);
 
-// UTF-8 (EDITOR_OPT_UTF8): the same answers; kSeqDone once a whole
+// UTF-8 (EDITOR_OPT_UTF8): the same answers; kEditorSeqDone once a whole
 // character was inserted or an invalid sequence dropped with the bell.
 int editor_feed_utf8(int c, editor_config_t *editor);
 void editor_insert_bytes(const char *bytes, int count, editor_config_t *editor);

@@ -1,5 +1,5 @@
 // The one read-and-parse front end: a line read, remembered, parsed with
-// the hooks of the layer above (editor_front_end) and logged.
+// the hooks of the layer above (EditorFrontEnd) and logged.
 // May call: the editor's read loops, the engine's driver and the output
 // services.
 
@@ -9,7 +9,7 @@
 #include "cliparse.h"
 #include "editor/editor_private.h"
 
-editor_front_end editor_own_hooks;
+EditorFrontEnd editor_own_hooks;
 
 namespace {
 
@@ -30,7 +30,7 @@ bool forget_refused(const char *line, parser_config_t *context,
 // whether it was parsed (not when the completion at Enter reported an
 // error).
 int remember_and_parse(const char *line, parser_config_t *context,
-                       editor_config_t *editor, const editor_front_end *hooks,
+                       editor_config_t *editor, const EditorFrontEnd *hooks,
                        bool *parsed) {
     if (!forget_refused(line, context, editor))
         editor_history_add_entry(editor, line);
@@ -56,19 +56,18 @@ int remember_and_parse(const char *line, parser_config_t *context,
 void log_command(const char *line, const parser_config_t *context, int status) {
     if (status == PARSER_SUCCESS && base_log_cmds() != 0 &&
         context->word_count > 1)
-        parser_log_console_line(line);
+        base_log_console_line(line);
 }
 
 }  // namespace
 
-int editor_run_front_end(const editor_front_end *hooks,
-                         parser_config_t *context, editor_config_t *editor,
-                         int *new_line) {
+int editor_run_front_end(const EditorFrontEnd *hooks, parser_config_t *context,
+                         editor_config_t *editor, int *new_line) {
     context->error_hook = editor_show_error_caret;
     context->editor = editor;
     if (editor->history == nullptr)
         editor_history_create(editor);
-    const base_sink *outer =
+    const BaseSink *outer =
         hooks->sink != nullptr ? base_set_sink(hooks->sink) : nullptr;
     char *line = new_line != nullptr
                      ? editor_read_key(context, editor, hooks, new_line)

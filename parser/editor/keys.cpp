@@ -96,10 +96,10 @@ int8_t key_of(const editor_config_t *editor, const KeyBinding &binding) {
 }
 
 void parsing_key(KeyAction action, parser_config_t *context,
-                 editor_config_t *editor, const editor_front_end *hooks);
+                 editor_config_t *editor, const EditorFrontEnd *hooks);
 
 void run_action(KeyAction action, int c, parser_config_t *context,
-                editor_config_t *editor, const editor_front_end *hooks) {
+                editor_config_t *editor, const EditorFrontEnd *hooks) {
     switch (action) {
     case KeyAction::kDelete:
         editor_delete_key(c, context, editor);
@@ -120,7 +120,7 @@ void run_action(KeyAction action, int c, parser_config_t *context,
 // the line before any key is compared, so a key field holding the byte
 // 0xff cannot swallow it.
 bool dispatch_char(int c, parser_config_t *context, editor_config_t *editor,
-                   const editor_front_end *hooks) {
+                   const EditorFrontEnd *hooks) {
     if (c == -1)
         return true;
     for (const KeyBinding &binding : kKeyBindings) {
@@ -162,7 +162,7 @@ void complete_at_enter(parser_config_t *context, editor_config_t *editor) {
 // (the filters' after a "|"); the context's own comes back as the key
 // ends, unless code the key ran set another meanwhile.
 void parsing_key(KeyAction action, parser_config_t *context,
-                 editor_config_t *editor, const editor_front_end *hooks) {
+                 editor_config_t *editor, const EditorFrontEnd *hooks) {
     EditorRouterHelp style(editor);
     const parser_tree_t *own = context->tree;
     const parser_tree_t *tree = hooks->key_tree != nullptr
@@ -183,7 +183,7 @@ void parsing_key(KeyAction action, parser_config_t *context,
 }
 
 void end_line(parser_config_t *context, editor_config_t *editor,
-              bool input_ended, const editor_front_end *hooks) {
+              bool input_ended, const EditorFrontEnd *hooks) {
     EditorSide *side = editor_side(editor);
     if (side != nullptr)
         side->line_active = false;
@@ -217,9 +217,9 @@ bool take_by_options(int *c, editor_config_t *editor) {
     if ((side->options & EDITOR_OPT_KEYS) != 0) {
         int key = 0;
         int rc = editor_feed_sequence(*c, editor, &key);
-        if (rc != kSeqPass) {
+        if (rc != kEditorSeqPass) {
             *c = key;
-            return rc == kSeqPending || key == 0;
+            return rc == kEditorSeqPending || key == 0;
         }
     }
     if ((side->options & EDITOR_OPT_CANCEL) != 0 && *c != -1) {
@@ -237,7 +237,7 @@ bool take_by_options(int *c, editor_config_t *editor) {
         }
     }
     if ((side->options & EDITOR_OPT_UTF8) != 0)
-        return editor_feed_utf8(*c, editor) != kSeqPass;
+        return editor_feed_utf8(*c, editor) != kEditorSeqPass;
     return false;
 }
 
@@ -245,7 +245,7 @@ bool take_by_options(int *c, editor_config_t *editor) {
 // tracked and dispatched; true when it ended the line, which is then ended.
 // A closed output ends the read as the end of input does.
 bool take_char(int c, parser_config_t *context, editor_config_t *editor,
-               const editor_front_end *hooks) {
+               const EditorFrontEnd *hooks) {
     if (base_output_closed()) {
         // No one sees the line any more: it is dropped unfinished (never
         // run) and the read ends as at the end of input.
@@ -263,7 +263,7 @@ bool take_char(int c, parser_config_t *context, editor_config_t *editor,
     return true;
 }
 
-int read_key(const editor_front_end *hooks) {
+int read_key(const EditorFrontEnd *hooks) {
     return hooks->read_key != nullptr ? hooks->read_key(hooks->arg)
                                       : parser_getchar();
 }
@@ -271,7 +271,7 @@ int read_key(const editor_front_end *hooks) {
 // After the process continued from a stop (editor_catch_signals), the row
 // is drawn again before the next key.
 void redraw_if_resumed(editor_config_t *editor) {
-    if (tty_take_resumed())
+    if (base_tty_take_resumed())
         editor_scroll_display(0, editor);
 }
 
@@ -309,14 +309,14 @@ int editor_check_for_enter_key(parser_config_t * /*context*/,
 }
 
 char *editor_read_line(parser_config_t *context, editor_config_t *editor,
-                       const editor_front_end *hooks) {
+                       const EditorFrontEnd *hooks) {
     editor_start_line(editor);
     if (editor->header != nullptr)
         parser_printf("%s\n", editor->header);
     if (editor_shown_prompt(editor) != nullptr)
         parser_printf("%s", editor_shown_prompt(editor));
     bool outermost = editor_begin_raw_read(editor);
-    tty_take_resumed();  // a stop before this line needs no redraw
+    base_tty_take_resumed();  // a stop before this line needs no redraw
     do {
         redraw_if_resumed(editor);
         // Before the idle hook, which may flush the redraw out.
@@ -329,11 +329,11 @@ char *editor_read_line(parser_config_t *context, editor_config_t *editor,
 }
 
 char *editor_read_key(parser_config_t *context, editor_config_t *editor,
-                      const editor_front_end *hooks, int *new_line) {
+                      const EditorFrontEnd *hooks, int *new_line) {
     if (*new_line != 0) {
         editor_start_line(editor);
         *new_line = 0;
-        tty_take_resumed();
+        base_tty_take_resumed();
     }
     redraw_if_resumed(editor);
     if (!take_char(read_key(hooks), context, editor, hooks))

@@ -87,11 +87,11 @@ int finish(EditorSide *side, editor_config_t *editor, int *key) {
                 *key = reinterpret_cast<const unsigned char *>(editor)[s.key];
             else if (s.word != kNoWord)
                 editor_step_cursor_to(word_target(editor, s.word), editor);
-            return kSeqDone;
+            return kEditorSeqDone;
         }
     }
     editor_beep(0);
-    return kSeqDone;
+    return kEditorSeqDone;
 }
 
 void keep(EditorSide *side, int c) {
@@ -108,10 +108,10 @@ int editor_feed_sequence(int c, editor_config_t *editor, int *key) {
     *key = 0;
     if (side->seq_state == kIdle) {
         if (c != 27)
-            return kSeqPass;
+            return kEditorSeqPass;
         side->seq_state = kEscape;
         side->seq_len = 0;
-        return kSeqPending;
+        return kEditorSeqPending;
     }
     if (c == -1 || c == 27 || (c >= 0 && c < 0x20 && c != 8)) {
         // Broken off: the bell; the new character is read afresh.
@@ -127,11 +127,11 @@ int editor_feed_sequence(int c, editor_config_t *editor, int *key) {
             side->seq_state = kSs3;
         else
             return finish(side, editor, key);
-        return kSeqPending;
+        return kEditorSeqPending;
     }
     // A CSI sequence ends at its final byte; SS3 takes a single one.
     if (side->seq_state == kCsi && c >= 0x20 && c <= 0x3F)
-        return kSeqPending;
+        return kEditorSeqPending;
     if (c < 0x40 || c > 0x7E)
         side->seq_len = sizeof side->seq;  // malformed
     return finish(side, editor, key);

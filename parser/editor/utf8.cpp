@@ -224,16 +224,16 @@ int editor_feed_utf8(int c, editor_config_t *editor) {
     unsigned char byte = static_cast<unsigned char>(c);
     if (side->utf8_len == 0) {
         if (c == -1 || byte < 0x80)
-            return kSeqPass;
+            return kEditorSeqPass;
         int n = sequence_length(byte);
         if (n == 0) {
             editor_beep(0);
-            return kSeqDone;
+            return kEditorSeqDone;
         }
         side->utf8[0] = static_cast<char>(byte);
         side->utf8_len = 1;
         side->utf8_need = static_cast<uint8_t>(n);
-        return kSeqPending;
+        return kEditorSeqPending;
     }
     if (c == -1 || (byte & 0xC0) != 0x80) {
         // Cut short: the bell, and the new byte is read afresh.
@@ -243,7 +243,7 @@ int editor_feed_utf8(int c, editor_config_t *editor) {
     }
     side->utf8[side->utf8_len++] = static_cast<char>(byte);
     if (side->utf8_len < side->utf8_need)
-        return kSeqPending;
+        return kEditorSeqPending;
     side->utf8_len = 0;
     long cp =
         decode(reinterpret_cast<unsigned char *>(side->utf8), side->utf8_need);
@@ -251,7 +251,7 @@ int editor_feed_utf8(int c, editor_config_t *editor) {
         editor_beep(0);
     else if (printable(static_cast<uint32_t>(cp)))
         editor_insert_bytes(side->utf8, side->utf8_need, editor);
-    return kSeqDone;
+    return kEditorSeqDone;
 }
 
 // At the end of the line a character that fits is only echoed; any other

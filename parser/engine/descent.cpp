@@ -18,11 +18,11 @@ const char kSubtreeFailed[] = "Subtree parse failed";
 void add_breadcrumb(parser_config_t *context, int32_t id) {
     parser_breadcrumbs_t *crumbs = context->breadcrumbs;
     if (crumbs->count >= PARSER_MAX_BREADCRUMBS) {
-        if (parser_trace(1))
+        if (base_trace(1))
             parser_printf("*** no room for more breadcrumbs\n");
         return;
     }
-    if (parser_trace(1))
+    if (base_trace(1))
         parser_printf("*** adding breadcrumb (%d,%d)\n", PARSER_VALUE_SUBTREE,
                       id);
     crumbs->crumbs[crumbs->count].type = PARSER_VALUE_SUBTREE;
@@ -83,7 +83,7 @@ bool save_state(parser_config_t *context, const parser_node_t *subtree_node,
     state.node = context->node;
     state.results = parent;
     state.subtree = subtree_node;
-    if (parser_trace(9)) {
+    if (base_trace(9)) {
         parser_printf("    saving state[%d]: node = %p, subtree %p,\n",
                       context->stack_depth,
                       static_cast<const void *>(context->node),
@@ -179,7 +179,7 @@ bool engine_descend(const char *word, const parser_node_t *subtree_node,
     // parse ends.
     bool generated = subtree_node->type == PARSER_NODE_DYN_SUBTREE;
     if (generated)
-        dyn_subtree_hold(context, subtree_node);
+        engine_dyn_subtree_hold(context, subtree_node);
     int inner = 0;
     const parser_subtree_t *subtree = engine_subtree(subtree_node);
     if (traced)
@@ -204,7 +204,7 @@ bool engine_descend(const char *word, const parser_node_t *subtree_node,
     if (trial != nullptr)
         forget_trial_block(trial);  // moved to the heap, or dropped
     if (generated && !keep)
-        dyn_subtree_unhold(context, subtree_node);
+        engine_dyn_subtree_unhold(context, subtree_node);
     return !no_memory && context->status != PARSER_RESULT_ERROR;
 }
 
@@ -222,7 +222,7 @@ const parser_node_t *restore_state(parser_config_t *context, int drop) {
     }
     context->node = state.node;
     context->results = state.results;
-    if (parser_trace(9)) {
+    if (base_trace(9)) {
         parser_printf("    restoring state[%d]: node = %p, subtree %p,\n",
                       context->stack_depth,
                       static_cast<const void *>(state.node),
@@ -249,13 +249,13 @@ void clean_up_results(parser_results_t *results, parser_config_t *context) {
             engine_ops(context, node).display_debug(node);
         }
         parser_cleanup_fn *cleanup = engine_ops(context, node).cleanup;
-        if (cleanup != engine_node_types.cleanup_nothing)
+        if (cleanup != nodes_node_types.cleanup_nothing)
             cleanup(entry, context);
     }
 }
 
 int check_breadcrumb(parser_config_t *context, int type, int id) {
-    if (parser_trace(1))
+    if (base_trace(1))
         parser_printf("*** check for breadcrumb (%d,%d)\n", type, id);
     const parser_breadcrumbs_t *crumbs = context->breadcrumbs;
     if (crumbs == nullptr)

@@ -94,7 +94,7 @@ const parser_node_t *choose_node(parser_config_t *context,
         exact = 0;
     if (possible < 0)
         possible = 0;
-    bool trace = list != nullptr && parser_trace_on<kTraced>(4);
+    bool trace = list != nullptr && base_trace_on<kTraced>(4);
     if (exact == 1) {
         if (trace)
             parser_printf("One exact match found (node = %p)\n",
@@ -139,8 +139,8 @@ bool store_result(parser_config_t *context, const parser_node_t *chosen,
         return true;
     }
     if (!kTraced &&
-        engine_ops(context, chosen).parse == engine_node_types.keyword->parse) {
-        if (keyword_entry(keyword_of(chosen), &entry))
+        engine_ops(context, chosen).parse == nodes_node_types.keyword->parse) {
+        if (nodes_keyword_entry(nodes_keyword_of(chosen), &entry))
             block->count++;
         return true;
     }
@@ -158,19 +158,19 @@ bool store_result(parser_config_t *context, const parser_node_t *chosen,
 template <bool kTraced>
 const parser_node_t *next_list(parser_config_t *context,
                                const parser_node_t *chosen) {
-    if (parser_trace_on<kTraced>(5))
+    if (base_trace_on<kTraced>(5))
         parser_printf("*** Next node from current = %p\n",
                       static_cast<const void *>(chosen));
     const parser_node_t *next = chosen->next;
     if (next != nullptr) {
-        if (parser_trace_on<kTraced>(5))
+        if (base_trace_on<kTraced>(5))
             parser_printf("*** Next node = %p\n",
                           static_cast<const void *>(next));
         return next;
     }
     while (next == nullptr && context->stack_depth > 0) {
         next = restore_state(context, 0)->next;
-        if (parser_trace_on<kTraced>(5))
+        if (base_trace_on<kTraced>(5))
             parser_printf("*** Next node (from popped stack) =  %p\n",
                           static_cast<const void *>(next));
     }
@@ -181,19 +181,19 @@ const parser_node_t *next_list(parser_config_t *context,
 // clean-ups run and every generated subtree goes.
 void end_parse(parser_config_t *context, parser_results_t *top,
                int match_only) {
-    bool generated = !dyn_subtree_nothing_recorded(context);
+    bool generated = !engine_dyn_subtree_nothing_recorded(context);
     if (match_only == 0) {
         clean_up_results(top, context);
-        if (parser_trace(6))
+        if (base_trace(6))
             parser_printf("*** clean up all dynmaic subtrees.\n");
         if (generated) {
-            dyn_subtree_release_holds(context);
+            engine_dyn_subtree_release_holds(context);
             parser_cleanup_dyn_subtree_memory(nullptr, context);
         }
     } else {
         free_nested_blocks(top);
         if (generated)
-            dyn_subtree_release_holds(context);
+            engine_dyn_subtree_release_holds(context);
     }
     // The saved states and blocks are gone with the parse.
     context->stack_depth = 0;
@@ -216,7 +216,7 @@ bool match_words(parser_config_t *context, int match_only, int32_t unmatched,
         *crumbs_at_stop = context->breadcrumbs->count;
         if (index == unmatched)
             return true;
-        if (parser_trace_on<kTraced>(4))
+        if (base_trace_on<kTraced>(4))
             parser_printf("\n\n");
         parser_result_t judged;  // named by its node once judged
         judged.node = nullptr;
@@ -304,7 +304,7 @@ int parse_words(parser_config_t *context, int match_only, int word_limit,
     context->word_index = 0;
     context->word_limit = word_limit;
     int32_t crumbs_at_stop = 0;
-    bool success = parser_trace(1)
+    bool success = base_trace(1)
                        ? match_words_traced(context, match_only, unmatched,
                                             &crumbs_at_stop)
                        : match_words<false>(context, match_only, unmatched,

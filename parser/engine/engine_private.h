@@ -57,7 +57,7 @@ int engine_parse_before_last_word(parser_config_t *context);
 // Runs the cleanup operation of every entry's node, in entry order.
 void clean_up_results(parser_results_t *results, parser_config_t *context);
 // (The clean-up that the node types whose results own nothing share is
-// engine_node_types.cleanup_nothing: clean_up_results does not call it.)
+// nodes_node_types.cleanup_nothing: clean_up_results does not call it.)
 // 1 when the context's breadcrumb record holds the pair, else 0.
 int check_breadcrumb(parser_config_t *context, int type, int id);
 // Calls the node's display_help unless the node is above the context's
@@ -112,19 +112,22 @@ inline const parser_node_t *engine_subtree_root(const parser_node_t *node) {
 // nest; each hold is ended by an unhold or, for a parse, by the end of the
 // parse.  A header that is no longer held and has been superseded by a newer
 // generation of its dyn_id is released by the unhold.
-void dyn_subtree_hold(parser_config_t *context, const parser_node_t *header);
-void dyn_subtree_unhold(parser_config_t *context, const parser_node_t *header);
+void engine_dyn_subtree_hold(parser_config_t *context,
+                             const parser_node_t *header);
+void engine_dyn_subtree_unhold(parser_config_t *context,
+                               const parser_node_t *header);
 // Nothing recorded: a grammar without dyn_subtree nodes pays nothing for
 // their tracking.  A damaged header still meets the list's own check.
-inline bool dyn_subtree_nothing_recorded(const parser_config_t *context) {
+inline bool engine_dyn_subtree_nothing_recorded(
+    const parser_config_t *context) {
     return context->dyn_subtrees.magic == MAGIC_LIST &&
            context->dyn_subtrees.head == nullptr;
 }
 // Ends every hold (the parse refers to no header any more).
-void dyn_subtree_release_holds(parser_config_t *context);
+void engine_dyn_subtree_release_holds(parser_config_t *context);
 // Releases one recorded header, held or not; an unknown one is ignored.
-void dyn_subtree_release_header(parser_config_t *context,
-                                const parser_node_t *header);
+void engine_dyn_subtree_release_header(parser_config_t *context,
+                                       const parser_node_t *header);
 
 // The keyword node type as the node types describe it to the search and the
 // index: its probe (the row of a keyword), its text, whether it ignores
@@ -133,7 +136,7 @@ void dyn_subtree_release_header(parser_config_t *context,
 // keywords above `level`, would answer nothing and are passed over.  For a
 // keyword it stops at, *match is the probe's answer (exact or partial);
 // otherwise 0, and the node is probed.
-struct engine_keyword_kind {
+struct EngineKeywordKind {
     parser_parse_fn *parse;
     const char *(*text)(const parser_node_t *node);
     int (*ignores_case)(const parser_node_t *node);
@@ -158,7 +161,7 @@ struct engine_keyword_kind {
 // answers 0 where the probe answers exact, and then writes the kind and
 // value of the entry the results call would store; otherwise the type's
 // reason for refusing.
-struct engine_value_kind {
+struct EngineValueKind {
     parser_parse_fn *parse;
     int (*judge)(const char *word, const parser_node_t *node,
                  parser_result_t *entry);
@@ -181,21 +184,21 @@ constexpr int engine_value_kind_count =
 // runs at load time or first use, and no search waits for it).  The
 // engine only compares a row's operations with these; it calls them only
 // as a row's.
-struct engine_node_description {
-    const engine_keyword_kind *keyword;
-    engine_value_kind values[engine_value_kind_count];
+struct EngineNodeDescription {
+    const EngineKeywordKind *keyword;
+    EngineValueKind values[engine_value_kind_count];
     // Shared by the types whose results own nothing (nodes/cleanup.cpp).
     parser_cleanup_fn *cleanup_nothing;
 };
-extern const engine_node_description engine_node_types;
+extern const EngineNodeDescription nodes_node_types;
 
 // Declares the grammar unchanging (on) or withdraws it (off, which drops
 // every thread's indexes); -1 when no room is left or tree is null.
 int engine_index_tree(const parser_tree_t *tree, int on);
 // Every walk into subtrees (search excepted: its stack bounds it) visits at
-// most parser_expansion_depth_limit nested lists, the one it starts from
+// most engine_expansion_depth_limit nested lists, the one it starts from
 // included, so a grammar whose subtrees contain themselves still ends.
-constexpr int parser_expansion_depth_limit = 32;
+constexpr int engine_expansion_depth_limit = 32;
 
 // The one walk of a node list: calls visit(node) for every node, following
 // `alternative` from the first, with dyn_subtree nodes replaced by their
@@ -206,12 +209,12 @@ constexpr int parser_expansion_depth_limit = 32;
 // visitor applies the privilege rule itself (its traces differ).  A walk
 // that knows some nodes need no visit passes `skip`, which returns the
 // first node from the one given on that needs one (or null).
-struct engine_skip_none {
+struct EngineSkipNone {
     const parser_node_t *operator()(const parser_node_t *node) const {
         return node;
     }
 };
-template <typename Visit, typename Skip = engine_skip_none>
+template <typename Visit, typename Skip = EngineSkipNone>
 void engine_walk_list(const parser_node_t *list, parser_config_t *context,
                       Visit visit, Skip skip = Skip()) {
     const parser_node_t *node = list;
@@ -223,9 +226,9 @@ void engine_walk_list(const parser_node_t *list, parser_config_t *context,
         } else if (const parser_node_t *header =
                        parser_get_dynamic_subtree(node, context)) {
             next = header->alternative;
-            dyn_subtree_hold(context, header);
+            engine_dyn_subtree_hold(context, header);
             bool go_on = visit(header);
-            dyn_subtree_unhold(context, header);
+            engine_dyn_subtree_unhold(context, header);
             if (!go_on)
                 return;
         }

@@ -44,7 +44,7 @@ DynSubtreeElement *element_of(parser_config_t *context,
 
 void release_element(parser_config_t *context, DynSubtreeElement *element) {
     list_yank(&context->dyn_subtrees, &element->link);
-    if (parser_trace(6))
+    if (base_trace(6))
         parser_printf("\nDynamic Subtree Deallocated %p\n",
                       static_cast<void *>(element->header));
     free(element->header);
@@ -55,7 +55,7 @@ void release_element(parser_config_t *context, DynSubtreeElement *element) {
 // them, or the first only) or, without a node, every one.
 void release_unheld(parser_config_t *context, const parser_node_t *node,
                     bool first_only) {
-    if (dyn_subtree_nothing_recorded(context))
+    if (engine_dyn_subtree_nothing_recorded(context))
         return;
     DynSubtreeElement *e = first_element(context);
     while (e != nullptr) {
@@ -76,7 +76,7 @@ void release_unheld(parser_config_t *context, const parser_node_t *node,
 // from headers held by the running parse.
 const parser_node_t *parser_get_dynamic_subtree(const parser_node_t *node,
                                                 parser_config_t *context) {
-    help_batch_flush();  // the generator may read the help table's chain
+    base_help_batch_flush();  // the generator may read the help table's chain
     release_unheld(context, node, false);
     parser_generate_t generate =
         reinterpret_cast<const parser_dyn_subtree_node_t *>(node)->generate;
@@ -84,7 +84,7 @@ const parser_node_t *parser_get_dynamic_subtree(const parser_node_t *node,
     if (generate == nullptr || generate(node, context, &header) != 0 ||
         header == nullptr)
         return nullptr;
-    if (parser_trace(6))
+    if (base_trace(6))
         parser_printf("\nDynamic Subtree Allocated %p\n",
                       static_cast<void *>(header));
     auto *element =
@@ -105,13 +105,15 @@ void parser_cleanup_dyn_subtree_memory(const parser_node_t *node,
     release_unheld(context, node, true);
 }
 
-void dyn_subtree_hold(parser_config_t *context, const parser_node_t *header) {
+void engine_dyn_subtree_hold(parser_config_t *context,
+                             const parser_node_t *header) {
     DynSubtreeElement *e = element_of(context, header);
     if (e != nullptr)
         e->held++;
 }
 
-void dyn_subtree_unhold(parser_config_t *context, const parser_node_t *header) {
+void engine_dyn_subtree_unhold(parser_config_t *context,
+                               const parser_node_t *header) {
     DynSubtreeElement *e = element_of(context, header);
     if (e == nullptr || e->held == 0 || --e->held != 0)
         return;
@@ -123,16 +125,16 @@ void dyn_subtree_unhold(parser_config_t *context, const parser_node_t *header) {
         }
 }
 
-void dyn_subtree_release_holds(parser_config_t *context) {
-    if (dyn_subtree_nothing_recorded(context))
+void engine_dyn_subtree_release_holds(parser_config_t *context) {
+    if (engine_dyn_subtree_nothing_recorded(context))
         return;
     for (DynSubtreeElement *e = first_element(context); e != nullptr;
          e = next_element(context, e))
         e->held = 0;
 }
 
-void dyn_subtree_release_header(parser_config_t *context,
-                                const parser_node_t *header) {
+void engine_dyn_subtree_release_header(parser_config_t *context,
+                                       const parser_node_t *header) {
     DynSubtreeElement *e = element_of(context, header);
     if (e != nullptr)
         release_element(context, e);

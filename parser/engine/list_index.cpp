@@ -19,17 +19,17 @@
 
 std::atomic<int> engine_declared_trees{0};
 std::atomic<uint32_t> engine_index_generation{0};
-__thread engine_thread_indexes *engine_indexes_of_thread
+__thread EngineThreadIndexes *engine_indexes_of_thread
     __attribute__((tls_model("initial-exec")));
 
 namespace {
 
-using Key = engine_list_index::Key;
-using Bucket = engine_list_index::Bucket;
-constexpr uint32_t kSlots = engine_thread_indexes::kSlots;
-constexpr uint32_t kDirect = engine_list_index::kDirect;
-using Slot = engine_thread_indexes::Slot;
-using ThreadIndexes = engine_thread_indexes;
+using Key = EngineListIndex::Key;
+using Bucket = EngineListIndex::Bucket;
+constexpr uint32_t kSlots = EngineThreadIndexes::kSlots;
+constexpr uint32_t kDirect = EngineListIndex::kDirect;
+using Slot = EngineThreadIndexes::Slot;
+using ThreadIndexes = EngineThreadIndexes;
 
 // Per thread: the bytes the indexes may take.
 constexpr size_t kBudget = 2u << 20;
@@ -42,7 +42,7 @@ std::atomic<const parser_tree_t *> indexed_trees[kTrees];
 pthread_once_t key_once = PTHREAD_ONCE_INIT;
 pthread_key_t exit_key;
 
-__attribute__((cold)) void drop_indexes(engine_thread_indexes *indexes) {
+__attribute__((cold)) void drop_indexes(EngineThreadIndexes *indexes) {
     indexes->declared = nullptr;
     // Only up to the last slot in use: a client that switches grammars
     // often withdraws with few lists met, or none.
@@ -96,7 +96,9 @@ __attribute__((cold)) ThreadIndexes *current_indexes() {
 }
 
 // The keywords' order: their texts without ASCII case (keyword_rule.h).
-inline unsigned char fold(unsigned char c) { return keyword_ascii_fold(c); }
+inline unsigned char fold(unsigned char c) {
+    return nodes_keyword_ascii_fold(c);
+}
 
 // Orders a keyword's text against the word without ASCII case, looking at
 // no more characters than the word has: 0 when the word is a prefix.
@@ -138,14 +140,15 @@ void sort_positions(uint32_t *positions, uint32_t count) {
 // every word.
 __attribute__((noinline, cold)) bool sortable_keyword(
     const parser_node_t *node) {
-    return keyword_in_ascii_order(keyword_of(node));
+    return nodes_keyword_in_ascii_order(nodes_keyword_of(node));
 }
 
 // Merges two ascending position lists into nodes, in list order.  Out of
 // line: three callers, and a small library.
-__attribute__((noinline)) uint32_t merge_positions(
-    const engine_list_index *index, const uint32_t *a, uint32_t a_count,
-    const parser_node_t **out) {
+__attribute__((noinline)) uint32_t merge_positions(const EngineListIndex *index,
+                                                   const uint32_t *a,
+                                                   uint32_t a_count,
+                                                   const parser_node_t **out) {
     const uint32_t *b = index->others, *b_end = b + index->other_count;
     const uint32_t *a_end = a + a_count;
     uint32_t n = 0;
@@ -170,14 +173,14 @@ struct Shape {
 // False when the list is better walked: a dyn_subtree node in it (a walk
 // replaces it), or too few nodes to be worth a look-up.
 bool measure(const parser_node_t *list, const parser_node_ops_t *ops,
-             const engine_keyword_kind *kind, Shape *shape) {
+             const EngineKeywordKind *kind, Shape *shape) {
     uint32_t few_buckets = 0, few_keys = 0;
     for (const parser_node_t *n = list; n != nullptr; n = n->alternative) {
         if (n->type == PARSER_NODE_DYN_SUBTREE || ++shape->nodes > (1u << 24))
             return false;
         if (ops[n->type].parse == kind->parse && sortable_keyword(n)) {
             shape->keys++;
-            uint8_t c = first_folded(keyword_of(n)->keyword);
+            uint8_t c = first_folded(nodes_keyword_of(n)->keyword);
             // A keyword beginning above ASCII takes only words that do,
             // which are never looked up; an empty one takes no word.
             if (c != 0 && c < 128) {
@@ -199,9 +202,9 @@ bool measure(const parser_node_t *list, const parser_node_ops_t *ops,
     }
     shape->spans = shape->others + few_keys + few_buckets * shape->others;
     size_t span_size =
-        shape->others == 0 ? sizeof(engine_index_key) : sizeof(parser_node_t *);
+        shape->others == 0 ? sizeof(EngineIndexKey) : sizeof(parser_node_t *);
     shape->bytes =
-        sizeof(engine_list_index) + (shape->buckets + 1) * sizeof(Bucket) +
+        sizeof(EngineListIndex) + (shape->buckets + 1) * sizeof(Bucket) +
         shape->spans * span_size + shape->nodes * sizeof(parser_node_t *) +
         shape->keys * sizeof(Key) + shape->others * sizeof(uint32_t);
     // A narrow list is worth one when the search answers for all its nodes.
@@ -209,11 +212,11 @@ bool measure(const parser_node_t *list, const parser_node_ops_t *ops,
            (shape->nodes >= 2 && shape->others == 0);
 }
 
-void lay_out(engine_list_index *index, const Shape &shape) {
+void lay_out(EngineListIndex *index, const Shape &shape) {
     index->buckets = reinterpret_cast<Bucket *>(index + 1);
     void *spans = index->buckets + shape.buckets + 1;
     if (shape.others == 0) {
-        index->answers = static_cast<engine_index_key *>(spans);
+        index->answers = static_cast<EngineIndexKey *>(spans);
         index->nodes = reinterpret_cast<const parser_node_t **>(index->answers +
                                                                 shape.spans);
     } else {
@@ -225,25 +228,25 @@ void lay_out(engine_list_index *index, const Shape &shape) {
 }
 
 // The keywords at the positions as a search answers for them.
-void fill_answers(const engine_list_index *index, const uint32_t *positions,
-                  uint32_t count, engine_index_key *out) {
+void fill_answers(const EngineListIndex *index, const uint32_t *positions,
+                  uint32_t count, EngineIndexKey *out) {
     for (uint32_t i = 0; i < count; i++) {
         const parser_node_t *node = index->nodes[positions[i]];
-        const char *text = keyword_of(node)->keyword;
+        const char *text = nodes_keyword_of(node)->keyword;
         size_t length = strlen(text);
-        engine_index_key &key = out[i];
+        EngineIndexKey &key = out[i];
         key.node = node;
         key.level = node->level;
-        key.folds = keyword_of(node)->ignore_case != 0;
+        key.folds = nodes_keyword_of(node)->ignore_case != 0;
         key.length = static_cast<uint8_t>(
-            length > engine_index_key::kInline ? 255 : length);
-        if (length <= engine_index_key::kInline)
+            length > EngineIndexKey::kInline ? 255 : length);
+        if (length <= EngineIndexKey::kInline)
             memcpy(key.text, text, length);  // zero-filled after it
     }
 }
 
 // The buckets from the sorted keys, whose runs follow the first characters.
-void fill_buckets(engine_list_index *index, uint32_t key_count) {
+void fill_buckets(EngineListIndex *index, uint32_t key_count) {
     Bucket *others_only = &index->buckets[0];
     *others_only = Bucket{0, index->other_count, 0, 0};
     if (index->spans != nullptr)
@@ -281,14 +284,15 @@ void fill_buckets(engine_list_index *index, uint32_t key_count) {
 // The index of a list, or null when the list is better walked, memory is
 // short or it would not fit in `room` bytes.  Once a list and thread:
 // built for size.
-__attribute__((cold)) engine_list_index *build_index(
-    const parser_node_t *list, const parser_node_ops_t *ops, size_t room) {
-    const engine_keyword_kind *kind = engine_node_types.keyword;
+__attribute__((cold)) EngineListIndex *build_index(const parser_node_t *list,
+                                                   const parser_node_ops_t *ops,
+                                                   size_t room) {
+    const EngineKeywordKind *kind = nodes_node_types.keyword;
     Shape shape;
     if (!measure(list, ops, kind, &shape) || shape.buckets > 255 ||
         shape.bytes > room)
         return nullptr;
-    auto *index = static_cast<engine_list_index *>(calloc(1, shape.bytes));
+    auto *index = static_cast<EngineListIndex *>(calloc(1, shape.bytes));
     if (index == nullptr)
         return nullptr;
     index->list = list;
@@ -299,7 +303,7 @@ __attribute__((cold)) engine_list_index *build_index(
     for (const parser_node_t *n = list; n != nullptr; n = n->alternative) {
         index->nodes[position] = n;
         if (ops[n->type].parse == kind->parse && sortable_keyword(n))
-            index->keys[keys++] = Key{keyword_of(n)->keyword, position};
+            index->keys[keys++] = Key{nodes_keyword_of(n)->keyword, position};
         else
             index->others[index->other_count++] = position;
         position++;
@@ -359,7 +363,7 @@ namespace {
 // The look-up that the usual one (the list met before, on a declared
 // grammar) does not need: checks, a new index, a collision.  Seldom:
 // built for size.
-__attribute__((noinline, cold)) const engine_list_index *find_or_build(
+__attribute__((noinline, cold)) const EngineListIndex *find_or_build(
     const parser_node_t *list, const parser_config_t *context) {
     ThreadIndexes *indexes = current_indexes();
     if (indexes == nullptr)
@@ -374,7 +378,7 @@ __attribute__((noinline, cold)) const engine_list_index *find_or_build(
     for (uint32_t probes = 0; probes < kSlots; probes++) {
         Slot &slot = indexes->slots[at];
         if (slot.list == list) {
-            engine_list_index *index = slot.index;
+            EngineListIndex *index = slot.index;
             return index != nullptr && index->ops == ops ? index : nullptr;
         }
         if (slot.list == nullptr) {
@@ -394,10 +398,11 @@ __attribute__((noinline, cold)) const engine_list_index *find_or_build(
 
 // A list's keyword index under the context's grammar, or null: the list is
 // walked.
-const engine_list_index *index_of(const parser_node_t *list,
-                                  const parser_config_t *context) {
+const EngineListIndex *index_of(const parser_node_t *list,
+                                const parser_config_t *context) {
     if (engine_declared_trees.load(std::memory_order_relaxed) == 0 ||
-        context->tree == nullptr || !dyn_subtree_nothing_recorded(context))
+        context->tree == nullptr ||
+        !engine_dyn_subtree_nothing_recorded(context))
         return nullptr;
     ThreadIndexes *indexes = engine_indexes_of_thread;
     if (indexes != nullptr &&
@@ -425,7 +430,7 @@ const engine_list_index *index_of(const parser_node_t *list,
 // a prefix of, in list order, with the list's other nodes.  Out of line:
 // the usual bucket holds few keywords, and its look-up then needs no frame.
 __attribute__((noinline, cold)) int candidates_in_run(
-    const engine_list_index *index, const Bucket &b, const char *word,
+    const EngineListIndex *index, const Bucket &b, const char *word,
     const parser_node_t **out, int room) {
     for (const char *w = word; *w != '\0'; w++)
         if (static_cast<unsigned char>(*w) >= 0x80)
@@ -456,8 +461,8 @@ __attribute__((noinline, cold)) int candidates_in_run(
 }
 
 // The candidates of the word in the index (engine_index_candidates).
-int candidates_in(const engine_list_index *index, const char *word,
-                  const engine_index_key **keys, const parser_node_t **out,
+int candidates_in(const EngineListIndex *index, const char *word,
+                  const EngineIndexKey **keys, const parser_node_t **out,
                   int room) {
     auto c = static_cast<unsigned char>(word[0]);
     if (c == '\0' || c >= 0x80)
@@ -484,10 +489,10 @@ int candidates_in(const engine_list_index *index, const char *word,
 int engine_index_candidates(const parser_node_t *list,
                             const parser_config_t *context, const char *word,
                             const parser_node_t *const **nodes,
-                            const engine_index_key **keys,
+                            const EngineIndexKey **keys,
                             const parser_node_t **out, int room) {
     *nodes = out;
     *keys = nullptr;
-    const engine_list_index *index = index_of(list, context);
+    const EngineListIndex *index = index_of(list, context);
     return index != nullptr ? candidates_in(index, word, keys, out, room) : -1;
 }

@@ -28,7 +28,7 @@ inline bool engine_list_is_narrow(const parser_node_t *list) {
 // keywords alone, so that a search answers for it without reading the node
 // or its text: the text's first bytes, zero-filled, and its length (a
 // longer text is probed), its privilege and whether it ignores case.
-struct engine_index_key {
+struct EngineIndexKey {
     static constexpr unsigned kInline = 15;
     const parser_node_t *node;
     char text[kInline + 1];
@@ -40,10 +40,10 @@ struct engine_index_key {
 // match kind), or 0 where the probe must answer: a longer text, or a pair
 // of bytes that only the locale can tell apart.
 inline int engine_index_key_answer(const char *word,
-                                   const engine_index_key &key) {
-    if (key.length > engine_index_key::kInline)
+                                   const EngineIndexKey &key) {
+    if (key.length > EngineIndexKey::kInline)
         return 0;
-    return keyword_copy_match(word, key.text, key.folds != 0);
+    return nodes_keyword_copy_match(word, key.text, key.folds != 0);
 }
 
 // The nodes of a list that a word may match, from the list's keyword index
@@ -58,7 +58,7 @@ inline int engine_index_key_answer(const char *word,
 int engine_index_candidates(const parser_node_t *list,
                             const parser_config_t *context, const char *word,
                             const parser_node_t *const **nodes,
-                            const engine_index_key **keys,
+                            const EngineIndexKey **keys,
                             const parser_node_t **out, int room);
 
 // One block: the record, then its arrays.  A word is looked up by its
@@ -67,7 +67,7 @@ int engine_index_candidates(const parser_node_t *list,
 // list's other nodes), or in a list of keywords alone the keywords as the
 // search answers for them; a bucket of many is a run of the sorted
 // keywords.
-struct engine_list_index {
+struct EngineListIndex {
     // A bucket of more keywords than this is searched in its sorted run.
     static constexpr uint32_t kDirect = 24;
     struct Key {
@@ -85,7 +85,7 @@ struct engine_list_index {
     uint8_t bucket_of[128];       // 0: no keyword begins so
     Bucket *buckets;              // [0]: the other nodes alone
     const parser_node_t **spans;  // the buckets' node lists, or null
-    engine_index_key *answers;    // instead in a list of keywords alone
+    EngineIndexKey *answers;      // instead in a list of keywords alone
     const parser_node_t **nodes;  // the list, in its order
     Key *keys;                    // sorted by text without ASCII case
     uint32_t *others;             // positions of the other nodes, ascending
@@ -94,11 +94,11 @@ struct engine_list_index {
 // A thread's indexes: the lists remembered, each in its slot or after it.
 // A slot's index is null when the list is walked (one with a dyn_subtree
 // node, or one that found no memory or room).
-struct engine_thread_indexes {
+struct EngineThreadIndexes {
     static constexpr uint32_t kSlots = 2048;
     struct Slot {
         const parser_node_t *list;
-        engine_list_index *index;
+        EngineListIndex *index;
     };
     uint32_t generation;
     const parser_tree_t *declared;  // last grammar found declared
@@ -107,7 +107,7 @@ struct engine_thread_indexes {
     Slot slots[kSlots];
 };
 // (__thread: no dynamic initialisation, so no wrapper call to reach it.)
-extern __thread engine_thread_indexes *engine_indexes_of_thread
+extern __thread EngineThreadIndexes *engine_indexes_of_thread
     __attribute__((tls_model("initial-exec")));
 // Bumped when a grammar is withdrawn: every thread's indexes are stale.
 extern std::atomic<uint32_t> engine_index_generation;
@@ -115,7 +115,7 @@ extern std::atomic<uint32_t> engine_index_generation;
 inline uint32_t engine_index_slot_of(const parser_node_t *list) {
     auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(list));
     return static_cast<uint32_t>((bits * 0x9E3779B97F4A7C15ull) >> 53) %
-           engine_thread_indexes::kSlots;
+           EngineThreadIndexes::kSlots;
 }
 
 // What engine_index_quick_keys leaves in *count when it finds no keywords:
@@ -129,16 +129,16 @@ constexpr int engine_index_walk = -1, engine_index_look_up = -2;
 // while any grammar holding them is searched), the list met before in its
 // own slot or the next, and their number in *count; null when the full
 // look-up must answer (engine_index_candidates) or the list is walked.
-inline const engine_index_key *engine_index_quick_keys(
+inline const EngineIndexKey *engine_index_quick_keys(
     const parser_node_t *list, const parser_config_t *context, const char *word,
     int *count) {
     // With generated subtrees recorded no list is indexed (a generated
     // list may take the place of a freed one).
     *count = engine_index_walk;
-    if (!dyn_subtree_nothing_recorded(context))
+    if (!engine_dyn_subtree_nothing_recorded(context))
         return nullptr;
     *count = engine_index_look_up;
-    const engine_thread_indexes *indexes = engine_indexes_of_thread;
+    const EngineThreadIndexes *indexes = engine_indexes_of_thread;
     if (indexes == nullptr ||
         indexes->generation !=
             engine_index_generation.load(std::memory_order_acquire))
@@ -146,9 +146,9 @@ inline const engine_index_key *engine_index_quick_keys(
     // Its own slot or, moved by a collision, the next.
     uint32_t at = engine_index_slot_of(list);
     if (indexes->slots[at].list != list)
-        at = (at + 1) % engine_thread_indexes::kSlots;
-    const engine_thread_indexes::Slot &slot = indexes->slots[at];
-    const engine_list_index *index = slot.index;
+        at = (at + 1) % EngineThreadIndexes::kSlots;
+    const EngineThreadIndexes::Slot &slot = indexes->slots[at];
+    const EngineListIndex *index = slot.index;
     auto c = static_cast<unsigned char>(word[0]);
     if (slot.list == list && index == nullptr) {
         *count = engine_index_walk;
@@ -160,8 +160,8 @@ inline const engine_index_key *engine_index_quick_keys(
         return nullptr;  // the empty word, or a byte the locale may fold
     if (c >= 'A' && c <= 'Z')
         c |= 0x20;
-    const engine_list_index::Bucket &b = index->buckets[index->bucket_of[c]];
-    if (b.key_count > engine_list_index::kDirect)
+    const EngineListIndex::Bucket &b = index->buckets[index->bucket_of[c]];
+    if (b.key_count > EngineListIndex::kDirect)
         return nullptr;
     *count = static_cast<int>(b.span_count);
     return index->answers + b.span_at;

@@ -25,7 +25,7 @@ int valid_match(int match) {
 
 template <bool kTraced>
 void trace_node(const parser_node_t *node, parser_config_t *context) {
-    if (parser_trace_on<kTraced>(5)) {
+    if (base_trace_on<kTraced>(5)) {
         parser_printf("%p ", static_cast<const void *>(node));
         engine_ops(context, node).display_debug(node);
     }
@@ -36,7 +36,7 @@ void trace_node(const parser_node_t *node, parser_config_t *context) {
 template <bool kTraced>
 void take_exact(const parser_node_t *candidate, parser_config_t *context,
                 int32_t depth, int32_t crumbs, int *count) {
-    if (parser_trace_on<kTraced>(5)) {
+    if (base_trace_on<kTraced>(5)) {
         parser_printf("[matched] ");
         parser_printf("%p ", static_cast<const void *>(candidate));
     }
@@ -48,7 +48,7 @@ void take_exact(const parser_node_t *candidate, parser_config_t *context,
 template <bool kTraced>
 void count_partial(const parser_node_t *candidate, parser_config_t *context,
                    int *count) {
-    if (parser_trace_on<kTraced>(5))
+    if (base_trace_on<kTraced>(5))
         parser_printf("[possible match] ");
     engine_take_answer(candidate, PARSER_MATCH_PARTIAL, context, count);
 }
@@ -70,11 +70,11 @@ __attribute__((noinline, cold)) int probe_key(const char *word,
 // stops at a keyword whose probe must answer and returns its place (else
 // -1): the search of the list then needs no frame.
 template <bool kProbes>
-int answer_keys(const char *word, const engine_index_key *keys, int n,
+int answer_keys(const char *word, const EngineIndexKey *keys, int n,
                 parser_config_t *context, int *count) {
     const int32_t level = context->level;
     for (int i = 0; i < n; i++) {
-        const engine_index_key &key = keys[i];
+        const EngineIndexKey &key = keys[i];
         if (key.level > level)
             continue;
         int match = engine_index_key_answer(word, key);
@@ -91,7 +91,7 @@ int answer_keys(const char *word, const engine_index_key *keys, int n,
 
 // The keywords from one whose probe must answer on.
 __attribute__((noinline)) void answer_keys_probing(const char *word,
-                                                   const engine_index_key *keys,
+                                                   const EngineIndexKey *keys,
                                                    int n,
                                                    parser_config_t *context,
                                                    int *count) {
@@ -116,7 +116,7 @@ public:
     // False when the walk of the list ends.
     bool probe(const parser_node_t *candidate) {
         if (candidate->level > level) {
-            if (parser_trace_on<kTraced>(5))
+            if (base_trace_on<kTraced>(5))
                 parser_printf("[security violation]\n");
             return true;
         }
@@ -126,7 +126,7 @@ public:
         if (match != PARSER_MATCH_NONE)
             match = valid_match(match);
         if (match == PARSER_MATCH_NONE) {
-            if (parser_trace_on<kTraced>(5))
+            if (base_trace_on<kTraced>(5))
                 parser_printf("[no match] ");
             trace_node<kTraced>(candidate, context);
             return true;
@@ -142,7 +142,7 @@ public:
         const parser_node_t *list) {
         const parser_node_t *room[kIndexRoom];
         const parser_node_t *const *candidates = nullptr;
-        const engine_index_key *keys = nullptr;
+        const EngineIndexKey *keys = nullptr;
         int n = engine_index_candidates(list, context, word, &candidates, &keys,
                                         room, kIndexRoom);
         if (keys != nullptr) {
@@ -158,7 +158,7 @@ public:
     // Without keywords (null) every node is probed.  With them the ones
     // that refuse the word are passed over in one call, which compares
     // without a probe's call and answers for the keyword it stops at.
-    void walk(const parser_node_t *list, const engine_keyword_kind *keywords) {
+    void walk(const parser_node_t *list, const EngineKeywordKind *keywords) {
         int known = 0;
         engine_walk_list(
             list, context,
@@ -186,7 +186,7 @@ private:
         }
         if (match == PARSER_MATCH_PARTIAL)
             count_partial<kTraced>(candidate, context, count);
-        if (match == PARSER_MATCH_SUBTREE && parser_trace_on<kTraced>(5))
+        if (match == PARSER_MATCH_SUBTREE && base_trace_on<kTraced>(5))
             parser_printf("[subtree] ");
         trace_node<kTraced>(candidate, context);
         return match != PARSER_MATCH_SUBTREE ||
@@ -201,23 +201,23 @@ private:
     int32_t level;
 };
 
-// Every visible node probed (walked), or fewer: see engine_strategy.
+// Every visible node probed (walked), or fewer: see EngineStrategy.
 // (The search writes *count; clang-tidy does not follow a pointer into a
 // constructor.)
 template <bool kTraced>
 __attribute__((always_inline)) inline void walk_list_as(
     const char *word, const parser_node_t *list,
     // NOLINTNEXTLINE(readability-non-const-parameter)
-    parser_config_t *context, int *count, engine_strategy strategy) {
+    parser_config_t *context, int *count, EngineStrategy strategy) {
     ListSearch<kTraced> search(word, context, count);
-    if (strategy == engine_strategy::indexed) {
+    if (strategy == EngineStrategy::indexed) {
         if (search.search_indexed(list))
             return;
         strategy = engine_several_strategy(list, nullptr, engine_index_walk);
     }
-    search.walk(list, strategy == engine_strategy::walked
+    search.walk(list, strategy == EngineStrategy::walked
                           ? nullptr
-                          : engine_node_types.keyword);
+                          : nodes_node_types.keyword);
 }
 
 // The quiet one out of line (the traced one is inlined in its cold caller,
@@ -225,7 +225,7 @@ __attribute__((always_inline)) inline void walk_list_as(
 __attribute__((noinline)) void walk_list(const char *word,
                                          const parser_node_t *list,
                                          parser_config_t *context, int *count,
-                                         engine_strategy strategy) {
+                                         EngineStrategy strategy) {
     walk_list_as<false>(word, list, context, count, strategy);
 }
 
@@ -240,12 +240,12 @@ __attribute__((noinline)) void engine_search_several(const char *word,
                                                      parser_config_t *context,
                                                      int *count) {
     int n = engine_index_walk;
-    const engine_index_key *keys =
+    const EngineIndexKey *keys =
         engine_declared_trees.load(std::memory_order_relaxed) != 0
             ? engine_index_quick_keys(list, context, word, &n)
             : nullptr;
-    engine_strategy strategy = engine_several_strategy(list, keys, n);
-    if (strategy != engine_strategy::declared_keys)
+    EngineStrategy strategy = engine_several_strategy(list, keys, n);
+    if (strategy != EngineStrategy::declared_keys)
         return walk_list(word, list, context, count, strategy);
     int at = answer_keys<false>(word, keys, n, context, count);
     if (at >= 0)
@@ -256,13 +256,13 @@ __attribute__((noinline)) void engine_search_several(const char *word,
 template <bool kTraced>
 void find_best_match_as(const char *word, const parser_node_t *list,
                         parser_config_t *context, int *count) {
-    if (parser_trace_on<kTraced>(4))
+    if (base_trace_on<kTraced>(4))
         parser_printf("*** finding best match:  node = %p, word = '%s'\n",
                       static_cast<const void *>(list), word);
     if constexpr (kTraced) {
-        walk_list_as<true>(word, list, context, count, engine_strategy::walked);
+        walk_list_as<true>(word, list, context, count, EngineStrategy::walked);
     } else if (engine_first_strategy<false>(list, false) ==
-               engine_strategy::one) {
+               EngineStrategy::one) {
         engine_search_one(word, list, context, count, nullptr);
     } else {
         engine_search_several(word, list, context, count);
@@ -271,7 +271,7 @@ void find_best_match_as(const char *word, const parser_node_t *list,
 
 void find_best_match(const char *word, const parser_node_t *list,
                      parser_config_t *context, int *count) {
-    if (parser_trace(1))
+    if (base_trace(1))
         find_best_match_as<true>(word, list, context, count);
     else
         find_best_match_as<false>(word, list, context, count);

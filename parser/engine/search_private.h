@@ -47,13 +47,13 @@ inline bool engine_take_answer(const parser_node_t *node, int match,
     return false;
 }
 
-// The answer of a node whose row judges its words (engine_value_kind),
+// The answer of a node whose row judges its words (EngineValueKind),
 // with the entry its results call would store in *judged (named by its
 // node when accepted); false for any other row.
 inline bool engine_judge_value(const char *word, const parser_node_t *node,
                                parser_parse_fn *parse, parser_result_t *judged,
                                int *match) {
-    const engine_value_kind *kinds = engine_node_types.values;
+    const EngineValueKind *kinds = nodes_node_types.values;
     for (int i = 0; i < engine_value_kind_count; i++) {
         if (parse != kinds[i].parse)
             continue;
@@ -69,7 +69,7 @@ inline bool engine_judge_value(const char *word, const parser_node_t *node,
 // The quiet search of a list of one node, the most common (a value, the
 // end of the line): probed at once, with no more state than its answer
 // needs (no descent was made in the list before it).  Given `judged`, a
-// node whose row judges its words (engine_value_kind) is judged instead,
+// node whose row judges its words (EngineValueKind) is judged instead,
 // and when accepted judged->node names it and the entry holds the kind and
 // value its results call would store.
 inline void engine_search_one(const char *word, const parser_node_t *node,
@@ -93,7 +93,7 @@ inline void engine_search_one(const char *word, const parser_node_t *node,
 // (engine_search_word) and in find_best_match_as, which the descents call;
 // the second (engine_several_strategy) for a quiet list of
 // several nodes, in search.cpp, once the thread's index has been looked at.
-enum class engine_strategy {
+enum class EngineStrategy {
     dynamic_head,   // the driver's list is a dynamic node: its counts answer
     one,            // quiet, one node and no dyn_subtree: probed at once, in
                     // a frame of its own; given room, a value is judged
@@ -110,29 +110,29 @@ enum class engine_strategy {
 // The first step.  Only the driver's own list (`at_driver`) may be headed
 // by a dynamic node that answers for it.
 template <bool kTraced>
-inline engine_strategy engine_first_strategy(const parser_node_t *list,
-                                             bool at_driver) {
+inline EngineStrategy engine_first_strategy(const parser_node_t *list,
+                                            bool at_driver) {
     if (at_driver && list->type == PARSER_NODE_DYNAMIC)
-        return engine_strategy::dynamic_head;
+        return EngineStrategy::dynamic_head;
     if (kTraced)
-        return engine_strategy::walked;
+        return EngineStrategy::walked;
     if (list != nullptr && list->alternative == nullptr &&
         list->type != PARSER_NODE_DYN_SUBTREE)
-        return engine_strategy::one;
-    return engine_strategy::several;
+        return EngineStrategy::one;
+    return EngineStrategy::several;
 }
 
 // The second step, from what engine_index_quick_keys found: its keywords
 // (or null) and the count it left.
-inline engine_strategy engine_several_strategy(const parser_node_t *list,
-                                               const engine_index_key *keys,
-                                               int quick) {
+inline EngineStrategy engine_several_strategy(const parser_node_t *list,
+                                              const EngineIndexKey *keys,
+                                              int quick) {
     if (keys != nullptr)
-        return engine_strategy::declared_keys;
+        return EngineStrategy::declared_keys;
     if (quick == engine_index_look_up)
-        return engine_strategy::indexed;
-    return engine_list_is_narrow(list) ? engine_strategy::walked
-                                       : engine_strategy::passed_over;
+        return EngineStrategy::indexed;
+    return engine_list_is_narrow(list) ? EngineStrategy::walked
+                                       : EngineStrategy::passed_over;
 }
 
 // A quiet list of several nodes (or none), searched as the second step
@@ -166,11 +166,11 @@ inline bool engine_search_word(parser_config_t *context,
                                const parser_node_t *list, int *exact,
                                int *possible, parser_result_t *judged) {
     switch (engine_first_strategy<kTraced>(list, true)) {
-    case engine_strategy::dynamic_head:
+    case EngineStrategy::dynamic_head:
         if (list->level <= context->level)
             engine_ask_dynamic_head(context, list, exact, possible);
         return false;
-    case engine_strategy::one:
+    case EngineStrategy::one:
         engine_search_one(context->word, list, context, exact, judged);
         break;
     default:  // several, or walked when traced

@@ -96,5 +96,5 @@ void parser_sub_display_debug_dyn_subtree(const parser_node_t *node) {
 void parser_sub_cleanup_dyn_subtree(parser_result_t *entry,
                                     parser_config_t *context) {
     parser_sub_cleanup_subtree(entry, context);
-    dyn_subtree_release_header(context, entry->node);
+    engine_dyn_subtree_release_header(context, entry->node);
 }

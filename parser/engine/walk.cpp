@@ -31,9 +31,9 @@ __attribute__((noinline)) void call_display_help(
     const parser_node_ops_t &ops, const parser_node_t *node,
     parser_config_t *context, parser_display_help_fn *batched) {
     if (ops.display_help == batched)
-        help_batch_begin(context);
+        base_help_batch_begin(context);
     else
-        help_batch_flush();
+        base_help_batch_flush();
     ops.display_help(node, context);
 }
 
@@ -49,7 +49,7 @@ void display_node_help(const parser_node_t *node, parser_config_t *context,
 // walk again, so nested subtrees merge into the same table.
 void list_level_help(const parser_node_t *list, parser_config_t *context,
                      int depth, parser_display_help_fn *batched) {
-    if (depth >= parser_expansion_depth_limit)
+    if (depth >= engine_expansion_depth_limit)
         return;
     engine_walk_list(list, context, [&](const parser_node_t *node) {
         const parser_node_ops_t &ops = engine_ops(context, node);
@@ -62,5 +62,5 @@ void list_level_help(const parser_node_t *list, parser_config_t *context,
         return true;
     });
     if (depth == 0)
-        help_batch_flush();
+        base_help_batch_flush();
 }

@@ -24,12 +24,12 @@ int expansion_answer(const char *word, const parser_node_t *node,
     int kind = PARSER_MATCH_NONE;
     *text = expansion_node_expand(word, node, context, &kind);
     if (kind == PARSER_MATCH_SUBTREE &&
-        depth + 1 >= parser_expansion_depth_limit)
+        depth + 1 >= engine_expansion_depth_limit)
         kind = PARSER_MATCH_NONE;
     static const char *const kTags[] = {nullptr, "[matched] ",
                                         "[possible match] ", "[no match] ",
                                         "[subtree] "};
-    if (parser_trace(5) && kind >= PARSER_MATCH_EXACT &&
+    if (base_trace(5) && kind >= PARSER_MATCH_EXACT &&
         kind <= PARSER_MATCH_SUBTREE)
         parser_printf("%s", kTags[kind]);
     return kind;
@@ -50,11 +50,11 @@ public:
 
     const parser_node_t *next(const parser_node_t *node) {
         taken_ = nullptr;
-        if (parser_trace(5))
+        if (base_trace(5))
             return node;
         int passed = 0;
         int match = 0;
-        node = engine_node_types.keyword->first_to_expand(
+        node = nodes_node_types.keyword->first_to_expand(
             word_, node, context_->tree->ops, context_->level, &passed, &match);
         *refused_ += passed;
         if (match != 0)
@@ -64,7 +64,7 @@ public:
     // The text of a node the pass took (exact), else null.
     const char *taken_text(const parser_node_t *node) const {
         return node == taken_ && node != nullptr
-                   ? engine_node_types.keyword->text(node)
+                   ? nodes_node_types.keyword->text(node)
                    : nullptr;
     }
 
@@ -115,7 +115,7 @@ void expansion_walk(const ExpansionWalk &walk, const parser_node_t *list,
                     int depth) {
     const AnswerSink &on_answer = walk.on_answer;
     parser_config_t *context = walk.context;
-    if (walk.heading != nullptr && parser_trace(5))
+    if (walk.heading != nullptr && base_trace(5))
         parser_printf("%s", walk.heading);
     ExpansionPass pass(walk.word, context, walk.refused);
     auto visit = [&](const parser_node_t *node) {
@@ -123,10 +123,10 @@ void expansion_walk(const ExpansionWalk &walk, const parser_node_t *list,
             on_answer(node, PARSER_MATCH_EXACT, taken);
             return true;
         }
-        if (parser_trace(5))
+        if (base_trace(5))
             parser_printf("%s", walk.label);
         if (node->level > context->level) {
-            if (parser_trace(5))
+            if (base_trace(5))
                 parser_printf("[security violation]\n");
             return true;
         }
@@ -136,7 +136,7 @@ void expansion_walk(const ExpansionWalk &walk, const parser_node_t *list,
             expansion_walk(walk, engine_subtree_root(node), depth + 1);
         else
             on_answer(node, kind, text);
-        if (parser_trace(5))
+        if (base_trace(5))
             engine_ops(context, node).display_debug(node);
         return true;
     };
@@ -156,7 +156,7 @@ void count_dynamic_head(const char *word, const parser_node_t *head,
     context->dyn_no_match = 0;
     context->dyn_possible = 0;
     if (head->level > context->level) {
-        if (parser_trace(5))
+        if (base_trace(5))
             parser_printf("count_expansions: [security violation]\n");
         return;
     }
@@ -247,7 +247,7 @@ void maximal_expand_list(const char *word, const parser_node_t *list,
         // An exact answer without text offers nothing to complete.
         if (text != nullptr)
             maximal_take(&prefix, text);
-        if (parser_trace(5))
+        if (base_trace(5))
             parser_printf("expansion = '%s'\n", buffer);
     };
     ExpansionWalk walk = {word,
@@ -270,7 +270,7 @@ const parser_node_t *parser_count_expansions(const char *word,
     *match = 0;
     *possible = 0;
     context->expansion_match = nullptr;
-    if (parser_trace(4))
+    if (base_trace(4))
         parser_printf("*** counting expansions:\n");
     if (list != nullptr && context->tree != nullptr) {
         if (list->type == PARSER_NODE_DYNAMIC)
@@ -279,7 +279,7 @@ const parser_node_t *parser_count_expansions(const char *word,
             count_list_expansions(word, list, context, no_match, match,
                                   possible);
     }
-    if (parser_trace(4))
+    if (base_trace(4))
         parser_printf(
             "count_expansions: result: %d matches, %d possible, %d not\n",
             *match, *possible, *no_match);

@@ -28,9 +28,9 @@ void list_level_expansions(const char *word, int *count,
 
 // parser_display_help_for_level with more lines from the caller: more (when
 // not null) adds them once the level's lines are in, before they are shown.
-using help_more_fn = void (*)(void *arg, parser_config_t *context);
+using HelpMoreFn = void (*)(void *arg, parser_config_t *context);
 void help_display_level(const parser_node_t *list, parser_config_t *context,
-                        help_more_fn more, void *arg);
+                        HelpMoreFn more, void *arg);
 
 // The operations whose help lines a walk may batch (the help table's
 // batch): the keyword node type's, which run no client code.  The keyword

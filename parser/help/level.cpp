@@ -5,7 +5,7 @@
 #include "help/help_private.h"
 
 void help_display_level(const parser_node_t *list, parser_config_t *context,
-                        help_more_fn more, void *arg) {
+                        HelpMoreFn more, void *arg) {
     if (list == nullptr)
         return;
     parser_start_help_text(context);

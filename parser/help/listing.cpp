@@ -21,7 +21,7 @@ bool expansion_listed(int match, int include_partial) {
 void list_expansion(const parser_node_t *node, int *count,
                     parser_config_t *context) {
     if (++*count == 1) {
-        help_batch_flush();  // the output may be the client's
+        base_help_batch_flush();  // the output may be the client's
         parser_putchar('\n');
     }
     display_node_help(node, context, help_batched_display_help);
@@ -44,8 +44,8 @@ int list_dynamic_head(const char *word, const parser_node_t *head,
 }
 
 void report_parse_failure(parser_config_t *context, int status) {
-    QuotedText word(context->word);
-    QuotedText error_text(context->error_text);
+    BaseQuotedText word(context->word);
+    BaseQuotedText error_text(context->error_text);
     if (status == PARSER_AMBIGUOUS)
         parser_error(context, "'%s' is ambiguous.\n", word.c_str());
     else if (status == PARSER_INCOMPLETE)
@@ -62,19 +62,19 @@ void list_level_expansions(const char *word, int *count,
     engine_walk_list(list, context, [&](const parser_node_t *node) {
         if (context->tree == nullptr ||
             engine_ops(context, node).expand != help_batched_expand)
-            help_batch_flush();  // the client's expand may read the chain
+            base_help_batch_flush();  // the client's expand may read the chain
         int match = PARSER_MATCH_NONE;
         const char *text = parser_expand_node(word, node, context, &match);
         if (expansion_listed(match, include_partial))
             list_expansion(node, count, context);
         else if (text == nullptr && match == PARSER_MATCH_SUBTREE &&
-                 depth + 1 < parser_expansion_depth_limit)
+                 depth + 1 < engine_expansion_depth_limit)
             list_level_expansions(word, count, engine_subtree_root(node),
                                   context, include_partial, depth + 1);
         return true;
     });
     if (depth == 0)
-        help_batch_flush();
+        base_help_batch_flush();
 }
 
 // Lists, sorted by syntax, the nodes of a list that accept the context's

@@ -26,7 +26,7 @@ void append_basic_result(parser_results_t *results, uint32_t kind,
 // A boolean's texts take their abbreviations as a keyword that keeps case
 // takes its own.
 bool basic_is_prefix(const char *word, const char *text) {
-    return keyword_rest(word, text, false) != nullptr;
+    return nodes_keyword_rest(word, text, false) != nullptr;
 }
 
 bool basic_is_end_of_line(const char *word) { return word[0] == '\r'; }
@@ -65,11 +65,11 @@ namespace {
 // it refuses the word).
 int basic_keyword_answer(const parser_keyword_node_t *kw, const char *rest,
                          parser_results_t *results, int *match) {
-    *match = keyword_match(rest);
+    *match = nodes_keyword_match(rest);
     if (rest == nullptr)
         return 0;
     if (results != nullptr && results->count < PARSER_MAX_RESULTS &&
-        keyword_entry(kw, &results->entries[results->count]))
+        nodes_keyword_entry(kw, &results->entries[results->count]))
         results->count++;
     return 1;
 }
@@ -78,8 +78,8 @@ int basic_keyword_answer(const parser_keyword_node_t *kw, const char *rest,
 __attribute__((noinline)) int basic_keyword_folded(
     const parser_keyword_node_t *kw, const char *word, const char *text,
     parser_results_t *results, int *match) {
-    return basic_keyword_answer(kw, keyword_folded_rest(word, text), results,
-                                match);
+    return basic_keyword_answer(kw, nodes_keyword_folded_rest(word, text),
+                                results, match);
 }
 
 }  // namespace
@@ -90,14 +90,14 @@ __attribute__((noinline)) int basic_keyword_folded(
 int parser_sub_parse_keyword(const char *word, const parser_node_t *node,
                              parser_config_t * /*context*/,
                              parser_results_t *results, int *match) {
-    const parser_keyword_node_t *kw = keyword_of(node);
+    const parser_keyword_node_t *kw = nodes_keyword_of(node);
     size_t at = 0;
-    switch (keyword_compare(
+    switch (nodes_keyword_compare(
         word, kw->keyword, [kw] { return kw->ignore_case != 0; }, &at)) {
-    case keyword_verdict::refuses:
+    case NodesKeywordVerdict::refuses:
         *match = PARSER_MATCH_NONE;
         return 0;
-    case keyword_verdict::locale:
+    case NodesKeywordVerdict::locale:
         return basic_keyword_folded(kw, word + at, kw->keyword + at, results,
                                     match);
     default:
@@ -109,8 +109,8 @@ const char *parser_sub_expand_keyword(const char *word,
                                       const parser_node_t *node,
                                       parser_config_t * /*context*/,
                                       int *match) {
-    const parser_keyword_node_t *kw = keyword_of(node);
-    if (kw->hidden != 0 || keyword_rest(word, kw) == nullptr) {
+    const parser_keyword_node_t *kw = nodes_keyword_of(node);
+    if (kw->hidden != 0 || nodes_keyword_rest(word, kw) == nullptr) {
         *match = PARSER_MATCH_NONE;
         return nullptr;
     }
@@ -120,14 +120,14 @@ const char *parser_sub_expand_keyword(const char *word,
 
 void parser_sub_display_help_keyword(const parser_node_t *node,
                                      parser_config_t *context) {
-    const parser_keyword_node_t *kw = keyword_of(node);
+    const parser_keyword_node_t *kw = nodes_keyword_of(node);
     if (kw->hidden == 0)
         parser_display_help_text(kw->keyword, 0, nodes_help_text(node),
                                  context);
 }
 
 void parser_sub_display_debug_keyword(const parser_node_t *node) {
-    parser_printf("NODE: Keyword %s\n", keyword_of(node)->keyword);
+    parser_printf("NODE: Keyword %s\n", nodes_keyword_of(node)->keyword);
 }
 
 int parser_sub_parse_string(const char *word, const parser_node_t * /*node*/,

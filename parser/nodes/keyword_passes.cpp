@@ -12,11 +12,11 @@
 namespace {
 
 const char *keyword_text(const parser_node_t *node) {
-    return keyword_of(node)->keyword;
+    return nodes_keyword_of(node)->keyword;
 }
 
 int keyword_ignores_case(const parser_node_t *node) {
-    return keyword_of(node)->ignore_case;
+    return nodes_keyword_of(node)->ignore_case;
 }
 
 // The search's pass over keywords: every node it passes over would have
@@ -36,9 +36,10 @@ const parser_node_t *keyword_first_to_probe(const char *word,
         if (node->type != keyword_type &&
             ops[node->type].parse != parser_sub_parse_keyword)
             return node;
-        const char *rest = keyword_rest_in_pass(keyword_of(node), word, first);
+        const char *rest =
+            nodes_keyword_rest_in_pass(nodes_keyword_of(node), word, first);
         if (rest != nullptr && node->level <= level) {
-            *match = keyword_match(rest);
+            *match = nodes_keyword_match(rest);
             return node;
         }
     }
@@ -63,9 +64,9 @@ const parser_node_t *keyword_first_to_expand(const char *word,
             return node;
         if (node->level > level)
             continue;  // invisible: neither visited nor counted
-        const parser_keyword_node_t *kw = keyword_of(node);
+        const parser_keyword_node_t *kw = nodes_keyword_of(node);
         if (kw->hidden == 0 &&
-            keyword_rest_in_pass(kw, word, first) != nullptr) {
+            nodes_keyword_rest_in_pass(kw, word, first) != nullptr) {
             *match = PARSER_MATCH_EXACT;
             return node;
         }
@@ -76,7 +77,7 @@ const parser_node_t *keyword_first_to_expand(const char *word,
 
 }  // namespace
 
-const engine_keyword_kind nodes_keyword_kind = {
+const EngineKeywordKind nodes_keyword_kind = {
     parser_sub_parse_keyword, keyword_text, keyword_ignores_case,
     keyword_first_to_probe, keyword_first_to_expand};
 

@@ -15,14 +15,15 @@
 
 #include "cliparse.h"
 
-inline const parser_keyword_node_t *keyword_of(const parser_node_t *node) {
+inline const parser_keyword_node_t *nodes_keyword_of(
+    const parser_node_t *node) {
     return reinterpret_cast<const parser_keyword_node_t *>(node);
 }
 
 // Whether two different bytes can be the same letter: only an ASCII case
 // pair, or a pair with a byte above ASCII, may be (two other ASCII
 // characters never are, in any locale).
-inline bool keyword_may_be_same_letter(unsigned char a, unsigned char b) {
+inline bool nodes_keyword_may_be_same_letter(unsigned char a, unsigned char b) {
     if ((a | b) >= 0x80)
         return true;
     if ((a ^ b) != 0x20)  // an ASCII case pair differs in that bit alone
@@ -32,11 +33,11 @@ inline bool keyword_may_be_same_letter(unsigned char a, unsigned char b) {
 }
 
 // A quicker test of the same, for a pass over many keywords: true only
-// where keyword_may_be_same_letter is false (both ASCII, differing in more
-// than the ASCII case bit; with that bit set in both they differ by 1 to
+// where nodes_keyword_may_be_same_letter is false (both ASCII, differing in
+// more than the ASCII case bit; with that bit set in both they differ by 1 to
 // 0x7f then, and a byte above ASCII in either sets the high bit).
-inline bool keyword_never_same(unsigned char text_byte,
-                               unsigned char word_byte) {
+inline bool nodes_keyword_never_same(unsigned char text_byte,
+                                     unsigned char word_byte) {
     auto differ = static_cast<unsigned char>(
         ((text_byte | 0x20u) ^ (word_byte | 0x20u)) | (word_byte & 0x80u));
     return static_cast<signed char>(differ) > 0;
@@ -45,14 +46,14 @@ inline bool keyword_never_same(unsigned char text_byte,
 // The rest of a comparison without letter case, from the first pair that
 // differs; the locale decides each pair that may be the same letter (a
 // Turkish 'I' is no 'i').  Out of line: most comparisons never get here.
-__attribute__((noinline)) inline const char *keyword_folded_rest(
+__attribute__((noinline)) inline const char *nodes_keyword_folded_rest(
     const char *word, const char *text) {
     for (; *word != '\0'; word++, text++) {
         auto a = static_cast<unsigned char>(*word);
         auto b = static_cast<unsigned char>(*text);
         if (a == b)
             continue;
-        if (b == '\0' || !keyword_may_be_same_letter(a, b) ||
+        if (b == '\0' || !nodes_keyword_may_be_same_letter(a, b) ||
             tolower(a) != tolower(b))
             return nullptr;
     }
@@ -61,73 +62,77 @@ __attribute__((noinline)) inline const char *keyword_folded_rest(
 
 // The rule's first pass, to the first pair of bytes that differ: whether
 // the word takes the text there (its end reached), refuses it, or the
-// locale must judge the rest (keyword_folded_rest), from *at on.
+// locale must judge the rest (nodes_keyword_folded_rest), from *at on.
 // `folds()` (whether the keyword ignores case) is asked only at a pair
 // that differs but may be the same letter, so that the usual answer, a
 // first byte that differs in any case, saves no register and calls
 // nothing: one index for both strings, each text byte compared from memory
 // (six instructions a byte).  The end of the text (a NUL) is never the
 // same letter.
-enum class keyword_verdict { takes, refuses, locale };
+enum class NodesKeywordVerdict { takes, refuses, locale };
 template <typename Folds>
-inline keyword_verdict keyword_compare(const char *word, const char *text,
-                                       Folds folds, size_t *at) {
+inline NodesKeywordVerdict nodes_keyword_compare(const char *word,
+                                                 const char *text, Folds folds,
+                                                 size_t *at) {
     size_t i = 0;
     for (char w = word[0]; w != '\0'; w = word[++i]) {
         if (w == text[i])
             continue;
         asm("" ::: "memory");  // read the pair again, not kept in registers
         *at = i;
-        if (!keyword_may_be_same_letter(static_cast<unsigned char>(word[i]),
-                                        static_cast<unsigned char>(text[i])) ||
+        if (!nodes_keyword_may_be_same_letter(
+                static_cast<unsigned char>(word[i]),
+                static_cast<unsigned char>(text[i])) ||
             !folds())
-            return keyword_verdict::refuses;
-        return keyword_verdict::locale;
+            return NodesKeywordVerdict::refuses;
+        return NodesKeywordVerdict::locale;
     }
     *at = i;
-    return keyword_verdict::takes;
+    return NodesKeywordVerdict::takes;
 }
 
 // The rule: where the text goes on after the word when the word takes it,
 // else null.
 template <typename Folds>
-inline const char *keyword_rest(const char *word, const char *text,
-                                Folds folds) {
+inline const char *nodes_keyword_rest(const char *word, const char *text,
+                                      Folds folds) {
     size_t at = 0;
-    switch (keyword_compare(word, text, folds, &at)) {
-    case keyword_verdict::takes:
+    switch (nodes_keyword_compare(word, text, folds, &at)) {
+    case NodesKeywordVerdict::takes:
         return text + at;
-    case keyword_verdict::locale:
-        return keyword_folded_rest(word + at, text + at);
+    case NodesKeywordVerdict::locale:
+        return nodes_keyword_folded_rest(word + at, text + at);
     default:
         return nullptr;
     }
 }
 
-inline const char *keyword_rest(const char *word, const char *text,
-                                bool ignore_case) {
-    return keyword_rest(word, text, [ignore_case] { return ignore_case; });
+inline const char *nodes_keyword_rest(const char *word, const char *text,
+                                      bool ignore_case) {
+    return nodes_keyword_rest(word, text,
+                              [ignore_case] { return ignore_case; });
 }
 
-inline const char *keyword_rest(const char *word,
-                                const parser_keyword_node_t *kw) {
-    return keyword_rest(word, kw->keyword,
-                        [kw] { return kw->ignore_case != 0; });
+inline const char *nodes_keyword_rest(const char *word,
+                                      const parser_keyword_node_t *kw) {
+    return nodes_keyword_rest(word, kw->keyword,
+                              [kw] { return kw->ignore_case != 0; });
 }
 
 // The rule in a pass over many keywords, the word's first byte being
 // `first` (not NUL): most keywords of a wide level differ from the word at
 // its first byte and are refused there without the locale.
-inline const char *keyword_rest_in_pass(const parser_keyword_node_t *kw,
-                                        const char *word, unsigned char first) {
+inline const char *nodes_keyword_rest_in_pass(const parser_keyword_node_t *kw,
+                                              const char *word,
+                                              unsigned char first) {
     auto text_first = static_cast<unsigned char>(kw->keyword[0]);
-    if (text_first != first && keyword_never_same(text_first, first))
+    if (text_first != first && nodes_keyword_never_same(text_first, first))
         return nullptr;
-    return keyword_rest(word, kw);
+    return nodes_keyword_rest(word, kw);
 }
 
 // The match a keyword answers from where its text goes on (null: none).
-inline int keyword_match(const char *rest) {
+inline int nodes_keyword_match(const char *rest) {
     if (rest == nullptr)
         return PARSER_MATCH_NONE;
     return *rest == '\0' ? PARSER_MATCH_EXACT : PARSER_MATCH_PARTIAL;
@@ -136,14 +141,15 @@ inline int keyword_match(const char *rest) {
 // The rule on a copy of the keyword's text that ends before or at the
 // text's end (zero-filled after it), for a non-empty word: the match, or 0
 // where the copy cannot tell (the locale must judge a pair of bytes).
-inline int keyword_copy_match(const char *word, const char *copy, bool folds) {
+inline int nodes_keyword_copy_match(const char *word, const char *copy,
+                                    bool folds) {
     size_t i = 0;
     for (char w = word[0]; w != '\0'; w = word[++i]) {
         if (w == copy[i])
             continue;
         auto t = static_cast<unsigned char>(copy[i]);
         if (t == 0 || !folds ||
-            keyword_never_same(t, static_cast<unsigned char>(w)))
+            nodes_keyword_never_same(t, static_cast<unsigned char>(w)))
             return PARSER_MATCH_NONE;
         return 0;
     }
@@ -153,10 +159,10 @@ inline int keyword_copy_match(const char *word, const char *copy, bool folds) {
 // Bytes folded as ASCII letters alone: an order of keywords in which every
 // keyword a word takes is in one run, except a keyword that ignores case
 // and holds a byte above ASCII (the locale may take an ASCII word for it).
-inline unsigned char keyword_ascii_fold(unsigned char c) {
+inline unsigned char nodes_keyword_ascii_fold(unsigned char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c | 0x20) : c;
 }
-inline bool keyword_in_ascii_order(const parser_keyword_node_t *kw) {
+inline bool nodes_keyword_in_ascii_order(const parser_keyword_node_t *kw) {
     if (kw->ignore_case == 0)
         return true;
     for (const char *c = kw->keyword; *c != '\0'; c++)
@@ -167,8 +173,8 @@ inline bool keyword_in_ascii_order(const parser_keyword_node_t *kw) {
 
 // The entry a keyword that took its word stores: true when it stores one
 // (its kind and value written), false when it stores none.
-inline bool keyword_entry(const parser_keyword_node_t *kw,
-                          parser_result_t *entry) {
+inline bool nodes_keyword_entry(const parser_keyword_node_t *kw,
+                                parser_result_t *entry) {
     if (kw->save_result == 0)
         return false;
     entry->kind = PARSER_VALUE_KEYWORD;

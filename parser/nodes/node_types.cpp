@@ -1,4 +1,4 @@
-// The engine's description of the built-in node types (engine_node_types),
+// The engine's description of the built-in node types (nodes_node_types),
 // made from their list: the one place the node layer hands the engine what
 // it knows of them.  A constant the link resolves (addresses only, so no
 // initialiser runs): nothing runs when the library is loaded and no search
@@ -17,7 +17,7 @@
 // The engine compares a row's probe with the keyword's and the numbers'
 // own, and calls no clean-up of a type whose results own nothing: the
 // keyword's empty one, which the others alias (cleanup.cpp).
-const engine_node_description engine_node_types = {
+const EngineNodeDescription nodes_node_types = {
     &nodes_keyword_kind,
     {CLIPARSE_NODE_TYPES(NODES_JUDGE_ROW)},
     parser_sub_cleanup_keyword,

@@ -24,10 +24,10 @@ inline const char *nodes_help_text(const parser_node_t *node) {
     return node->help != nullptr ? node->help : "";
 }
 
-// What the node types tell the engine (engine_node_types, node_types.cpp):
+// What the node types tell the engine (nodes_node_types, node_types.cpp):
 // the keyword (keyword_passes.cpp) and the rows that judge their words as
 // numbers (number.cpp), one judge for each NUMBER row of the list.
-extern const engine_keyword_kind nodes_keyword_kind;
+extern const EngineKeywordKind nodes_keyword_kind;
 #define NODES_JUDGE(name)                                               \
     int nodes_judge_##name(const char *word, const parser_node_t *node, \
                            parser_result_t *entry);
@@ -44,7 +44,7 @@ CLIPARSE_NODE_TYPES(NODES_DECLARE_JUDGE)
 // them as they are or with an operation of its own (the pager's filter
 // grammar).  Read in constant initialisers: no copy of it is stored.
 #define NODES_TYPE(name, tag, record, checked_as, role) nodes_type_##name,
-enum nodes_type : uint32_t { CLIPARSE_NODE_TYPES(NODES_TYPE) nodes_type_count };
+enum NodesType : uint32_t { CLIPARSE_NODE_TYPES(NODES_TYPE) nodes_type_count };
 #undef NODES_TYPE
 #define NODES_ROW(name, tag, record, checked_as, role) PARSER_NODE_OPS(name),
 constexpr parser_node_ops_t nodes_rows[nodes_type_count] = {

@@ -24,7 +24,7 @@ constexpr size_t kMatchedBytes = 1024;
 // state it has built until regfree.
 constexpr size_t kFreshAfter = 2048;
 
-bool matches(pager_filter &filter, const char *line, size_t len) {
+bool matches(PagerFilter &filter, const char *line, size_t len) {
     if (filter.matched > kFreshAfter) {
         regex_t fresh;
         // The compiled form lives behind the record's pointers, so the
@@ -43,17 +43,17 @@ bool matches(pager_filter &filter, const char *line, size_t len) {
 // reach it (it is always the last).
 bool passes(parser_pager_t *pager, const char *line, size_t len) {
     for (int i = 0; i < pager->filter_count; i++) {
-        pager_filter &filter = pager->filters[i];
+        PagerFilter &filter = pager->filters[i];
         switch (filter.kind) {
-        case kFilterInclude:
+        case kPagerFilterInclude:
             if (!matches(filter, line, len))
                 return false;
             break;
-        case kFilterExclude:
+        case kPagerFilterExclude:
             if (matches(filter, line, len))
                 return false;
             break;
-        case kFilterBegin:
+        case kPagerFilterBegin:
             if (!filter.begun && !matches(filter, line, len))
                 return false;
             filter.begun = true;
@@ -110,7 +110,7 @@ void pass_line(parser_pager_t *pager, bool newline) {
 
 // The expression checked, compiled as typed (libc's reason when it is bad),
 // then compiled in the form it matches in.
-int compile(pager_filter &filter, const char *expression) {
+int compile(PagerFilter &filter, const char *expression) {
     filter.matched = 0;
     int failed = pager_check_expression(expression, filter.form);
     if (failed == 0)
@@ -154,7 +154,7 @@ void pager_filter_finish(parser_pager_t *pager) {
         return;
     if (pager->line_len > 0)
         pass_line(pager, false);
-    if (pager->filters[pager->filter_count - 1].kind != kFilterCount)
+    if (pager->filters[pager->filter_count - 1].kind != kPagerFilterCount)
         return;
     char text[48];
     int n =
@@ -168,16 +168,16 @@ bool pager_add_filter(parser_pager_t *pager, parser_config_t *context, int kind,
         parser_error(context, "Too many filters.\n");
         return false;
     }
-    pager_filter &filter = pager->filters[pager->filter_count];
+    PagerFilter &filter = pager->filters[pager->filter_count];
     filter.kind = kind;
     filter.begun = false;
-    if (kind != kFilterCount) {
+    if (kind != kPagerFilterCount) {
         int failed = compile(filter, expression);
         if (failed != 0) {
             char reason[128];
             regerror(failed, &filter.expression, reason, sizeof reason);
             parser_error(context, "Bad regular expression '%s': %s.\n",
-                         QuotedText(expression).c_str(), reason);
+                         BaseQuotedText(expression).c_str(), reason);
             return false;
         }
     }
@@ -187,7 +187,7 @@ bool pager_add_filter(parser_pager_t *pager, parser_config_t *context, int kind,
 
 void pager_clear_filters(parser_pager_t *pager) {
     for (int i = 0; i < pager->filter_count; i++)
-        if (pager->filters[i].kind != kFilterCount)
+        if (pager->filters[i].kind != kPagerFilterCount)
             regfree(&pager->filters[i].expression);
     // Their forms to compile hold what was typed (a refused one too).
     base_wipe(pager->filters, sizeof pager->filters);

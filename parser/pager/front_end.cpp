@@ -23,7 +23,7 @@ int discard_command() {
 // Error hook of a filter parse: the command's own hook, with the place of
 // the error moved from the filters' text to the whole line.
 void filter_error_hook(parser_config_t *context) {
-    auto *parse = reinterpret_cast<pager_filter_parse *>(context);
+    auto *parse = reinterpret_cast<PagerFilterParse *>(context);
     parser_config_t *command = parse->command;
     context->error_hook_done = 1;
     if (command->error_hook == nullptr || command->error_hook_done != 0)
@@ -36,7 +36,7 @@ void filter_error_hook(parser_config_t *context) {
 // pager; the status, with the message of a failure already shown.
 int parse_filters(parser_pager_t *pager, const char *filters, int base,
                   parser_config_t *command) {
-    pager_filter_parse parse{};
+    PagerFilterParse parse{};
     parser_init_config(&parse.context);
     size_t size = strlen(filters) + 3;
     parse.context.buffer = static_cast<char *>(malloc(size));
@@ -159,7 +159,7 @@ void pager_more_help(void * /*pager*/, parser_config_t *context) {
 
 int parser_pager_read_and_parse(parser_pager_t *pager, parser_config_t *context,
                                 editor_config_t *editor) {
-    editor_front_end hooks{};
+    EditorFrontEnd hooks{};
     hooks.arg = pager;
     hooks.keys_arg = pager;
     hooks.key_tree = pager_key_tree;

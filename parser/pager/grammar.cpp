@@ -49,14 +49,14 @@ void help_regex(const parser_node_t *node, parser_config_t *context) {
 // The filters of the results block, in the order typed: each keyword entry
 // carries its kind, followed by its expression's string entry.
 bool compile_filters(parser_config_t *context, parser_results_t *results) {
-    auto *parse = reinterpret_cast<pager_filter_parse *>(context);
+    auto *parse = reinterpret_cast<PagerFilterParse *>(context);
     for (uint32_t i = 0; i < results->count; i++) {
         const parser_result_t &entry = results->entries[i];
         if (entry.kind != PARSER_VALUE_KEYWORD)
             continue;
         int kind = static_cast<int>(entry.value.u64);
         const char *expression = nullptr;
-        if (kind != kFilterCount && i + 1 < results->count) {
+        if (kind != kPagerFilterCount && i + 1 < results->count) {
             expression = results->entries[++i].value.string;
             // A bad expression is marked where it stands.
             context->stop_offset =
@@ -80,13 +80,13 @@ int parse_end(const char *word, const parser_node_t * /*node*/,
 // A built-in type's row with its help of this grammar's own, or with its
 // probe and results call, which store no entry (so no clean-up: a null
 // one needs no relocation).
-constexpr parser_node_ops_t with_help(nodes_type type,
+constexpr parser_node_ops_t with_help(NodesType type,
                                       parser_display_help_fn *help) {
     parser_node_ops_t row = nodes_rows[type];
     row.display_help = help;
     return row;
 }
-constexpr parser_node_ops_t storing_nothing(nodes_type type,
+constexpr parser_node_ops_t storing_nothing(NodesType type,
                                             parser_parse_fn *parse) {
     parser_node_ops_t row = nodes_rows[type];
     row.parse = parse;
@@ -130,16 +130,16 @@ constexpr parser_node_t kRegex{kRegexType, &kEnd, nullptr,
                                "Regular expression (POSIX extended)", 0};
 constexpr parser_keyword_node_t kCount =
     keyword("count", &kEndAlone, nullptr, "Count the lines of the output",
-            kFilterCount);
+            kPagerFilterCount);
 constexpr parser_keyword_node_t kBegin =
     keyword("begin", &kRegex, &kCount.node, "Begin with the line that matches",
-            kFilterBegin);
+            kPagerFilterBegin);
 constexpr parser_keyword_node_t kExclude =
     keyword("exclude", &kRegex, &kBegin.node, "Exclude lines that match",
-            kFilterExclude);
+            kPagerFilterExclude);
 constexpr parser_keyword_node_t kInclude =
     keyword("include", &kRegex, &kExclude.node, "Include lines that match",
-            kFilterInclude);
+            kPagerFilterInclude);
 constexpr parser_keyword_node_t kPipe =
     keyword("|", &kInclude.node, nullptr, kPagerPipeHelp, 0);
 

@@ -18,11 +18,11 @@
     __attribute__((tls_model("initial-exec"))) thread_local
 
 // Filter kinds, as the filter keywords store them.
-enum pager_filter_kind {
-    kFilterInclude = 1,
-    kFilterExclude,
-    kFilterBegin,
-    kFilterCount
+enum PagerFilterKind {
+    kPagerFilterInclude = 1,
+    kPagerFilterExclude,
+    kPagerFilterBegin,
+    kPagerFilterCount
 };
 
 // A line's filters share one results block (two entries a filter, and the
@@ -36,7 +36,7 @@ constexpr size_t kPagerMaxExpression = 256;
 constexpr size_t kPagerFormSize = 2 * kPagerMaxExpression + 2;
 constexpr int kPagerRegexFlags = REG_EXTENDED | REG_NOSUB;
 
-struct pager_filter {
+struct PagerFilter {
     int kind;
     bool begun;      // begin: a line has matched
     size_t matched;  // bytes matched since the expression was compiled
@@ -59,7 +59,7 @@ struct parser_pager {
     bool discarding;             // 'q' pressed: the rest goes nowhere
     bool output_started;         // the command has written something
     // Filters of the running command.
-    pager_filter filters[kPagerMaxFilters];
+    PagerFilter filters[kPagerMaxFilters];
     int filter_count;
     long counted;
     char *line;  // the line being collected while filters apply
@@ -99,7 +99,7 @@ void pager_clear_filters(parser_pager_t *pager);
 
 // A parse of a line's filters: the parse context first, so the grammar's
 // end node finds the pager from the context it is given.
-struct pager_filter_parse {
+struct PagerFilterParse {
     parser_config_t context;
     parser_pager_t *pager;
     parser_config_t *command;  // the command's context (its error hook)

@@ -30,7 +30,7 @@ thread_local Place *current_place __attribute__((tls_model("initial-exec")));
 
 // "NAME:LINE: ", the name as outside text.
 void print_place_of(const Place &place) {
-    parser_printf("%s:%d: ", QuotedText(place.name).c_str(), place.line);
+    parser_printf("%s:%d: ", BaseQuotedText(place.name).c_str(), place.line);
 }
 
 // Every message of a failing line begins with its place, on a line of its
@@ -105,12 +105,12 @@ size_t line_limit(const parser_session_t *session) {
 // filters that failed have shown their message, with its place: nothing
 // more.
 void report_failure(const parser_config_t *context, int status) {
-    const char *text = text_or_empty(context->error_text);
+    const char *text = base_text_or_empty(context->error_text);
     if (text == pager_filters_refused)
         return;
     if (status == PARSER_RESULT_ERROR && strcmp(text, "Unspecified Error") == 0)
         text = "Invalid value";
-    QuotedText quoted(text);
+    BaseQuotedText quoted(text);
     int length = static_cast<int>(strlen(quoted.c_str()));
     if (length > 0 && quoted.c_str()[length - 1] == '.')
         length--;
@@ -119,7 +119,7 @@ void report_failure(const parser_config_t *context, int status) {
     else
         print_place_of(*current_place);
     parser_printf("%.*s at '%s'\n", length, quoted.c_str(),
-                  QuotedText(context->word).c_str());
+                  BaseQuotedText(context->word).c_str());
 }
 
 // A line refused before it is parsed, or the read that failed; true when
@@ -131,8 +131,9 @@ bool report_unread(const Place &place, Read read, int read_errno) {
     const char *why = read == Read::kError && read_errno != 0
                           ? strerror(read_errno)
                           : nullptr;
-    parser_printf("%s:%d: %s%s%s\n", QuotedText(place.name).c_str(), place.line,
-                  reason, why != nullptr ? ": " : "", text_or_empty(why));
+    parser_printf("%s:%d: %s%s%s\n", BaseQuotedText(place.name).c_str(),
+                  place.line, reason, why != nullptr ? ": " : "",
+                  base_text_or_empty(why));
     return read != Read::kError;
 }
 
@@ -143,7 +144,7 @@ bool run_line(parser_session_t *session, const char *line, int flags,
               Place *place) {
     place->echo_open = (flags & PARSER_RUN_ECHO) != 0;
     if (place->echo_open)
-        parser_printf("%s%s", session->prompt, QuotedText(line).c_str());
+        parser_printf("%s%s", session->prompt, BaseQuotedText(line).c_str());
     // With a pager, a line may carry output filters.
     int status =
         session->pager != nullptr

@@ -93,7 +93,7 @@ void end_if_asked(void *arg) {
 int read_line(parser_session_t *session, int *new_line) {
     SessionScope scope(session);
     session_take_terminal(session);
-    editor_front_end hooks{};
+    EditorFrontEnd hooks{};
     hooks.arg = session;
     hooks.parse = new_line != nullptr ? parse_queued_line : parse_typed_line;
     hooks.after = end_if_asked;

@@ -140,7 +140,7 @@ void auto_flush(void *) {
         parser_session_flush(session);
 }
 
-const base_sink queue_sink = {queue_write, nullptr, auto_flush};
+const BaseSink queue_sink = {queue_write, nullptr, auto_flush};
 
 }  // namespace
 

@@ -19,7 +19,7 @@ class Quoted : public testing::TestWithParam<QuoteCase> {};
 
 TEST_P(Quoted, ControlBytesAreEscapedAndTheRestKept) {
     const QuoteCase &t = GetParam();
-    EXPECT_EQ(std::string(QuotedText(t.text).c_str()), t.shown);
+    EXPECT_EQ(std::string(BaseQuotedText(t.text).c_str()), t.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,12 +76,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Printable text is passed over eight bytes at a time: a control byte is
 // found at every place of texts of every length around those eight.
-TEST(QuotedText, AControlIsFoundAtEveryPlace) {
+TEST(BaseQuotedText, AControlIsFoundAtEveryPlace) {
     const char controls[] = {'\x01', '\x1b', '\x1f', '\x7f'};
     for (size_t length = 1; length <= 20; length++) {
         std::string printable(length, '~');
         printable[0] = ' ';  // the bounds of the printable range
-        EXPECT_EQ(QuotedText(printable.c_str()).c_str(),
+        EXPECT_EQ(BaseQuotedText(printable.c_str()).c_str(),
                   std::string(printable));
         for (size_t at = 0; at < length; at++) {
             for (char c : controls) {
@@ -93,31 +93,31 @@ TEST(QuotedText, AControlIsFoundAtEveryPlace) {
                                      : c == '\x1b' ? "1b"
                                                    : "1f") +
                                     printable.substr(at + 1);
-                EXPECT_EQ(QuotedText(text.c_str()).c_str(), shown)
+                EXPECT_EQ(BaseQuotedText(text.c_str()).c_str(), shown)
                     << "length " << length << " at " << at;
             }
         }
     }
 }
 
-TEST(QuotedText, NullReadsAsEmpty) {
-    EXPECT_STREQ(QuotedText(nullptr).c_str(), "");
+TEST(BaseQuotedText, NullReadsAsEmpty) {
+    EXPECT_STREQ(BaseQuotedText(nullptr).c_str(), "");
 }
 
 // Printable text is the text itself, not a copy: no length limit, no cost.
-TEST(QuotedText, PrintableTextIsNotCopied) {
+TEST(BaseQuotedText, PrintableTextIsNotCopied) {
     std::string long_text(5000, 'w');
-    QuotedText quoted(long_text.c_str());
+    BaseQuotedText quoted(long_text.c_str());
     EXPECT_EQ(quoted.c_str(), long_text.c_str());
 }
 
 // An escaped text is bounded: a long run of controls is cut, never a piece
 // of an escape or of a UTF-8 character.
-TEST(QuotedText, ALongEscapedTextIsCutWhole) {
+TEST(BaseQuotedText, ALongEscapedTextIsCutWhole) {
     std::string text;
     for (int i = 0; i < 200; i++)
         text += "\x1b\xc3\xa9";
-    std::string shown = QuotedText(text.c_str()).c_str();
+    std::string shown = BaseQuotedText(text.c_str()).c_str();
     ASSERT_LT(shown.size(), 256u);
     ASSERT_GT(shown.size(), 200u);
     EXPECT_EQ(shown.substr(shown.size() - 3), "...");

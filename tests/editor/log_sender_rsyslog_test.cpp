@@ -111,7 +111,7 @@ protected:
         dir_ = dir;
         logger_ = new Rsyslog(dir_);
         ASSERT_TRUE(logger_->start()) << "rsyslogd did not start";
-        parser_log_set_socket_path(logger_->socket().c_str());
+        base_log_set_socket_path(logger_->socket().c_str());
         parser_log_nonblocking(1, nullptr, 0, 0);
         parser_log_console_cmds(1);
         c.ctx.tree = &fixture::kRouter;
@@ -119,7 +119,7 @@ protected:
     void TearDown() override {
         parser_log_console_cmds(0);
         parser_log_nonblocking(0, nullptr, 0, 0);
-        parser_log_set_socket_path(nullptr);
+        base_log_set_socket_path(nullptr);
         delete logger_;
         if (!dir_.empty())
             system(("rm -rf '" + dir_ + "'").c_str());

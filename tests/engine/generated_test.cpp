@@ -366,13 +366,15 @@ TEST_F(GeneratedSubtrees, HoldsReleaseInTheirOrder) {
                 break;
             }
             case 'h':
-                dyn_subtree_hold(&t.ctx, made.at(static_cast<size_t>(arg)));
+                engine_dyn_subtree_hold(&t.ctx,
+                                        made.at(static_cast<size_t>(arg)));
                 break;
             case 'u':
-                dyn_subtree_unhold(&t.ctx, made.at(static_cast<size_t>(arg)));
+                engine_dyn_subtree_unhold(&t.ctx,
+                                          made.at(static_cast<size_t>(arg)));
                 break;
             case 'e':
-                dyn_subtree_release_holds(&t.ctx);
+                engine_dyn_subtree_release_holds(&t.ctx);
                 break;
             case 'c':
                 parser_cleanup_dyn_subtree_memory(&nodes[arg].node, &t.ctx);
@@ -392,7 +394,7 @@ TEST_F(GeneratedSubtrees, HoldsReleaseInTheirOrder) {
             alive += static_cast<char>('0' + k);
         EXPECT_EQ(alive, script.alive);
         EXPECT_EQ(t.ctx.dyn_subtrees.count, strlen(script.alive));
-        dyn_subtree_release_holds(&t.ctx);
+        engine_dyn_subtree_release_holds(&t.ctx);
         parser_cleanup_dyn_subtree_memory(nullptr, &t.ctx);
         io.take();
     }

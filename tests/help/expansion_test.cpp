@@ -367,7 +367,7 @@ TEST_F(CompletionGenerated, ASubtreeGeneratedAgainInsideItselfIsWalkedSafely) {
     parser_count_expansions("a", &loop_node.node, &t.ctx, &none, &match,
                             &possible);
     // alpha in each list below the first, down to the depth limit
-    EXPECT_EQ(match, parser_expansion_depth_limit - 1);
+    EXPECT_EQ(match, engine_expansion_depth_limit - 1);
     EXPECT_EQ(none, 1);
     EXPECT_EQ(t.ctx.dyn_subtrees.count, 1u);
     char buffer[80];
@@ -375,7 +375,7 @@ TEST_F(CompletionGenerated, ASubtreeGeneratedAgainInsideItselfIsWalkedSafely) {
                                        sizeof buffer),
                  "alpha");
     EXPECT_EQ(parser_display_expansions("a", &loop_node.node, &t.ctx, 0),
-              parser_expansion_depth_limit - 1);
+              engine_expansion_depth_limit - 1);
     EXPECT_EQ(t.ctx.dyn_subtrees.count, 1u);
 }
 
@@ -394,7 +394,7 @@ TEST_F(CompletionGenerated,
     parser_display_expansions("a", &loop_node.node, &t.ctx, 1);
     parser_display_help_for_level(&loop_node.node, &t.ctx);
     parser_debug_level = 0;
-    EXPECT_EQ(match, parser_expansion_depth_limit - 1);
+    EXPECT_EQ(match, engine_expansion_depth_limit - 1);
     EXPECT_EQ(t.ctx.dyn_subtrees.count, 1u);  // superseded headers went
 
     const parser_tree_t loop_tree = {&loop_node.node, fixture::kOps};

@@ -398,7 +398,7 @@ TEST_F(CompletionSelfContaining, CountingEndsAtTheDepthLimit) {
     // Each of the 32 nested lists, the first included, counts status once;
     // the subtree met in the last one refuses the word.
     Counts c = count("st", root);
-    EXPECT_EQ(c.match, parser_expansion_depth_limit);
+    EXPECT_EQ(c.match, engine_expansion_depth_limit);
     EXPECT_EQ(c.no_match, 1);
 }
 
@@ -407,13 +407,13 @@ TEST_F(CompletionSelfContaining, MaximalExpansionEndsAtTheDepthLimit) {
 }
 
 TEST_F(CompletionSelfContaining, ListingEndsAtTheDepthLimit) {
-    EXPECT_EQ(listing("st", root, 0), parser_expansion_depth_limit);
+    EXPECT_EQ(listing("st", root, 0), engine_expansion_depth_limit);
     std::string out = io.take();
     size_t lines = 0;
     for (size_t p = out.find("status"); p != std::string::npos;
          p = out.find("status", p + 1))
         lines++;
-    EXPECT_EQ(lines, 2u * parser_expansion_depth_limit);
+    EXPECT_EQ(lines, 2u * engine_expansion_depth_limit);
 }
 
 /* ---- dynamic heads ---------------------------------------------------- */

@@ -127,7 +127,7 @@ TEST_F(LevelHelp, SelfContainingSubtreeEndsTheListing) {
     EXPECT_EQ(out.size() % line.size(), 0u);
     // one line from each list below the first, down to the depth limit
     EXPECT_EQ(out.size() / line.size(),
-              static_cast<size_t>(parser_expansion_depth_limit - 1));
+              static_cast<size_t>(engine_expansion_depth_limit - 1));
     for (size_t i = 0; i < out.size(); i += line.size())
         EXPECT_EQ(out.compare(i, line.size(), line), 0);
     EXPECT_EQ(help(&self_node.node), out);  // the depth is back to 0

@@ -46,17 +46,18 @@ TEST(KeywordRule, QuickFormsAnswerAsTheRule) {
             char copy[8] = {};
             text.copy(copy, sizeof copy - 1);
             for (const std::string &word : words) {
-                const char *rest = keyword_rest(word.c_str(), &kw);
-                int match = keyword_match(rest);
+                const char *rest = nodes_keyword_rest(word.c_str(), &kw);
+                int match = nodes_keyword_match(rest);
                 SCOPED_TRACE("text '" + text + "' word '" + word + "'" +
                              (folds != 0 ? " ignoring case" : ""));
-                EXPECT_EQ(rest,
-                          keyword_rest(word.c_str(), text.c_str(), folds != 0));
+                EXPECT_EQ(rest, nodes_keyword_rest(word.c_str(), text.c_str(),
+                                                   folds != 0));
                 EXPECT_EQ(
-                    keyword_rest_in_pass(&kw, word.c_str(),
-                                         static_cast<unsigned char>(word[0])),
+                    nodes_keyword_rest_in_pass(
+                        &kw, word.c_str(), static_cast<unsigned char>(word[0])),
                     rest);
-                int quick = keyword_copy_match(word.c_str(), copy, folds != 0);
+                int quick =
+                    nodes_keyword_copy_match(word.c_str(), copy, folds != 0);
                 if (quick != 0) {
                     EXPECT_EQ(quick, match);
                     compared++;
@@ -71,10 +72,10 @@ TEST(KeywordRule, EntryOnlyWhenTheKeywordSavesOne) {
     parser_keyword_node_t kw = keyword("show", 0);
     kw.result_value.u32 = 7;
     parser_result_t entry{};
-    EXPECT_FALSE(keyword_entry(&kw, &entry));
+    EXPECT_FALSE(nodes_keyword_entry(&kw, &entry));
     EXPECT_EQ(entry.kind, 0u);
     kw.save_result = 1;
-    ASSERT_TRUE(keyword_entry(&kw, &entry));
+    ASSERT_TRUE(nodes_keyword_entry(&kw, &entry));
     EXPECT_EQ(entry.kind, static_cast<uint32_t>(PARSER_VALUE_KEYWORD));
     EXPECT_EQ(entry.value.u32, 7u);
 }

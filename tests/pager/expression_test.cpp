@@ -185,7 +185,7 @@ TEST(FilterBounds, AFilterMatchesALinesFirst1024Bytes) {
         Bench bench(0);
         parser_pager_begin(bench.pager);
         ASSERT_TRUE(pager_add_filter(bench.pager, &bench.context.ctx,
-                                     kFilterInclude, c.expression));
+                                     kPagerFilterInclude, c.expression));
         parser_printf("head\n%stail\n", head.c_str());
         parser_pager_end(bench.pager);
         EXPECT_EQ(bench.io.take(), c.kept) << c.expression;
@@ -205,7 +205,7 @@ TEST(FilterBounds, MatchesAfterBytesThatBeginNoCharacterAsBefore) {
         Bench bench(0);
         parser_pager_begin(bench.pager);
         ASSERT_TRUE(pager_add_filter(bench.pager, &bench.context.ctx,
-                                     kFilterInclude, expression));
+                                     kPagerFilterInclude, expression));
         regex_t typed;
         ASSERT_EQ(regcomp(&typed, expression, REG_EXTENDED | REG_NOSUB), 0);
         std::string kept;

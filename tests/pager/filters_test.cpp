@@ -95,8 +95,8 @@ TEST(Filters, ThePagerSeesTheFilteredOutput) {
 TEST(Filters, LastLineWithoutNewlineIsFilteredToo) {
     Bench bench(0);
     parser_pager_begin(bench.pager);
-    ASSERT_TRUE(
-        pager_add_filter(bench.pager, &bench.context.ctx, kFilterInclude, "b"));
+    ASSERT_TRUE(pager_add_filter(bench.pager, &bench.context.ctx,
+                                 kPagerFilterInclude, "b"));
     parser_printf("a\nb");
     parser_pager_end(bench.pager);
     EXPECT_EQ(bench.io.take(), "b");

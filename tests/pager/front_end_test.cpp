@@ -113,8 +113,8 @@ TEST_P(Sink, GetsEveryByteOfTheLineAndItsPrompt) {
     Client client;
     client.keys = keys;
     client.pager = bench.pager;
-    const base_sink sink{client_write, &client, nullptr};
-    editor_front_end hooks{};
+    const BaseSink sink{client_write, &client, nullptr};
+    EditorFrontEnd hooks{};
     hooks.arg = &client;
     hooks.read_key = client_key;
     hooks.keys_arg = bench.pager;
@@ -151,8 +151,8 @@ TEST(SinkScope, EndsWithTheLine) {
     Client client;
     client.keys = "lines 1\r";
     client.pager = bench.pager;
-    const base_sink sink{client_write, &client, nullptr};
-    editor_front_end hooks{};
+    const BaseSink sink{client_write, &client, nullptr};
+    EditorFrontEnd hooks{};
     hooks.arg = &client;
     hooks.read_key = client_key;
     hooks.parse = client_parse;

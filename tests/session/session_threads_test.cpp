@@ -149,13 +149,13 @@ public:
         if (fd_ < 0 ||
             bind(fd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
             return;
-        parser_log_set_socket_path(path_.c_str());
+        base_log_set_socket_path(path_.c_str());
         parser_log_nonblocking(1, "session-threads", 0, LOG_USER);
         ready_ = true;
     }
     ~TestLogger() {
         parser_log_nonblocking(0, nullptr, 0, 0);
-        parser_log_set_socket_path(nullptr);
+        base_log_set_socket_path(nullptr);
         if (fd_ >= 0)
             close(fd_);
         if (!path_.empty())
